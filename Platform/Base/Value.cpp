@@ -1,0 +1,188 @@
+#include "Base/Value.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+namespace base {
+
+Date Date::now() {
+    using namespace std::chrono;
+    double unix = duration<double>(system_clock::now().time_since_epoch()).count();
+    return fromUnixTime(unix);
+}
+
+Dictionary::Dictionary(std::initializer_list<std::pair<std::string, Value>> entries) {
+    for (const auto& [k, v] : entries) set(k, v);
+}
+
+const Value* Dictionary::find(std::string_view key) const {
+    for (const auto& e : m_entries)
+        if (e.first == key) return &e.second;
+    return nullptr;
+}
+
+Value* Dictionary::find(std::string_view key) {
+    for (auto& e : m_entries)
+        if (e.first == key) return &e.second;
+    return nullptr;
+}
+
+const Value& Dictionary::get(std::string_view key) const {
+    static const Value none;
+    const Value* v = find(key);
+    return v ? *v : none;
+}
+
+void Dictionary::set(std::string key, Value value) {
+    if (Value* existing = find(key)) {
+        *existing = std::move(value);
+        return;
+    }
+    m_entries.emplace_back(std::move(key), std::move(value));
+}
+
+bool Dictionary::remove(std::string_view key) {
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if (it->first == key) {
+            m_entries.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> Dictionary::keys() const {
+    std::vector<std::string> out;
+    out.reserve(m_entries.size());
+    for (const auto& e : m_entries) out.push_back(e.first);
+    return out;
+}
+
+// Equality ignores key order, as a dictionary's does.
+bool operator==(const Dictionary& a, const Dictionary& b) {
+    if (a.size() != b.size()) return false;
+    for (const auto& [k, v] : a) {
+        const Value* other = b.find(k);
+        if (!other || !(*other == v)) return false;
+    }
+    return true;
+}
+
+std::optional<bool> Value::asBoolean() const {
+    if (auto b = std::get_if<bool>(&m_storage)) return *b;
+    if (auto i = std::get_if<int64_t>(&m_storage)) return *i != 0;
+    if (auto d = std::get_if<double>(&m_storage)) return *d != 0.0;
+    return std::nullopt;
+}
+
+std::optional<int64_t> Value::asInteger() const {
+    if (auto i = std::get_if<int64_t>(&m_storage)) return *i;
+    if (auto b = std::get_if<bool>(&m_storage)) return *b ? 1 : 0;
+    if (auto d = std::get_if<double>(&m_storage)) {
+        if (!std::isfinite(*d)) return std::nullopt;
+        return static_cast<int64_t>(*d);
+    }
+    return std::nullopt;
+}
+
+std::optional<double> Value::asReal() const {
+    if (auto d = std::get_if<double>(&m_storage)) return *d;
+    if (auto i = std::get_if<int64_t>(&m_storage)) return static_cast<double>(*i);
+    if (auto b = std::get_if<bool>(&m_storage)) return *b ? 1.0 : 0.0;
+    return std::nullopt;
+}
+
+std::optional<Date> Value::asDate() const {
+    if (auto d = std::get_if<Date>(&m_storage)) return *d;
+    return std::nullopt;
+}
+
+RefPtr<Object> Value::asObject() const {
+    if (auto o = std::get_if<RefPtr<Object>>(&m_storage)) return *o;
+    return nullptr;
+}
+
+std::string Value::stringOr(std::string_view fallback) const {
+    if (auto s = asString()) return *s;
+    return std::string(fallback);
+}
+
+bool operator==(const Value& a, const Value& b) {
+    // Numbers compare by value across their kinds, as boxed numbers do.
+    if (a.isNumber() && b.isNumber() && a.type() != b.type()) {
+        if ((a.isInteger() || a.isBoolean()) && (b.isInteger() || b.isBoolean()))
+            return *a.asInteger() == *b.asInteger();
+        return *a.asReal() == *b.asReal();
+    }
+    if (a.type() != b.type()) return false;
+    if (a.isObject()) {
+        RefPtr<Object> x = a.asObject(), y = b.asObject();
+        if (x.get() == y.get()) return true;
+        return x && y && x->isEqual(y.get());
+    }
+    return a.m_storage == b.m_storage;
+}
+
+size_t Value::hash() const {
+    switch (type()) {
+    case Type::None: return 0;
+    case Type::Null: return 1;
+    case Type::Boolean:
+    case Type::Integer: return std::hash<int64_t>()(*asInteger());
+    case Type::Real: {
+        double d = *asReal();
+        if (d == std::floor(d) && std::fabs(d) < 9e18) return std::hash<int64_t>()(static_cast<int64_t>(d));
+        return std::hash<double>()(d);
+    }
+    case Type::String: return std::hash<std::string>()(*asString());
+    case Type::Data: return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(asData()->data()), asData()->size()));
+    case Type::Date: return std::hash<double>()(asDate()->secondsSinceReferenceDate);
+    case Type::Array: return asArray()->size() * 31 + 7;
+    case Type::Dictionary: return asDictionary()->size() * 37 + 11;
+    case Type::Object: {
+        RefPtr<Object> o = asObject();
+        return o ? o->hash() : 2;
+    }
+    }
+    return 0;
+}
+
+std::string Value::debugText() const {
+    switch (type()) {
+    case Type::None: return "(none)";
+    case Type::Null: return "<null>";
+    case Type::Boolean: return *asBoolean() ? "YES" : "NO";
+    case Type::Integer: return std::to_string(*asInteger());
+    case Type::Real: {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%g", *asReal());
+        return buf;
+    }
+    case Type::String: return "\"" + *asString() + "\"";
+    case Type::Data: return "<" + std::to_string(asData()->size()) + " bytes>";
+    case Type::Date: return "@" + std::to_string(asDate()->secondsSinceReferenceDate);
+    case Type::Array: {
+        std::string s = "(";
+        for (size_t i = 0; i < asArray()->size(); ++i) s += (i ? ", " : "") + (*asArray())[i].debugText();
+        return s + ")";
+    }
+    case Type::Dictionary: {
+        std::string s = "{";
+        bool first = true;
+        for (const auto& [k, v] : *asDictionary()) {
+            s += (first ? "" : "; ") + k + " = " + v.debugText();
+            first = false;
+        }
+        return s + "}";
+    }
+    case Type::Object: {
+        RefPtr<Object> o = asObject();
+        return o ? o->description() : "(nil)";
+    }
+    }
+    return {};
+}
+
+}  // namespace base

@@ -1,0 +1,5 @@
+#pragma once
+namespace base {
+// The library's version, "major.minor.patch".
+const char* kinrollVersion();
+}

@@ -1,0 +1,86 @@
+#include "Testing/TestEnvironment.h"
+
+#include <cstdlib>
+#include <random>
+#include <unistd.h>
+
+namespace testing_support {
+
+namespace {
+std::vector<void (*)()>& resetHooks() {
+    static std::vector<void (*)()> hooks;
+    return hooks;
+}
+}  // namespace
+
+void registerResetHook(void (*hook)()) { resetHooks().push_back(hook); }
+
+TemporaryDirectory::TemporaryDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kinroll-test-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!mkdtemp(buffer.data())) throw std::runtime_error("cannot create a temporary directory");
+    m_path = buffer.data();
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+LogCapture::LogCapture() {
+    m_previous = base::Log::setSink([this](const base::LogLine& line) {
+        std::lock_guard g(m_lock);
+        m_lines.push_back(line);
+    });
+}
+
+LogCapture::~LogCapture() { base::Log::setSink(m_previous); }
+
+std::vector<base::LogLine> LogCapture::lines() const {
+    std::lock_guard g(m_lock);
+    return m_lines;
+}
+
+std::vector<std::string> LogCapture::messages() const {
+    std::lock_guard g(m_lock);
+    std::vector<std::string> out;
+    for (const auto& l : m_lines) out.push_back(l.message);
+    return out;
+}
+
+bool LogCapture::contains(const std::string& message) const {
+    std::lock_guard g(m_lock);
+    for (const auto& l : m_lines)
+        if (l.message == message) return true;
+    return false;
+}
+
+void LogCapture::clear() {
+    std::lock_guard g(m_lock);
+    m_lines.clear();
+}
+
+void KRTest::SetUp() {
+    base::RunLoop::main().adoptCurrentThreadAsMain();
+    base::RunLoop::main().reset();
+    base::Log::reset();
+    base::setAssertionHandler(&base::throwingAssertionHandler);
+    for (auto hook : resetHooks()) hook();
+    m_tempDir = std::make_unique<TemporaryDirectory>();
+    m_logs = std::make_unique<LogCapture>();
+    m_liveAtStart = base::Object::liveObjectCount();
+}
+
+void KRTest::TearDown() {
+    // Work still queued may hold objects; drain what is due, then drop the rest.
+    base::RunLoop::main().runUntilIdle();
+    base::RunLoop::main().reset();
+    if (m_checkLeaks && !HasFatalFailure()) {
+        EXPECT_EQ(base::Object::liveObjectCount(), m_liveAtStart) << "objects made by this test are still alive";
+    }
+    m_logs.reset();
+    m_tempDir.reset();
+}
+
+}  // namespace testing_support
