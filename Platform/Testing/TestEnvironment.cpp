@@ -6,15 +6,6 @@
 
 namespace testing_support {
 
-namespace {
-std::vector<void (*)()>& resetHooks() {
-    static std::vector<void (*)()> hooks;
-    return hooks;
-}
-}  // namespace
-
-void registerResetHook(void (*hook)()) { resetHooks().push_back(hook); }
-
 TemporaryDirectory::TemporaryDirectory() {
     std::string pattern = (std::filesystem::temp_directory_path() / "kinroll-test-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
@@ -66,7 +57,7 @@ void KRTest::SetUp() {
     base::RunLoop::main().reset();
     base::Log::reset();
     base::setAssertionHandler(&base::throwingAssertionHandler);
-    for (auto hook : resetHooks()) hook();
+    base::resetProcessStateForTesting();
     m_tempDir = std::make_unique<TemporaryDirectory>();
     m_logs = std::make_unique<LogCapture>();
     m_liveAtStart = base::Object::liveObjectCount();

@@ -12,6 +12,7 @@
 #include "Base/Assert.h"
 #include "Base/Log.h"
 #include "Base/Object.h"
+#include "Base/ProcessState.h"
 #include "Base/RunLoop.h"
 
 #include <gtest/gtest.h>
@@ -72,9 +73,6 @@ private:
     bool m_checkLeaks = true;
 };
 
-// Hooks that layers register to reset their process-wide state between tests
-// (caches, singletons, injected values). Run in registration order at SetUp.
-void registerResetHook(void (*hook)());
 
 }  // namespace testing_support
 
