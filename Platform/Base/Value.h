@@ -41,9 +41,9 @@ public:
     Dictionary() = default;
     Dictionary(std::initializer_list<std::pair<std::string, Value>> entries);
 
-    size_t size() const { return m_entries.size(); }
-    bool empty() const { return m_entries.empty(); }
-    bool contains(std::string_view key) const { return find(key) != nullptr; }
+    size_t size() const;
+    bool empty() const;
+    bool contains(std::string_view key) const;
     // Nothing when the key is absent.
     const Value* find(std::string_view key) const;
     Value* find(std::string_view key);
@@ -53,8 +53,9 @@ public:
     std::vector<std::string> keys() const;
 
     using Entry = std::pair<std::string, Value>;
-    auto begin() const { return m_entries.begin(); }
-    auto end() const { return m_entries.end(); }
+    using const_iterator = std::vector<Entry>::const_iterator;
+    const_iterator begin() const;
+    const_iterator end() const;
 
     friend bool operator==(const Dictionary& a, const Dictionary& b);
 
@@ -127,5 +128,11 @@ private:
                  base::Array, base::Dictionary, RefPtr<Object>>
         m_storage;
 };
+
+inline size_t Dictionary::size() const { return m_entries.size(); }
+inline bool Dictionary::empty() const { return m_entries.empty(); }
+inline bool Dictionary::contains(std::string_view key) const { return find(key) != nullptr; }
+inline Dictionary::const_iterator Dictionary::begin() const { return m_entries.begin(); }
+inline Dictionary::const_iterator Dictionary::end() const { return m_entries.end(); }
 
 }  // namespace base

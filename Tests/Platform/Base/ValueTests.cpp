@@ -1,0 +1,48 @@
+#include "Base/Value.h"
+#include "Testing/TestEnvironment.h"
+
+namespace {
+
+using namespace base;
+using ValueTest = testing_support::KRTest;
+
+TEST_F(ValueTest, NothingAndNullAreDistinctButBothAbsent) {
+    EXPECT_TRUE(Value().isNone());
+    EXPECT_TRUE(Value::null().isNull());
+    EXPECT_FALSE(Value() == Value::null());
+    EXPECT_TRUE(Value().isAbsent());
+    EXPECT_TRUE(Value::null().isAbsent());
+    EXPECT_FALSE(Value("").isAbsent());
+}
+
+TEST_F(ValueTest, TypedReadsRefuseOtherTypes) {
+    Value s("12");
+    EXPECT_FALSE(s.asInteger());
+    EXPECT_FALSE(s.asBoolean());
+    EXPECT_EQ(*s.asString(), "12");
+    EXPECT_EQ(Value(int64_t(7)).asReal(), 7.0);
+    EXPECT_EQ(Value(true).asInteger(), 1);
+    EXPECT_FALSE(Value(1.0).asString());
+}
+
+TEST_F(ValueTest, NumbersCompareByValueAndHashAlike) {
+    EXPECT_EQ(Value(3), Value(3.0));
+    EXPECT_EQ(Value(3).hash(), Value(3.0).hash());
+    EXPECT_NE(Value(3), Value("3"));
+}
+
+TEST_F(ValueTest, DictionariesKeepInsertionOrderAndCompareWithoutIt) {
+    Dictionary a{{"b", 1}, {"a", 2}};
+    a.set("c", 3);
+    a.set("b", 4);  // replaces in place
+    EXPECT_EQ(a.keys(), (std::vector<std::string>{"b", "a", "c"}));
+    Dictionary b{{"c", 3}, {"a", 2}, {"b", 4}};
+    EXPECT_EQ(a, b);
+    EXPECT_TRUE(a.remove("a"));
+    EXPECT_FALSE(a.remove("a"));
+    EXPECT_TRUE(a.get("a").isNone());
+    Value nested(Dictionary{{"list", Array{1, "two", Value::null()}}});
+    EXPECT_EQ(nested.debugText(), "{list = (1, \"two\", <null>)}");
+}
+
+}  // namespace
