@@ -154,7 +154,8 @@ bool injectedFailure(KRTestOperation operation, KRErrorOut error) {
         if (it == s.failures.end() || it->second == 0) return false;
         if (it->second > 0) --it->second;
     }
-    return fail(error, KRErrorCode::Injected, "failure injected by a test");
+    fail(error, KRErrorCode::Injected, "failure injected by a test");
+    return true;
 }
 
 void countSave(bool succeeded) {
