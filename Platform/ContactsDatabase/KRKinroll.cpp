@@ -179,8 +179,10 @@ bool KRKinroll::writePending(std::unordered_map<const KRRecord*, KRRecordID>& ne
             if (!isPendingRemoval(record.ptr())) written.push_back(record.ptr());
     for (KRRecord* record : written) {
         KRRecordID id = idOf(record);
+        bool replacing = record->isStored();
         for (const auto& [property, value] : record->pendingValues()) {
-            bool ok = value.isAbsent() ? store.removeValue(id, property, error) : store.writeValue(id, property, value, error);
+            bool ok = value.isAbsent() ? !replacing || store.removeValue(id, property, error)
+                                       : store.writeValue(id, property, value, error, replacing);
             if (!ok) return false;
         }
         for (const auto& [slot, tone] : record->pendingSounds())
@@ -199,7 +201,7 @@ bool KRKinroll::writePending(std::unordered_map<const KRRecord*, KRRecordID>& ne
         if (record->recordType() != kKRPersonType) continue;
         kr_detail::DerivedData derived;
         KRComputePersonDerivedData(record, derived);
-        if (!store.writeDerivedData(idOf(record), derived, error)) return false;
+        if (!store.writeDerivedData(idOf(record), derived, error, record->isStored())) return false;
     }
     for (auto& record : m_removed) {
         if (!store.deleteRecord(record->recordID(), error)) return false;
@@ -275,7 +277,13 @@ void KRKinroll::revert() {
     invalidateStoredState();
 }
 
+KRRecordID KRKinroll::defaultSourceID() {
+    if (!m_defaultSourceID) m_defaultSourceID = m_store->defaultSourceID().value_or(0);
+    return *m_defaultSourceID;
+}
+
 void KRKinroll::invalidateStoredState() {
+    m_defaultSourceID.reset();
     for (auto& [id, record] : m_cache) record->invalidateStored();
 }
 
@@ -464,7 +472,7 @@ bool KRCDeleteLabel(KRKinrollRef kinroll, std::string_view label, KRErrorOut err
 }
 
 KRRecordRef KRKinrollCopyDefaultSource(KRKinrollRef kinroll) {
-    KRRecordID id = require(kinroll)->store().defaultSourceID().value_or(0);
+    KRRecordID id = require(kinroll)->defaultSourceID();
     KRRecord* source = kinroll->recordWithID(id, kKRSourceType);
     if (!source) source = kinroll->recordWithID(0, kKRSourceType);
     if (source) source->retain();

@@ -69,6 +69,9 @@ public:
     std::vector<base::Ref<KRRecord>> pendingMembers(const KRRecord* group) const;
     bool deleteLabel(const std::string& label, KRErrorOut error);
     int64_t personCount();
+    // The default source's identifier, remembered until the stored state is
+    // invalidated.
+    KRRecordID defaultSourceID();
     std::vector<std::string> allLabels();
 
     bool save(KRErrorOut error);
@@ -105,6 +108,7 @@ private:
     uint64_t m_nextSerial = 1;
     int64_t m_dataVersion = 0;
     base::TimerID m_pollTimer = 0;
+    std::optional<KRRecordID> m_defaultSourceID;
 };
 
 // Opening. NULL when the database cannot be opened, when access is denied or

@@ -529,8 +529,9 @@ bool Store::removeValue(KRRecordID id, KRPropertyID property, KRErrorOut error) 
     return b.run() || storageError(error, "removing a value");
 }
 
-bool Store::writeValue(KRRecordID id, KRPropertyID property, const base::Value& value, KRErrorOut error) {
-    if (!removeValue(id, property, error)) return false;
+bool Store::writeValue(KRRecordID id, KRPropertyID property, const base::Value& value, KRErrorOut error,
+                       bool replacing) {
+    if (replacing && !removeValue(id, property, error)) return false;
     if (auto mv = value.asObjectOf<KRMultiValue>()) {
         Statement list = statement(
             "INSERT INTO multi_value_lists (record_id, property, property_type, next_identifier) VALUES (?1, ?2, ?3, ?4)");
@@ -591,7 +592,10 @@ bool Store::deleteRecord(KRRecordID id, KRErrorOut error) {
     return s.run() || storageError(error, "removing a record");
 }
 
-bool Store::writeDerivedData(KRRecordID personID, const DerivedData& data, KRErrorOut error) {
+bool Store::writeDerivedData(KRRecordID personID, const DerivedData& data, KRErrorOut error, bool replacing) {
+    bool empty = !data.firstSortKey && !data.lastSortKey && !data.firstSortSection && !data.lastSortSection &&
+                 data.nameTokens.empty();
+    if (!replacing && empty) return true;  // a new person's row starts out empty
     Statement s = statement(
         "UPDATE persons SET first_sort_key = ?2, last_sort_key = ?3, first_sort_section = ?4, last_sort_section = ?5 "
         "WHERE id = ?1");
@@ -601,9 +605,11 @@ bool Store::writeDerivedData(KRRecordID personID, const DerivedData& data, KRErr
         .bindOptionalData(4, data.firstSortSection)
         .bindOptionalData(5, data.lastSortSection);
     if (!s.run()) return storageError(error, "writing sort data");
-    Statement d = statement("DELETE FROM name_tokens WHERE person_id = ?1");
-    d.bind(1, personID);
-    if (!d.run()) return storageError(error, "writing search data");
+    if (replacing) {
+        Statement d = statement("DELETE FROM name_tokens WHERE person_id = ?1");
+        d.bind(1, personID);
+        if (!d.run()) return storageError(error, "writing search data");
+    }
     for (const std::string& token : data.nameTokens) {
         Statement t = statement("INSERT OR IGNORE INTO name_tokens (person_id, token) VALUES (?1, ?2)");
         t.bind(1, personID).bindText(2, token);

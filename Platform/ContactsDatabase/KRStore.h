@@ -105,7 +105,10 @@ public:
     // Writes, inside a transaction; each answers false (with `error`) on failure.
     std::optional<KRRecordID> insertRecord(KRRecordType type, KRRecordID sourceID, KRErrorOut error);
     bool setSource(KRRecordID id, KRRecordID sourceID, KRErrorOut error);
-    bool writeValue(KRRecordID id, KRPropertyID property, const base::Value& value, KRErrorOut error);
+    // `replacing`: the record may already hold a value of this property (false
+    // only for records this transaction inserted).
+    bool writeValue(KRRecordID id, KRPropertyID property, const base::Value& value, KRErrorOut error,
+                    bool replacing = true);
     bool removeValue(KRRecordID id, KRPropertyID property, KRErrorOut error);
     bool writeSound(KRRecordID id, int slot, const std::optional<std::string>& tone, KRErrorOut error);
     bool addGroupMember(KRRecordID groupID, KRRecordID memberID, KRErrorOut error);
@@ -114,7 +117,7 @@ public:
     bool relabel(const std::string& label, const std::string& replacement, std::vector<KRRecordID>& touched,
                  KRErrorOut error);
     bool deleteRecord(KRRecordID id, KRErrorOut error);
-    bool writeDerivedData(KRRecordID personID, const DerivedData& data, KRErrorOut error);
+    bool writeDerivedData(KRRecordID personID, const DerivedData& data, KRErrorOut error, bool replacing = true);
     bool bumpGeneration(KRErrorOut error);
 
     // Seeding (test interface); inside a transaction.

@@ -4,6 +4,7 @@
 #include "Base/ProcessState.h"
 #include "ContactsDatabase/KRKinroll.h"
 
+#include <atomic>
 #include <csignal>
 #include <map>
 #include <mutex>
@@ -22,6 +23,9 @@ struct TestState {
 };
 
 std::mutex gLock;
+// Fast paths of the hot checks: set while any failure or kill point is armed.
+std::atomic<bool> gFailuresArmed{false};
+std::atomic<bool> gKillArmed{false};
 
 TestState& state() {
     static TestState s;
@@ -31,6 +35,8 @@ TestState& state() {
 void resetTestState() {
     std::lock_guard g(gLock);
     state() = TestState();
+    gFailuresArmed = false;
+    gKillArmed = false;
 }
 
 TestState& locked(std::unique_lock<std::mutex>& lock) {
@@ -44,6 +50,7 @@ TestState& locked(std::unique_lock<std::mutex>& lock) {
 void KRTestFailOperation(KRTestOperation operation, int count) {
     std::unique_lock<std::mutex> lock;
     locked(lock).failures[operation] = count;
+    gFailuresArmed = true;
 }
 
 void KRTestClearInjectedFailures() {
@@ -81,6 +88,7 @@ void KRTestSetKillAtStorageStep(long long step) {
     TestState& s = locked(lock);
     s.killAtStep = step;
     s.steps = 0;
+    gKillArmed = step > 0;
 }
 
 namespace {
@@ -128,7 +136,9 @@ KRRecordRef KRTestSeedSource(KRKinrollRef kinroll, const KRTestSourceSpec& spec)
 bool KRTestSetDefaultSource(KRKinrollRef kinroll, KRRecordRef source) {
     KR_ASSERT(kinroll && source && source->isStored(), "a stored source is needed");
     kr_detail::Store& store = kinroll->store();
-    return store.transaction(nullptr, [&] { return store.setDefaultSource(source->recordID(), nullptr) && store.bumpGeneration(nullptr); });
+    bool ok = store.transaction(nullptr, [&] { return store.setDefaultSource(source->recordID(), nullptr) && store.bumpGeneration(nullptr); });
+    kinroll->invalidateStoredState();
+    return ok;
 }
 
 bool KRTestSetMe(KRKinrollRef kinroll, KRRecordRef person) {
@@ -147,6 +157,7 @@ void KRTestCheckForExternalChanges(KRKinrollRef kinroll) {
 namespace kr_detail {
 
 bool injectedFailure(KRTestOperation operation, KRErrorOut error) {
+    if (!gFailuresArmed.load(std::memory_order_relaxed)) return false;
     {
         std::unique_lock<std::mutex> lock;
         TestState& s = locked(lock);
@@ -191,6 +202,7 @@ std::optional<std::string> databaseHomeOverride() {
 }
 
 void noteStorageStep() {
+    if (!gKillArmed.load(std::memory_order_relaxed)) return;
     std::unique_lock<std::mutex> lock;
     TestState& s = locked(lock);
     if (s.killAtStep > 0 && ++s.steps >= s.killAtStep) std::raise(SIGKILL);
