@@ -16,12 +16,13 @@ using base::Value;
 
 namespace {
 
-constexpr int kKillPoints = 240;
+constexpr int kChildren = 260;
+constexpr int kRequiredKills = 200;
 constexpr int kPeoplePerSave = 4;
 constexpr int kSavesPerChild = 4;
-// About 70 steps per save: most kill points fall inside a child's saves,
-// some after its last one.
-constexpr long long kLastKillStep = 300;
+// A save here takes about 33 steps: most kill points fall inside a child's
+// four saves, a few after its last one.
+constexpr long long kLastKillStep = 140;
 
 std::string tag(int child, int save) { return "child " + std::to_string(child) + " save " + std::to_string(save); }
 
@@ -63,7 +64,7 @@ TEST_F(KRCrashTest, KilledDuringSavesNeverLeavesHalfASave) {
     std::string expectedLedger = "start";
     KRRecordID highestSeen = ledgerID;
     int killed = 0;
-    for (int child = 0; child < kKillPoints; ++child) {
+    for (int child = 0; child < kChildren; ++child) {
         long long killStep = killSteps(random);
         SCOPED_TRACE("child " + std::to_string(child) + " killed at step " + std::to_string(killStep));
         // No connection of this process is open across the fork.
@@ -117,7 +118,7 @@ TEST_F(KRCrashTest, KilledDuringSavesNeverLeavesHalfASave) {
             << "the ledger changed with exactly the committed saves";
         if (HasFailure()) break;
     }
-    EXPECT_GE(killed, kKillPoints * 3 / 4);
+    EXPECT_GE(killed, kRequiredKills);
 }
 
 }  // namespace
