@@ -1,11 +1,10 @@
 #include "Base/Calendar.h"
 
 #include "Base/ICUSupport.h"
-#include "Base/ProcessState.h"
+#include "Base/ProcessSetting.h"
 
 #include <unicode/calendar.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
 
@@ -13,13 +12,8 @@ namespace base {
 
 namespace {
 
-std::atomic<CalendarIdentifier>& currentCalendar() {
-    static std::atomic<CalendarIdentifier>* value = [] {
-        registerProcessResetHook([] { currentCalendar().store(CalendarIdentifier::Gregorian); });
-        return new std::atomic<CalendarIdentifier>(CalendarIdentifier::Gregorian);
-    }();
-    return *value;
-}
+struct CurrentCalendarTag;
+using CurrentCalendar = ProcessSetting<CalendarIdentifier, CurrentCalendarTag>;
 
 std::unique_ptr<icu::Calendar> makeICUCalendar(CalendarIdentifier identifier, const TimeZone& zone) {
     std::string localeName = "en_US@calendar=" + std::string(Calendar::icuName(identifier));
@@ -39,9 +33,11 @@ Calendar Calendar::current() { return Calendar(currentIdentifier(), TimeZone::cu
 
 Calendar Calendar::gregorianGMT() { return Calendar(CalendarIdentifier::Gregorian, TimeZone::gmt()); }
 
-CalendarIdentifier Calendar::currentIdentifier() { return currentCalendar().load(); }
+CalendarIdentifier Calendar::currentIdentifier() {
+    return CurrentCalendar::get().value_or(CalendarIdentifier::Gregorian);
+}
 
-void Calendar::setCurrentIdentifier(CalendarIdentifier identifier) { currentCalendar().store(identifier); }
+void Calendar::setCurrentIdentifier(CalendarIdentifier identifier) { CurrentCalendar::set(identifier); }
 
 std::string_view Calendar::icuName(CalendarIdentifier identifier) {
     switch (identifier) {

@@ -27,6 +27,7 @@ void resetTokenizer() {
     dictionaryOverride().reset();
 }
 
+#if KR_HAVE_MECAB
 // The reading is the eighth field of the dictionary's feature line; "*" or a
 // missing field means none.
 std::string readingFromFeature(std::string_view feature) {
@@ -34,6 +35,7 @@ std::string readingFromFeature(std::string_view feature) {
     if (fields.size() < 8 || fields[7] == "*") return {};
     return fields[7];
 }
+#endif
 
 }  // namespace
 

@@ -2,37 +2,16 @@
 
 #include "Base/ICUSupport.h"
 #include "Base/NotificationCenter.h"
-#include "Base/ProcessState.h"
-
-#include <mutex>
-#include <optional>
+#include "Base/ProcessSetting.h"
 
 namespace base {
 
 namespace {
 
-struct LocaleState {
-    std::mutex lock;
-    std::optional<std::string> current;
-    std::optional<std::vector<std::string>> preferredLanguages;
-};
-
-void resetLocaleState();
-
-LocaleState& state() {
-    static LocaleState* s = [] {
-        registerProcessResetHook(&resetLocaleState);
-        return new LocaleState;
-    }();
-    return *s;
-}
-
-void resetLocaleState() {
-    auto& s = state();
-    std::lock_guard g(s.lock);
-    s.current.reset();
-    s.preferredLanguages.reset();
-}
+struct CurrentLocaleTag;
+struct PreferredLanguagesTag;
+using CurrentLocale = ProcessSetting<std::string, CurrentLocaleTag>;
+using PreferredLanguages = ProcessSetting<std::vector<std::string>, PreferredLanguagesTag>;
 
 std::string processDefaultLocale() {
     const icu::Locale& def = icu::Locale::getDefault();
@@ -45,40 +24,22 @@ std::string processDefaultLocale() {
 
 }  // namespace
 
-std::string Locale::currentIdentifier() {
-    auto& s = state();
-    std::lock_guard g(s.lock);
-    if (!s.current) s.current = processDefaultLocale();
-    return *s.current;
-}
+std::string Locale::currentIdentifier() { return CurrentLocale::getOrMake(&processDefaultLocale); }
 
 void Locale::setCurrentIdentifier(std::string identifier) {
-    auto& s = state();
-    {
-        std::lock_guard g(s.lock);
-        if (!s.current) s.current = processDefaultLocale();
-        if (*s.current == identifier) return;
-        s.current = std::move(identifier);
-    }
+    if (currentIdentifier() == identifier) return;
+    CurrentLocale::set(std::move(identifier));
     NotificationCenter::defaultCenter().post(std::string(kCurrentLocaleDidChangeNotification));
 }
 
 std::vector<std::string> Locale::preferredLanguages() {
-    {
-        auto& s = state();
-        std::lock_guard g(s.lock);
-        if (s.preferredLanguages) return *s.preferredLanguages;
-    }
+    if (auto languages = PreferredLanguages::get()) return *languages;
     std::string language = languageCode(currentIdentifier());
     if (language.empty()) return {};
     return {language};
 }
 
-void Locale::setPreferredLanguages(std::vector<std::string> languages) {
-    auto& s = state();
-    std::lock_guard g(s.lock);
-    s.preferredLanguages = std::move(languages);
-}
+void Locale::setPreferredLanguages(std::vector<std::string> languages) { PreferredLanguages::set(std::move(languages)); }
 
 std::string Locale::languageCode(std::string_view identifier) {
     return icu_support::localeFor(identifier).getLanguage();

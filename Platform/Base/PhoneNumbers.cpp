@@ -1,13 +1,12 @@
 #include "Base/PhoneNumbers.h"
 
 #include "Base/Locale.h"
-#include "Base/ProcessState.h"
+#include "Base/ProcessSetting.h"
 #include "Base/StringUtilities.h"
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include <mutex>
 
 #if KR_HAVE_PHONENUMBER
 #include <phonenumbers/logger.h>
@@ -20,26 +19,8 @@ namespace base {
 
 namespace {
 
-struct CountryState {
-    std::mutex lock;
-    std::optional<std::string> countryCode;
-};
-
-void resetCountryState();
-
-CountryState& countryState() {
-    static CountryState* s = [] {
-        registerProcessResetHook(&resetCountryState);
-        return new CountryState;
-    }();
-    return *s;
-}
-
-void resetCountryState() {
-    auto& s = countryState();
-    std::lock_guard g(s.lock);
-    s.countryCode.reset();
-}
+struct HomeCountryTag;
+using HomeCountry = ProcessSetting<std::string, HomeCountryTag>;
 
 // Digits of any script become ASCII digits; "+", "*" and "#" stay.
 std::string dialableCharacters(std::string_view text) {
@@ -71,6 +52,10 @@ const PhoneNumberUtil& phoneUtil() {
     return *util;
 }
 
+std::string regionFor(const std::optional<std::string>& countryCode) {
+    return uppercased(countryCode ? *countryCode : PhoneNumbers::defaultCountryCode());
+}
+
 // A full number the library can read for the region; nothing for short codes,
 // service codes and text that is not a number.
 std::optional<PhoneNumber> fullNumber(std::string_view text, const std::string& region) {
@@ -88,27 +73,17 @@ std::optional<PhoneNumber> fullNumber(std::string_view text, const std::string& 
 }
 #endif
 
-std::string regionFor(const std::optional<std::string>& countryCode) {
-    return uppercased(countryCode ? *countryCode : PhoneNumbers::defaultCountryCode());
-}
-
 }  // namespace
 
 std::string PhoneNumbers::defaultCountryCode() {
-    {
-        auto& s = countryState();
-        std::lock_guard g(s.lock);
-        if (s.countryCode) return *s.countryCode;
-    }
+    if (auto country = HomeCountry::get()) return *country;
     std::string country = lowercased(Locale::countryCode(Locale::currentIdentifier()));
     return country.empty() ? "us" : country;
 }
 
 void PhoneNumbers::setDefaultCountryCode(std::optional<std::string> countryCode) {
-    auto& s = countryState();
-    std::lock_guard g(s.lock);
     if (countryCode) countryCode = lowercased(*countryCode);
-    s.countryCode = std::move(countryCode);
+    HomeCountry::set(std::move(countryCode));
 }
 
 std::string PhoneNumbers::formattedForDisplay(std::string_view text, std::optional<std::string> countryCode) {

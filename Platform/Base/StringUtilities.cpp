@@ -322,36 +322,34 @@ std::string escapedForRegex(std::string_view text) {
     return out;
 }
 
-std::optional<bool> regexMatches(std::string_view pattern, std::string_view subject, unsigned options) {
+namespace {
+// Runs `use` on a matcher of the pattern over the subject; nothing when the
+// pattern is invalid.
+template <typename Use>
+auto withMatcher(std::string_view pattern, std::string_view subject, unsigned options, Use&& use)
+    -> std::optional<decltype(use(std::declval<icu::RegexMatcher&>(), std::declval<UErrorCode&>()))> {
     auto p = compile(pattern, options);
     if (!p) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString text = toICU(subject);
     std::unique_ptr<icu::RegexMatcher> m(p->matcher(text, status));
     if (U_FAILURE(status)) return std::nullopt;
-    bool result = m->matches(status);
+    auto result = use(*m, status);
     if (U_FAILURE(status)) return std::nullopt;
     return result;
 }
+}  // namespace
+
+std::optional<bool> regexMatches(std::string_view pattern, std::string_view subject, unsigned options) {
+    return withMatcher(pattern, subject, options, [](icu::RegexMatcher& m, UErrorCode& status) { return bool(m.matches(status)); });
+}
 
 std::optional<bool> regexFind(std::string_view pattern, std::string_view subject, unsigned options) {
-    auto p = compile(pattern, options);
-    if (!p) return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString text = toICU(subject);
-    std::unique_ptr<icu::RegexMatcher> m(p->matcher(text, status));
-    if (U_FAILURE(status)) return std::nullopt;
-    return m->find();
+    return withMatcher(pattern, subject, options, [](icu::RegexMatcher& m, UErrorCode&) { return bool(m.find()); });
 }
 
 std::optional<std::string> regexReplacingMatches(std::string_view subject, std::string_view pattern,
                                                  std::string_view replacement) {
-    auto p = compile(pattern, kRegexDefault);
-    if (!p) return std::nullopt;
-    UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString text = toICU(subject);
-    std::unique_ptr<icu::RegexMatcher> m(p->matcher(text, status));
-    if (U_FAILURE(status)) return std::nullopt;
     // The replacement is literal: "$" and "\" lose their meaning.
     icu::UnicodeString literal;
     icu::UnicodeString r = toICU(replacement);
@@ -359,9 +357,9 @@ std::optional<std::string> regexReplacingMatches(std::string_view subject, std::
         if (r[i] == u'$' || r[i] == u'\\') literal.append(u'\\');
         literal.append(r[i]);
     }
-    icu::UnicodeString out = m->replaceAll(literal, status);
-    if (U_FAILURE(status)) return std::nullopt;
-    return fromICU(out);
+    return withMatcher(pattern, subject, kRegexDefault, [&](icu::RegexMatcher& m, UErrorCode& status) {
+        return fromICU(m.replaceAll(literal, status));
+    });
 }
 
 // ---- Bytes

@@ -1,14 +1,13 @@
 #include "Base/TextServices.h"
 
 #include "Base/ICUSupport.h"
-#include "Base/ProcessState.h"
+#include "Base/ProcessSetting.h"
 
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 
 #include <memory>
-#include <mutex>
 
 namespace base {
 
@@ -67,54 +66,20 @@ std::string TextServices::zhuyin(std::string_view utf8, bool familyName) {
 }
 
 namespace {
-
-struct InputModeState {
-    std::mutex lock;
-    std::string current;
-    std::vector<std::string> active;
-};
-
-void resetInputModes();
-
-InputModeState& inputModes() {
-    static InputModeState* s = [] {
-        registerProcessResetHook(&resetInputModes);
-        return new InputModeState;
-    }();
-    return *s;
-}
-
-void resetInputModes() {
-    auto& s = inputModes();
-    std::lock_guard g(s.lock);
-    s.current.clear();
-    s.active.clear();
-}
-
+struct CurrentVariantTag;
+struct ActiveVariantsTag;
+using CurrentVariant = ProcessSetting<std::string, CurrentVariantTag>;
+using ActiveVariants = ProcessSetting<std::vector<std::string>, ActiveVariantsTag>;
 }  // namespace
 
-std::string KeyboardInputModes::currentVariant() {
-    auto& s = inputModes();
-    std::lock_guard g(s.lock);
-    return s.current;
-}
+std::string KeyboardInputModes::currentVariant() { return CurrentVariant::get().value_or(std::string()); }
 
-void KeyboardInputModes::setCurrentVariant(std::string variant) {
-    auto& s = inputModes();
-    std::lock_guard g(s.lock);
-    s.current = std::move(variant);
-}
+void KeyboardInputModes::setCurrentVariant(std::string variant) { CurrentVariant::set(std::move(variant)); }
 
 std::vector<std::string> KeyboardInputModes::activeVariants() {
-    auto& s = inputModes();
-    std::lock_guard g(s.lock);
-    return s.active;
+    return ActiveVariants::get().value_or(std::vector<std::string>());
 }
 
-void KeyboardInputModes::setActiveVariants(std::vector<std::string> variants) {
-    auto& s = inputModes();
-    std::lock_guard g(s.lock);
-    s.active = std::move(variants);
-}
+void KeyboardInputModes::setActiveVariants(std::vector<std::string> variants) { ActiveVariants::set(std::move(variants)); }
 
 }  // namespace base

@@ -1,38 +1,19 @@
 #include "Base/TimeZone.h"
 
 #include "Base/ICUSupport.h"
-#include "Base/ProcessState.h"
+#include "Base/ProcessSetting.h"
 
 #include <unicode/timezone.h>
 
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 
 namespace base {
 
 namespace {
 
-struct ZoneState {
-    std::mutex lock;
-    std::optional<TimeZone> current;
-};
-
-void resetZoneState();
-
-ZoneState& state() {
-    static ZoneState* s = [] {
-        registerProcessResetHook(&resetZoneState);
-        return new ZoneState;
-    }();
-    return *s;
-}
-
-void resetZoneState() {
-    auto& s = state();
-    std::lock_guard g(s.lock);
-    s.current.reset();
-}
+struct CurrentZoneTag;
+using CurrentZone = ProcessSetting<TimeZone, CurrentZoneTag>;
 
 // ICU writes fixed offsets as "GMT+hh:mm"; accept the "UTC" spelling too.
 std::string icuSpelling(std::string_view identifier) {
@@ -64,23 +45,17 @@ TimeZone TimeZone::withSecondsFromGMT(int seconds) {
 }
 
 TimeZone TimeZone::current() {
-    auto& s = state();
-    std::lock_guard g(s.lock);
-    if (!s.current) {
+    return CurrentZone::getOrMake([] {
         std::unique_ptr<icu::TimeZone> host(icu::TimeZone::detectHostTimeZone());
         icu::UnicodeString id;
         host->getID(id);
-        std::optional<TimeZone> zone = (*host == icu::TimeZone::getUnknown()) ? std::nullopt : named(icu_support::fromICU(id));
-        s.current = zone.value_or(gmt());
-    }
-    return *s.current;
+        std::optional<TimeZone> zone;
+        if (*host != icu::TimeZone::getUnknown()) zone = named(icu_support::fromICU(id));
+        return zone.value_or(gmt());
+    });
 }
 
-void TimeZone::setCurrent(TimeZone zone) {
-    auto& s = state();
-    std::lock_guard g(s.lock);
-    s.current = std::move(zone);
-}
+void TimeZone::setCurrent(TimeZone zone) { CurrentZone::set(std::move(zone)); }
 
 int TimeZone::secondsFromGMT(Date date) const {
     std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu_support::toICU(m_identifier)));
