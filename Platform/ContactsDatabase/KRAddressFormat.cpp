@@ -2,6 +2,7 @@
 
 #include "Base/Format.h"
 #include "Base/Log.h"
+#include "Base/StringUtilities.h"
 
 #include <algorithm>
 #include <fstream>
@@ -16,13 +17,6 @@ namespace {
 constexpr const char* kResourcePath = KR_SOURCE_ROOT "/Platform/ContactsDatabase/Resources/AddressFormats.txt";
 
 const std::set<std::string, std::less<>> kAddressKeys = {"Street", "City", "State", "ZIP", "Country"};
-
-std::string asciiLower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
-}
 
 std::string trim(std::string_view s) {
     size_t b = s.find_first_not_of(" \t\r");
@@ -268,7 +262,7 @@ bool KRAddressFormatsParse(std::string_view text, base::Dictionary& formats, bas
 
 const base::Dictionary* KRGetLocalizedAddressFormatDictionaryForCountryCode(std::string_view countryCode) {
     if (countryCode.empty()) return nullptr;
-    const base::Value* format = formatData().formats.find(asciiLower(countryCode));
+    const base::Value* format = formatData().formats.find(base::lowercased(countryCode));
     return format ? format->asDictionary() : nullptr;
 }
 
@@ -279,7 +273,7 @@ const base::Dictionary& KRKinrollGetSharedAddressFormatsDictionary() {
 const base::Dictionary* KRCGetPreferredKeyboardSettingsForCountryCodeAndAddressPartKey(std::string_view countryCode,
                                                                                       std::string_view addressPartKey) {
     if (countryCode.empty()) return nullptr;
-    const base::Value* country = formatData().keyboards.find(asciiLower(countryCode));
+    const base::Value* country = formatData().keyboards.find(base::lowercased(countryCode));
     if (!country) return nullptr;
     const base::Value* settings = country->asDictionary()->find(addressPartKey);
     return settings ? settings->asDictionary() : nullptr;

@@ -1,37 +1,13 @@
 #include "ContactsDatabase/KRPhoneFormatting.h"
 
 #include "Base/PhoneNumbers.h"
+#include "Base/StringUtilities.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
 
-namespace {
-std::string lowerASCII(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
-}
-
-// Percent-encodes everything but the unreserved characters of a path segment.
-std::string percentEncoded(std::string_view s) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (char ch : s) {
-        unsigned char c = uint8_t(ch);
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += char(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-}  // namespace
 
 std::string KRCreateASCIINumericStringFromString(std::string_view text) {
     std::string out;
@@ -67,12 +43,13 @@ std::optional<std::string> KRPhoneFormatting::krNormalizedPhoneNumberFromString(
 std::string KRPhoneFormatting::krDefaultCountryCode() { return base::PhoneNumbers::defaultCountryCode(); }
 
 void KRPhoneFormatting::setKrDefaultCountryCode(std::optional<std::string> countryCode) {
-    if (countryCode) countryCode = lowerASCII(*countryCode);
+    if (countryCode) countryCode = base::lowercased(*countryCode);
     base::PhoneNumbers::setDefaultCountryCode(std::move(countryCode));
 }
 
 std::optional<std::string> socialProfileURLForServiceAndUsername(std::string_view service, std::string_view username) {
     if (username.empty()) return std::nullopt;
+    static constexpr std::string_view kReserved = "!*'();:@&=+$,/?#[]";
     struct Entry {
         const char* service;
         const char* prefix;
@@ -82,8 +59,8 @@ std::optional<std::string> socialProfileURLForServiceAndUsername(std::string_vie
         {"facebook", "https://www.facebook.com/"},    {"flickr", "https://www.flickr.com/photos/"},
         {"linkedin", "https://www.linkedin.com/in/"}, {"myspace", "https://myspace.com/"},
     };
-    std::string key = lowerASCII(service);
+    std::string key = base::lowercased(service);
     for (const Entry& e : kProfiles)
-        if (key == e.service) return e.prefix + percentEncoded(username);
-    return "x-orvane:profile:" + percentEncoded(service) + ":" + percentEncoded(username);
+        if (key == e.service) return e.prefix + base::percentEscaped(username, kReserved);
+    return "x-orvane:profile:" + base::percentEscaped(service, kReserved) + ":" + base::percentEscaped(username, kReserved);
 }

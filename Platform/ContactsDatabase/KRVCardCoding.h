@@ -20,7 +20,6 @@ std::string quotedPrintableDecode(std::string_view text);
 // parameters before the value.
 std::string quotedPrintableEncode(std::string_view text, size_t firstLineUsed);
 
-bool isValidUTF8(std::string_view text);
 // Converts bytes in a named charset to UTF-8 through ICU; false for an unknown
 // charset.
 bool convertToUTF8(std::string_view bytes, const char* charset, std::string& out);

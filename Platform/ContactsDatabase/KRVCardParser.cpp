@@ -1,6 +1,6 @@
 #include "ContactsDatabase/KRVCardParser.h"
 
-#include "Base/Format.h"
+#include "Base/StringUtilities.h"
 #include "ContactsDatabase/KRVCardCoding.h"
 #include "ContactsDatabase/KRVCardLabels.h"
 
@@ -189,7 +189,7 @@ std::string decodedBytes(const Property& p) {
         std::string converted;
         if (upperASCII(charset->value) != "UTF-8" && convertToUTF8(bytes, charset->value.c_str(), converted)) return converted;
     }
-    if (isValidUTF8(bytes)) return bytes;
+    if (base::isValidUTF8(bytes)) return bytes;
     std::string converted;
     convertToUTF8(bytes, "windows-1252", converted);
     return converted;
