@@ -164,7 +164,9 @@ TEST_F(PropertyListTest, WriterRefusesWhatAListCannotCarry) {
 }
 
 TEST_F(PropertyListTest, FilesAreReplacedWhole) {
-    auto path = tempDir().path() / "List.plist";
+    auto folder = tempDir().path() / "lists";
+    std::filesystem::create_directories(folder);
+    auto path = folder / "List.plist";
     std::string error;
     ASSERT_TRUE(PropertyList::writeFile(path, Dictionary{{"a", 1}}, &error)) << error;
     ASSERT_TRUE(PropertyList::writeFile(path, Dictionary{{"b", 2}}, &error)) << error;
@@ -173,7 +175,7 @@ TEST_F(PropertyListTest, FilesAreReplacedWhole) {
     EXPECT_EQ(*back, Value(Dictionary{{"b", 2}}));
     // No temporary file is left beside it.
     int files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(tempDir().path())) ++files;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
     EXPECT_EQ(files, 1);
 
     EXPECT_FALSE(PropertyList::writeFile(tempDir().path() / "missing" / "x.plist", Value(1), &error));
