@@ -74,15 +74,22 @@ struct DistributedNotificationCenter::Impl : std::enable_shared_from_this<Impl> 
     std::thread receiver;
     bool listenFailed = false;
 
-    // Runs on the main thread: every observer of `name` registered now, unless
-    // it is removed before its turn.
-    void dispatch(const std::string& name) {
+    // Every observer of `name` registered now is called on the main thread on a
+    // later turn, unless it is removed before its turn.
+    void deliverOnMain(std::string name) {
         std::vector<uint64_t> ids;
         {
             std::lock_guard g(lock);
             for (const Entry& e : observers)
                 if (e.name == name) ids.push_back(e.id);
         }
+        if (ids.empty()) return;
+        RunLoop::main().post([weak = weak_from_this(), name = std::move(name), ids = std::move(ids)] {
+            if (auto self = weak.lock()) self->dispatch(name, ids);
+        });
+    }
+
+    void dispatch(const std::string& name, const std::vector<uint64_t>& ids) {
         for (uint64_t id : ids) {
             Handler handler;
             const void* observer = nullptr;
@@ -93,12 +100,6 @@ struct DistributedNotificationCenter::Impl : std::enable_shared_from_this<Impl> 
             }
             if (handler) handler(name, observer);
         }
-    }
-
-    void deliverOnMain(std::string name) {
-        RunLoop::main().post([weak = weak_from_this(), name = std::move(name)] {
-            if (auto self = weak.lock()) self->dispatch(name);
-        });
     }
 
     // Called with the lock held.

@@ -162,20 +162,22 @@ TEST_F(PreferencesTest, ADamagedFileCountsAsEmpty) {
 }
 
 TEST_F(PreferencesTest, AFailedWriteKeepsTheChangesPending) {
-    std::filesystem::create_directories(tempDir().path() / "ReadOnly");
-    Preferences::setRoot(tempDir().path() / "ReadOnly");
-    std::filesystem::permissions(tempDir().path() / "ReadOnly", std::filesystem::perms::owner_read |
-                                                                    std::filesystem::perms::owner_exec);
-    if (access((tempDir().path() / "ReadOnly").c_str(), W_OK) == 0) GTEST_SKIP() << "running with override rights";
+    // The root's parent is a plain file, so nothing can be made there.
+    auto blocker = tempDir().path() / "blocker";
+    std::ofstream(blocker) << "x";
+    Preferences::setRoot(blocker / "Preferences");
     auto p = Preferences::hostDefaults();
     EXPECT_EQ(p->name(), "com.orvane.KinrollTests");
     p->setBool("DashlineForceHardwareInterface", true);
     EXPECT_FALSE(p->synchronize());
+    EXPECT_FALSE(p->writeOutNow());
     EXPECT_TRUE(p->boolForKey("DashlineForceHardwareInterface"));
     EXPECT_FALSE(logs().messages().empty());
-    std::filesystem::permissions(tempDir().path() / "ReadOnly", std::filesystem::perms::owner_all);
+
+    std::filesystem::remove(blocker);
     EXPECT_TRUE(p->synchronize());
     EXPECT_TRUE(std::filesystem::exists(p->filePath()));
+    EXPECT_TRUE(p->boolForKey("DashlineForceHardwareInterface"));
 }
 
 }  // namespace
