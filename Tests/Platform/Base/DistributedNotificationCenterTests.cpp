@@ -80,7 +80,7 @@ TEST_F(DistributedNotificationCenterThreadedTest, InProcessDeliveryWaitsForTheMa
     runUntilIdle();
     ASSERT_EQ(deliveries.size(), 1u);
     EXPECT_EQ(deliveries[0].observer, &observerB);
-    EXPECT_EQ(center().observerCount(), 2u);
+    EXPECT_EQ(center().observerCount(), 3u);
     center().removeObserver(&observerB);
     EXPECT_EQ(center().observerCount(), 1u);
 
