@@ -221,6 +221,7 @@ std::optional<std::filesystem::path> Bundle::pathForResource_ofType(std::string_
     std::error_code ec;
     if (auto p = m_contents->path / file; std::filesystem::is_regular_file(p, ec)) return p;
     for (const std::string& language : searchOrder()) {
+        if (!isSafeName(language)) continue;
         if (auto p = m_contents->path / (language + ".lproj") / file; std::filesystem::is_regular_file(p, ec)) return p;
     }
     return std::nullopt;

@@ -242,16 +242,22 @@ Dictionary Preferences::dictionaryRepresentation() const {
     return m_store->values;
 }
 
-void Preferences::setValue(std::string_view key, Value value) {
+bool Preferences::setValue(std::string_view key, Value value) {
     if (value.isAbsent()) {
         removeValue(key);
-        return;
+        return true;
     }
-    KR_ASSERT(isStorable(value) && PropertyList::serialize(value), "Preferences take only property-list values");
+    KR_ASSERT(isStorable(value), "Preferences take only property-list values");
+    std::string error;
+    if (!PropertyList::serialize(Value(Dictionary{{std::string(key), value}}), &error)) {
+        KR_LOG_WARNING(format("A preference was not stored: %@", error));
+        return false;
+    }
     std::lock_guard g(m_store->lock);
     m_store->loadIfNeeded();
     m_store->values.set(std::string(key), value);
     m_store->pending.insert_or_assign(std::string(key), std::move(value));
+    return true;
 }
 
 void Preferences::removeValue(std::string_view key) {

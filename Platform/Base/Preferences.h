@@ -62,9 +62,11 @@ public:
     // Every key and value of the domain.
     Dictionary dictionaryRepresentation() const;
 
-    // Setting nothing or the null value removes the key. A value a property
-    // list cannot carry (an object) is refused by assertion.
-    void setValue(std::string_view key, Value value);
+    // Setting nothing or the null value removes the key. An object (anything
+    // but property-list values) is refused by assertion; text a property list
+    // cannot carry (not UTF-8, control characters) is refused with a warning
+    // and false, and the key keeps its value.
+    bool setValue(std::string_view key, Value value);
     void setBool(std::string_view key, bool value) { setValue(key, Value(value)); }
     void setInteger(std::string_view key, int64_t value) { setValue(key, Value(value)); }
     void setDouble(std::string_view key, double value) { setValue(key, Value(value)); }

@@ -77,6 +77,13 @@ TEST_F(PreferencesTest, ReadsAreTypeChecked) {
     // Setting nothing or null removes.
     p->setValue("flag", Value::null());
     EXPECT_TRUE(p->valueForKey("flag").isNone());
+    // Text a file cannot carry is refused without harm to the stored value.
+    p->setValue("text2", Value("kept"));
+    EXPECT_FALSE(p->setValue("text2", Value(std::string("\xff\xfe"))));
+    EXPECT_FALSE(p->setValue(std::string("bad\x01key"), Value(1)));
+    EXPECT_EQ(p->stringForKey("text2"), "kept");
+    EXPECT_EQ(logs().messages().size(), 2u);
+    EXPECT_TRUE(p->synchronize());
     EXPECT_ASSERTION(p->setValue("object", Value(base::RefPtr<base::Object>(Preferences::carrier().ptr()))),
                      "Preferences take only property-list values");
 }
