@@ -1,6 +1,7 @@
 #include "Base/Bundle.h"
 
 #include "Base/Format.h"
+#include "Base/Locale.h"
 #include "Base/Log.h"
 #include "Base/ProcessState.h"
 #include "Base/PropertyList.h"
@@ -59,7 +60,7 @@ struct Registry {
     std::filesystem::path frameworkOverride;
     std::filesystem::path databaseOverride;
     std::optional<MainSettings> main;
-    std::vector<std::string> preferred{"en"};
+    std::optional<std::vector<std::string>> preferred;  // unset: the user's preferred languages
     uint32_t sdkVersion = kCurrentSDKVersionCode;
     std::map<std::string, std::shared_ptr<Bundle::Contents>, std::less<>> byPath;
     std::shared_ptr<Bundle::Contents> mainContents;
@@ -116,11 +117,19 @@ std::shared_ptr<Bundle::Contents> contentsAt(Registry& r, const std::filesystem:
     return it->second;
 }
 
+// Each preferred language as given, then its bare language code ("de_DE",
+// then "de"), then "en".
 std::vector<std::string> searchOrder() {
-    Registry& r = registry();
-    std::lock_guard g(r.lock);
-    std::vector<std::string> order = r.preferred;
-    if (std::find(order.begin(), order.end(), "en") == order.end()) order.push_back("en");
+    std::vector<std::string> order;
+    auto add = [&](const std::string& language) {
+        if (!language.empty() && std::find(order.begin(), order.end(), language) == order.end())
+            order.push_back(language);
+    };
+    for (const std::string& language : Bundle::preferredLocalizations()) {
+        add(language);
+        add(Locale::languageCode(language));
+    }
+    add("en");
     return order;
 }
 
@@ -277,9 +286,12 @@ void Bundle::setPreferredLocalizations(std::vector<std::string> languages) {
 }
 
 std::vector<std::string> Bundle::preferredLocalizations() {
-    Registry& r = registry();
-    std::lock_guard g(r.lock);
-    return r.preferred;
+    {
+        Registry& r = registry();
+        std::lock_guard g(r.lock);
+        if (r.preferred) return *r.preferred;
+    }
+    return Locale::preferredLanguages();
 }
 
 // ---- String tables ----

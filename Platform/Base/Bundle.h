@@ -66,7 +66,9 @@ public:
     static void setFrameworkBundlePath(std::filesystem::path path);  // empty: the default
     static void setDatabaseBundlePath(std::filesystem::path path);
     static void setMainBundle(std::filesystem::path path, std::string identifier, Dictionary info);
-    // Localisations in the order they are tried; "en" is always tried last.
+    // Localisations in the order they are tried (each also by its bare
+    // language code); "en" is always tried last. Unset: the user's preferred
+    // languages (base::Locale).
     static void setPreferredLocalizations(std::vector<std::string> languages);
     static std::vector<std::string> preferredLocalizations();
 

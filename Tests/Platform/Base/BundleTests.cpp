@@ -1,5 +1,6 @@
 #include "Base/Bundle.h"
 
+#include "Base/Locale.h"
 #include "Base/PropertyList.h"
 #include "Testing/TestEnvironment.h"
 
@@ -54,6 +55,11 @@ TEST_F(BundleTest, LocalisationsAreTriedInOrderAndTheFirstTableDecides) {
     });
     Bundle::setFrameworkBundlePath(root);
     auto bundle = Bundle::frameworkBundle();
+    EXPECT_EQ(bundle->localizedStringForKey_value_table("A", "", "T"), "en A");
+    // The user's languages decide unless the bundle order is set.
+    base::Locale::setPreferredLanguages({"fr_CA", "en"});
+    EXPECT_EQ(bundle->localizedStringForKey_value_table("A", "", "T"), "fr A");
+    Bundle::setPreferredLocalizations({"de"});
     EXPECT_EQ(bundle->localizedStringForKey_value_table("A", "", "T"), "en A");
     Bundle::setPreferredLocalizations({"de", "fr"});
     EXPECT_EQ(bundle->localizedStringForKey_value_table("A", "", "T"), "fr A");
