@@ -1,0 +1,49 @@
+#include "Services/TelephonyUtilities.h"
+
+#include "Services/URLEscaping.h"
+
+namespace svc {
+
+namespace {
+
+// A leading "+" (international prefix) stays readable; any other "+" is encoded.
+std::string encodedNumber(std::string_view number) {
+    if (!number.empty() && number.front() == '+') return "+" + percentEncodeURLComponent(number.substr(1));
+    return percentEncodeURLComponent(number);
+}
+
+}  // namespace
+
+std::string LocalTelephonyUtilities::telephoneURL(std::string_view number, int32_t recordIdentifier) {
+    std::string url = "tel:" + encodedNumber(number);
+    if (recordIdentifier != kNoRecordIdentifier) url += ";krid=" + std::to_string(recordIdentifier);
+    m_built.push_back(url);
+    return url;
+}
+
+std::string LocalTelephonyUtilities::videoCallURL(std::string_view destination, const VideoCallOptions& options) {
+    std::string url = options.audioOnly ? "glimcall-audio://" : "glimcall://";
+    url += encodedNumber(destination);
+    std::vector<std::string> parameters;
+    if (options.recordIdentifier != kNoRecordIdentifier) parameters.push_back("krid=" + std::to_string(options.recordIdentifier));
+    if (options.forceAssist) parameters.emplace_back("forceassist=1");
+    if (options.suppressAssist) parameters.emplace_back("suppressassist=1");
+    for (size_t i = 0; i < parameters.size(); ++i) url += (i == 0 ? "?" : "&") + parameters[i];
+    m_built.push_back(url);
+    return url;
+}
+
+bool LocalTelephonyUtilities::isPhoneNumberDestination(std::string_view destination) const {
+    if (destination.starts_with("tel:")) destination.remove_prefix(4);
+    bool digit = false;
+    for (size_t i = 0; i < destination.size(); ++i) {
+        char c = destination[i];
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c == '+' ? i != 0 : std::string_view(" -().").find(c) == std::string_view::npos)
+            return false;
+    }
+    return digit;
+}
+
+}  // namespace svc
