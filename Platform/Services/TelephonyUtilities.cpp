@@ -1,15 +1,17 @@
 #include "Services/TelephonyUtilities.h"
 
-#include "Services/URLEscaping.h"
+#include "Base/StringUtilities.h"
 
 namespace svc {
 
 namespace {
 
-// A leading "+" (international prefix) stays readable; any other "+" is encoded.
+// The number or destination as one URL component: every reserved character
+// is escaped too. A leading "+" (international prefix) stays readable.
 std::string encodedNumber(std::string_view number) {
-    if (!number.empty() && number.front() == '+') return "+" + percentEncodeURLComponent(number.substr(1));
-    return percentEncodeURLComponent(number);
+    constexpr std::string_view kReserved = "!*'();:@&=+$,/?#[]";
+    if (!number.empty() && number.front() == '+') return "+" + base::percentEscaped(number.substr(1), kReserved);
+    return base::percentEscaped(number, kReserved);
 }
 
 }  // namespace
