@@ -2,6 +2,7 @@
 
 #include "Base/NotificationCenter.h"
 #include "Base/RunLoop.h"
+#include "Services/Handles.h"
 
 #include <algorithm>
 
@@ -9,31 +10,14 @@ namespace svc {
 
 namespace {
 
-std::optional<std::string> canonicalPhoneNumber(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c >= '0' && c <= '9')
-            out += c;
-        else if (c == '+' && out.empty())
-            out += c;
-        else if (std::string_view(" -().").find(c) == std::string_view::npos)
-            return std::nullopt;
-    }
-    if (out.empty() || out == "+") return std::nullopt;
-    return out;
-}
+std::optional<std::string> canonicalPhoneNumber(std::string_view text) { return phoneNumberDigits(text); }
 
 std::optional<std::string> canonicalEmailAddress(std::string_view text) {
-    size_t at = text.find('@');
-    if (at == std::string_view::npos || at == 0 || at + 1 == text.size() ||
-        text.find('@', at + 1) != std::string_view::npos)
-        return std::nullopt;
-    std::string out(text);
-    for (char& c : out) {
-        if (static_cast<unsigned char>(c) <= ' ') return std::nullopt;
+    auto address = validEmailAddress(text);
+    if (!address) return std::nullopt;
+    for (char& c : *address)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
+    return address;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "Base/NotificationCenter.h"
 #include "Base/RunLoop.h"
+#include "Services/Handles.h"
 
 #include <algorithm>
 
@@ -99,26 +100,15 @@ void FakeIdentityService::pushStatusUpdate(DestinationStatuses statuses, std::st
 
 std::optional<std::string> FakeIdentityService::destinationForPhoneNumber(std::string_view normalizedNumber,
                                                                           std::string_view, bool) const {
-    std::string digits;
-    for (size_t i = 0; i < normalizedNumber.size(); ++i) {
-        char c = normalizedNumber[i];
-        if (c >= '0' && c <= '9')
-            digits += c;
-        else if (c == '+' && digits.empty())
-            digits += c;
-    }
-    if (digits.empty() || digits == "+") return std::nullopt;
-    return "tel:" + digits;
+    auto digits = phoneNumberDigits(normalizedNumber);
+    if (!digits) return std::nullopt;
+    return "tel:" + *digits;
 }
 
 std::optional<std::string> FakeIdentityService::destinationForEmailAddress(std::string_view address) const {
-    size_t at = address.find('@');
-    if (at == std::string_view::npos || at == 0 || at + 1 == address.size() ||
-        address.find('@', at + 1) != std::string_view::npos)
-        return std::nullopt;
-    for (char c : address)
-        if (static_cast<unsigned char>(c) <= ' ') return std::nullopt;
-    return "mailto:" + std::string(address);
+    auto valid = validEmailAddress(address);
+    if (!valid) return std::nullopt;
+    return "mailto:" + *valid;
 }
 
 }  // namespace svc

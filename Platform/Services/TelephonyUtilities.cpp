@@ -1,6 +1,7 @@
 #include "Services/TelephonyUtilities.h"
 
 #include "Base/StringUtilities.h"
+#include "Services/Handles.h"
 
 namespace svc {
 
@@ -37,15 +38,7 @@ std::string LocalTelephonyUtilities::videoCallURL(std::string_view destination, 
 
 bool LocalTelephonyUtilities::isPhoneNumberDestination(std::string_view destination) const {
     if (destination.starts_with("tel:")) destination.remove_prefix(4);
-    bool digit = false;
-    for (size_t i = 0; i < destination.size(); ++i) {
-        char c = destination[i];
-        if (c >= '0' && c <= '9')
-            digit = true;
-        else if (c == '+' ? i != 0 : std::string_view(" -().").find(c) == std::string_view::npos)
-            return false;
-    }
-    return digit;
+    return phoneNumberDigits(destination).has_value();
 }
 
 }  // namespace svc
