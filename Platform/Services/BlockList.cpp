@@ -1,6 +1,8 @@
 #include "Services/BlockList.h"
 
+#include "Base/Log.h"
 #include "Base/NotificationCenter.h"
+#include "Base/Preferences.h"
 #include "Base/RunLoop.h"
 #include "Services/Handles.h"
 
@@ -37,9 +39,26 @@ std::optional<BlockItem> BlockItem::fromStoredForm(std::string_view text) {
     return std::nullopt;
 }
 
-std::shared_ptr<BlockListStore> defaultBlockListStore() { return std::make_shared<InMemoryBlockListStore>(); }
+std::vector<std::string> PreferencesBlockListStore::load() {
+    std::vector<std::string> forms;
+    auto domain = base::Preferences::domain(kDomain);
+    if (!domain) return forms;
+    domain->synchronize();
+    if (auto stored = domain->arrayForKey(kKey))
+        for (const auto& value : *stored)
+            if (const std::string* form = value.asString()) forms.push_back(*form);
+    return forms;
+}
 
-LocalBlockList::LocalBlockList() : LocalBlockList(defaultBlockListStore()) {}
+void PreferencesBlockListStore::save(const std::vector<std::string>& storedForms) {
+    auto domain = base::Preferences::domain(kDomain);
+    if (!domain) return;
+    base::Array array(storedForms.begin(), storedForms.end());
+    domain->setValue(kKey, base::Value(std::move(array)));
+    if (!domain->synchronize()) KR_LOG_ERROR(std::string("Could not write the block list"));
+}
+
+LocalBlockList::LocalBlockList() : LocalBlockList(std::make_shared<PreferencesBlockListStore>()) {}
 
 LocalBlockList::LocalBlockList(std::shared_ptr<BlockListStore> store) : m_store(std::move(store)) {}
 

@@ -58,6 +58,16 @@ private:
     int m_saves = 0;
 };
 
+// The block list in the preferences store: the domain kDomain holds the
+// stored forms under kKey, written through at every change.
+class PreferencesBlockListStore final : public BlockListStore {
+public:
+    static constexpr std::string_view kDomain = "com.orvane.blocklist";
+    static constexpr std::string_view kKey = "BlockedItems";
+    std::vector<std::string> load() override;
+    void save(const std::vector<std::string>& storedForms) override;
+};
+
 struct BlockListCall {
     enum class Kind { Add, Remove };
     Kind kind;
@@ -67,7 +77,7 @@ struct BlockListCall {
 
 class LocalBlockList final : public BlockList {
 public:
-    LocalBlockList();  // over the default store
+    LocalBlockList();  // over the preferences store
     explicit LocalBlockList(std::shared_ptr<BlockListStore> store);
 
     std::optional<BlockItem> itemForHandle(std::string_view handle) const override;
@@ -94,9 +104,6 @@ private:
     std::vector<BlockListCall> m_calls;
     mutable bool m_loaded = false;
 };
-
-// The store a LocalBlockList made with no store uses.
-std::shared_ptr<BlockListStore> defaultBlockListStore();
 
 using Blocking = ServiceSlot<BlockList, LocalBlockList>;
 

@@ -1,6 +1,7 @@
 #include "Services/BlockList.h"
 
 #include "Base/NotificationCenter.h"
+#include "Base/Preferences.h"
 #include "Testing/TestEnvironment.h"
 
 namespace {
@@ -55,6 +56,21 @@ TEST_F(BlockListTest, BlockingPersistsAndEachChangeIsAnnouncedOnTheMainQueue) {
     EXPECT_EQ(notices, 3);
     EXPECT_EQ(store->load(), std::vector<std::string>{"email:a@example.com"});
     EXPECT_EQ(store->saves(), 3);
+}
+
+TEST_F(BlockListTest, DefaultListIsKeptInThePreferencesStore) {
+    {
+        LocalBlockList list;
+        list.addToAllServices(*list.itemForHandle("+15550100"));
+    }
+    auto file = base::Preferences::domain(PreferencesBlockListStore::kDomain)->filePath();
+    EXPECT_TRUE(std::filesystem::exists(file));
+    LocalBlockList reopened;
+    EXPECT_TRUE(reopened.isBlocked(*reopened.itemForHandle("+15550100")));
+
+    // A value of another type under the key counts as an empty list.
+    base::Preferences::domain(PreferencesBlockListStore::kDomain)->setValue(PreferencesBlockListStore::kKey, "oops");
+    EXPECT_TRUE(LocalBlockList().items().empty());
 }
 
 TEST_F(BlockListTest, DamagedStoredFormsAreDropped) {
