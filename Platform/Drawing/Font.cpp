@@ -1,0 +1,205 @@
+#include "Drawing/Font.h"
+
+#include "Base/Assert.h"
+#include "Drawing/TextSupport.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fontconfig/fontconfig.h>
+#include <hb-ot.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+namespace gfx {
+
+namespace {
+
+const char* const kFontFamily = "DejaVu Sans";
+const char* const kRegularFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kBoldFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// The font map sees only our two files: no system configuration, no other
+// fonts, no substitution rules. Made once and kept for the process.
+PangoFontMap* fontMap() {
+    static PangoFontMap* map = [] {
+        FcConfig* config = FcConfigCreate();
+        bool loaded = FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(kRegularFontFile)) &&
+                      FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(kBoldFontFile));
+        KR_ASSERT(loaded, "the DejaVu Sans font files are missing (install fonts-dejavu-core)");
+        PangoFontMap* fm = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fm), config);
+        FcConfigDestroy(config);
+        return fm;
+    }();
+    return map;
+}
+
+PangoContext* createContext() {
+    PangoContext* context = pango_font_map_create_context(fontMap());
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(context, FALSE);
+    return context;
+}
+
+// Measurement never depends on a device transform; one context serves.
+PangoContext* measuringContext() {
+    static PangoContext* context = createContext();
+    return context;
+}
+
+PangoFontDescription* createDescription(const Font& font) {
+    PangoFontDescription* description = pango_font_description_new();
+    pango_font_description_set_family(description, kFontFamily);
+    pango_font_description_set_weight(description, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_absolute_size(description, std::max(0.0f, font.pointSize) * PANGO_SCALE);
+    return description;
+}
+
+float fromPango(int units) { return float(units) / PANGO_SCALE; }
+
+// A layout and what it needs to be shown: the horizontal shift for
+// alignment the layout cannot do itself, and the height kept when a line
+// limit cuts wrapped text.
+struct Layout {
+    PangoLayout* layout = nullptr;
+    float shift = 0;
+    float limitHeight = -1;
+    Size size;
+    ~Layout() {
+        if (layout)
+            g_object_unref(layout);
+    }
+};
+
+void configure(Layout& out, PangoContext* context, const std::string& text, const Font& font, float width,
+               const TextStyle& style) {
+    out.layout = pango_layout_new(context);
+    PangoLayout* layout = out.layout;
+    PangoFontDescription* description = createDescription(font);
+    pango_layout_set_font_description(layout, description);
+    pango_font_description_free(description);
+    // Text comes from outside (names, addresses): bad UTF-8 becomes U+FFFD.
+    if (g_utf8_validate(text.data(), gssize(text.size()), nullptr)) {
+        pango_layout_set_text(layout, text.data(), int(text.size()));
+    } else {
+        gchar* valid = g_utf8_make_valid(text.data(), gssize(text.size()));
+        pango_layout_set_text(layout, valid, -1);
+        g_free(valid);
+    }
+    PangoAlignment alignment = style.alignment == TextAlignment::Center  ? PANGO_ALIGN_CENTER
+                               : style.alignment == TextAlignment::Right ? PANGO_ALIGN_RIGHT
+                                                                         : PANGO_ALIGN_LEFT;
+    pango_layout_set_alignment(layout, alignment);
+
+    bool truncates = style.lineBreak == LineBreakMode::TruncateHead || style.lineBreak == LineBreakMode::TruncateTail ||
+                     style.lineBreak == LineBreakMode::TruncateMiddle;
+    bool limited = width > 0 && style.lineBreak != LineBreakMode::Clip;
+    if (limited) {
+        pango_layout_set_width(layout, int(std::lround(width * PANGO_SCALE)));
+        pango_layout_set_wrap(layout, style.lineBreak == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+    }
+    if (limited && truncates) {
+        pango_layout_set_ellipsize(layout, style.lineBreak == LineBreakMode::TruncateHead     ? PANGO_ELLIPSIZE_START
+                                           : style.lineBreak == LineBreakMode::TruncateMiddle ? PANGO_ELLIPSIZE_MIDDLE
+                                                                                             : PANGO_ELLIPSIZE_END);
+        pango_layout_set_height(layout, -std::max(1, style.numberOfLines));
+    }
+
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    out.size = Size(fromPango(logical.width), fromPango(logical.height));
+
+    // A line limit on wrapped text: keep the first lines only.
+    if (limited && !truncates && style.numberOfLines > 0 && pango_layout_get_line_count(layout) > style.numberOfLines) {
+        PangoLayoutIter* iter = pango_layout_get_iter(layout);
+        float kept = 0, widest = 0;
+        for (int line = 0; line < style.numberOfLines; ++line) {
+            PangoRectangle lineRect;
+            pango_layout_iter_get_line_extents(iter, nullptr, &lineRect);
+            kept = fromPango(lineRect.y + lineRect.height);
+            widest = std::max(widest, fromPango(lineRect.width));
+            pango_layout_iter_next_line(iter);
+        }
+        pango_layout_iter_free(iter);
+        out.limitHeight = kept;
+        out.size = Size(widest, kept);
+    }
+    // Without a layout width the block is as wide as its longest line; align
+    // that block inside the given width ourselves.
+    if (!limited && width > 0) {
+        float room = width - out.size.width;
+        out.shift = style.alignment == TextAlignment::Center  ? room / 2
+                    : style.alignment == TextAlignment::Right ? room
+                                                              : 0;
+    }
+}
+
+}  // namespace
+
+std::string fontFilePath(bool bold) { return bold ? kBoldFontFile : kRegularFontFile; }
+
+FontMetrics fontMetrics(const Font& font) {
+    PangoContext* context = measuringContext();
+    PangoFontDescription* description = createDescription(font);
+    PangoFontMetrics* metrics = pango_context_get_metrics(context, description, nullptr);
+    FontMetrics result;
+    result.ascender = fromPango(pango_font_metrics_get_ascent(metrics));
+    result.descender = -fromPango(pango_font_metrics_get_descent(metrics));
+    result.lineHeight = fromPango(pango_font_metrics_get_height(metrics));
+    result.leading = std::max(0.0f, result.lineHeight - (result.ascender - result.descender));
+    pango_font_metrics_unref(metrics);
+
+    PangoFont* loaded = pango_context_load_font(context, description);
+    if (loaded) {
+        hb_font_t* hb = pango_font_get_hb_font(loaded);
+        hb_position_t capHeight = 0, xHeight = 0;
+        hb_ot_metrics_get_position(hb, HB_OT_METRICS_TAG_CAP_HEIGHT, &capHeight);
+        hb_ot_metrics_get_position(hb, HB_OT_METRICS_TAG_X_HEIGHT, &xHeight);
+        result.capHeight = fromPango(capHeight);
+        result.xHeight = fromPango(xHeight);
+        g_object_unref(loaded);
+    }
+    pango_font_description_free(description);
+    return result;
+}
+
+Size measureText(const std::string& text, const Font& font) { return measureText(text, font, 0, TextStyle()); }
+
+Size measureText(const std::string& text, const Font& font, float width, const TextStyle& style) {
+    Layout layout;
+    configure(layout, measuringContext(), text, font, width, style);
+    return layout.size;
+}
+
+namespace detail {
+
+void showText(cairo_t* cr, const std::string& text, const Font& font, Point origin, float width,
+              const TextStyle& style) {
+    PangoContext* context = createContext();
+    pango_cairo_update_context(cr, context);
+    {
+        Layout layout;
+        configure(layout, context, text, font, width, style);
+        cairo_save(cr);
+        if (layout.limitHeight >= 0) {
+            double x0, y0, x1, y1;
+            cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+            cairo_rectangle(cr, x0, origin.y, x1 - x0, layout.limitHeight);
+            cairo_clip(cr);
+        }
+        cairo_move_to(cr, origin.x + layout.shift, origin.y);
+        pango_cairo_show_layout(cr, layout.layout);
+        cairo_restore(cr);
+    }
+    g_object_unref(context);
+}
+
+}  // namespace detail
+
+}  // namespace gfx
