@@ -63,6 +63,19 @@ PangoFontDescription* createDescription(const Font& font) {
 
 float fromPango(int units) { return float(units) / PANGO_SCALE; }
 
+// A height from the font's tables; older tables lack cap and x heights, and
+// then the top of a reference glyph gives it.
+hb_position_t heightOf(hb_font_t* font, hb_ot_metrics_tag_t tag, hb_codepoint_t reference) {
+    hb_position_t value = 0;
+    if (hb_ot_metrics_get_position(font, tag, &value) && value > 0)
+        return value;
+    hb_codepoint_t glyph = 0;
+    hb_glyph_extents_t extents{};
+    if (hb_font_get_nominal_glyph(font, reference, &glyph) && hb_font_get_glyph_extents(font, glyph, &extents))
+        return extents.y_bearing;
+    return 0;
+}
+
 // A layout and what it needs to be shown: the horizontal shift for
 // alignment the layout cannot do itself, and the height kept when a line
 // limit cuts wrapped text.
@@ -158,11 +171,8 @@ FontMetrics fontMetrics(const Font& font) {
     PangoFont* loaded = pango_context_load_font(context, description);
     if (loaded) {
         hb_font_t* hb = pango_font_get_hb_font(loaded);
-        hb_position_t capHeight = 0, xHeight = 0;
-        hb_ot_metrics_get_position(hb, HB_OT_METRICS_TAG_CAP_HEIGHT, &capHeight);
-        hb_ot_metrics_get_position(hb, HB_OT_METRICS_TAG_X_HEIGHT, &xHeight);
-        result.capHeight = fromPango(capHeight);
-        result.xHeight = fromPango(xHeight);
+        result.capHeight = fromPango(heightOf(hb, HB_OT_METRICS_TAG_CAP_HEIGHT, 'H'));
+        result.xHeight = fromPango(heightOf(hb, HB_OT_METRICS_TAG_X_HEIGHT, 'x'));
         g_object_unref(loaded);
     }
     pango_font_description_free(description);
