@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include <fontconfig/fontconfig.h>
 #include <hb-ot.h>
@@ -19,24 +20,8 @@ const char* const kFontFamily = "DejaVu Sans";
 const char* const kRegularFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* const kBoldFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
-// The font map sees only our two files: no system configuration, no other
-// fonts, no substitution rules. Made once and kept for the process.
-PangoFontMap* fontMap() {
-    static PangoFontMap* map = [] {
-        FcConfig* config = FcConfigCreate();
-        bool loaded = FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(kRegularFontFile)) &&
-                      FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(kBoldFontFile));
-        KR_ASSERT(loaded, "the DejaVu Sans font files are missing (install fonts-dejavu-core)");
-        PangoFontMap* fm = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fm), config);
-        FcConfigDestroy(config);
-        return fm;
-    }();
-    return map;
-}
-
-PangoContext* createContext() {
-    PangoContext* context = pango_font_map_create_context(fontMap());
+PangoContext* createContext(PangoFontMap* map) {
+    PangoContext* context = pango_font_map_create_context(map);
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
@@ -47,11 +32,51 @@ PangoContext* createContext() {
     return context;
 }
 
-// Measurement never depends on a device transform; one context serves.
-PangoContext* measuringContext() {
-    static PangoContext* context = createContext();
-    return context;
+// The font map sees only our two files: no system configuration, no other
+// fonts, no substitution rules. Made on first use; released when the process
+// exits, so that leak checkers see fontconfig's and pango's caches freed.
+struct FontLibrary {
+    PangoFontMap* map = nullptr;
+    PangoContext* measuring = nullptr;  // measurement never depends on a device transform
+    FcConfig* config = nullptr;
+};
+
+FontLibrary* g_library = nullptr;
+
+void releaseFontLibrary() {
+    if (!g_library)
+        return;
+    g_object_unref(g_library->measuring);
+    g_object_unref(g_library->map);
+    FcConfigDestroy(g_library->config);
+    delete g_library;
+    g_library = nullptr;
+    // cairo keeps the faces of the fonts it drew with (and their fontconfig
+    // patterns) in a cache of its own.
+    cairo_debug_reset_static_data();
+    FcFini();
 }
+
+FontLibrary& library() {
+    if (!g_library) {
+        FcConfig* config = FcConfigCreate();
+        bool loaded = FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(kRegularFontFile)) &&
+                      FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(kBoldFontFile));
+        if (!loaded)
+            FcConfigDestroy(config);
+        KR_ASSERT(loaded, "the DejaVu Sans font files are missing (install fonts-dejavu-core)");
+        auto* made = new FontLibrary;
+        made->map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(made->map), config);
+        made->config = config;
+        made->measuring = createContext(made->map);
+        g_library = made;
+        std::atexit(releaseFontLibrary);
+    }
+    return *g_library;
+}
+
+PangoContext* measuringContext() { return library().measuring; }
 
 PangoFontDescription* createDescription(const Font& font) {
     PangoFontDescription* description = pango_font_description_new();
@@ -155,6 +180,21 @@ void configure(Layout& out, PangoContext* context, const std::string& text, cons
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KR_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KR_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef KR_LEAK_CHECKED
+// fontconfig keeps the patterns and character sets of the fonts it has
+// matched beyond the release of its configuration (it stores them as offsets,
+// which the leak checker cannot follow). They are bounded by the two font
+// files; everything of ours is released at exit above.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 std::string fontFilePath(bool bold) { return bold ? kBoldFontFile : kRegularFontFile; }
 
 FontMetrics fontMetrics(const Font& font) {
@@ -191,7 +231,7 @@ namespace detail {
 
 void showText(cairo_t* cr, const std::string& text, const Font& font, Point origin, float width,
               const TextStyle& style) {
-    PangoContext* context = createContext();
+    PangoContext* context = createContext(library().map);
     pango_cairo_update_context(cr, context);
     {
         Layout layout;
