@@ -235,8 +235,7 @@ void BitmapContext::clipToMask(const Rect& rect, const Image& image) {
     state().mask = coverage;
 }
 
-void BitmapContext::drawLinearGradient(const Gradient& gradient, Point start, Point end, bool extend) {
-    cairo_pattern_t* pattern = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
+void BitmapContext::paintGradient(cairo_pattern_t* pattern, const Gradient& gradient, bool extend) {
     for (const GradientStop& stop : gradient.stops)
         cairo_pattern_add_color_stop_rgba(pattern, stop.location, stop.color.red, stop.color.green, stop.color.blue,
                                           stop.color.alpha);
@@ -248,19 +247,15 @@ void BitmapContext::drawLinearGradient(const Gradient& gradient, Point start, Po
     cairo_pattern_destroy(pattern);
 }
 
+void BitmapContext::drawLinearGradient(const Gradient& gradient, Point start, Point end, bool extend) {
+    paintGradient(cairo_pattern_create_linear(start.x, start.y, end.x, end.y), gradient, extend);
+}
+
 void BitmapContext::drawRadialGradient(const Gradient& gradient, Point startCenter, float startRadius,
                                        Point endCenter, float endRadius, bool extend) {
-    cairo_pattern_t* pattern =
-        cairo_pattern_create_radial(startCenter.x, startCenter.y, startRadius, endCenter.x, endCenter.y, endRadius);
-    for (const GradientStop& stop : gradient.stops)
-        cairo_pattern_add_color_stop_rgba(pattern, stop.location, stop.color.red, stop.color.green, stop.color.blue,
-                                          stop.color.alpha);
-    cairo_pattern_set_extend(pattern, extend ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
-    perform([&](cairo_t* cr) {
-        cairo_set_source(cr, pattern);
-        cairo_paint_with_alpha(cr, state().alpha);
-    });
-    cairo_pattern_destroy(pattern);
+    paintGradient(
+        cairo_pattern_create_radial(startCenter.x, startCenter.y, startRadius, endCenter.x, endCenter.y, endRadius),
+        gradient, extend);
 }
 
 void BitmapContext::drawImage(const Image& image, const Rect& rect) {

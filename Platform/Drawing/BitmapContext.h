@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+typedef struct _cairo_pattern cairo_pattern_t;
+
 namespace gfx {
 
 enum class CompositeOperator { SourceOver, Clear, Copy, DestinationOut };
@@ -123,6 +125,8 @@ private:
     State& state() { return m_states.back(); }
     // Runs a drawing operation, honouring the image-mask clip.
     void perform(const std::function<void(cairo_t*)>& draw);
+    // Adds the stops, paints the clip with the pattern and releases it.
+    void paintGradient(cairo_pattern_t* pattern, const Gradient& gradient, bool extend);
 
     Size m_size;
     float m_scale;

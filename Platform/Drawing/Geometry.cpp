@@ -17,18 +17,7 @@ Rect Rect::standardized() const {
     return r;
 }
 
-Rect Rect::insetBy(float dx, float dy) const {
-    if (isNull())
-        return *this;
-    Rect r = standardized();
-    r.origin.x += dx;
-    r.origin.y += dy;
-    r.size.width -= 2 * dx;
-    r.size.height -= 2 * dy;
-    if (r.size.width < 0 || r.size.height < 0)
-        return null();
-    return r;
-}
+Rect Rect::insetBy(float dx, float dy) const { return insetBy(EdgeInsets(dy, dx, dy, dx)); }
 
 Rect Rect::insetBy(const EdgeInsets& insets) const {
     if (isNull())
