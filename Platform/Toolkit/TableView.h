@@ -285,7 +285,6 @@ private:
     base::RefPtr<View> m_tableHeader, m_tableFooter, m_backgroundView;
     bool m_selectionDuringEditing = false, m_allowsSelection = true;
     bool m_needsReload = true;
-    bool m_laidOut = false;
     std::vector<int64_t> m_rowCounts;
     std::vector<SectionLayout> m_sections;
     std::vector<std::string> m_indexTitles;
