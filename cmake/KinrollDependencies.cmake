@@ -17,7 +17,9 @@ find_library(PHONENUMBER_LIBRARY phonenumber)
 find_path(PHONENUMBER_INCLUDE_DIR phonenumbers/phonenumberutil.h)
 if(PHONENUMBER_LIBRARY AND PHONENUMBER_INCLUDE_DIR)
   add_library(KR::PhoneNumber INTERFACE IMPORTED)
-  target_link_libraries(KR::PhoneNumber INTERFACE ${PHONENUMBER_LIBRARY})
+  # Its message types are protocol buffers: the runtime goes on the link line too.
+  find_library(PROTOBUF_LIBRARY protobuf)
+  target_link_libraries(KR::PhoneNumber INTERFACE ${PHONENUMBER_LIBRARY} $<$<BOOL:${PROTOBUF_LIBRARY}>:${PROTOBUF_LIBRARY}>)
   target_include_directories(KR::PhoneNumber INTERFACE ${PHONENUMBER_INCLUDE_DIR})
 endif()
 

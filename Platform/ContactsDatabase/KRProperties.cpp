@@ -74,7 +74,7 @@ std::optional<std::string> KRPersonCopyLocalizedPropertyName(KRPropertyID proper
     const auto* info = kr_detail::findProperty(property);
     if (!info) return std::nullopt;
     std::string key = "PROPERTY_" + std::string(info->name);
-    return kr_detail::localizedString(key).value_or(std::string(info->name));
+    return kr_detail::localizedString(key, info->name);
 }
 
 std::optional<std::string> KRPersonCopyLocalizedLowercasePropertyName(KRPropertyID property) {
@@ -105,8 +105,8 @@ bool KRLabelIsBuiltIn(std::string_view label) {
 std::optional<std::string> KRKinrollCopyLocalizedLabel(std::optional<std::string_view> label) {
     if (!label) return std::nullopt;
     if (!KRLabelIsBuiltIn(*label)) return std::string(*label);
-    if (auto text = kr_detail::localizedString(*label)) return text;
-    // A built-in form the table does not know: its inner name.
-    if (label->substr(0, 4) == "_$!<") return std::string(label->substr(4, label->size() - 8));
-    return std::string(*label);
+    // A built-in form the table does not know reads as its inner name.
+    std::string_view fallback = *label;
+    if (label->substr(0, 4) == "_$!<") fallback = label->substr(4, label->size() - 8);
+    return kr_detail::localizedString(*label, fallback);
 }

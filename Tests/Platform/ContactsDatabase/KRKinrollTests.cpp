@@ -2,7 +2,6 @@
 
 #include "ContactsDatabase/KRPersonNames.h"
 #include "ContactsDatabase/KRProperties.h"
-#include "ContactsDatabase/KRStringTable.h"
 
 #include <sqlite3.h>
 
@@ -383,7 +382,7 @@ TEST_F(KRKinrollTest, LabelAndPropertyTexts) {
     auto some = KRPersonCopyPropertyIDsExcludingPropertyIDs({kKRPersonPhoneProperty, kKRPersonNoteProperty});
     EXPECT_EQ(some.size() + 2, all.size());
     for (KRPropertyID id : all) EXPECT_TRUE(KRPersonCopyLocalizedPropertyName(id)) << id;
-    EXPECT_EQ(kr_detail::lookUpInStringsText("/* c */ \"A\" = \"x \\\"y\\\"\";\nbroken line\n\"B\"=\"z\";", "B"), "z");
+    EXPECT_EQ(KRKinrollCopyLocalizedLabel("_$!<Unlisted>!$_"), "Unlisted");
 }
 
 TEST_F(KRKinrollTest, PolicyFiltersTheFilteredReadOnly) {
