@@ -2,6 +2,7 @@
 
 #include "Base/Format.h"
 #include "ContactsDatabase/KRConstants.h"
+#include "ContactsDatabase/KRKillPointVFS.h"
 #include "ContactsDatabase/KRMultiValue.h"
 #include "ContactsDatabase/KRPersonDerivedData.h"
 #include "ContactsDatabase/KRTestSupport.h"
@@ -206,7 +207,8 @@ std::unique_ptr<Store> Store::open(const std::string& directory, KRErrorOut erro
     store->m_directory = directory;
     std::string path = (std::filesystem::path(directory) / kFileName).string();
     int rc = sqlite3_open_v2(path.c_str(), &store->m_db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                             killPointArmed() ? killPointVFSName() : nullptr);
     if (rc != SQLITE_OK) {
         kr_detail::fail(error, KRErrorCode::CannotOpen, base::format("the database file cannot be opened (%@)", sqlite3_errstr(rc)));
         return nullptr;

@@ -144,8 +144,9 @@ private:
     bool m_inTransaction = false;
 };
 
-// Called before every write step and the commit of a save; the crash test
-// kills its child process at the n-th one.
+// Called before every write statement and the commit of a save (and by the
+// kill-point file layer before file writes and syncs); the crash test kills
+// its child process at the n-th one.
 void noteStorageStep();
 
 }  // namespace kr_detail

@@ -2,6 +2,7 @@
 
 #include "Base/Assert.h"
 #include "Base/ProcessState.h"
+#include "ContactsDatabase/KRKillPointVFS.h"
 #include "ContactsDatabase/KRKinroll.h"
 
 #include <atomic>
@@ -200,6 +201,8 @@ std::optional<std::string> databaseHomeOverride() {
     std::unique_lock<std::mutex> lock;
     return locked(lock).home;
 }
+
+bool killPointArmed() { return gKillArmed.load(); }
 
 void noteStorageStep() {
     if (!gKillArmed.load(std::memory_order_relaxed)) return;

@@ -67,8 +67,10 @@ bool KRTestSetMe(KRKinrollRef kinroll, KRRecordRef person);
 // Runs the external-change check of `kinroll` now instead of at its next poll.
 void KRTestCheckForExternalChanges(KRKinrollRef kinroll);
 
-// Crash test: the process kills itself (SIGKILL) at the n-th storage step of
-// any save from now on (steps are counted from 1); 0 disarms.
+// Crash test: the process kills itself (SIGKILL) at the n-th storage step from
+// now on (steps are counted from 1): a write statement or the commit of a
+// save, or a file write, truncation or sync of a handle opened while armed.
+// 0 disarms.
 void KRTestSetKillAtStorageStep(long long step);
 
 namespace kr_detail {

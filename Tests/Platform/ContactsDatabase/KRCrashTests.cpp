@@ -1,6 +1,6 @@
 // A child process saves batches of people and is killed (SIGKILL) at a
-// randomly chosen storage step: before, inside or after a save's statements
-// or its commit. After each kill the database must open, pass SQLite's
+// randomly chosen storage step: before or after any write statement of a
+// save, or before any file write or sync of its commit. After each kill the database must open, pass SQLite's
 // integrity check and hold every save completely or not at all.
 #include "DatabaseTestFixture.h"
 
@@ -20,9 +20,10 @@ constexpr int kChildren = 260;
 constexpr int kRequiredKills = 200;
 constexpr int kPeoplePerSave = 4;
 constexpr int kSavesPerChild = 4;
-// A save here takes about 33 steps: most kill points fall inside a child's
-// four saves, a few after its last one.
-constexpr long long kLastKillStep = 140;
+// A save here takes about 80 steps (statements, then the file writes and
+// syncs of its commit): most kill points fall inside a child's four saves, a
+// few after its last one.
+constexpr long long kLastKillStep = 330;
 
 std::string tag(int child, int save) { return "child " + std::to_string(child) + " save " + std::to_string(save); }
 
