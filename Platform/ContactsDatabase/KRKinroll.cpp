@@ -50,7 +50,26 @@ KRKinroll::~KRKinroll() {
 
 KRRecord* KRKinroll::recordWithID(KRRecordID id, KRRecordType type) {
     auto it = m_cache.find(id);
-    if (it != m_cache.end()) return it->second->recordType() == type ? it->second.ptr() : nullptr;
+    if (it != m_cache.end()) {
+        KRRecord* cached = it->second.ptr();
+        if (cached->needsExistenceCheck()) {
+            cached->setNeedsExistenceCheck(false);
+            if (!m_store->recordHeader(id)) {
+                // Deleted through another connection: the object leaves this handle.
+                Ref<KRRecord> keep(*cached);
+                cached->discardPending();
+                cached->detach();
+                if (cached->isDirty()) {
+                    cached->markDirty(false);
+                    eraseRecord(m_dirty, cached);
+                }
+                eraseRecord(m_removed, cached);
+                m_cache.erase(it);
+                return nullptr;
+            }
+        }
+        return cached->recordType() == type ? cached : nullptr;
+    }
     if (id < 0) return nullptr;
     auto header = m_store->recordHeader(id);
     if (!header || header->type != type) return nullptr;
@@ -284,7 +303,10 @@ KRRecordID KRKinroll::defaultSourceID() {
 
 void KRKinroll::invalidateStoredState() {
     m_defaultSourceID.reset();
-    for (auto& [id, record] : m_cache) record->invalidateStored();
+    for (auto& [id, record] : m_cache) {
+        record->invalidateStored();
+        record->setNeedsExistenceCheck(true);
+    }
 }
 
 void KRKinroll::registerCallback(KRKinrollChangeCallback callback, void* context, bool external) {

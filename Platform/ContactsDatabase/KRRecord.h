@@ -74,6 +74,9 @@ public:
     void discardPending();
     // Forgets the stored snapshot so the next read loads it again.
     void invalidateStored();
+    // Set when another connection may have deleted the stored record.
+    void setNeedsExistenceCheck(bool needed) { m_needsExistenceCheck = needed; }
+    bool needsExistenceCheck() const { return m_needsExistenceCheck; }
     void markDirty(bool dirty) { m_dirty = dirty; }
     bool isDirty() const { return m_dirty; }
 
@@ -97,6 +100,7 @@ private:
     std::optional<kr_detail::SourceAttributes> m_sourceAttributes;
     base::RefPtr<KRPolicy> m_policy;
     bool m_dirty = false;
+    bool m_needsExistenceCheck = false;
 };
 
 // Generic record access.

@@ -88,6 +88,22 @@ TEST_F(KRKinrollTest, SecondHandleSeesCommittedDataButNeverPendingData) {
     EXPECT_EQ(firstName(KRKinrollGetPersonWithRecordID(writer.ptr(), id)), "Lina");
 }
 
+TEST_F(KRKinrollTest, RecordDeletedThroughAnotherHandleIsGoneAfterRevert) {
+    Ref<KRKinroll> a = open();
+    Ref<KRKinroll> b = open();
+    Ref<KRRecord> person = addPerson(a.ptr(), "Short-lived");
+    ASSERT_TRUE(KRKinrollSave(a.ptr()));
+    KRRecordID id = KRRecordGetRecordID(person.ptr());
+    ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonNoteProperty, Value("pending")));
+    ASSERT_TRUE(KRKinrollRemoveRecord(b.ptr(), KRKinrollGetPersonWithRecordID(b.ptr(), id)));
+    ASSERT_TRUE(KRKinrollSave(b.ptr()));
+    KRKinrollRevert(a.ptr());
+    EXPECT_EQ(KRKinrollGetPersonWithRecordID(a.ptr(), id), nullptr);
+    EXPECT_EQ(KRRecordGetKinroll(person.ptr()), nullptr);
+    EXPECT_TRUE(KRKinrollSave(a.ptr())) << "nothing of the deleted record is left pending";
+    EXPECT_EQ(KRKinrollGetPersonCount(a.ptr()), 0);
+}
+
 TEST_F(KRKinrollTest, OneObjectPerIdentifierPerHandle) {
     Ref<KRKinroll> db = open();
     Ref<KRRecord> person = addPerson(db.ptr(), "Ola");
