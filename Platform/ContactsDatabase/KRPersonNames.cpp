@@ -2,10 +2,10 @@
 
 #include "Base/Assert.h"
 #include "Base/ProcessState.h"
+#include "Base/TextServices.h"
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRRecord.h"
 
-#include <unicode/uchar.h>
 #include <unicode/uscript.h>
 #include <unicode/utf8.h>
 
@@ -183,11 +183,7 @@ bool _KRStringContainsNonLatinCharacters(std::string_view text) {
     });
 }
 
-bool _KRStringContainsEmojiCharacters(std::string_view text) {
-    return anyCodePoint(text, [](UChar32 c) {
-        return u_hasBinaryProperty(c, UCHAR_EMOJI_PRESENTATION) || u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC);
-    });
-}
+bool _KRStringContainsEmojiCharacters(std::string_view text) { return base::TextServices::containsEmoji(text); }
 
 void KRTestSetNameFormatAndSortOrdering(int nameFormat, int sortOrdering) {
     base::registerProcessResetHook(&resetNameSettings);

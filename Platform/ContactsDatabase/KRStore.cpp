@@ -285,20 +285,25 @@ std::optional<RecordHeader> Store::recordHeader(KRRecordID id) {
     return RecordHeader{id, KRRecordType(s.int64(0)), s.isNull(1) ? -1 : KRRecordID(s.int64(1))};
 }
 
-std::vector<KRRecordID> Store::recordIDs(KRRecordType type) {
-    Statement s = statement("SELECT id FROM records WHERE type = ?1 ORDER BY id");
-    s.bind(1, type);
+namespace {
+// The identifiers in the first column of every row.
+template <typename S> std::vector<KRRecordID> collectIDs(S& s) {
     std::vector<KRRecordID> ids;
     while (s.step() == SQLITE_ROW) ids.push_back(KRRecordID(s.int64(0)));
     return ids;
+}
+}  // namespace
+
+std::vector<KRRecordID> Store::recordIDs(KRRecordType type) {
+    Statement s = statement("SELECT id FROM records WHERE type = ?1 ORDER BY id");
+    s.bind(1, type);
+    return collectIDs(s);
 }
 
 std::vector<KRRecordID> Store::recordIDsInSource(KRRecordType type, KRRecordID sourceID) {
     Statement s = statement("SELECT id FROM records WHERE type = ?1 AND source_id = ?2 ORDER BY id");
     s.bind(1, type).bind(2, sourceID);
-    std::vector<KRRecordID> ids;
-    while (s.step() == SQLITE_ROW) ids.push_back(KRRecordID(s.int64(0)));
-    return ids;
+    return collectIDs(s);
 }
 
 int64_t Store::recordCount(KRRecordType type) {
@@ -427,9 +432,7 @@ std::vector<PolicyRule> Store::policyRules(KRRecordID sourceID) {
 std::vector<KRRecordID> Store::groupMembers(KRRecordID groupID) {
     Statement s = statement("SELECT member_id FROM group_members WHERE group_id = ?1 ORDER BY member_id");
     s.bind(1, groupID);
-    std::vector<KRRecordID> ids;
-    while (s.step() == SQLITE_ROW) ids.push_back(KRRecordID(s.int64(0)));
-    return ids;
+    return collectIDs(s);
 }
 
 std::vector<std::string> Store::allLabels() {
