@@ -31,7 +31,7 @@ inline constexpr KRPropertyID kKRPersonBirthdayProperty = 12;       // date (12:
 inline constexpr KRPropertyID kKRPersonNoteProperty = 13;
 inline constexpr KRPropertyID kKRPersonKindProperty = 14;           // integer; absent = person
 inline constexpr KRPropertyID kKRPersonLinkProperty = 15;           // integer, read-only; -1 when unlinked
-inline constexpr KRPropertyID kKRPersonFirstSortSectionProperty = 16;  // read-only; sort-section key bytes
+inline constexpr KRPropertyID kKRPersonFirstSortSectionProperty = 16;  // read-only; key bytes (base::Data)
 inline constexpr KRPropertyID kKRPersonLastSortSectionProperty = 17;   // read-only
 inline constexpr KRPropertyID kKRPersonPhoneProperty = 18;
 inline constexpr KRPropertyID kKRPersonEmailProperty = 19;
