@@ -65,6 +65,8 @@ void KRTabulaGlimcallGroupedCellBackgroundView::drawRect(const tk::Rect&) {
     const float radius = kGroupedCornerRadius;
     const tk::Rect b = bounds();
     tk::Rect r = tk::makeRect(b.origin.x + 0.5f, b.origin.y + 0.5f, b.size.width - 1, b.size.height - 1);
+    context->saveGState();
+    context->setLineWidth(1);
 
     if (bottom) {
         r.size.height -= 1;
@@ -99,6 +101,7 @@ void KRTabulaGlimcallGroupedCellBackgroundView::drawRect(const tk::Rect&) {
         const float y = r.origin.y + r.size.height - 1;
         strokeLine(*context, KRGlimcallColors::glimcallDarkSeparatorColor(), {left, y}, {right, y});
     }
+    context->restoreGState();
 }
 
 void KRTabulaGlimcallEtchedPlainCellBackgroundView::drawRect(const tk::Rect&) {

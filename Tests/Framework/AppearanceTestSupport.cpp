@@ -4,6 +4,8 @@
 #include "Base/Preferences.h"
 #include "Base/ProcessState.h"
 #include "Drawing/BitmapContext.h"
+#include "Drawing/Gradient.h"
+#include "Toolkit/Layer.h"
 #include "Toolkit/Application.h"
 #include "Toolkit/Color.h"
 #include "Toolkit/Font.h"
@@ -11,6 +13,7 @@
 #include "Toolkit/View.h"
 
 #include "KRAppearanceImageView.h"
+#include "KRDrawingContext.h"
 #include "KRDividerView.h"
 #include "Categories/UIButton+KRButtonImages.h"
 
@@ -157,6 +160,64 @@ std::string render(const KRButtonRef& button) {
 
 std::string render(const std::string& className) { return "\"" + className + "\""; }
 std::string render(const base::Value& value) { return value.type() == base::Value::Type::None ? kNil : "value"; }
+
+namespace {
+
+gfx::Color components(const tk::Color& c) { return gfx::Color(c.red(), c.green(), c.blue(), c.alpha()); }
+
+void drawTree(gfx::BitmapContext& context, tk::View& view) {
+    if (view.isHidden()) return;
+    context.saveGState();
+    const tk::Rect frame = view.frame();
+    context.translateBy(frame.origin.x, frame.origin.y);
+    const tk::Rect bounds = tk::makeRect(0, 0, frame.size.width, frame.size.height);
+    if (tk::Color* background = view.backgroundColor()) {
+        context.setFillColor(components(*background));
+        context.fillRect(bounds);
+    }
+    for (const base::Ref<tk::Layer>& sublayer : view.layer()->sublayers()) {
+        auto* gradient = dynamic_cast<tk::GradientLayer*>(sublayer.ptr());
+        if (!gradient || gradient->colors().size() < 2) continue;
+        const tk::Rect r = gradient->frame();
+        context.saveGState();
+        context.clipToRect(r);
+        const tk::Point start{r.origin.x + gradient->startPoint().x * r.size.width, r.origin.y + gradient->startPoint().y * r.size.height};
+        const tk::Point end{r.origin.x + gradient->endPoint().x * r.size.width, r.origin.y + gradient->endPoint().y * r.size.height};
+        context.drawLinearGradient(gfx::Gradient::twoColor(components(*gradient->colors()[0]), components(*gradient->colors()[1])),
+                                   start, end);
+        context.restoreGState();
+    }
+    {
+        KRDrawingContext::Scope scope(context);
+        context.saveGState();
+        view.drawRect(bounds);
+        context.restoreGState();
+    }
+    for (const base::Ref<tk::View>& sub : view.subviews()) drawTree(context, *sub);
+    context.restoreGState();
+}
+
+}  // namespace
+
+gfx::Bitmap renderView(tk::View& view, float scale) {
+    const tk::Rect frame = view.frame();
+    base::RefPtr<gfx::BitmapContext> context = gfx::BitmapContext::create(frame.size, scale);
+    context->translateBy(-frame.origin.x, -frame.origin.y);
+    drawTree(*context, view);
+    return context->bitmap();
+}
+
+bool near(const gfx::Pixel& a, const gfx::Pixel& b, int tolerance) {
+    return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
+           std::abs(a.blue - b.blue) <= tolerance && std::abs(a.alpha - b.alpha) <= tolerance;
+}
+
+gfx::Pixel pixel(int r, int g, int b, int a) { return gfx::Pixel{uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)}; }
+
+std::string describe(const gfx::Pixel& p) {
+    return "(" + std::to_string(p.red) + "," + std::to_string(p.green) + "," + std::to_string(p.blue) + "," +
+           std::to_string(p.alpha) + ")";
+}
 
 std::string each(std::initializer_list<std::string> answers) {
     std::string out;

@@ -6,6 +6,7 @@
 
 #include "KRAppearanceTypes.h"
 
+#include "Drawing/Bitmap.h"
 #include "Testing/TestEnvironment.h"
 
 #include <string>
@@ -51,6 +52,15 @@ inline const std::string NO = "NO";
 std::string num(double value);
 // Several answers of one operation, one per sample argument, in order.
 std::string each(std::initializer_list<std::string> answers);
+
+// Draws a view and its subviews into a transparent bitmap the view's size,
+// as a screen would: each view's background colour, the gradient layers of
+// its layer, then its own drawing, then its subviews.
+gfx::Bitmap renderView(tk::View& view, float scale = 1);
+// Whether two pixels differ by at most `tolerance` in every component.
+bool near(const gfx::Pixel& a, const gfx::Pixel& b, int tolerance = 2);
+gfx::Pixel pixel(int r, int g, int b, int a = 255);
+std::string describe(const gfx::Pixel& p);
 
 // The images the generated framework bundle holds.
 const std::vector<std::string>& frameworkImageNames();
