@@ -52,7 +52,7 @@ void KRAppearanceImage::drawInRect(gfx::BitmapContext& context, const tk::Rect& 
         context.drawImage(*m_picture, rect);
         return;
     }
-    // Nine pieces: caps whole, the middle row and column stretched.
+    // Nine tiles: caps whole, the middle row and column stretched.
     const float left = std::min(float(m_leftCap), w), top = std::min(float(m_topCap), h);
     const float right = m_leftCap ? std::max(0.0f, w - left - 1) : 0;
     const float bottom = m_topCap ? std::max(0.0f, h - top - 1) : 0;
@@ -68,7 +68,7 @@ void KRAppearanceImage::drawInRect(gfx::BitmapContext& context, const tk::Rect& 
             const tk::Rect target =
                 tk::makeRect(dxs[column], dys[row], dxs[column + 1] - dxs[column], dys[row + 1] - dys[row]);
             if (tk::rectIsEmpty(source) || tk::rectIsEmpty(target)) continue;
-            if (base::RefPtr<gfx::Image> piece = m_picture->cropped(source)) context.drawImage(*piece, target);
+            if (base::RefPtr<gfx::Image> tile = m_picture->cropped(source)) context.drawImage(*tile, target);
         }
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The value kinds the style providers hand out. Colours, fonts, images and
-// views are toolkit objects handed out for immediate use (or kept, where an
-// operation says so); lengths, insets and offsets are plain values.
+// The value kinds the style providers hand out. Colours, fonts and views are
+// toolkit objects, images the framework's own (KRAppearanceImage), handed out
+// for immediate use (or kept, where an operation says so); lengths, insets and
+// offsets are plain values.
 
 #include "Base/Ref.h"
 #include "Base/Value.h"
@@ -18,7 +19,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-
 
 using KRInt = int64_t;
 using KRPropertyID = int32_t;

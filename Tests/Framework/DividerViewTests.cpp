@@ -7,6 +7,7 @@
 #include "KRRepeatingGradientSeparatorView.h"
 #include "Categories/UIColor+KRUIDefaultColors.h"
 
+#include "Base/Log.h"
 #include "Toolkit/Layer.h"
 #include "Toolkit/TableViewCell.h"
 
@@ -131,6 +132,17 @@ TEST_F(DividerViewTest, SteadfastLineIgnoresTheOrdinarySetterUnlessItDisappears)
     line->setDisappearsOnHighlight(true);
     line->setBackgroundColor(blue);
     EXPECT_EQ(line->backgroundColor(), blue.ptr());
+}
+
+TEST_F(DividerViewTest, HighlightingOnlyLeavesATrace) {
+    base::Log::setAcceptedLevel(7);
+    base::Log::setConsoleMaximum(base::kKRLogFacility, 7);
+    base::Log::setDiagnosticsEnabled(true);
+    base::Ref<KRDividerView> divider = KRDividerView::initWithFrame(tk::makeRect(0, 0, 3, 10));
+    divider->setDefaultColor(red);
+    divider->setHighlighted(true);
+    EXPECT_TRUE(logs().contains("set highlighted 1"));
+    EXPECT_EQ(divider->line()->backgroundColor(), red.ptr());
 }
 
 // --- Gradient separator ---------------------------------------------------------------
