@@ -1,10 +1,10 @@
 #include "KRAddressFormatting.h"
 
-#include "Base/Bundle.h"
 #include "Base/Countries.h"
 #include "Base/StringUtilities.h"
 #include "ContactsDatabase/KRAddressFormat.h"
 #include "ContactsDatabase/KRPhoneFormatting.h"
+#include "KRDatabaseLabels.h"
 
 #include <algorithm>
 #include <vector>
@@ -22,11 +22,6 @@ const std::string* stringValue(const base::Dictionary* dictionary, std::string_v
     if (!dictionary) return nullptr;
     const base::Value* value = dictionary->find(key);
     return value ? value->asString() : nullptr;
-}
-
-// The display text of an address part's label (a database label string).
-std::string localizedAddressLabel(const std::string& label) {
-    return base::Bundle::databaseBundle()->localizedStringForKey_value_table(label, label, "Localized");
 }
 
 std::vector<std::vector<std::string>> templateLines(const std::string& text) {
@@ -136,7 +131,7 @@ void formatAddressWithFormatDictionary(const base::Dictionary* address, const ba
                 if (outParts && label) {
                     base::Dictionary part;
                     part.set(std::string(kKRAddressPartPropertyKey), token);
-                    part.set(std::string(kKRAddressPartLocalizedPropertyKey), localizedAddressLabel(*label));
+                    part.set(std::string(kKRAddressPartLocalizedPropertyKey), KRLocalizedDatabaseLabel(*label));
                     if (const base::Dictionary* keyboard =
                             KRCGetPreferredKeyboardSettingsForCountryCodeAndAddressPartKey(countryCode, key))
                         part.set(std::string(kKRAddressPartKeyboardSettingsKey), *keyboard);

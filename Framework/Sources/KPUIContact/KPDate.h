@@ -6,6 +6,7 @@
 // calendar, so a yearless day keeps its stored form under every calendar.
 
 #include "Base/Calendar.h"
+#include "Base/Ref.h"
 
 #include <optional>
 
@@ -26,4 +27,29 @@ public:
     // without a year is stored in the Gregorian year 1604. Nothing when the
     // components name no day.
     static std::optional<base::Date> dateFromComponents(base::DateComponents& components);
+};
+
+// Date components as the value of a labelled date (immutable; a copy is the
+// same object; equal components hash alike).
+class KPDateComponents final : public base::Object {
+public:
+    static base::Ref<KPDateComponents> componentsWith(base::DateComponents components) {
+        return base::adoptRef(new KPDateComponents(std::move(components)));
+    }
+    const base::DateComponents& components() const { return m_components; }
+    bool isEqual(const base::Object* other) const override {
+        const auto* c = dynamic_cast<const KPDateComponents*>(other);
+        return c && c->m_components == m_components;
+    }
+    size_t hash() const override {
+        const base::DateComponents& c = m_components;
+        size_t h = 0;
+        for (const std::optional<int>& f : {c.era, c.year, c.month, c.day, c.hour, c.minute, c.second})
+            h = h * 61 + size_t(f.value_or(-1) + 1);
+        return h;
+    }
+
+private:
+    explicit KPDateComponents(base::DateComponents components) : m_components(std::move(components)) {}
+    base::DateComponents m_components;
 };
