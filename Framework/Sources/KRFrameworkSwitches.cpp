@@ -71,12 +71,12 @@ bool KRKinrollShouldAllowAutorotation() {
     return AutorotationSwitch::get().value_or(true);
 }
 
-void KRKinrollGetDefaultRotationContentSettings(KRRotationContentSettings* settings) {
+void KRKinrollGetDefaultRotationContentSettings(tk::RotationContentSettings* settings) {
     if (!settings) return;
-    settings->flag0 = true;
-    settings->flag1 = true;
-    settings->flag2 = true;
-    settings->duration = 24.0f;
+    settings->shouldRasterize = true;
+    settings->shouldSkipRotationSnapshot = true;
+    settings->shouldUseLayoutGuides = true;
+    settings->rotationDuration = 24.0f;
 }
 
 void KRUISetBackdropBlurRadiusSource(std::function<float(int style)> source) {

@@ -7,15 +7,12 @@
 
 #include "Base/Bundle.h"
 #include "Toolkit/Geometry.h"
+#include "Toolkit/ViewController.h"
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-
-namespace tk {
-class View;
-}
 
 // ---- Card generation and host
 
@@ -48,16 +45,8 @@ void KRKinrollSetAutorotationEnabled(bool enabled);
 // NO for hosts built before version code 4; else the switch (YES at start).
 bool KRKinrollShouldAllowAutorotation();
 
-struct KRRotationContentSettings {
-    bool flag0 = false;
-    bool flag1 = false;
-    bool flag2 = false;
-    bool flag3 = false;
-    float duration = 0;
-    int style = 0;
-};
 // The first three flags YES and the float 24; the rest unchanged.
-void KRKinrollGetDefaultRotationContentSettings(KRRotationContentSettings* settings);
+void KRKinrollGetDefaultRotationContentSettings(tk::RotationContentSettings* settings);
 
 // ---- Blur
 // Whether translucent backgrounds blur: the backdrop style 2030 blurs (asked

@@ -85,12 +85,12 @@ TEST_F(KRFrameworkSwitchesTests, AutorotationNeedsLinkVersionFour) {
     base::setLinkedSDKVersion(3);
     EXPECT_FALSE(KRKinrollShouldAllowAutorotation());
 
-    KRRotationContentSettings settings{false, false, false, true, 1.0f, 7};
+    tk::RotationContentSettings settings{false, false, false, true, 1.0f, 7};
     KRKinrollGetDefaultRotationContentSettings(&settings);
-    EXPECT_TRUE(settings.flag0 && settings.flag1 && settings.flag2);
-    EXPECT_TRUE(settings.flag3);
-    EXPECT_EQ(settings.duration, 24.0f);
-    EXPECT_EQ(settings.style, 7);
+    EXPECT_TRUE(settings.shouldRasterize && settings.shouldSkipRotationSnapshot && settings.shouldUseLayoutGuides);
+    EXPECT_TRUE(settings.shouldAnimateContentRotation);
+    EXPECT_EQ(settings.rotationDuration, 24.0f);
+    EXPECT_EQ(settings.transitionStyle, 7);
 }
 
 TEST_F(KRFrameworkSwitchesTests, BlurNeedsABlurringBackdropAndNoAccessibilityOverride) {
