@@ -1,8 +1,8 @@
 #include "KRGlimcallStyleProvider.h"
 
-#include "KRAppearanceHost.h"
 #include "KRChameleonCellBackgroundView.h"
 #include "KRDividerView.h"
+#include "KRFrameworkSwitches.h"
 #include "KRStyleProviderSupport.h"
 #include "Categories/UIColor+KRGlimcallColors.h"
 
@@ -12,7 +12,7 @@
 
 namespace {
 
-bool inGlimcall() { return KRAppearanceHost::isGlimcall(); }
+bool inGlimcall() { return KRUIIsGlimcall(); }
 KRColorRef clear() { return krWhite(0, 0); }
 
 KRImageRef stretchable(const char* name) {
@@ -79,7 +79,7 @@ KRViewRef KRGlimcallStyleProvider::newBackgroundViewForCellStyle_selected(KRInt 
 // --- Member list and groups list -------------------------------------------
 
 KRColorRef KRGlimcallStyleProvider::membersHeaderContentViewBackgroundColor() {
-    if (KRAppearanceHost::isBlurSupported()) return krWhite(0, 0.25f);
+    if (KRUIIsBlurSupported()) return krWhite(0, 0.25f);
     return tk::Color::colorWithRed_green_blue_alpha(0.25f, 0.25f, 0.25f, 1);
 }
 KRColorRef KRGlimcallStyleProvider::membersHeaderBackgroundColor() { return nullptr; }

@@ -54,9 +54,7 @@ TEST_F(AppearanceCategoriesTest, PopoverTestBackgroundIsReadOncePerProcess) {
     EXPECT_EQ(render(KRUIDefaultColors::cardBackgroundInPopoverColor()), white(0, 0));
     base::Preferences::hostDefaults()->setBool("ShouldUseGreenPopoverTestBackground", true);
     EXPECT_EQ(render(KRUIDefaultColors::cardBackgroundInPopoverColor()), white(0, 0)) << "kept from the first read";
-    base::resetProcessStateForTesting();
-    base::Preferences::setRoot(tempDir().path() / "Preferences");
-    setHostIdentifier("com.example.host");
+    freshProcess();
     base::Preferences::hostDefaults()->setBool("ShouldUseGreenPopoverTestBackground", true);
     EXPECT_EQ(render(KRUIDefaultColors::cardBackgroundInPopoverColor()), rgb(0, 255, 0)) << "a new process reads it";
 }
@@ -76,6 +74,9 @@ TEST_F(AppearanceCategoriesTest, FontsFollowTheUsersSizeOnlyWhenEnabled) {
         {true, true, standard, tk::ContentSizeCategoryLarge},
     };
     for (const Case& c : cases) {
+        // The switch is read once per process.
+        freshProcess();
+        tk::Application::shared().setPreferredContentSizeCategory(tk::ContentSizeCategoryExtraExtraExtraLarge);
         base::Preferences::anyApplication()->setBool("KRUserFontSizesEnabled", c.enabled);
         KRFonts::kr_setIgnoreUserFontSize(c.ignore);
         EXPECT_EQ(KRFonts::kr_preferredFontForTextStyle(tk::FontTextStyleBody)->pointSize(), c.size) << c.enabled << c.ignore;

@@ -65,6 +65,15 @@ std::string fmt(const char* format, double a) {
 
 void AppearanceTest::SetUp() {
     testing_support::KRTest::SetUp();
+    configureProcess();
+}
+
+void AppearanceTest::freshProcess() {
+    base::resetProcessStateForTesting();
+    configureProcess();
+}
+
+void AppearanceTest::configureProcess() {
     base::Preferences::setRoot(tempDir().path() / "Preferences");
     const std::filesystem::path framework = tempDir().path() / "Framework";
     std::filesystem::create_directories(framework);

@@ -23,6 +23,12 @@ protected:
     void addHostImage(const std::string& name);
     void setHostIdentifier(const std::string& identifier);
     void setIdiom(int idiom);
+    // As in a new process: every process-wide value is reset and the test's
+    // bundles and preferences root are put back.
+    void freshProcess();
+
+private:
+    void configureProcess();
 };
 
 // Text forms.

@@ -5,7 +5,7 @@
 
 #include "AppearanceTestSupport.h"
 
-#include "KRAppearanceHost.h"
+#include "KRFrameworkSwitches.h"
 #include "KRCustomAppearanceProvider.h"
 #include "KRDashlineStyleProvider.h"
 #include "KRGlimcallStyleProvider.h"
@@ -295,8 +295,9 @@ TEST_F(StyleProviderTest, VideoCallHeaderContentColourDependsOnBlur) {
     const std::string opaque = render(KRColorRef(tk::Color::colorWithRed_green_blue_alpha(0.25f, 0.25f, 0.25f, 1)));
     EXPECT_EQ(render(p->membersHeaderContentViewBackgroundColor()), opaque);
     tk::Accessibility::reset();
-    // A backdrop that cannot blur at all.
-    KRAppearanceHost::setBackdropBlursForTesting(false);
+    // A backdrop that cannot blur at all (asked once per process).
+    freshProcess();
+    KRUISetBackdropBlurRadiusSource([](int) { return 0.0f; });
     EXPECT_EQ(render(p->membersHeaderContentViewBackgroundColor()), opaque);
 }
 

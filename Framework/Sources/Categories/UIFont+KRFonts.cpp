@@ -1,6 +1,6 @@
 #include "Categories/UIFont+KRFonts.h"
 
-#include "KRAppearanceHost.h"
+#include "KRFrameworkSwitches.h"
 #include "KRStyleProviderSupport.h"
 
 #include "Base/ProcessState.h"
@@ -16,7 +16,7 @@ void resetIgnore() { g_ignoreUserFontSize = false; }
 
 namespace KRFonts {
 
-bool _shouldUseDefaultFont() { return g_ignoreUserFontSize || !KRAppearanceHost::isUserFontSizesEnabled(); }
+bool _shouldUseDefaultFont() { return g_ignoreUserFontSize || !KRUIIsUserFontSizesEnabled(); }
 
 void kr_setIgnoreUserFontSize(bool ignore) {
     base::registerProcessResetHook(&resetIgnore);

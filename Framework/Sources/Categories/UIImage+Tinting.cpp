@@ -3,11 +3,12 @@
 #include "Base/Bundle.h"
 #include "Toolkit/Color.h"
 #include "KRAppearanceImage.h"
+#include "KRFrameworkSwitches.h"
 
 namespace Tinting {
 
 KRImageRef kr_imageNamed(std::string_view name) {
-    return KRAppearanceImage::imageNamed_inBundle(name, *base::Bundle::frameworkBundle());
+    return KRAppearanceImage::imageNamed_inBundle(name, *KRKinrollUIBundle());
 }
 
 KRImageRef kr_tintedImageNamed_withTint(std::string_view name, const tk::Color* tint) {
