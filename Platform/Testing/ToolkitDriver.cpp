@@ -27,17 +27,27 @@ tk::View* ToolkitDriver::tap(tk::View& view) {
 }
 
 size_t ToolkitDriver::type(const std::string& text) {
-    auto* field = dynamic_cast<tk::TextField*>(m_window.firstResponder());
-    KR_ASSERT(field, "Typing needs a text field as first responder");
-    base::Ref<tk::TextField> keep(*field);
-    return field->insertText(text);
+    tk::Responder* responder = m_window.firstResponder();
+    auto* input = dynamic_cast<tk::KeyInput*>(responder);
+    KR_ASSERT(input, "Typing needs a text field or text view as first responder");
+    base::Ref<tk::Responder> keep(*responder);
+    return input->insertText(text);
+}
+
+void ToolkitDriver::pressBackspace() {
+    tk::Responder* responder = m_window.firstResponder();
+    auto* input = dynamic_cast<tk::KeyInput*>(responder);
+    KR_ASSERT(input, "Backspace needs a text field or text view as first responder");
+    base::Ref<tk::Responder> keep(*responder);
+    input->deleteBackward();
 }
 
 bool ToolkitDriver::pressReturn() {
-    auto* field = dynamic_cast<tk::TextField*>(m_window.firstResponder());
-    KR_ASSERT(field, "Return needs a text field as first responder");
-    base::Ref<tk::TextField> keep(*field);
-    return field->returnKeyPressed();
+    tk::Responder* responder = m_window.firstResponder();
+    auto* input = dynamic_cast<tk::KeyInput*>(responder);
+    KR_ASSERT(input, "Return needs a text field or text view as first responder");
+    base::Ref<tk::Responder> keep(*responder);
+    return input->returnKeyPressed();
 }
 
 void ToolkitDriver::visit(tk::View* view, const std::function<void(tk::View*)>& f) {

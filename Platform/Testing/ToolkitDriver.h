@@ -33,8 +33,10 @@ public:
 
     // Taps the centre of a view (hit test from the window). Answers the view hit.
     tk::View* tap(tk::View& view);
-    // Types into the first responder, a character at a time through its delegate. Answers characters accepted.
+    // Types into the first responder (a text field or text view), a character
+    // at a time through its delegate. Answers characters accepted.
     size_t type(const std::string& text);
+    void pressBackspace();
     bool pressReturn();
     tk::Responder* firstResponder() const { return m_window.firstResponder(); }
 
