@@ -40,10 +40,14 @@ private:
     std::vector<std::string>* m_log;
 };
 
-class RotationEventsTest : public ToolkitTest {};
+// The log outlives the test body: the window's controllers still log their
+// disappearance when the fixture tears the window down.
+class RotationEventsTest : public ToolkitTest {
+protected:
+    std::vector<std::string> log;
+};
 
 TEST_F(RotationEventsTest, RotationAsksTheRootAndSendsTheRotationCallsInOrder) {
-    std::vector<std::string> log;
     auto root = LoggingController::create("root", &log);
     auto child = LoggingController::create("child", &log);
     root->addChildViewController(child.ptr());
@@ -121,7 +125,10 @@ TEST_F(RotationEventsTest, ApplicationEventsPostTheSystemsNotificationsAndMoveTh
     EXPECT_EQ(Application::shared().preferredContentSizeCategory(), ContentSizeCategoryExtraLarge);
 }
 
-class ContainersTest : public ToolkitTest {};
+class ContainersTest : public ToolkitTest {
+protected:
+    std::vector<std::string> log;
+};
 
 TEST_F(ContainersTest, TheVisualFormatParserRecordsWhatTheFormatSays) {
     auto superview = View::create();
@@ -176,7 +183,6 @@ TEST_F(ContainersTest, TheVisualFormatParserRecordsWhatTheFormatSays) {
 }
 
 TEST_F(ContainersTest, TheTabBarShowsItsSelectedControllerAndMovesAppearanceOnASwitch) {
-    std::vector<std::string> log;
     auto tabs = TabBarController::create();
     auto first = LoggingController::create("first", &log);
     auto second = LoggingController::create("second", &log);
