@@ -27,29 +27,21 @@ tk::View* ToolkitDriver::tap(tk::View& view) {
     return m_window.sendTapAt(centre);
 }
 
-size_t ToolkitDriver::type(const std::string& text) {
-    tk::Responder* responder = m_window.firstResponder();
+namespace {
+// The first responder as a key input, kept alive for the key press.
+std::pair<tk::KeyInput*, base::RefPtr<tk::Responder>> keyInputOf(tk::Window& window) {
+    tk::Responder* responder = window.firstResponder();
     auto* input = dynamic_cast<tk::KeyInput*>(responder);
     KR_ASSERT(input, "Typing needs a text field or text view as first responder");
-    base::Ref<tk::Responder> keep(*responder);
-    return input->insertText(text);
+    return {input, base::RefPtr<tk::Responder>(responder)};
 }
+}  // namespace
 
-void ToolkitDriver::pressBackspace() {
-    tk::Responder* responder = m_window.firstResponder();
-    auto* input = dynamic_cast<tk::KeyInput*>(responder);
-    KR_ASSERT(input, "Backspace needs a text field or text view as first responder");
-    base::Ref<tk::Responder> keep(*responder);
-    input->deleteBackward();
-}
+size_t ToolkitDriver::type(const std::string& text) { return keyInputOf(m_window).first->insertText(text); }
 
-bool ToolkitDriver::pressReturn() {
-    tk::Responder* responder = m_window.firstResponder();
-    auto* input = dynamic_cast<tk::KeyInput*>(responder);
-    KR_ASSERT(input, "Return needs a text field or text view as first responder");
-    base::Ref<tk::Responder> keep(*responder);
-    return input->returnKeyPressed();
-}
+void ToolkitDriver::pressBackspace() { keyInputOf(m_window).first->deleteBackward(); }
+
+bool ToolkitDriver::pressReturn() { return keyInputOf(m_window).first->returnKeyPressed(); }
 
 bool ToolkitDriver::rotateTo(tk::InterfaceOrientation orientation, double duration) {
     auto& app = tk::Application::shared();
