@@ -1,5 +1,9 @@
 #include "Testing/TestEnvironment.h"
 
+#include "Base/Bundle.h"
+#include "Base/DistributedNotificationCenter.h"
+#include "Base/Preferences.h"
+
 #include <cstdlib>
 #include <random>
 #include <unistd.h>
@@ -59,6 +63,10 @@ void KRTest::SetUp() {
     base::setAssertionHandler(&base::throwingAssertionHandler);
     base::resetProcessStateForTesting();
     m_tempDir = std::make_unique<TemporaryDirectory>();
+    base::Preferences::setRoot(preferencesRoot());
+    std::filesystem::create_directories(mainBundleRoot());
+    base::Bundle::setMainBundle(mainBundleRoot(), "com.orvane.KinrollTests", {});
+    base::DistributedNotificationCenter::setRuntimeDirectory(notificationRuntimeDir());
     m_logs = std::make_unique<LogCapture>();
     m_liveAtStart = base::Object::liveObjectCount();
 }
@@ -67,6 +75,8 @@ void KRTest::TearDown() {
     // Work still queued may hold objects; drain what is due, then drop the rest.
     base::RunLoop::main().runUntilIdle();
     base::RunLoop::main().reset();
+    // Process-wide state made during the test goes with it (and holds no objects).
+    base::resetProcessStateForTesting();
     if (m_checkLeaks && !HasFatalFailure()) {
         EXPECT_EQ(base::Object::liveObjectCount(), m_liveAtStart) << "objects made by this test are still alive";
     }

@@ -2,8 +2,13 @@
 // Fixtures that every test of the project uses.
 //
 //   KRTest          base fixture: fresh virtual run loop, default log settings,
-//                   a log capture, a temporary directory, and a check that the
-//                   test left no object alive that it made.
+//                   a log capture, a temporary directory, a temporary
+//                   preferences root, a temporary main (host) bundle and
+//                   runtime folder for system-wide notifications, every
+//                   process-wide value reset before and after the test, and a
+//                   check that the test left no object alive that it made.
+//                   The framework and database bundles stay those of the
+//                   source tree unless a test redirects them.
 //   LogCapture      collects log lines instead of printing them.
 //   TemporaryDirectory  a directory removed with everything in it.
 //   EXPECT_ASSERTION(statement, reason)  the statement fails a KR_ASSERT with
@@ -62,6 +67,12 @@ protected:
     void runUntilIdle() { loop().runUntilIdle(); }
     void advanceBy(double seconds) { loop().advanceBy(seconds); }
     const TemporaryDirectory& tempDir() const { return *m_tempDir; }
+    // Where this test's preferences domains are kept.
+    std::filesystem::path preferencesRoot() const { return tempDir().path() / "Preferences"; }
+    // The host's main bundle folder (empty at the start).
+    std::filesystem::path mainBundleRoot() const { return tempDir().path() / "MainBundle"; }
+    // The runtime folder of the system-wide notification channel.
+    std::filesystem::path notificationRuntimeDir() const { return tempDir().path() / "run"; }
     LogCapture& logs() { return *m_logs; }
     // A test that keeps objects alive on purpose (process-wide caches) says so.
     void allowLiveObjects() { m_checkLeaks = false; }

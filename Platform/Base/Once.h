@@ -1,0 +1,63 @@
+#pragma once
+// One-time initialisation that tests can undo. Every Once (and OnceValue)
+// registers itself with the process reset, so each test starts with every
+// one-time cache of the process empty again.
+//
+//   static base::Once once;
+//   once.callOnce([] { ... });
+//
+//   static base::OnceValue<Settings> settings;
+//   const Settings& s = settings.get([] { return readSettings(); });
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace base {
+
+class Once {
+public:
+    Once();
+    virtual ~Once();
+    Once(const Once&) = delete;
+    Once& operator=(const Once&) = delete;
+
+    // Runs `body` the first time only; other callers wait for it to finish.
+    // If `body` throws, the next call tries again.
+    template <typename F> void callOnce(F&& body) {
+        if (m_done.load(std::memory_order_acquire)) return;
+        std::lock_guard g(m_lock);
+        if (m_done.load(std::memory_order_relaxed)) return;
+        body();
+        m_done.store(true, std::memory_order_release);
+    }
+    bool hasRun() const { return m_done.load(std::memory_order_acquire); }
+    // Undoes the initialisation (tests; not while another thread is in callOnce).
+    void reset();
+
+protected:
+    // Called by reset(), under the lock: drops what the body made.
+    virtual void didReset() {}
+
+private:
+    std::mutex m_lock;
+    std::atomic<bool> m_done{false};
+};
+
+// A value made on first use, dropped by reset().
+template <typename T>
+class OnceValue final : public Once {
+public:
+    template <typename Make> const T& get(Make&& make) {
+        callOnce([&] { m_value.emplace(make()); });
+        return *m_value;
+    }
+protected:
+    void didReset() override { m_value.reset(); }
+
+private:
+    std::optional<T> m_value;
+};
+
+}  // namespace base

@@ -1,0 +1,151 @@
+#include "ContactsDatabase/KRVCardCoding.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/unistr.h>
+
+#include <array>
+#include <memory>
+
+namespace kr_vcard {
+
+namespace {
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+constexpr std::array<int8_t, 256> makeDecodeTable() {
+    std::array<int8_t, 256> table{};
+    for (auto& v : table) v = -1;
+    for (int i = 0; i < 64; ++i) table[uint8_t(kAlphabet[i])] = int8_t(i);
+    return table;
+}
+constexpr std::array<int8_t, 256> kDecode = makeDecodeTable();
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+}  // namespace
+
+std::string base64Encode(const uint8_t* bytes, size_t length) {
+    std::string out;
+    out.reserve((length + 2) / 3 * 4);
+    size_t i = 0;
+    for (; i + 2 < length; i += 3) {
+        uint32_t n = uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
+        out += kAlphabet[n >> 18];
+        out += kAlphabet[(n >> 12) & 63];
+        out += kAlphabet[(n >> 6) & 63];
+        out += kAlphabet[n & 63];
+    }
+    if (i < length) {
+        uint32_t n = uint32_t(bytes[i]) << 16 | (i + 1 < length ? uint32_t(bytes[i + 1]) << 8 : 0);
+        out += kAlphabet[n >> 18];
+        out += kAlphabet[(n >> 12) & 63];
+        out += i + 1 < length ? kAlphabet[(n >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+bool base64Decode(std::string_view text, base::Data& out) {
+    out.clear();
+    out.reserve(text.size() / 4 * 3);
+    uint32_t accumulator = 0;
+    int bits = 0;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+        if (c == '=') break;
+        int8_t v = kDecode[uint8_t(c)];
+        if (v < 0) return false;
+        accumulator = (accumulator << 6) | uint32_t(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(uint8_t(accumulator >> bits));
+            accumulator &= (1u << bits) - 1;
+        }
+    }
+    return true;
+}
+
+std::string quotedPrintableDecode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c != '=') {
+            out += c;
+            continue;
+        }
+        // A soft line break: "=" at the end of a line.
+        if (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n')) {
+            ++i;
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            continue;
+        }
+        if (i + 1 == text.size()) break;
+        int hi = i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
+        int lo = hi >= 0 ? hexValue(text[i + 2]) : -1;
+        if (hi < 0 || lo < 0) {
+            out += c;
+            continue;
+        }
+        out += char(hi << 4 | lo);
+        i += 2;
+    }
+    return out;
+}
+
+std::string quotedPrintableEncode(std::string_view text, size_t firstLineUsed) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    size_t column = firstLineUsed;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = uint8_t(text[i]);
+        char piece[4] = {};
+        size_t pieceLength;
+        bool literal = c >= 33 && c <= 126 && c != '=';
+        // A blank stays literal unless it ends the value or a line.
+        if (c == ' ' && i + 1 < text.size() && text[i + 1] != '\n' && text[i + 1] != '\r') literal = true;
+        // Nor at the start of an encoded line, where it would read as folding.
+        if (c == ' ' && column + 1 > 75) literal = false;
+        if (literal) {
+            piece[0] = char(c);
+            pieceLength = 1;
+        } else {
+            piece[0] = '=';
+            piece[1] = kHex[c >> 4];
+            piece[2] = kHex[c & 15];
+            pieceLength = 3;
+        }
+        if (column + pieceLength > 75) {
+            out += "=\r\n";
+            column = 0;
+        }
+        out.append(piece, pieceLength);
+        column += pieceLength;
+    }
+    return out;
+}
+
+bool convertToUTF8(std::string_view bytes, const char* charset, std::string& out) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, void (*)(UConverter*)> converter(ucnv_open(charset, &status), ucnv_close);
+    if (U_FAILURE(status) || !converter) return false;
+    icu::UnicodeString text(bytes.data(), int32_t(bytes.size()), converter.get(), status);
+    if (U_FAILURE(status)) return false;
+    out.clear();
+    text.toUTF8String(out);
+    return true;
+}
+
+std::string upperASCII(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return out;
+}
+
+}  // namespace kr_vcard

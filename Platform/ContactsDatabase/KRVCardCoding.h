@@ -1,0 +1,29 @@
+#pragma once
+// Encodings shared by the vCard reader and writer.
+
+#include "Base/Value.h"
+
+#include <string>
+#include <string_view>
+
+namespace kr_vcard {
+
+// Base64; decoding skips white space and stops at padding, answering false for
+// any other character outside the alphabet.
+std::string base64Encode(const uint8_t* bytes, size_t length);
+bool base64Decode(std::string_view text, base::Data& out);
+
+// Quoted-printable; decoding keeps a malformed escape as it stands.
+std::string quotedPrintableDecode(std::string_view text);
+// Encodes UTF-8 text with soft line breaks so that no encoded line passes 76
+// characters; `firstLineUsed` is the length of the property name and
+// parameters before the value.
+std::string quotedPrintableEncode(std::string_view text, size_t firstLineUsed);
+
+// Converts bytes in a named charset to UTF-8 through ICU; false for an unknown
+// charset.
+bool convertToUTF8(std::string_view bytes, const char* charset, std::string& out);
+
+std::string upperASCII(std::string_view text);
+
+}  // namespace kr_vcard

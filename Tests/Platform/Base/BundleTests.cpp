@@ -1,0 +1,156 @@
+#include "Base/Bundle.h"
+
+#include "Base/Locale.h"
+#include "Base/PropertyList.h"
+#include "Testing/TestEnvironment.h"
+
+#include <fstream>
+
+using base::Bundle;
+using base::Dictionary;
+using base::Value;
+
+namespace {
+
+class BundleTest : public testing_support::KRTest {
+protected:
+    // A bundle folder in the test's temporary directory with the given files.
+    std::filesystem::path makeBundle(std::initializer_list<std::pair<std::string, std::string>> files) {
+        auto root = tempDir().path() / "Test.bundle";
+        for (const auto& [name, contents] : files) {
+            std::filesystem::create_directories((root / name).parent_path());
+            std::ofstream(root / name, std::ios::binary) << contents;
+        }
+        std::filesystem::create_directories(root);
+        return root;
+    }
+};
+
+TEST_F(BundleTest, FrameworkAndDatabaseTablesWithAMissingKey) {
+    auto framework = Bundle::frameworkBundle();
+    EXPECT_EQ(framework->bundleIdentifier(), Bundle::kFrameworkBundleIdentifier);
+    EXPECT_EQ(framework->localizedStringForKey_value_table("CANCEL", "", "KR"), "Cancel");
+    EXPECT_EQ(framework->localizedStringForKey_value_table("DONE", "", "KR"), "Done");
+    // A missing key answers the default, which the system leaves empty.
+    EXPECT_EQ(framework->localizedStringForKey_value_table("NO_SUCH_KEY", "", "KR"), "");
+    EXPECT_EQ(framework->localizedStringForKey_value_table("NO_SUCH_KEY", "fallback", "KR"), "fallback");
+    EXPECT_EQ(framework->localizedStringForKey_value_table("OK", "", "NoSuchTable"), "");
+
+    auto library = Bundle::databaseBundle();
+    EXPECT_EQ(library->localizedStringForKey_value_table("HOME", "", "Localized"), "home");
+    EXPECT_EQ(library->localizedStringForKey_value_table("OK", "", "Localized"), "");
+
+    // By identifier, the same folders.
+    EXPECT_TRUE(Bundle::bundleWithIdentifier("com.orvane.KinrollUI")->isEqual(framework.ptr()));
+    EXPECT_TRUE(Bundle::bundleWithIdentifier("com.orvane.Kinroll")->isEqual(library.ptr()));
+    EXPECT_FALSE(Bundle::bundleWithIdentifier("com.orvane.unknown"));
+}
+
+TEST_F(BundleTest, LocalisationsAreTriedInOrderAndTheFirstTableDecides) {
+    auto root = makeBundle({
+        {"en.lproj/T.strings", "\"A\" = \"en A\";\n\"B\" = \"en B\";"},
+        {"fr.lproj/T.strings", "\"A\" = \"fr A\";"},
+        {"en.lproj/Card.plist", "<plist><dict/></plist>"},
+        {"Top.plist", "<plist><dict/></plist>"},
+    });
+    Bundle::setFrameworkBundlePath(root);
+    auto bundle = Bundle::frameworkBundle();
+    EXPECT_EQ(bundle->localizedStringForKey_value_table("A", "", "T"), "en A");
+    // The user's languages decide unless the bundle order is set.
+    base::Locale::setPreferredLanguages({"fr_CA", "en"});
+    EXPECT_EQ(bundle->localizedStringForKey_value_table("A", "", "T"), "fr A");
+    Bundle::setPreferredLocalizations({"de"});
+    EXPECT_EQ(bundle->localizedStringForKey_value_table("A", "", "T"), "en A");
+    Bundle::setPreferredLocalizations({"de", "fr"});
+    EXPECT_EQ(bundle->localizedStringForKey_value_table("A", "", "T"), "fr A");
+    EXPECT_EQ(bundle->localizedStringForKey_value_table("B", "-", "T"), "-");
+
+    EXPECT_EQ(bundle->pathForResource_ofType("Card", "plist"), root / "en.lproj" / "Card.plist");
+    EXPECT_EQ(bundle->pathForResource_ofType("Top", "plist"), root / "Top.plist");
+    EXPECT_EQ(bundle->pathForResource_ofType("Top.plist", ""), root / "Top.plist");
+    EXPECT_FALSE(bundle->pathForResource_ofType("Missing", "plist"));
+    // Names never leave the folder.
+    EXPECT_FALSE(bundle->pathForResource_ofType("../Test.bundle/Top", "plist"));
+    EXPECT_FALSE(bundle->pathForResource_ofType("..", ""));
+    EXPECT_EQ(bundle->localizedStringForKey_value_table("A", "x", "../en.lproj/T"), "x");
+}
+
+TEST_F(BundleTest, StringTableFormat) {
+    std::string error;
+    auto table = base::parseStringTable(
+        "\xEF\xBB\xBF/* header */\n"
+        "\"PLAIN\" = \"text\";\n"
+        "// a line comment\n"
+        "\"ESCAPES\"=\"q\\\" b\\\\ n\\n t\\t\";\n"
+        "\"UNICODE\" = \"\\u00e9 \\U2019 \\ud83d\\ude00\";\n"
+        "\"FORMAT\" = \"%@ of %d\"; \"EMPTY\" = \"\";\n",
+        &error);
+    ASSERT_TRUE(table) << error;
+    EXPECT_EQ(table->get("PLAIN"), Value("text"));
+    EXPECT_EQ(table->get("ESCAPES"), Value("q\" b\\ n\n t\t"));
+    EXPECT_EQ(table->get("UNICODE"), Value("é ’ 😀"));
+    EXPECT_EQ(table->get("FORMAT"), Value("%@ of %d"));
+    EXPECT_EQ(table->get("EMPTY"), Value(""));
+
+    struct Case { const char* text; const char* reason; };
+    const Case bad[] = {
+        {"\"A\" = \"x\"", "line 1: expected ';'"},
+        {"\"A\" \"x\";", "line 1: expected '='"},
+        {"\n\nA = \"x\";", "line 3: expected a quoted string"},
+        {"\"A\" = \"x;", "a string is not closed"},
+        {"/* open", "a comment is not closed"},
+        {"\"A\" = \"\\q\";", "an unknown escape"},
+        {"\"A\" = \"\\u12\";", "four hex digits"},
+        {"\"A\" = \"\\ud83d\";", "a lone surrogate"},
+        {"\"A\" = \"1\";\n\"A\" = \"2\";", "line 2: a key is repeated"},
+    };
+    for (const auto& c : bad) {
+        EXPECT_FALSE(base::parseStringTable(c.text, &error)) << c.text;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << " gave: " << error;
+    }
+}
+
+TEST_F(BundleTest, ABrokenTableIsLoggedOnceAndCountsAsEmpty) {
+    Bundle::setDatabaseBundlePath(makeBundle({{"en.lproj/Localized.strings", "\"A\" = oops"}}));
+    auto bundle = Bundle::databaseBundle();
+    EXPECT_EQ(bundle->localizedStringForKey_value_table("A", "", "Localized"), "");
+    EXPECT_EQ(bundle->localizedStringForKey_value_table("A", "d", "Localized"), "d");
+    EXPECT_EQ(logs().messages().size(), 1u);
+}
+
+TEST_F(BundleTest, HostIdentityAndVersion) {
+    auto main = Bundle::mainBundle();
+    EXPECT_EQ(main->bundleIdentifier(), "com.orvane.KinrollTests");
+    EXPECT_EQ(main->bundlePath(), mainBundleRoot());
+    EXPECT_EQ(main->numericBundleVersion(), 0);
+
+    struct Case { Value version; int64_t expected; };
+    const Case cases[] = {{Value(812), 812}, {Value("1234.5"), 1234}, {Value("abc"), 0}, {Value(true), 0}};
+    for (const auto& c : cases) {
+        Bundle::setMainBundle(mainBundleRoot(), "com.orvane.glimcall",
+                              Dictionary{{std::string(Bundle::kBundleVersionKey), c.version}});
+        EXPECT_EQ(Bundle::mainBundle()->numericBundleVersion(), c.expected) << c.version.debugText();
+    }
+    EXPECT_EQ(Bundle::bundleWithIdentifier("com.orvane.glimcall")->bundleIdentifier(), "com.orvane.glimcall");
+
+    // Other bundles read their Info.plist.
+    auto other = Bundle::bundleWithPath(
+        makeBundle({{"Info.plist", "<plist><dict><key>BundleVersion</key><string>42</string></dict></plist>"}}));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->numericBundleVersion(), 42);
+    EXPECT_FALSE(Bundle::bundleWithPath(tempDir().path() / "absent"));
+}
+
+TEST_F(BundleTest, LinkedOnOrAfter) {
+    EXPECT_TRUE(base::linkedOnOrAfter(base::kSDKVersionCodeOS7));
+    base::setLinkedSDKVersion(base::kSDKVersionCode4);
+    EXPECT_TRUE(base::linkedOnOrAfter(base::kSDKVersionCode4));
+    EXPECT_FALSE(base::linkedOnOrAfter(base::kSDKVersionCodeOS7));
+    // The process reset brings back the current version and the host identity.
+    Bundle::setMainBundle(tempDir().path(), "com.orvane.loqui1", {});
+    base::resetProcessStateForTesting();
+    EXPECT_TRUE(base::linkedOnOrAfter(base::kSDKVersionCodeOS7));
+    EXPECT_NE(Bundle::mainBundle()->bundleIdentifier(), "com.orvane.loqui1");
+}
+
+}  // namespace

@@ -1,0 +1,186 @@
+#include "Base/PropertyList.h"
+
+#include "Testing/TestEnvironment.h"
+
+#include <fstream>
+
+using base::Array;
+using base::Data;
+using base::Date;
+using base::Dictionary;
+using base::PropertyList;
+using base::Value;
+
+namespace {
+
+class PropertyListTest : public testing_support::KRTest {};
+
+std::string wrap(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>";
+}
+
+TEST_F(PropertyListTest, EveryKindRoundTrips) {
+    Value value = Dictionary{
+        {"string", "Straße & <Co> \"q\"\r\nend"},
+        {"empty", ""},
+        {"integer", int64_t(-9223372036854775807LL - 1)},
+        {"big", int64_t(9223372036854775807LL)},
+        {"real", 0.1},
+        {"huge", 1e300},
+        {"yes", true},
+        {"no", false},
+        {"data", Data{0, 1, 2, 253, 254, 255, 'a'}},
+        {"date", Date{-12345678.5}},
+        {"nested", Array{Value(1), Value(Array{}), Value(Dictionary{}), Value(Dictionary{{"k", Array{"v"}}})}},
+    };
+    std::string error;
+    auto text = PropertyList::serialize(value, &error);
+    ASSERT_TRUE(text) << error;
+    auto back = PropertyList::parse(*text, &error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(*back, value);
+    // Key order is kept.
+    EXPECT_EQ(back->asDictionary()->keys(), value.asDictionary()->keys());
+}
+
+TEST_F(PropertyListTest, ReadsTheClassicLayout) {
+    auto v = PropertyList::parse(wrap(R"(
+        <!-- a comment -->
+        <dict>
+            <key>Name</key><string>Card</string>
+            <key>Count</key><integer> 42 </integer>
+            <key>Ratio</key><real>-2.5e3</real>
+            <key>Blob</key><data>
+                AAEC
+                /w==
+            </data>
+            <key>When</key><date>2001-01-01T00:01:00Z</date>
+            <key>Text</key><string><![CDATA[a<b]]> &amp; &#233;</string>
+            <key>List</key><array><true/><false/></array>
+        </dict>)"));
+    ASSERT_TRUE(v);
+    const Dictionary& d = *v->asDictionary();
+    EXPECT_EQ(d.get("Name"), Value("Card"));
+    EXPECT_EQ(d.get("Count"), Value(42));
+    EXPECT_EQ(d.get("Ratio"), Value(-2500.0));
+    EXPECT_EQ(d.get("Blob"), Value(Data{0, 1, 2, 255}));
+    EXPECT_EQ(d.get("When"), Value(Date{60}));
+    EXPECT_EQ(d.get("Text"), Value("a<b & é"));
+    EXPECT_EQ(d.get("List"), Value(Array{true, false}));
+}
+
+TEST_F(PropertyListTest, DatesInISO8601) {
+    struct Case { const char* text; double seconds; };
+    const Case cases[] = {
+        {"2001-01-01T00:00:00Z", 0},
+        {"1970-01-01T00:00:00Z", -978307200},
+        {"1604-03-01T12:00:00Z", -12522945600},   // before the Unix epoch, leap century
+        {"2024-02-29T23:59:59Z", 730943999},
+        {"2001-01-01T00:00:00.25Z", 0.25},
+    };
+    for (const auto& c : cases) {
+        auto date = PropertyList::parseISO8601(c.text);
+        ASSERT_TRUE(date) << c.text;
+        EXPECT_DOUBLE_EQ(date->secondsSinceReferenceDate, c.seconds) << c.text;
+        EXPECT_EQ(PropertyList::iso8601Text(*date), c.text);
+    }
+    for (const char* bad : {"2023-02-29T00:00:00Z", "2001-13-01T00:00:00Z", "2001-01-01T24:00:00Z",
+                            "2001-01-01 00:00:00Z", "2001-01-01T00:00:00", "2001-01-01T00:00:00.Z",
+                            "2001-01-01T00:00:00+01:00", "20010101T000000Z", ""})
+        EXPECT_FALSE(PropertyList::parseISO8601(bad)) << bad;
+}
+
+TEST_F(PropertyListTest, RefusesMalformedInputWithAReason) {
+    struct Case { std::string text; std::string reason; };
+    const Case cases[] = {
+        {"", "not well-formed"},
+        {"<plist><string>open</plist>", "not well-formed"},
+        {"<dict></dict>", "not a property list"},
+        {wrap("<string>a</string><string>b</string>"), "exactly one value"},
+        {wrap(""), "exactly one value"},
+        {wrap("<dict><key>a</key><integer>1</integer><key>a</key><integer>2</integer></dict>"), "repeats a key"},
+        {wrap("<dict><key>a</key></dict>"), "key without a value"},
+        {wrap("<dict><string>a</string><string>b</string></dict>"), "does not start with <key>"},
+        {wrap("<array>text<true/></array>"), "stray text"},
+        {wrap("<integer>12x</integer>"), "malformed <integer>"},
+        {wrap("<integer>9223372036854775808</integer>"), "out of range"},
+        {wrap("<integer></integer>"), "empty <integer>"},
+        {wrap("<real>1.5.2</real>"), "malformed <real>"},
+        {wrap("<data>AAE</data>"), "malformed base64"},
+        {wrap("<data>A*==</data>"), "malformed base64"},
+        {wrap("<date>yesterday</date>"), "malformed date"},
+        {wrap("<true>x</true>"), "stray text inside <true>"},
+        {wrap("<false><true/></false>"), "must be empty"},
+        {wrap("<string><b/></string>"), "may hold only text"},
+        {wrap("<key>a</key>"), "outside a dictionary"},
+        {wrap("<set/>"), "unknown element"},
+        // An entity from the document's own DTD is never expanded.
+        {"<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY e \"boo\">]><plist><string>&e;</string></plist>",
+         "may hold only text"},
+        // Nor is an external one fetched.
+        {"<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+         "<plist><string>&e;</string></plist>",
+         "may hold only text"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(PropertyList::parse(c.text, &error)) << c.text;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << " gave: " << error;
+    }
+}
+
+TEST_F(PropertyListTest, BoundsDepthAndSize) {
+    std::string deep;
+    for (int i = 0; i < 40; ++i) deep += "<array>";
+    for (int i = 0; i < 40; ++i) deep += "</array>";
+    std::string error;
+    EXPECT_TRUE(PropertyList::parse(wrap(deep), &error, {1 << 20, 40})) << error;
+    EXPECT_FALSE(PropertyList::parse(wrap(deep), &error, {1 << 20, 39}));
+    EXPECT_EQ(error, "the property list is nested too deeply");
+
+    // Far deeper than any limit: refused, not a stack overflow.
+    std::string abyss;
+    for (int i = 0; i < 100000; ++i) abyss += "<array>";
+    EXPECT_FALSE(PropertyList::parse(wrap(abyss), &error));
+
+    EXPECT_FALSE(PropertyList::parse(wrap("<string>" + std::string(100, 'x') + "</string>"), &error, {64, 8}));
+    EXPECT_EQ(error, "the property list is too large");
+}
+
+TEST_F(PropertyListTest, WriterRefusesWhatAListCannotCarry) {
+    struct Case { Value value; std::string reason; };
+    const Case cases[] = {
+        {Value(), "empty value"},
+        {Array{Value::null()}, "null value"},
+        {Dictionary{{"k", std::string("bell\x07")}}, "text that XML cannot carry"},
+        {Dictionary{{std::string("\xff\xfe"), 1}}, "text that XML cannot carry"},
+        {Date{1e15}, "outside the years"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(PropertyList::serialize(c.value, &error)) << c.value.debugText();
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+TEST_F(PropertyListTest, FilesAreReplacedWhole) {
+    auto folder = tempDir().path() / "lists";
+    std::filesystem::create_directories(folder);
+    auto path = folder / "List.plist";
+    std::string error;
+    ASSERT_TRUE(PropertyList::writeFile(path, Dictionary{{"a", 1}}, &error)) << error;
+    ASSERT_TRUE(PropertyList::writeFile(path, Dictionary{{"b", 2}}, &error)) << error;
+    auto back = PropertyList::readFile(path, &error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(*back, Value(Dictionary{{"b", 2}}));
+    // No temporary file is left beside it.
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++files;
+    EXPECT_EQ(files, 1);
+
+    EXPECT_FALSE(PropertyList::writeFile(tempDir().path() / "missing" / "x.plist", Value(1), &error));
+    EXPECT_NE(error.find("cannot create a temporary file"), std::string::npos);
+    EXPECT_FALSE(PropertyList::readFile(tempDir().path() / "absent.plist", &error));
+}
+
+}  // namespace

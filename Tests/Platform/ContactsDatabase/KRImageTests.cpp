@@ -1,0 +1,128 @@
+#include "ContactsDatabase/KRImage.h"
+
+#include "Testing/TestEnvironment.h"
+
+#include <climits>
+
+namespace {
+
+// A stand-in codec: 8 bytes of width and height, then the pixels.
+base::Data encodeRaw(const KRImagePixels& p) {
+    base::Data d(8);
+    for (int i = 0; i < 4; ++i) {
+        d[i] = uint8_t(p.width >> (8 * i));
+        d[4 + i] = uint8_t(p.height >> (8 * i));
+    }
+    d.insert(d.end(), p.rgba.begin(), p.rgba.end());
+    return d;
+}
+std::optional<KRImagePixels> decodeRaw(const base::Data& d) {
+    if (d.size() < 8) return std::nullopt;
+    KRImagePixels p;
+    for (int i = 0; i < 4; ++i) {
+        p.width |= uint32_t(d[i]) << (8 * i);
+        p.height |= uint32_t(d[4 + i]) << (8 * i);
+    }
+    p.rgba.assign(d.begin() + 8, d.end());
+    if (!p.isValid()) return std::nullopt;
+    return p;
+}
+
+KRImagePixels picture(uint32_t w, uint32_t h, std::array<uint8_t, 4> left, std::array<uint8_t, 4> right) {
+    KRImagePixels p{w, h, {}};
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c) p.rgba.push_back(x < w / 2 ? left[c] : right[c]);
+    return p;
+}
+
+class KRImageTests : public testing_support::KRTest {
+protected:
+    void SetUp() override {
+        KRTest::SetUp();
+        KRImageSetCodec(KRImageCodec{decodeRaw, encodeRaw});
+    }
+    void TearDown() override {
+        KRImageSetCodec(std::nullopt);
+        KRTest::TearDown();
+    }
+    static constexpr std::array<uint8_t, 4> kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255}, kGreen{0, 255, 0, 255};
+};
+
+TEST_F(KRImageTests, DerivesEachFormatFromTheOriginal) {
+    KRImageSet images;
+    base::Data original = encodeRaw(picture(1000, 500, kRed, kRed));
+    images.setOriginal(original);
+    struct Case {
+        int format;
+        uint32_t width, height;
+    } cases[] = {{kKRImageFormatThumbnail, 320, 320}, {kKRImageFormatFullScreen, 750, 375}, {kKRImageFormatLargeFullScreen, 1000, 500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        std::optional<base::Data> data = images.dataForFormat(c.format);
+        ASSERT_TRUE(data);
+        std::optional<KRImagePixels> pixels = decodeRaw(*data);
+        ASSERT_TRUE(pixels);
+        EXPECT_EQ(pixels->width, c.width);
+        EXPECT_EQ(pixels->height, c.height);
+    }
+    EXPECT_EQ(images.dataForFormat(kKRImageFormatOriginal), original);
+    EXPECT_EQ(images.dataForFormat(3), std::nullopt);
+}
+
+TEST_F(KRImageTests, NewOriginalReplacesEveryDerivedFormat) {
+    KRImageSet images;
+    images.setOriginal(encodeRaw(picture(400, 400, kRed, kRed)));
+    ASSERT_TRUE(images.dataForFormat(kKRImageFormatThumbnail));
+    images.setFormat(kKRImageFormatFullScreen, encodeRaw(picture(2, 2, kGreen, kGreen)));  // an imported picture
+    images.setOriginal(encodeRaw(picture(400, 400, kBlue, kBlue)));
+    for (int format : {kKRImageFormatThumbnail, kKRImageFormatFullScreen}) {
+        std::optional<KRImagePixels> pixels = decodeRaw(images.dataForFormat(format).value_or(base::Data{}));
+        ASSERT_TRUE(pixels) << format;
+        EXPECT_EQ(pixels->rgba[2], 255) << "format " << format << " still shows the old picture";
+    }
+    images.setOriginal(std::nullopt);
+    EXPECT_FALSE(images.hasImage());
+    EXPECT_EQ(images.dataForFormat(kKRImageFormatThumbnail), std::nullopt);
+}
+
+TEST_F(KRImageTests, CropRectanglesAreClampedToThePicture) {
+    struct Case {
+        KRImageRect crop, clamped;
+    } cases[] = {
+        {{-10, -10, 50, 50}, {0, 0, 40, 40}},
+        {{90, 90, 50, 50}, {90, 90, 10, 10}},
+        {{200, 200, 10, 10}, {0, 0, 100, 100}},
+        {{0, 0, -5, 10}, {0, 0, 100, 100}},
+        {{INT_MAX, INT_MAX, INT_MAX, INT_MAX}, {0, 0, 100, 100}},
+        {{INT_MIN, 10, INT_MAX, 20}, {0, 0, 100, 100}},  // ends at -1: nothing inside
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KRImageClampCropRect(c.crop, 100, 100), c.clamped) << c.crop.x << "," << c.crop.y;
+    }
+    // A stored crop is clamped once the picture is known.
+    KRImageSet images;
+    images.setOriginal(encodeRaw(picture(100, 100, kRed, kBlue)), KRImageRect{50, -20, 500, 500});
+    EXPECT_EQ(images.cropRect(), (KRImageRect{50, 0, 50, 100}));
+    // The thumbnail shows the crop: the blue half only.
+    std::optional<KRImagePixels> thumbnail = decodeRaw(images.dataForFormat(kKRImageFormatThumbnail).value_or(base::Data{}));
+    ASSERT_TRUE(thumbnail);
+    EXPECT_EQ(thumbnail->width, 50u);
+    for (size_t i = 0; i < thumbnail->rgba.size(); i += 4) ASSERT_EQ(thumbnail->rgba[i], 0) << "red leaked into the crop";
+}
+
+TEST_F(KRImageTests, FormatSizesAndUnreadablePictures) {
+    EXPECT_TRUE(KRPersonImageFormatIsLessThanOrEqualToPixelSize(kKRImageFormatThumbnail, 320, 320));
+    EXPECT_FALSE(KRPersonImageFormatIsLessThanOrEqualToPixelSize(kKRImageFormatThumbnail, 319, 320));
+    EXPECT_TRUE(KRPersonImageFormatIsLessThanOrEqualToPixelSize(kKRImageFormatFullScreen, 750, 1334));
+    EXPECT_FALSE(KRPersonImageFormatIsLessThanOrEqualToPixelSize(kKRImageFormatLargeFullScreen, 750, 1334));
+    EXPECT_FALSE(KRPersonImageFormatIsLessThanOrEqualToPixelSize(kKRImageFormatOriginal, 100000, 100000));
+
+    KRImageSet images;
+    images.setOriginal(base::Data{1, 2, 3}, KRImageRect{1, 2, 3, 4});
+    EXPECT_EQ(images.dataForFormat(kKRImageFormatOriginal), (base::Data{1, 2, 3}));
+    EXPECT_EQ(images.dataForFormat(kKRImageFormatThumbnail), std::nullopt);
+    EXPECT_EQ(images.cropRect(), (KRImageRect{1, 2, 3, 4}));
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+#include "ContactsDatabase/KRSortKey.h"
+
+#include "Testing/TestEnvironment.h"
+
+#include <algorithm>
+
+namespace {
+
+class KRSortKeyTests : public testing_support::KRTest {};
+
+KRSortNameFields person(std::string first, std::string last) {
+    KRSortNameFields f;
+    f.firstName = std::move(first);
+    f.lastName = std::move(last);
+    return f;
+}
+
+TEST_F(KRSortKeyTests, SectionKeyIsTheHeadersSortKey) {
+    base::Ref<KRCollator> collator = KRCollator::create("en_US");
+    ASSERT_FALSE(collator->sectionHeaders().empty());
+    EXPECT_EQ(collator->sectionHeaders().back(), "#");
+    KRSortNameFields organisation;
+    organisation.kind = 1;
+    organisation.firstName = "Zed";
+    organisation.organization = "Acme";
+    struct Case {
+        KRSortNameFields name;
+        int ordering;
+        const char* header;
+    } cases[] = {
+        {person("Anna", "Berg"), 0, "A"}, {person("Anna", "Berg"), 1, "B"}, {person("émile", ""), 0, "E"},
+        {person("", "Østergaard"), 1, "O"}, {person("123", ""), 0, "#"}, {person("Иван", ""), 0, "#"},
+        {person("", ""), 0, "#"}, {organisation, 1, "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.firstName + "|" + c.name.lastName);
+        KRPersonSortData data = KRComputePersonSortData(c.name, c.ordering, *collator);
+        ASSERT_LT(data.sectionIndex, collator->sectionHeaders().size());
+        EXPECT_EQ(collator->sectionHeaders()[data.sectionIndex], c.header);
+        EXPECT_EQ(data.sectionKey, KRCreateSortKey(c.header, *collator));
+        EXPECT_EQ(data.sortKey, KRCreateSortKey(data.sortString, *collator));
+    }
+}
+
+// Ordering rows by (section, key) gives the locale's order, "#" last.
+TEST_F(KRSortKeyTests, KeysOrderRowsTheLocalesWay) {
+    struct Case {
+        const char* locale;
+        std::vector<const char*> firstNames;  // expected order
+    } cases[] = {
+        {"en_US", {"adam", "Åsa", "Bob", "bobby", "Zoë", "42", "Иван"}},
+        {"sv_SE", {"Adam", "Bob", "Zoë", "Åsa", "Östen"}},
+        {"de_DE", {"Adam", "Östen", "Zoë"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        base::Ref<KRCollator> collator = KRCollator::create(c.locale);
+        std::vector<std::pair<KRPersonSortData, std::string>> rows;
+        for (auto it = c.firstNames.rbegin(); it != c.firstNames.rend(); ++it)
+            rows.push_back({KRComputePersonSortData(person(*it, ""), 0, *collator), *it});
+        std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+            return std::tie(a.first.sectionIndex, a.first.sortKey) < std::tie(b.first.sectionIndex, b.first.sortKey);
+        });
+        std::vector<std::string> order;
+        for (const auto& row : rows) order.push_back(row.second);
+        EXPECT_EQ(order, std::vector<std::string>(c.firstNames.begin(), c.firstNames.end()));
+    }
+}
+
+TEST_F(KRSortKeyTests, PhoneticAndTransliteratedNamesSortByTheirReading) {
+    base::Ref<KRCollator> japanese = KRCollator::create("ja_JP");
+    KRSortNameFields yamada = person("太郎", "山田");
+    yamada.lastNamePhonetic = "やまだ";
+    yamada.firstNamePhonetic = "たろう";
+    KRPersonSortData data = KRComputePersonSortData(yamada, 1, *japanese);
+    EXPECT_EQ(data.sortString, "やまだ たろう");
+    EXPECT_EQ(japanese->sectionHeaders()[data.sectionIndex], "や");
+
+    base::Ref<KRCollator> chinese = KRCollator::create("zh_CN");
+    data = KRComputePersonSortData(person("伟", "张"), 1, *chinese);
+    EXPECT_EQ(chinese->sectionHeaders()[data.sectionIndex], "Z") << data.sortString;
+    EXPECT_EQ(data.sectionKey, chinese->sectionHeaderSortKeys()[data.sectionIndex]);
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+#include "ContactsDatabase/KRVCardParser.h"
+#include "ContactsDatabase/KRVCardRecord.h"
+
+#include "Testing/TestEnvironment.h"
+
+#include <random>
+#include <sstream>
+
+namespace {
+
+class KRVCardTests : public testing_support::KRTest {};
+
+base::Data bytes(std::string_view s) { return base::Data(s.begin(), s.end()); }
+std::string text(const base::Data& d) { return std::string(d.begin(), d.end()); }
+
+KRVCardFields parseOne(std::string_view card) {
+    base::RefPtr<KRVCardParser> parser = KRVCardParser::initWithData(bytes(card));
+    EXPECT_TRUE(parser);
+    if (!parser || parser->people().empty()) return {};
+    return parser->people().front()->fields();
+}
+
+KRVCardFields fullPerson() {
+    KRVCardFields f;
+    f.prefix = "Dr.";
+    f.firstName = "Zoë";
+    f.middleName = "Anne, Marie";
+    f.lastName = "Ångström;Łukasz";
+    f.suffix = "Jr.";
+    f.nickname = "Zo";
+    f.firstNamePhonetic = "ゾエ";
+    f.lastNamePhonetic = "オングストローム";
+    f.organization = "Müller & Söhne";
+    f.department = "R&D";
+    f.jobTitle = "Engineer";
+    f.note = "Line one,\nline two; with \\ backslash";
+    f.birthday = KRVCardDateFromDay(1980, 2, 29);
+    f.phones = {{"_$!<Mobile>!$_", "+49 170 1234567"}, {"_$!<WorkFAX>!$_", "030 1234"}, {"_$!<Main>!$_", "112"},
+                {std::nullopt, "555-0100"}, {"Ferienhaus", "0049 40 123"}, {"_$!<Other>!$_", "1"}};
+    f.emails = {{"_$!<Home>!$_", "zoe@example.com"}, {"Nubilo", "z@example.org"}};
+    f.urls = {{"_$!<HomePage>!$_", "https://example.com/a,b"}};
+    base::Dictionary address{{"Street", "Hauptstraße 1\nHinterhaus"}, {"City", "Köln"}, {"ZIP", "50667"},
+                             {"Country", "Deutschland"}, {"CountryCode", "de"}};
+    f.addresses = {{"_$!<Work>!$_", address}, {"Lake house", base::Dictionary{{"City", "Båstad"}}}};
+    f.dates = {{"_$!<Anniversary>!$_", KRVCardDateFromDay(1604, 6, 1)}, {"Graduation", KRVCardDateFromDay(2001, 7, 15)}};
+    f.relatedNames = {{"_$!<Spouse>!$_", "Émile"}};
+    f.instantMessages = {{"_$!<Home>!$_", base::Dictionary{{"username", "zoe.s"}, {"service", "Skype"}}},
+                         {std::nullopt, base::Dictionary{{"username", "zoe@jabber.example"}, {"service", "Jabber"}}}};
+    f.socialProfiles = {{std::nullopt, base::Dictionary{{"url", "https://twitter.example/zoe"}, {"username", "zoe"},
+                                                        {"service", "twitter"}}}};
+    for (int i = 0; i < 300; ++i) f.photo.push_back(uint8_t(i * 7));
+    f.photo[0] = 0xFF;
+    f.photo[1] = 0xD8;
+    f.unknownProperties = {{"", "X-CUSTOM", "", "kept value"}, {"g7", "X-FOO", "TYPE=bar", "one"}, {"g7", "X-FOO-LABEL", "", "two"}};
+    return f;
+}
+
+// Field by field, so that a failure names the field.
+void expectSameFields(const KRVCardFields& a, const KRVCardFields& b) {
+    EXPECT_EQ(a.prefix, b.prefix);
+    EXPECT_EQ(a.firstName, b.firstName);
+    EXPECT_EQ(a.middleName, b.middleName);
+    EXPECT_EQ(a.lastName, b.lastName);
+    EXPECT_EQ(a.suffix, b.suffix);
+    EXPECT_EQ(a.nickname, b.nickname);
+    EXPECT_EQ(a.firstNamePhonetic, b.firstNamePhonetic);
+    EXPECT_EQ(a.lastNamePhonetic, b.lastNamePhonetic);
+    EXPECT_EQ(a.organization, b.organization);
+    EXPECT_EQ(a.department, b.department);
+    EXPECT_EQ(a.jobTitle, b.jobTitle);
+    EXPECT_EQ(a.note, b.note);
+    EXPECT_EQ(a.kind, b.kind);
+    EXPECT_EQ(a.birthday, b.birthday);
+    EXPECT_EQ(a.phones, b.phones);
+    EXPECT_EQ(a.emails, b.emails);
+    EXPECT_EQ(a.urls, b.urls);
+    EXPECT_EQ(a.addresses, b.addresses);
+    EXPECT_EQ(a.dates, b.dates);
+    EXPECT_EQ(a.relatedNames, b.relatedNames);
+    EXPECT_EQ(a.instantMessages, b.instantMessages);
+    EXPECT_EQ(a.socialProfiles, b.socialProfiles);
+    EXPECT_EQ(a.photo, b.photo);
+    ASSERT_EQ(a.unknownProperties.size(), b.unknownProperties.size());
+    for (size_t i = 0; i < a.unknownProperties.size(); ++i) {
+        EXPECT_EQ(a.unknownProperties[i].name, b.unknownProperties[i].name);
+        EXPECT_EQ(a.unknownProperties[i].parameters, b.unknownProperties[i].parameters);
+        EXPECT_EQ(a.unknownProperties[i].value, b.unknownProperties[i].value);
+        EXPECT_EQ(a.unknownProperties[i].group.empty(), b.unknownProperties[i].group.empty());
+    }
+}
+
+TEST_F(KRVCardTests, RoundTripKeepsEverythingInBothModes) {
+    for (int mode : {1, 0}) {
+        SCOPED_TRACE(mode);
+        base::Ref<KRVCardRecord> original = KRVCardRecord::create(fullPerson());
+        base::Data card = original->vCardRepresentationForMode(mode);
+        KRVCardFields back = parseOne(text(card));
+        expectSameFields(back, original->fields());
+        // Unknown properties of one group stay in one group.
+        ASSERT_EQ(back.unknownProperties.size(), 3u);
+        EXPECT_EQ(back.unknownProperties[1].group, back.unknownProperties[2].group);
+        // And a second trip is stable byte for byte.
+        EXPECT_EQ(text(KRVCardRecord::create(back)->vCardRepresentationForMode(mode)), text(card));
+    }
+}
+
+TEST_F(KRVCardTests, WritesWhatReceiversOfEachVersionExpect) {
+    KRVCardFields f;
+    f.firstName = "Zoë";
+    f.lastName = "Doe";
+    f.note = std::string(200, 'x') + "é";
+    f.phones = {{"_$!<Home>!$_", "1"}};
+    std::string v30 = text(KRVCardRecord::create(f)->vCardRepresentationForMode(1));
+    std::string v21 = text(KRVCardRecord::create(f)->vCardRepresentationForMode(0));
+    EXPECT_NE(v30.find("VERSION:3.0\r\n"), std::string::npos);
+    EXPECT_NE(v30.find("N:Doe;Zoë;;;\r\n"), std::string::npos);
+    EXPECT_NE(v30.find("TEL;TYPE=HOME,VOICE:1\r\n"), std::string::npos);
+    EXPECT_NE(v21.find("VERSION:2.1\r\n"), std::string::npos);
+    EXPECT_NE(v21.find("N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Doe;Zo=C3=AB;;;\r\n"), std::string::npos);
+    EXPECT_NE(v21.find("TEL;HOME;VOICE:1\r\n"), std::string::npos);
+    for (const auto& [card, limit] : {std::pair{v30, 75u}, std::pair{v21, 76u}}) {
+        std::istringstream lines(card);
+        for (std::string line; std::getline(lines, line);) {
+            ASSERT_FALSE(line.empty());
+            EXPECT_EQ(line.back(), '\r') << "every line ends with CRLF";
+            EXPECT_LE(line.size() - 1, limit) << line;
+            // A folded line never starts inside a UTF-8 sequence.
+            if (line.size() > 1) {
+                EXPECT_NE(uint8_t(line[line[0] == ' ' ? 1 : 0]) & 0xC0, 0x80);
+            }
+        }
+    }
+}
+
+TEST_F(KRVCardTests, ReadsCardsAsOtherProgramsWriteThem) {
+    // vCard 2.1: bare types, quoted-printable with a soft break, a Latin-1
+    // charset and base64 lines without indentation ended by a blank line.
+    KRVCardFields v21 = parseOne(
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:M=FCller;J=\r\n=FCrgen\r\n"
+        "TEL;HOME;VOICE:+49 1\r\nTEL;CELL:+49 2\r\nTEL;WORK;FAX:+49 3\r\nEMAIL;INTERNET:j@example.com\r\n"
+        "NOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:one=0D=0Atwo\r\n"
+        "PHOTO;ENCODING=BASE64;TYPE=JPEG:\r\n/9j/\r\n4AAQ\r\n\r\nEND:VCARD\r\n");
+    EXPECT_EQ(v21.lastName, "Müller");
+    EXPECT_EQ(v21.firstName, "Jürgen");
+    EXPECT_EQ(v21.phones, (std::vector<KRVCardLabeledValue>{
+                              {"_$!<Home>!$_", "+49 1"}, {"_$!<Mobile>!$_", "+49 2"}, {"_$!<WorkFAX>!$_", "+49 3"}}));
+    EXPECT_EQ(v21.emails, (std::vector<KRVCardLabeledValue>{{std::nullopt, "j@example.com"}}));
+    EXPECT_EQ(v21.note, "one\ntwo");  // line breaks read as line feeds
+    EXPECT_EQ(v21.photo, (base::Data{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10}));
+
+    // vCard 3.0 in lower case, folded, grouped labels, a byte-order mark.
+    KRVCardFields v30 = parseOne(
+        "\xEF\xBB\xBF" "begin:vcard\nversion:3.0\nn:Doe;Jane;;;\nfn:Jane Doe\nitem1.email;type=INTERNET:jane@exa\n mple.com\n"
+        "item1.x-ablabel:Book club\nitem2.adr;type=home:;;1 Main St;Springfield;IL;62701;USA\nitem2.X-ABADR:us\n"
+        "tel;type=\"cell,voice\":555\nimpp;x-service-type=Skype:skype:jane.d\nX-AIM:janed\n"
+        "x-socialprofile;type=twitter;x-user=jd:https://twitter.example/jd\nbday:1975-03-04T00:00:00Z\nend:vcard\n");
+    EXPECT_EQ(v30.firstName, "Jane");
+    EXPECT_EQ(v30.emails, (std::vector<KRVCardLabeledValue>{{"Book club", "jane@example.com"}}));
+    ASSERT_EQ(v30.addresses.size(), 1u);
+    EXPECT_EQ(v30.addresses[0].label, "_$!<Home>!$_");
+    EXPECT_EQ(v30.addresses[0].value, base::Value(base::Dictionary{{"Street", "1 Main St"}, {"City", "Springfield"}, {"State", "IL"},
+                                                                   {"ZIP", "62701"}, {"Country", "USA"}, {"CountryCode", "us"}}));
+    EXPECT_EQ(v30.phones, (std::vector<KRVCardLabeledValue>{{"_$!<Mobile>!$_", "555"}}));
+    ASSERT_EQ(v30.instantMessages.size(), 2u);
+    EXPECT_EQ(v30.instantMessages[0].value, base::Value(base::Dictionary{{"username", "jane.d"}, {"service", "Skype"}}));
+    EXPECT_EQ(v30.instantMessages[1].value, base::Value(base::Dictionary{{"username", "janed"}, {"service", "AIM"}}));
+    ASSERT_EQ(v30.socialProfiles.size(), 1u);
+    EXPECT_EQ(v30.socialProfiles[0].value.asDictionary()->get("service").stringOr(), "twitter");
+    EXPECT_EQ(v30.birthday, KRVCardDateFromDay(1975, 3, 4));
+    EXPECT_TRUE(v30.unknownProperties.empty());
+
+    // vCard 4.0: kind, a data URI photo, a date without a year.
+    KRVCardFields v40 = parseOne(
+        "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:org\r\nFN:Acme\r\nORG:Acme;Sales;West\r\nBDAY:--0517\r\n"
+        "PHOTO:data:image/png;base64,iVBORw==\r\nANNIVERSARY:20100601\r\nUID:urn:uuid:1\r\nEND:VCARD\r\n");
+    EXPECT_EQ(v40.kind, 1);
+    EXPECT_EQ(v40.organization, "Acme");
+    EXPECT_EQ(v40.department, "Sales, West");
+    EXPECT_EQ(v40.firstName, "");
+    EXPECT_EQ(v40.birthday, KRVCardDateFromDay(1604, 5, 17));
+    EXPECT_EQ(v40.photo, (base::Data{0x89, 'P', 'N', 'G'}));
+    EXPECT_EQ(v40.dates, (std::vector<KRVCardLabeledValue>{{"_$!<Anniversary>!$_", KRVCardDateFromDay(2010, 6, 1)}}));
+    ASSERT_EQ(v40.unknownProperties.size(), 1u);
+    EXPECT_EQ(v40.unknownProperties[0].value, "urn:uuid:1");
+}
+
+TEST_F(KRVCardTests, ReadsEveryCardOfTheDataAndUTF16) {
+    std::string two = "BEGIN:VCARD\nVERSION:3.0\nN:A;Ann;;;\nEND:VCARD\nBEGIN:VCARD\nVERSION:3.0\nN:B;Bo;;;\nEND:VCARD\n";
+    base::RefPtr<KRVCardParser> parser = KRVCardParser::initWithData(bytes(two));
+    ASSERT_TRUE(parser);
+    ASSERT_EQ(parser->people().size(), 2u);
+    EXPECT_EQ(parser->people()[1]->fields().firstName, "Bo");
+
+    base::Data utf16 = {0xFF, 0xFE};
+    for (char16_t c : std::u16string(u"BEGIN:VCARD\r\nN:Ωmega;Σ;;;\r\nEND:VCARD\r\n")) {
+        utf16.push_back(uint8_t(c & 0xFF));
+        utf16.push_back(uint8_t(c >> 8));
+    }
+    parser = KRVCardParser::initWithData(utf16);
+    ASSERT_TRUE(parser);
+    EXPECT_EQ(parser->people()[0]->fields().lastName, "Ωmega");
+}
+
+TEST_F(KRVCardTests, MalformedInputIsSkippedOrRefused) {
+    std::string error;
+    EXPECT_FALSE(KRVCardParser::initWithData(bytes("hello\nworld\n"), &error));
+    EXPECT_EQ(error, "The data holds no vCard.");
+    EXPECT_FALSE(KRVCardParser::initWithData({}, &error));
+
+    // Unreadable lines, a nested card and a card cut off before its end.
+    base::RefPtr<KRVCardParser> parser = KRVCardParser::initWithData(bytes(
+        "junk before\nBEGIN:VCARD\nno colon here\n;TYPE=X:empty name\nN:Doe;John;;;\nBEGIN:VCARD\nN:Agent;;;;\nEND:VCARD\n"
+        "BDAY:1999-13-45\nPHOTO;ENCODING=b:@@@@\nTEL:1\nBEGIN:VCARD\nN:Cut;Off;;;\n"));
+    ASSERT_TRUE(parser);
+    ASSERT_EQ(parser->people().size(), 1u);
+    const KRVCardFields& f = parser->people()[0]->fields();
+    EXPECT_EQ(f.lastName, "Doe");
+    EXPECT_EQ(f.phones.size(), 1u);
+    EXPECT_FALSE(f.birthday);
+    EXPECT_TRUE(f.photo.empty());
+    // What no field can hold is kept, not lost.
+    ASSERT_EQ(f.unknownProperties.size(), 2u);
+    EXPECT_EQ(f.unknownProperties[0].name, "BDAY");
+    EXPECT_EQ(f.unknownProperties[1].name, "PHOTO");
+    EXPECT_GE(parser->skippedLineCount(), 6u);
+
+    // A card after an unterminated nested card is not read as its content.
+    parser = KRVCardParser::initWithData(bytes("BEGIN:VCARD\nN:Cut;;;;\n"));
+    ASSERT_TRUE(parser);
+    EXPECT_EQ(parser->people()[0]->fields().lastName, "Cut");
+
+    // Invalid UTF-8 without a charset reads as Windows Latin 1.
+    EXPECT_EQ(parseOne("BEGIN:VCARD\nN:Gr\xFC\xDF;;;;\nEND:VCARD\n").lastName, "Grüß");
+
+    // A line beyond the size bound is skipped, the rest of the card kept.
+    std::string huge = "BEGIN:VCARD\nNOTE:" + std::string(KRVCardParser::kMaximumLineSize, 'a') + "\nN:Big;;;;\nEND:VCARD\n";
+    parser = KRVCardParser::initWithData(bytes(huge));
+    ASSERT_TRUE(parser);
+    EXPECT_EQ(parser->people()[0]->fields().lastName, "Big");
+    EXPECT_TRUE(parser->people()[0]->fields().note.empty());
+}
+
+TEST_F(KRVCardTests, DamagedCardsNeverCrash) {
+    std::string card = text(KRVCardRecord::create(fullPerson())->vCardRepresentationForMode(0)) +
+                       text(KRVCardRecord::create(fullPerson())->vCardRepresentationForMode(1));
+    std::mt19937 random(7);
+    const char interesting[] = {'\r', '\n', ':', ';', '=', '\\', ' ', '"', ',', '.', '\0', '\xFF', '\xC3'};
+    for (int round = 0; round < 300; ++round) {
+        std::string damaged = card;
+        for (int k = 0; k < 20; ++k) {
+            size_t at = random() % damaged.size();
+            switch (random() % 3) {
+                case 0: damaged[at] = interesting[random() % sizeof interesting]; break;
+                case 1: damaged.erase(at, random() % 40); break;
+                default: damaged.insert(at, 1, char(random() % 256)); break;
+            }
+        }
+        base::RefPtr<KRVCardParser> parser = KRVCardParser::initWithData(bytes(damaged));
+        if (!parser) continue;
+        for (const auto& person : parser->people()) (void)person->vCardRepresentationForMode(round % 2);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// vCard reading and writing of a generated 10,000-card file, 15 properties a
+// card. Items per second are cards per second.
+#include "ContactsDatabase/KRVCardParser.h"
+#include "ContactsDatabase/KRVCardRecord.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kCards = 10000;
+
+std::vector<base::Ref<KRVCardRecord>> generatedPeople() {
+    std::vector<base::Ref<KRVCardRecord>> people;
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    const char* firsts[] = {"Anna", "Zoë", "Jürgen", "Émile", "Mei", "Olu", "Søren", "Maria"};
+    const char* lasts[] = {"Berg", "Ångström", "Nakamura", "Okafor", "Müller", "Rossi", "Ivanova", "Smith"};
+    for (int i = 0; i < kCards; ++i) {
+        KRVCardFields f;
+        f.firstName = firsts[next() % 8];
+        f.lastName = lasts[next() % 8];
+        f.middleName = "Q";
+        f.organization = "Company " + std::to_string(next() % 1000);
+        f.jobTitle = "Engineer";
+        f.nickname = "nick" + std::to_string(i);
+        f.note = "Met at the conference, likes tea; call after 5";
+        f.birthday = KRVCardDateFromDay(1950 + int(next() % 50), 1 + int(next() % 12), 1 + int(next() % 28));
+        f.phones = {{"_$!<Mobile>!$_", "+1 415 555 " + std::to_string(1000 + next() % 9000)},
+                    {"_$!<Work>!$_", "+1 650 555 " + std::to_string(1000 + next() % 9000)}};
+        f.emails = {{"_$!<Home>!$_", "person" + std::to_string(i) + "@example.com"}, {"Club", "p" + std::to_string(i) + "@example.org"}};
+        f.urls = {{"_$!<HomePage>!$_", "https://example.com/" + std::to_string(i)}};
+        f.addresses = {{"_$!<Home>!$_", base::Dictionary{{"Street", std::to_string(next() % 999) + " Main Street"}, {"City", "Springfield"},
+                                                        {"State", "IL"}, {"ZIP", "62701"}, {"CountryCode", "us"}}}};
+        f.instantMessages = {{"_$!<Home>!$_", base::Dictionary{{"username", "im" + std::to_string(i)}, {"service", "Skype"}}}};
+        people.push_back(KRVCardRecord::create(std::move(f)));
+    }
+    return people;
+}
+
+void BM_VCardExport(benchmark::State& state) {
+    auto people = generatedPeople();
+    for (auto _ : state) benchmark::DoNotOptimize(KRVCardRecord::vCardRepresentationOfRecords(people, int(state.range(0))));
+    state.SetItemsProcessed(state.iterations() * kCards);
+}
+BENCHMARK(BM_VCardExport)->Arg(1)->Arg(0)->ArgName("mode")->Unit(benchmark::kMillisecond);
+
+void BM_VCardParse(benchmark::State& state) {
+    base::Data data = KRVCardRecord::vCardRepresentationOfRecords(generatedPeople(), int(state.range(0)));
+    for (auto _ : state) {
+        base::RefPtr<KRVCardParser> parser = KRVCardParser::initWithData(data);
+        if (!parser || parser->people().size() != size_t(kCards)) state.SkipWithError("parse lost cards");
+        benchmark::DoNotOptimize(parser);
+    }
+    state.SetItemsProcessed(state.iterations() * kCards);
+    state.SetBytesProcessed(state.iterations() * int64_t(data.size()));
+}
+BENCHMARK(BM_VCardParse)->Arg(1)->Arg(0)->ArgName("mode")->Unit(benchmark::kMillisecond);
+
+}  // namespace
