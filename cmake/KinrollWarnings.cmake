@@ -1,5 +1,10 @@
 # Warnings are errors on every compiler we support.
 set(KR_WARNING_FLAGS -Wall -Wextra -Werror -Wsuggest-override -Woverloaded-virtual -Wnon-virtual-dtor)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # g++ 12 reports false positives for these inside the standard library when
+  # optimising (std::optional<std::vector>, std::string appends).
+  list(APPEND KR_WARNING_FLAGS -Wno-maybe-uninitialized -Wno-restrict)
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # g++ has no counterpart; keep clang quiet about gtest's own macros.
   list(APPEND KR_WARNING_FLAGS -Wno-gnu-zero-variadic-macro-arguments)

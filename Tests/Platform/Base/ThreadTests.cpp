@@ -153,22 +153,21 @@ TEST_F(OperationQueueThreadedTest, ResultsHopToTheMainQueue) {
 }
 
 TEST_F(OperationQueueThreadedTest, DestroyingTheQueueCancelsWhatWaits) {
-    std::promise<void> started, release;
+    std::promise<void> started;
     std::atomic<int> ran{0};
     base::RefPtr<BlockOperation> waiting;
-    std::thread releaser;
     {
         auto queue = OperationQueue::create();
-        queue->addOperationWithBlock([&](BlockOperation&) {
+        queue->setMaxConcurrentOperationCount(1);  // the second one must wait
+        queue->addOperationWithBlock([&](BlockOperation& self) {
             started.set_value();
-            release.get_future().wait();
+            // Runs until the queue's destruction cancels it.
+            while (!self.isCancelled()) std::this_thread::yield();
             ++ran;
         });
         waiting = queue->addOperationWithBlock([&](BlockOperation&) { ++ran; }).ptr();
         started.get_future().wait();
-        releaser = std::thread([&] { release.set_value(); });
-    }  // waits for the running one
-    releaser.join();
+    }  // cancels both and waits for the running one
     EXPECT_EQ(ran.load(), 1);
     EXPECT_TRUE(waiting->isCancelled());
     EXPECT_FALSE(waiting->isExecuting());

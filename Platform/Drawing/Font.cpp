@@ -1,0 +1,255 @@
+#include "Drawing/Font.h"
+
+#include "Base/Assert.h"
+#include "Drawing/TextSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include <fontconfig/fontconfig.h>
+#include <hb-ot.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+namespace gfx {
+
+namespace {
+
+const char* const kFontFamily = "DejaVu Sans";
+const char* const kRegularFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kBoldFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+PangoContext* createContext(PangoFontMap* map) {
+    PangoContext* context = pango_font_map_create_context(map);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(context, FALSE);
+    return context;
+}
+
+// The font map sees only our two files: no system configuration, no other
+// fonts, no substitution rules. Made on first use; released when the process
+// exits, so that leak checkers see fontconfig's and pango's caches freed.
+struct FontLibrary {
+    PangoFontMap* map = nullptr;
+    PangoContext* measuring = nullptr;  // measurement never depends on a device transform
+    FcConfig* config = nullptr;
+};
+
+FontLibrary* g_library = nullptr;
+
+void releaseFontLibrary() {
+    if (!g_library)
+        return;
+    g_object_unref(g_library->measuring);
+    g_object_unref(g_library->map);
+    FcConfigDestroy(g_library->config);
+    delete g_library;
+    g_library = nullptr;
+    // cairo keeps the faces of the fonts it drew with (and their fontconfig
+    // patterns) in a cache of its own.
+    cairo_debug_reset_static_data();
+    FcFini();
+}
+
+FontLibrary& library() {
+    if (!g_library) {
+        FcConfig* config = FcConfigCreate();
+        bool loaded = FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(kRegularFontFile)) &&
+                      FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(kBoldFontFile));
+        if (!loaded)
+            FcConfigDestroy(config);
+        KR_ASSERT(loaded, "the DejaVu Sans font files are missing (install fonts-dejavu-core)");
+        auto* made = new FontLibrary;
+        made->map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(made->map), config);
+        made->config = config;
+        made->measuring = createContext(made->map);
+        g_library = made;
+        std::atexit(releaseFontLibrary);
+    }
+    return *g_library;
+}
+
+PangoContext* measuringContext() { return library().measuring; }
+
+PangoFontDescription* createDescription(const Font& font) {
+    PangoFontDescription* description = pango_font_description_new();
+    pango_font_description_set_family(description, kFontFamily);
+    pango_font_description_set_weight(description, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_absolute_size(description, std::max(0.0f, font.pointSize) * PANGO_SCALE);
+    return description;
+}
+
+float fromPango(int units) { return float(units) / PANGO_SCALE; }
+
+// A height from the font's tables; older tables lack cap and x heights, and
+// then the top of a reference glyph gives it.
+hb_position_t heightOf(hb_font_t* font, hb_ot_metrics_tag_t tag, hb_codepoint_t reference) {
+    hb_position_t value = 0;
+    if (hb_ot_metrics_get_position(font, tag, &value) && value > 0)
+        return value;
+    hb_codepoint_t glyph = 0;
+    hb_glyph_extents_t extents{};
+    if (hb_font_get_nominal_glyph(font, reference, &glyph) && hb_font_get_glyph_extents(font, glyph, &extents))
+        return extents.y_bearing;
+    return 0;
+}
+
+// A layout and what it needs to be shown: the horizontal shift for
+// alignment the layout cannot do itself, and the height kept when a line
+// limit cuts wrapped text.
+struct Layout {
+    PangoLayout* layout = nullptr;
+    float shift = 0;
+    float limitHeight = -1;
+    Size size;
+    ~Layout() {
+        if (layout)
+            g_object_unref(layout);
+    }
+};
+
+void configure(Layout& out, PangoContext* context, const std::string& text, const Font& font, float width,
+               const TextStyle& style) {
+    out.layout = pango_layout_new(context);
+    PangoLayout* layout = out.layout;
+    PangoFontDescription* description = createDescription(font);
+    pango_layout_set_font_description(layout, description);
+    pango_font_description_free(description);
+    // Text comes from outside (names, addresses): bad UTF-8 becomes U+FFFD.
+    if (g_utf8_validate(text.data(), gssize(text.size()), nullptr)) {
+        pango_layout_set_text(layout, text.data(), int(text.size()));
+    } else {
+        gchar* valid = g_utf8_make_valid(text.data(), gssize(text.size()));
+        pango_layout_set_text(layout, valid, -1);
+        g_free(valid);
+    }
+    PangoAlignment alignment = style.alignment == TextAlignment::Center  ? PANGO_ALIGN_CENTER
+                               : style.alignment == TextAlignment::Right ? PANGO_ALIGN_RIGHT
+                                                                         : PANGO_ALIGN_LEFT;
+    pango_layout_set_alignment(layout, alignment);
+
+    bool truncates = style.lineBreak == LineBreakMode::TruncateHead || style.lineBreak == LineBreakMode::TruncateTail ||
+                     style.lineBreak == LineBreakMode::TruncateMiddle;
+    bool limited = width > 0 && style.lineBreak != LineBreakMode::Clip;
+    if (limited) {
+        pango_layout_set_width(layout, int(std::lround(width * PANGO_SCALE)));
+        pango_layout_set_wrap(layout, style.lineBreak == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+    }
+    if (limited && truncates) {
+        pango_layout_set_ellipsize(layout, style.lineBreak == LineBreakMode::TruncateHead     ? PANGO_ELLIPSIZE_START
+                                           : style.lineBreak == LineBreakMode::TruncateMiddle ? PANGO_ELLIPSIZE_MIDDLE
+                                                                                             : PANGO_ELLIPSIZE_END);
+        pango_layout_set_height(layout, -std::max(1, style.numberOfLines));
+    }
+
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    out.size = Size(fromPango(logical.width), fromPango(logical.height));
+
+    // A line limit on wrapped text: keep the first lines only.
+    if (limited && !truncates && style.numberOfLines > 0 && pango_layout_get_line_count(layout) > style.numberOfLines) {
+        PangoLayoutIter* iter = pango_layout_get_iter(layout);
+        float kept = 0, widest = 0;
+        for (int line = 0; line < style.numberOfLines; ++line) {
+            PangoRectangle lineRect;
+            pango_layout_iter_get_line_extents(iter, nullptr, &lineRect);
+            kept = fromPango(lineRect.y + lineRect.height);
+            widest = std::max(widest, fromPango(lineRect.width));
+            pango_layout_iter_next_line(iter);
+        }
+        pango_layout_iter_free(iter);
+        out.limitHeight = kept;
+        out.size = Size(widest, kept);
+    }
+    // Without a layout width the block is as wide as its longest line; align
+    // that block inside the given width ourselves.
+    if (!limited && width > 0) {
+        float room = width - out.size.width;
+        out.shift = style.alignment == TextAlignment::Center  ? room / 2
+                    : style.alignment == TextAlignment::Right ? room
+                                                              : 0;
+    }
+}
+
+}  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KR_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KR_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef KR_LEAK_CHECKED
+// fontconfig keeps the patterns and character sets of the fonts it has
+// matched beyond the release of its configuration (it stores them as offsets,
+// which the leak checker cannot follow). They are bounded by the two font
+// files; everything of ours is released at exit above.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
+std::string fontFilePath(bool bold) { return bold ? kBoldFontFile : kRegularFontFile; }
+
+FontMetrics fontMetrics(const Font& font) {
+    PangoContext* context = measuringContext();
+    PangoFontDescription* description = createDescription(font);
+    PangoFontMetrics* metrics = pango_context_get_metrics(context, description, nullptr);
+    FontMetrics result;
+    result.ascender = fromPango(pango_font_metrics_get_ascent(metrics));
+    result.descender = -fromPango(pango_font_metrics_get_descent(metrics));
+    result.lineHeight = fromPango(pango_font_metrics_get_height(metrics));
+    result.leading = std::max(0.0f, result.lineHeight - (result.ascender - result.descender));
+    pango_font_metrics_unref(metrics);
+
+    PangoFont* loaded = pango_context_load_font(context, description);
+    if (loaded) {
+        hb_font_t* hb = pango_font_get_hb_font(loaded);
+        result.capHeight = fromPango(heightOf(hb, HB_OT_METRICS_TAG_CAP_HEIGHT, 'H'));
+        result.xHeight = fromPango(heightOf(hb, HB_OT_METRICS_TAG_X_HEIGHT, 'x'));
+        g_object_unref(loaded);
+    }
+    pango_font_description_free(description);
+    return result;
+}
+
+Size measureText(const std::string& text, const Font& font) { return measureText(text, font, 0, TextStyle()); }
+
+Size measureText(const std::string& text, const Font& font, float width, const TextStyle& style) {
+    Layout layout;
+    configure(layout, measuringContext(), text, font, width, style);
+    return layout.size;
+}
+
+namespace detail {
+
+void showText(cairo_t* cr, const std::string& text, const Font& font, Point origin, float width,
+              const TextStyle& style) {
+    PangoContext* context = createContext(library().map);
+    pango_cairo_update_context(cr, context);
+    {
+        Layout layout;
+        configure(layout, context, text, font, width, style);
+        cairo_save(cr);
+        if (layout.limitHeight >= 0) {
+            double x0, y0, x1, y1;
+            cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+            cairo_rectangle(cr, x0, origin.y, x1 - x0, layout.limitHeight);
+            cairo_clip(cr);
+        }
+        cairo_move_to(cr, origin.x + layout.shift, origin.y);
+        pango_cairo_show_layout(cr, layout.layout);
+        cairo_restore(cr);
+    }
+    g_object_unref(context);
+}
+
+}  // namespace detail
+
+}  // namespace gfx

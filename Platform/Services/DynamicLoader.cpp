@@ -1,0 +1,91 @@
+#include "Services/DynamicLoader.h"
+
+#include "Base/ProcessState.h"
+
+#include <memory>
+
+namespace svc {
+
+const std::vector<std::string_view>& framework::all() {
+    static const std::vector<std::string_view> paths{
+        kIdentity,    kVideoCall,   kSocialComposer,      kToneLibrary,       kUniformTypes,
+        kAccountsUI,  kTelephony,   kTelephonyUtilities,  kMailComposer,      kMessagesUI,
+        kPhotoLibrary, kAssistantServices, kAssistantContactsPlugin,
+    };
+    return paths;
+}
+
+namespace {
+std::unique_ptr<DynamicLoader>& instance() {
+    static std::unique_ptr<DynamicLoader> loader;
+    return loader;
+}
+std::mutex& instanceLock() {
+    static std::mutex lock;
+    return lock;
+}
+}  // namespace
+
+DynamicLoader::DynamicLoader() {
+    for (std::string_view path : framework::all()) m_entries.emplace(std::string(path), Entry{});
+    // The assistant's services and its contacts plug-in are not installed unless a test says so.
+    for (std::string_view path : {framework::kAssistantServices, framework::kAssistantContactsPlugin}) {
+        auto& entry = m_entries.find(path)->second;
+        entry.loadable = false;
+        entry.error = "image not found";
+    }
+}
+
+DynamicLoader& DynamicLoader::shared() {
+    std::lock_guard g(instanceLock());
+    if (!instance()) {
+        base::registerProcessResetHook(&DynamicLoader::resetForTesting);
+        instance().reset(new DynamicLoader);
+    }
+    return *instance();
+}
+
+void DynamicLoader::resetForTesting() {
+    std::lock_guard g(instanceLock());
+    instance().reset(new DynamicLoader);
+}
+
+LoadResult DynamicLoader::load(std::string_view path) {
+    std::lock_guard g(m_lock);
+    m_requests.emplace_back(path);
+    auto it = m_entries.find(path);
+    if (it == m_entries.end()) return {false, "no such file"};
+    Entry& entry = it->second;
+    if (entry.loaded) return {true, {}};
+    if (!entry.loadable) return {false, entry.error};
+    entry.loaded = true;
+    ++entry.loads;
+    return {true, {}};
+}
+
+bool DynamicLoader::isLoaded(std::string_view path) const {
+    std::lock_guard g(m_lock);
+    auto it = m_entries.find(path);
+    return it != m_entries.end() && it->second.loaded;
+}
+
+void DynamicLoader::setLoadable(std::string_view path, bool loadable, std::string error) {
+    std::lock_guard g(m_lock);
+    auto it = m_entries.find(path);
+    if (it == m_entries.end()) it = m_entries.emplace(std::string(path), Entry{}).first;
+    it->second.loadable = loadable;
+    it->second.error = loadable ? std::string() : std::move(error);
+}
+
+std::vector<std::string> DynamicLoader::loadRequests() const {
+    std::lock_guard g(m_lock);
+    return m_requests;
+}
+
+int DynamicLoader::loadCount(std::string_view path) const {
+    std::lock_guard g(m_lock);
+    auto it = m_entries.find(path);
+    return it == m_entries.end() ? 0 : it->second.loads;
+}
+
+}  // namespace svc

@@ -1,0 +1,71 @@
+#pragma once
+// The dynamic loader of the optional platform frameworks. A framework is
+// loaded on first use, from one of the fixed paths below (never from input),
+// and once loaded it stays loaded. Here the frameworks are stand-ins built into
+// the process: loading one is bookkeeping, and a test can make any of them
+// unloadable to exercise the paths where a framework is missing.
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace svc {
+
+namespace framework {
+inline constexpr std::string_view kIdentity = "/opt/kinroll/platform/Idora.bundle/Idora";
+inline constexpr std::string_view kVideoCall = "/opt/kinroll/platform/Glimcall.bundle/Glimcall";
+inline constexpr std::string_view kSocialComposer = "/opt/kinroll/platform/Social.bundle/Social";
+inline constexpr std::string_view kToneLibrary = "/opt/kinroll/platform/ToneLibrary.bundle/ToneLibrary";
+inline constexpr std::string_view kUniformTypes = "/opt/kinroll/platform/UniformTypes.bundle/UniformTypes";
+inline constexpr std::string_view kAccountsUI = "/opt/kinroll/platform/AccountsUI.bundle/AccountsUI";
+inline constexpr std::string_view kTelephony = "/opt/kinroll/platform/Telephony.bundle/Telephony";
+inline constexpr std::string_view kTelephonyUtilities = "/opt/kinroll/platform/TelephonyUtilities.bundle/TelephonyUtilities";
+inline constexpr std::string_view kMailComposer = "/opt/kinroll/platform/MailComposer.bundle/MailComposer";
+inline constexpr std::string_view kMessagesUI = "/opt/kinroll/platform/MessagesUI.bundle/MessagesUI";
+inline constexpr std::string_view kPhotoLibrary = "/opt/kinroll/platform/PhotoLibraryServices.bundle/PhotoLibraryServices";
+inline constexpr std::string_view kAssistantServices = "/opt/kinroll/platform/AuviServices.bundle/AuviServices";
+inline constexpr std::string_view kAssistantContactsPlugin = "/opt/kinroll/platform/Auvi/Contacts.plugin/Contacts";
+
+// Every path the loader knows, in the order above.
+const std::vector<std::string_view>& all();
+}  // namespace framework
+
+struct LoadResult {
+    bool loaded = false;
+    std::string error;  // the loader's text when not loaded
+    explicit operator bool() const { return loaded; }
+};
+
+class DynamicLoader {
+public:
+    static DynamicLoader& shared();
+
+    // Loads the framework at `path` (or answers that it already is).
+    LoadResult load(std::string_view path);
+    bool isLoaded(std::string_view path) const;
+
+    // Tests: a framework not yet loaded can be made unloadable, with the text
+    // the loader reports. A loaded framework stays loaded.
+    void setLoadable(std::string_view path, bool loadable, std::string error = "image not found");
+    // Every load asked for, in order (including the ones answered from the cache).
+    std::vector<std::string> loadRequests() const;
+    // How many times the framework was actually loaded (0 or 1).
+    int loadCount(std::string_view path) const;
+
+private:
+    DynamicLoader();
+    static void resetForTesting();
+    struct Entry {
+        bool loadable = true;
+        bool loaded = false;
+        int loads = 0;
+        std::string error;
+    };
+    mutable std::mutex m_lock;
+    std::map<std::string, Entry, std::less<>> m_entries;
+    std::vector<std::string> m_requests;
+};
+
+}  // namespace svc

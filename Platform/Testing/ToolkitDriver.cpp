@@ -1,0 +1,105 @@
+#include "Testing/ToolkitDriver.h"
+
+#include "Base/Format.h"
+#include "Toolkit/Keyboard.h"
+
+#include <sstream>
+
+namespace testing_support {
+
+void ToolkitDriver::show(tk::ViewController* root) {
+    m_window.setRootViewController(root);
+    m_window.makeKeyAndVisible();
+    settle();
+}
+
+void ToolkitDriver::settle(double seconds) {
+    base::RunLoop::main().runUntilIdle();
+    base::RunLoop::main().advanceBy(seconds);
+    base::RunLoop::main().runUntilIdle();
+}
+
+tk::View* ToolkitDriver::tap(tk::View& view) {
+    m_window.layoutIfNeeded();
+    tk::Rect b = view.bounds();
+    tk::Point centre = view.convertPoint_toView(tk::Point{tk::midX(b), tk::midY(b)}, nullptr);
+    return m_window.sendTapAt(centre);
+}
+
+size_t ToolkitDriver::type(const std::string& text) {
+    auto* field = dynamic_cast<tk::TextField*>(m_window.firstResponder());
+    KR_ASSERT(field, "Typing needs a text field as first responder");
+    base::Ref<tk::TextField> keep(*field);
+    return field->insertText(text);
+}
+
+bool ToolkitDriver::pressReturn() {
+    auto* field = dynamic_cast<tk::TextField*>(m_window.firstResponder());
+    KR_ASSERT(field, "Return needs a text field as first responder");
+    base::Ref<tk::TextField> keep(*field);
+    return field->returnKeyPressed();
+}
+
+void ToolkitDriver::visit(tk::View* view, const std::function<void(tk::View*)>& f) {
+    f(view);
+    for (auto& sub : std::vector<base::Ref<tk::View>>(view->subviews())) visit(sub.ptr(), f);
+}
+
+std::vector<tk::View*> ToolkitDriver::viewsOfClass(const std::string& className) const {
+    std::vector<tk::View*> out;
+    visit(&m_window, [&](tk::View* v) { if (v->className() == className) out.push_back(v); });
+    return out;
+}
+
+tk::View* ToolkitDriver::viewWithText(const std::string& text) const {
+    tk::View* found = nullptr;
+    visit(&m_window, [&](tk::View* v) {
+        if (found || v->isHidden()) return;
+        for (const auto& t : v->displayedTexts())
+            if (t == text) found = v;
+    });
+    return found;
+}
+
+tk::View* ToolkitDriver::viewWithAccessibilityLabel(const std::string& label) const {
+    tk::View* found = nullptr;
+    visit(&m_window, [&](tk::View* v) { if (!found && v->accessibilityLabel() == label) found = v; });
+    return found;
+}
+
+std::string ToolkitDriver::dump(const tk::View& root) {
+    std::ostringstream out;
+    std::function<void(const tk::View&, int)> line = [&](const tk::View& v, int depth) {
+        tk::Rect f = v.frame();
+        out << std::string(size_t(depth) * 2, ' ') << v.className()
+            << base::format(" (%@ %@; %@ %@)", double(f.origin.x), double(f.origin.y), double(f.size.width), double(f.size.height))
+            << v.debugState() << '\n';
+        for (auto& sub : v.subviews()) line(*sub, depth + 1);
+    };
+    line(root, 0);
+    return out.str();
+}
+
+void ToolkitTest::SetUp() {
+    KRTest::SetUp();
+    m_window = tk::Window::create();
+    m_driver = std::make_unique<ToolkitDriver>(*m_window);
+}
+
+void ToolkitTest::TearDown() {
+    tk::AlertView::dismissAllForTesting();
+    tk::PopoverController::dismissAllForTesting();
+    if (m_window) {
+        m_window->endEditing(true);
+        m_window->setRootViewController(nullptr);
+        for (auto& sub : std::vector<base::Ref<tk::View>>(m_window->subviews())) sub->removeFromSuperview();
+    }
+    m_driver.reset();
+    m_window = nullptr;
+    base::RunLoop::main().runUntilIdle();
+    base::RunLoop::main().reset();
+    tk::Keyboard::shared().reset();
+    KRTest::TearDown();
+}
+
+}  // namespace testing_support

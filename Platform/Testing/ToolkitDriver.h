@@ -1,0 +1,75 @@
+#pragma once
+// The headless driver tests use to show a screen, act on it as a user would
+// and read back the view tree and what the toolkit recorded.
+//
+//   ToolkitTest   fixture: a key window the size of the screen; at the end
+//                 every sheet, alert and popover is closed, the window's root
+//                 is removed and pending animations are drained.
+//   ToolkitDriver the actions and queries.
+
+#include "Testing/TestEnvironment.h"
+#include "Toolkit/ActionSheet.h"
+#include "Toolkit/NavigationController.h"
+#include "Toolkit/PopoverController.h"
+#include "Toolkit/Recorder.h"
+#include "Toolkit/TableView.h"
+#include "Toolkit/TextField.h"
+#include "Toolkit/Window.h"
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+class ToolkitDriver {
+public:
+    explicit ToolkitDriver(tk::Window& window) : m_window(window) {}
+
+    tk::Window& window() { return m_window; }
+    // Installs the controller as the window's root and lets its appearance finish.
+    void show(tk::ViewController* root);
+    // Runs whatever is due, then lets transitions and animations finish.
+    void settle(double seconds = 1.0);
+
+    // Taps the centre of a view (hit test from the window). Answers the view hit.
+    tk::View* tap(tk::View& view);
+    // Types into the first responder, a character at a time through its delegate. Answers characters accepted.
+    size_t type(const std::string& text);
+    bool pressReturn();
+    tk::Responder* firstResponder() const { return m_window.firstResponder(); }
+
+    // Queries over the window's tree (depth first, front-most last).
+    std::vector<tk::View*> viewsOfClass(const std::string& className) const;
+    tk::View* viewWithText(const std::string& text) const;
+    tk::View* viewWithAccessibilityLabel(const std::string& label) const;
+    template <typename T> T* firstViewOfType() const {
+        T* found = nullptr;
+        visit(&m_window, [&](tk::View* v) { if (!found) found = dynamic_cast<T*>(v); });
+        return found;
+    }
+
+    // One line per view: class, frame, texts and state, indented by depth.
+    static std::string dump(const tk::View& root);
+    std::string dump() const { return dump(m_window); }
+
+    tk::Recorder& recorder() const { return tk::Recorder::shared(); }
+    static std::vector<tk::RecordedEvent> events(const std::string& kind) { return tk::Recorder::shared().events(kind); }
+
+private:
+    static void visit(tk::View* view, const std::function<void(tk::View*)>& f);
+    tk::Window& m_window;
+};
+
+class ToolkitTest : public KRTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    ToolkitDriver& driver() { return *m_driver; }
+    tk::Window& window() { return *m_window; }
+
+private:
+    base::RefPtr<tk::Window> m_window;
+    std::unique_ptr<ToolkitDriver> m_driver;
+};
+
+}  // namespace testing_support

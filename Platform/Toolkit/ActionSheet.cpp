@@ -1,0 +1,199 @@
+#include "Toolkit/ActionSheet.h"
+
+#include "Base/Assert.h"
+#include "Base/ProcessState.h"
+#include "Base/RunLoop.h"
+#include "Toolkit/Application.h"
+#include "Toolkit/Recorder.h"
+#include "Toolkit/Window.h"
+
+#include <algorithm>
+
+namespace tk {
+
+namespace {
+std::vector<base::Ref<ActionSheet>>& shownSheets() {
+    static std::vector<base::Ref<ActionSheet>> sheets;
+    return sheets;
+}
+std::vector<base::Ref<AlertView>>& shownAlerts() {
+    static std::vector<base::Ref<AlertView>> alerts;
+    return alerts;
+}
+base::Array titlesValue(const std::vector<std::string>& titles) {
+    base::Array out;
+    for (const auto& t : titles) out.push_back(base::Value(t));
+    return out;
+}
+}  // namespace
+
+base::Ref<ActionSheet> ActionSheet::initWithTitle_delegate_cancelButtonTitle_destructiveButtonTitle_otherButtonTitles(
+    std::string title, ActionSheetDelegate* delegate, std::string cancelTitle, std::string destructiveTitle,
+    std::vector<std::string> otherTitles) {
+    auto sheet = base::adoptRef(new ActionSheet);
+    sheet->m_title = std::move(title);
+    sheet->m_delegate = delegate;
+    if (!destructiveTitle.empty()) sheet->m_destructiveIndex = sheet->addButtonWithTitle(destructiveTitle);
+    for (const auto& t : otherTitles) sheet->addButtonWithTitle(t);
+    if (!cancelTitle.empty()) sheet->m_cancelIndex = sheet->addButtonWithTitle(cancelTitle);
+    return sheet;
+}
+
+int64_t ActionSheet::addButtonInternal(const std::string& title, const std::string& label) {
+    m_buttons.push_back(ButtonEntry{title, label});
+    return int64_t(m_buttons.size()) - 1;
+}
+
+std::string ActionSheet::buttonTitleAtIndex(int64_t index) const {
+    if (index < 0 || index >= int64_t(m_buttons.size())) return {};
+    return m_buttons[size_t(index)].title;
+}
+
+void ActionSheet::show(const char* where, const Rect& rect, bool inPopover) {
+    KR_ASSERT(!m_visible, "The action sheet is already shown");
+    m_visible = true;
+    m_inPopover = inPopover;
+    if (inPopover) m_style = 1;
+    shownSheets().push_back(base::Ref<ActionSheet>(*this));
+    std::vector<std::string> titles;
+    for (const auto& b : m_buttons) titles.push_back(b.title);
+    Recorder::shared().record("actionSheet.show", this,
+                              {{"title", m_title},
+                               {"buttons", base::Value(titlesValue(titles))},
+                               {"cancelIndex", m_cancelIndex},
+                               {"destructiveIndex", m_destructiveIndex},
+                               {"where", where},
+                               {"rect", base::Value(base::Array{double(rect.origin.x), double(rect.origin.y),
+                                                                double(rect.size.width), double(rect.size.height)})}});
+}
+
+void ActionSheet::showInView(View* view) {
+    KR_ASSERT(view, "An action sheet needs a view to show in");
+    show("view", view->bounds(), false);
+}
+
+void ActionSheet::showFromRect_inView_animated(const Rect& rect, View* view, bool) {
+    KR_ASSERT(view, "An action sheet needs a view to show in");
+    show("rect", rect, Device::current().userInterfaceIdiom() == UserInterfaceIdiomTablet);
+}
+
+void ActionSheet::showFromBarButtonItem_animated(BarButtonItem*, bool) {
+    show("barButtonItem", Rect{}, Device::current().userInterfaceIdiom() == UserInterfaceIdiomTablet);
+}
+
+void ActionSheet::finish(int64_t index, bool clicked, bool animated) {
+    if (!m_visible) return;
+    base::Ref<ActionSheet> keep(*this);
+    m_visible = false;
+    Recorder::shared().record("actionSheet.dismiss", this, {{"index", index}, {"clicked", clicked}, {"animated", animated}});
+    {
+        auto d = m_delegate.lock();
+        if (clicked)
+            if (auto* c = d.optional<ActionSheetDelegate::Opt_actionSheet_clickedButtonAtIndex>())
+                c->actionSheet_clickedButtonAtIndex(this, index);
+    }
+    {
+        auto d = m_delegate.lock();
+        if (auto* w = d.optional<ActionSheetDelegate::Opt_actionSheet_willDismissWithButtonIndex>())
+            w->actionSheet_willDismissWithButtonIndex(this, index);
+    }
+    auto& list = shownSheets();
+    list.erase(std::remove_if(list.begin(), list.end(), [this](const auto& s) { return s.ptr() == this; }), list.end());
+    base::RunLoop::main().schedule(animated ? 0.3 : 0, [keep, index] {
+        auto d = keep->m_delegate.lock();
+        if (auto* did = d.optional<ActionSheetDelegate::Opt_actionSheet_didDismissWithButtonIndex>())
+            did->actionSheet_didDismissWithButtonIndex(keep.ptr(), index);
+    });
+}
+
+void ActionSheet::dismissWithClickedButtonIndex_animated(int64_t index, bool animated) { finish(index, false, animated); }
+
+void ActionSheet::tapButtonAtIndex(int64_t index) {
+    KR_ASSERT(m_visible, "The action sheet is not shown");
+    KR_ASSERT(index >= 0 && index < int64_t(m_buttons.size()), "The button index is out of range");
+    finish(index, true, true);
+}
+
+void ActionSheet::tapOutside() {
+    KR_ASSERT(m_visible, "The action sheet is not shown");
+    finish(m_inPopover ? -1 : m_cancelIndex, false, true);
+}
+
+std::vector<std::string> ActionSheet::displayedTexts() const {
+    std::vector<std::string> out;
+    if (!m_title.empty()) out.push_back(m_title);
+    for (const auto& b : m_buttons) out.push_back(b.title);
+    return out;
+}
+
+// Alerts -------------------------------------------------------------------------------------
+
+base::Ref<AlertView> AlertView::initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles(
+    std::string title, std::string message, AlertViewDelegate* delegate, std::string cancelTitle,
+    std::vector<std::string> otherTitles) {
+    auto alert = base::adoptRef(new AlertView);
+    alert->m_title = std::move(title);
+    alert->m_message = std::move(message);
+    alert->m_delegate = delegate;
+    if (!cancelTitle.empty()) {
+        alert->m_cancelIndex = 0;
+        alert->m_buttons.push_back(std::move(cancelTitle));
+    }
+    for (auto& t : otherTitles) alert->m_buttons.push_back(std::move(t));
+    return alert;
+}
+
+std::string AlertView::buttonTitleAtIndex(int64_t index) const {
+    if (index < 0 || index >= int64_t(m_buttons.size())) return {};
+    return m_buttons[size_t(index)];
+}
+
+void AlertView::show() {
+    if (m_visible) return;
+    m_visible = true;
+    shownAlerts().push_back(base::Ref<AlertView>(*this));
+    Recorder::shared().record("alert.show", this,
+                              {{"title", m_title}, {"message", m_message}, {"buttons", base::Value(titlesValue(m_buttons))},
+                               {"cancelIndex", m_cancelIndex}});
+}
+
+void AlertView::finish(int64_t index, bool clicked) {
+    if (!m_visible) return;
+    base::Ref<AlertView> keep(*this);
+    m_visible = false;
+    Recorder::shared().record("alert.dismiss", this, {{"index", index}, {"clicked", clicked}});
+    auto& list = shownAlerts();
+    list.erase(std::remove_if(list.begin(), list.end(), [this](const auto& a) { return a.ptr() == this; }), list.end());
+    if (clicked) {
+        auto d = m_delegate.lock();
+        if (auto* c = d.optional<AlertViewDelegate::Opt_alertView_clickedButtonAtIndex>()) c->alertView_clickedButtonAtIndex(this, index);
+    }
+    base::RunLoop::main().post([keep, index] {
+        auto d = keep->m_delegate.lock();
+        if (auto* did = d.optional<AlertViewDelegate::Opt_alertView_didDismissWithButtonIndex>())
+            did->alertView_didDismissWithButtonIndex(keep.ptr(), index);
+    });
+}
+
+void AlertView::tapButtonAtIndex(int64_t index) {
+    KR_ASSERT(m_visible, "The alert is not shown");
+    KR_ASSERT(index >= 0 && index < int64_t(m_buttons.size()), "The button index is out of range");
+    finish(index, true);
+}
+
+void AlertView::dismissWithClickedButtonIndex_animated(int64_t index, bool) { finish(index, false); }
+
+std::vector<std::string> AlertView::displayedTexts() const {
+    std::vector<std::string> out{m_title, m_message};
+    for (const auto& b : m_buttons) out.push_back(b);
+    return out;
+}
+
+std::vector<base::Ref<AlertView>> AlertView::visibleAlerts() { return shownAlerts(); }
+
+void AlertView::dismissAllForTesting() {
+    shownAlerts().clear();
+    shownSheets().clear();
+}
+
+}  // namespace tk

@@ -1,0 +1,129 @@
+#pragma once
+// Action sheets and alerts. A user tap sends clicked, then will-dismiss, then
+// did-dismiss; a dismissal by code sends only the two dismiss messages, never
+// clicked; a tap outside a sheet shown in a popover dismisses with index -1.
+// Shown sheets and alerts are recorded with their titles and indices.
+
+#include "Base/Protocol.h"
+#include "Toolkit/View.h"
+
+namespace tk {
+
+class ActionSheet;
+class AlertView;
+class BarButtonItem;
+
+inline constexpr int64_t kButtonIndexNotFound = -1;
+
+class ActionSheetDelegate : public base::Protocol {
+public:
+    struct Opt_actionSheet_clickedButtonAtIndex {
+        virtual ~Opt_actionSheet_clickedButtonAtIndex() = default;
+        virtual void actionSheet_clickedButtonAtIndex(ActionSheet*, int64_t) = 0;
+    };
+    struct Opt_actionSheet_willDismissWithButtonIndex {
+        virtual ~Opt_actionSheet_willDismissWithButtonIndex() = default;
+        virtual void actionSheet_willDismissWithButtonIndex(ActionSheet*, int64_t) = 0;
+    };
+    struct Opt_actionSheet_didDismissWithButtonIndex {
+        virtual ~Opt_actionSheet_didDismissWithButtonIndex() = default;
+        virtual void actionSheet_didDismissWithButtonIndex(ActionSheet*, int64_t) = 0;
+    };
+};
+
+class ActionSheet : public View {
+public:
+    // Titles: cancel and destructive may be empty (absent).
+    static base::Ref<ActionSheet> initWithTitle_delegate_cancelButtonTitle_destructiveButtonTitle_otherButtonTitles(
+        std::string title, ActionSheetDelegate* delegate, std::string cancelTitle, std::string destructiveTitle,
+        std::vector<std::string> otherTitles);
+
+    const std::string& title() const { return m_title; }
+    void setDelegate(ActionSheetDelegate* d) { m_delegate = d; }
+    // Adds a button; answers its index. Both forms go through the overridable internal add.
+    int64_t addButtonWithTitle(const std::string& title) { return addButtonWithTitle_label(title, ""); }
+    int64_t addButtonWithTitle_label(const std::string& title, const std::string& label) { return addButtonInternal(title, label); }
+    int64_t numberOfButtons() const { return int64_t(m_buttons.size()); }
+    std::string buttonTitleAtIndex(int64_t index) const;
+    int64_t cancelButtonIndex() const { return m_cancelIndex; }
+    void setCancelButtonIndex(int64_t i) { m_cancelIndex = i; }
+    int64_t destructiveButtonIndex() const { return m_destructiveIndex; }
+    void setDestructiveButtonIndex(int64_t i) { m_destructiveIndex = i; }
+    // 1 for a sheet drawn in a popover; background style 0.
+    int actionSheetStyle() const { return m_style; }
+    void setActionSheetStyle(int s) { m_style = s; }
+
+    void showInView(View* view);
+    void showFromRect_inView_animated(const Rect& rect, View* view, bool animated);
+    void showFromBarButtonItem_animated(BarButtonItem* item, bool animated);
+    bool isVisible() const { return m_visible; }
+    bool isInPopover() const { return m_inPopover; }
+
+    // By code: only will/did-dismiss.
+    void dismissWithClickedButtonIndex_animated(int64_t index, bool animated);
+    // The user taps a button: clicked, will-dismiss, did-dismiss.
+    void tapButtonAtIndex(int64_t index);
+    // The user taps outside a sheet in a popover: dismissed with -1 (clicked is not sent).
+    void tapOutside();
+
+    std::vector<std::string> displayedTexts() const override;
+
+protected:
+    ActionSheet() : View(Rect{}) {}
+    virtual int64_t addButtonInternal(const std::string& title, const std::string& label);
+
+private:
+    void show(const char* where, const Rect& rect, bool inPopover);
+    void finish(int64_t index, bool clicked, bool animated);
+    std::string m_title;
+    base::WeakDelegate<ActionSheetDelegate> m_delegate;
+    struct ButtonEntry { std::string title, label; };
+    std::vector<ButtonEntry> m_buttons;
+    int64_t m_cancelIndex = kButtonIndexNotFound, m_destructiveIndex = kButtonIndexNotFound;
+    int m_style = 0;
+    bool m_visible = false, m_inPopover = false;
+};
+
+class AlertViewDelegate : public base::Protocol {
+public:
+    struct Opt_alertView_clickedButtonAtIndex {
+        virtual ~Opt_alertView_clickedButtonAtIndex() = default;
+        virtual void alertView_clickedButtonAtIndex(AlertView*, int64_t) = 0;
+    };
+    struct Opt_alertView_didDismissWithButtonIndex {
+        virtual ~Opt_alertView_didDismissWithButtonIndex() = default;
+        virtual void alertView_didDismissWithButtonIndex(AlertView*, int64_t) = 0;
+    };
+};
+
+class AlertView : public View {
+public:
+    static base::Ref<AlertView> initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles(
+        std::string title, std::string message, AlertViewDelegate* delegate, std::string cancelTitle,
+        std::vector<std::string> otherTitles);
+    const std::string& title() const { return m_title; }
+    const std::string& message() const { return m_message; }
+    int64_t numberOfButtons() const { return int64_t(m_buttons.size()); }
+    std::string buttonTitleAtIndex(int64_t index) const;
+    int64_t cancelButtonIndex() const { return m_cancelIndex; }
+    bool isVisible() const { return m_visible; }
+    // Shown alerts are kept alive until dismissed.
+    void show();
+    void tapButtonAtIndex(int64_t index);
+    void dismissWithClickedButtonIndex_animated(int64_t index, bool animated);
+    std::vector<std::string> displayedTexts() const override;
+    // Alerts on screen now, oldest first.
+    static std::vector<base::Ref<AlertView>> visibleAlerts();
+    static void dismissAllForTesting();
+
+private:
+    AlertView() : View(Rect{}) {}
+    void finish(int64_t index, bool clicked);
+    std::string m_title, m_message;
+    base::WeakDelegate<AlertViewDelegate> m_delegate;
+    std::vector<std::string> m_buttons;
+    int64_t m_cancelIndex = kButtonIndexNotFound;
+    bool m_visible = false;
+};
+
+}  // namespace tk

@@ -1,0 +1,126 @@
+#pragma once
+// A stack of controllers under a navigation bar. Pushes and pops change the
+// stack at once; the appearance calls end, the delegate hears did-show and the
+// completion runs through the run loop after the transition, whether or not
+// anything animated. Every change is recorded ("navigation.push",
+// "navigation.pop", with the stack after it).
+
+#include "Base/Protocol.h"
+#include "Toolkit/ViewController.h"
+
+namespace tk {
+
+class NavigationController;
+
+class NavigationControllerDelegate : public base::Protocol {
+public:
+    struct Opt_navigationController_willShowViewController_animated {
+        virtual ~Opt_navigationController_willShowViewController_animated() = default;
+        virtual void navigationController_willShowViewController_animated(NavigationController*, ViewController*, bool) = 0;
+    };
+    struct Opt_navigationController_didShowViewController_animated {
+        virtual ~Opt_navigationController_didShowViewController_animated() = default;
+        virtual void navigationController_didShowViewController_animated(NavigationController*, ViewController*, bool) = 0;
+    };
+};
+
+enum BarStyle : int { BarStyleDefault = 0, BarStyleBlack = 1 };
+
+class NavigationBar final : public View {
+public:
+    static base::Ref<NavigationBar> create() { return base::adoptRef(new NavigationBar); }
+    BarStyle barStyle() const { return m_style; }
+    void setBarStyle(BarStyle s) { m_style = s; }
+    bool isTranslucent() const { return m_translucent; }
+    void setTranslucent(bool t) { m_translucent = t; }
+    Color* titleColor() const { return m_titleColor.get(); }
+    void setTitleColor(base::RefPtr<Color> c) { m_titleColor = std::move(c); }
+    std::string debugState() const override;
+
+private:
+    NavigationBar() : View(makeRect(0, 0, 320, 44)) {}
+    BarStyle m_style = BarStyleDefault;
+    bool m_translucent = true;
+    base::RefPtr<Color> m_titleColor;
+};
+
+class Toolbar final : public View {
+public:
+    static base::Ref<Toolbar> create() { return base::adoptRef(new Toolbar); }
+    const std::vector<base::Ref<BarButtonItem>>& items() const { return m_items; }
+    void setItems_animated(std::vector<base::Ref<BarButtonItem>> items, bool) { m_items = std::move(items); }
+
+private:
+    Toolbar() : View(makeRect(0, 0, 320, 44)) {}
+    std::vector<base::Ref<BarButtonItem>> m_items;
+};
+
+class NavigationController : public ViewController {
+public:
+    static base::Ref<NavigationController> initWithRootViewController(ViewController* root);
+    static base::Ref<NavigationController> create() { return base::adoptRef(new NavigationController); }
+
+    void pushViewController_animated(ViewController* controller, bool animated) {
+        pushViewController_animated_completion(controller, animated, nullptr);
+    }
+    // The completion runs once the transition and the bar are done, also when nothing animates.
+    void pushViewController_animated_completion(ViewController* controller, bool animated, Completion completion);
+    base::RefPtr<ViewController> popViewControllerAnimated(bool animated);
+    base::RefPtr<ViewController> popViewControllerAnimated_completion(bool animated, Completion completion);
+    std::vector<base::Ref<ViewController>> popToRootViewControllerAnimated(bool animated);
+    std::vector<base::Ref<ViewController>> popToViewController_animated(ViewController* controller, bool animated);
+    void setViewControllers_animated(std::vector<base::Ref<ViewController>> controllers, bool animated);
+
+    const std::vector<base::Ref<ViewController>>& viewControllers() const { return m_stack; }
+    ViewController* topViewController() const { return m_stack.empty() ? nullptr : m_stack.back().ptr(); }
+    // The top controller, or what it presents.
+    ViewController* visibleViewController() const;
+
+    void setDelegate(NavigationControllerDelegate* d) { m_delegate = d; }
+    NavigationControllerDelegate* delegate() const { return m_delegate.unsafeGet(); }
+
+    NavigationBar* navigationBar() const { return m_bar.ptr(); }
+    bool isNavigationBarHidden() const { return m_barHidden; }
+    virtual void setNavigationBarHidden_animated(bool hidden, bool animated);
+    Toolbar* toolbar() const { return m_toolbar.ptr(); }
+    bool isToolbarHidden() const { return m_toolbarHidden; }
+    void setToolbarHidden_animated(bool hidden, bool animated);
+
+    // Hooks a subclass may refuse with.
+    virtual bool shouldPushViewController(ViewController* controller) { (void)controller; return true; }
+    virtual bool shouldPopViewController(ViewController* controller) { (void)controller; return true; }
+    // 1 push, 2 pop; 0 before either.
+    int lastOperation() const { return m_lastOperation; }
+    bool isTransitioning() const { return m_pendingTransitions > 0; }
+    // Raw transition number of the last change (9 is the system's private one).
+    int lastTransition() const { return m_lastTransition; }
+    void setNextTransition(int transition) { m_nextTransition = transition; }
+
+    bool shouldAutomaticallyForwardAppearanceMethods() const override { return false; }
+    void loadView() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+
+protected:
+    NavigationController();
+    std::vector<ViewController*> childViewControllersForAppearance() const override;
+
+private:
+    void transition(ViewController* from, ViewController* to, bool animated, int operation, Completion completion,
+                    std::vector<base::Ref<ViewController>> removed);
+    void recordStack(const char* kind, bool animated);
+    void installContent(ViewController* controller);
+
+    std::vector<base::Ref<ViewController>> m_stack;
+    base::WeakDelegate<NavigationControllerDelegate> m_delegate;
+    base::Ref<NavigationBar> m_bar;
+    base::Ref<Toolbar> m_toolbar;
+    bool m_barHidden = false, m_toolbarHidden = true;
+    int m_lastOperation = 0;
+    int m_pendingTransitions = 0;
+    int m_lastTransition = 0, m_nextTransition = -1;
+};
+
+}  // namespace tk

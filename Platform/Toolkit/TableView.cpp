@@ -1,0 +1,662 @@
+#include "Toolkit/TableView.h"
+
+#include "Base/Assert.h"
+#include "Base/Format.h"
+#include "Toolkit/Recorder.h"
+#include "Toolkit/Window.h"
+
+#include <algorithm>
+
+namespace tk {
+
+namespace {
+base::Array pathsValue(const std::set<IndexPath>& paths) {
+    base::Array out;
+    for (const auto& p : paths) out.push_back(base::Value(base::Array{base::Value(p.section), base::Value(p.row)}));
+    return out;
+}
+base::Array sectionsValue(const std::set<int64_t>& sections) {
+    base::Array out;
+    for (int64_t s : sections) out.push_back(base::Value(s));
+    return out;
+}
+}  // namespace
+
+TableView::TableView(const Rect& frame, TableViewStyle style)
+    : ScrollView(frame), m_style(style), m_headerHeight(style == TableViewStyleGrouped ? 10 : 22),
+      m_footerHeight(style == TableViewStyleGrouped ? 10 : 0) {}
+
+TableView::~TableView() = default;
+
+base::Ref<TableView> TableView::initWithFrame_style(const Rect& frame, TableViewStyle style) {
+    return base::adoptRef(new TableView(frame, style));
+}
+
+void TableView::setNeedsReload() {
+    m_needsReload = true;
+    setNeedsLayout();
+}
+
+void TableView::setTableHeaderView(base::RefPtr<View> v) {
+    if (m_tableHeader) m_tableHeader->removeFromSuperview();
+    m_tableHeader = std::move(v);
+    if (m_tableHeader) addSubview(m_tableHeader.get());
+    if (!m_needsReload) computeLayout();
+}
+
+void TableView::setTableFooterView(base::RefPtr<View> v) {
+    if (m_tableFooter) m_tableFooter->removeFromSuperview();
+    m_tableFooter = std::move(v);
+    if (m_tableFooter) addSubview(m_tableFooter.get());
+    if (!m_needsReload) computeLayout();
+}
+
+// Data -----------------------------------------------------------------------------------
+
+void TableView::loadCounts() {
+    m_rowCounts.clear();
+    auto ds = m_dataSource.lock();
+    if (!ds) return;
+    int64_t sections = 1;
+    if (auto* n = ds.optional<TableViewDataSource::Opt_numberOfSectionsInTableView>()) sections = n->numberOfSectionsInTableView(this);
+    for (int64_t s = 0; s < sections; ++s) m_rowCounts.push_back(ds->tableView_numberOfRowsInSection(this, s));
+}
+
+void TableView::computeLayout() {
+    auto ds = m_dataSource.lock();
+    auto dl = m_delegate.lock();
+    m_sections.assign(m_rowCounts.size(), SectionLayout{});
+    float y = m_tableHeader ? m_tableHeader->frame().size.height : 0;
+    float width = bounds().size.width;
+    if (m_tableHeader) m_tableHeader->setFrame(makeRect(0, 0, width, m_tableHeader->frame().size.height));
+    for (size_t s = 0; s < m_rowCounts.size(); ++s) {
+        SectionLayout& L = m_sections[s];
+        int64_t section = int64_t(s);
+        if (ds) {
+            if (auto* t = ds.optional<TableViewDataSource::Opt_tableView_titleForHeaderInSection>())
+                L.headerTitle = t->tableView_titleForHeaderInSection(this, section);
+            if (auto* t = ds.optional<TableViewDataSource::Opt_tableView_titleForFooterInSection>())
+                L.footerTitle = t->tableView_titleForFooterInSection(this, section);
+        }
+        bool hasHeaderView = dl && dl.optional<TableViewDelegate::Opt_tableView_viewForHeaderInSection>();
+        L.headerHeight = (!L.headerTitle.empty() || hasHeaderView || m_style == TableViewStyleGrouped) ? m_headerHeight : 0;
+        if (dl)
+            if (auto* h = dl.optional<TableViewDelegate::Opt_tableView_heightForHeaderInSection>())
+                L.headerHeight = h->tableView_heightForHeaderInSection(this, section);
+        L.footerHeight = (!L.footerTitle.empty() || m_style == TableViewStyleGrouped) ? m_footerHeight : 0;
+        if (dl)
+            if (auto* h = dl.optional<TableViewDelegate::Opt_tableView_heightForFooterInSection>())
+                L.footerHeight = h->tableView_heightForFooterInSection(this, section);
+        L.headerY = y;
+        y += L.headerHeight;
+        auto* heightQuery = dl ? dl.optional<TableViewDelegate::Opt_tableView_heightForRowAtIndexPath>() : nullptr;
+        for (int64_t r = 0; r < m_rowCounts[s]; ++r) {
+            float h = heightQuery ? heightQuery->tableView_heightForRowAtIndexPath(this, IndexPath{section, r}) : m_rowHeight;
+            L.rowY.push_back(y);
+            L.rowHeight.push_back(h);
+            y += h;
+        }
+        y += L.footerHeight;
+        L.endY = y;
+    }
+    if (m_tableFooter) {
+        m_tableFooter->setFrame(makeRect(0, y, width, m_tableFooter->frame().size.height));
+        y += m_tableFooter->frame().size.height;
+    }
+    setContentSize(Size{width, y});
+}
+
+void TableView::ensureLoaded() {
+    if (!m_needsReload) return;
+    m_needsReload = false;
+    for (auto& [ip, cell] : std::map<IndexPath, base::Ref<TableViewCell>>(std::move(m_visible))) recycle(cell);
+    m_visible.clear();
+    for (auto& [s, v] : m_headerViews)
+        if (v) v->removeFromSuperview();
+    m_headerViews.clear();
+    loadCounts();
+    m_indexTitles.clear();
+    if (auto ds = m_dataSource.lock())
+        if (auto* t = ds.optional<TableViewDataSource::Opt_sectionIndexTitlesForTableView>())
+            m_indexTitles = t->sectionIndexTitlesForTableView(this);
+    computeLayout();
+    layoutVisibleRows();
+}
+
+void TableView::reloadData() {
+    base::Ref<TableView> keep(*this);
+    Recorder::shared().record("table.reload", this);
+    m_selected.reset();
+    m_swiped.reset();
+    m_needsReload = true;
+    ensureLoaded();
+}
+
+int64_t TableView::numberOfSections() {
+    ensureLoaded();
+    return int64_t(m_rowCounts.size());
+}
+
+int64_t TableView::numberOfRowsInSection(int64_t section) {
+    ensureLoaded();
+    KR_ASSERT(section >= 0 && size_t(section) < m_rowCounts.size(), "The section is out of range");
+    return m_rowCounts[size_t(section)];
+}
+
+const std::vector<std::string>& TableView::sectionIndexTitles() {
+    ensureLoaded();
+    return m_indexTitles;
+}
+
+// Cells ------------------------------------------------------------------------------------
+
+void TableView::registerCellFactory_forCellReuseIdentifier(CellFactory factory, std::string identifier) {
+    m_factories[std::move(identifier)] = std::move(factory);
+}
+
+base::RefPtr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const std::string& identifier) {
+    auto it = m_reuse.find(identifier);
+    if (it == m_reuse.end() || it->second.empty()) return nullptr;
+    base::Ref<TableViewCell> cell = it->second.back();
+    it->second.pop_back();
+    cell->prepareForReuse();
+    return cell;
+}
+
+base::Ref<TableViewCell> TableView::dequeueReusableCellWithIdentifier_forIndexPath(const std::string& identifier,
+                                                                                 IndexPath) {
+    if (base::RefPtr<TableViewCell> cell = dequeueReusableCellWithIdentifier(identifier)) return cell.releaseNonNull();
+    auto it = m_factories.find(identifier);
+    KR_ASSERT(it != m_factories.end(),
+              base::format("Unable to dequeue a cell with identifier %@: no class is registered for it", identifier));
+    return it->second(identifier);
+}
+
+size_t TableView::reuseQueueSize(const std::string& identifier) const {
+    auto it = m_reuse.find(identifier);
+    return it == m_reuse.end() ? 0 : it->second.size();
+}
+
+void TableView::recycle(base::Ref<TableViewCell> cell) {
+    cell->removeFromSuperview();
+    cell->setSelected_animated(false, false);
+    cell->setHighlighted_animated(false, false);
+    if (!cell->reuseIdentifier().empty()) m_reuse[cell->reuseIdentifier()].push_back(cell);
+}
+
+void TableView::updateSectionLocation(TableViewCell* cell, IndexPath ip) const {
+    if (m_style != TableViewStyleGrouped) return;
+    int64_t rows = m_rowCounts[size_t(ip.section)];
+    int location = rows == 1 ? TableViewCellSectionLocationSingle
+                   : ip.row == 0 ? TableViewCellSectionLocationTop
+                   : ip.row == rows - 1 ? TableViewCellSectionLocationBottom
+                                        : TableViewCellSectionLocationMiddle;
+    if (cell->sectionLocation() != location) cell->setSectionLocation(location);
+}
+
+void TableView::layoutVisibleRows() {
+    if (m_inLayout) return;
+    m_inLayout = true;
+    base::Ref<TableView> keep(*this);
+    Rect viewport = bounds();
+    float width = viewport.size.width;
+    // Rows that left the viewport go back to their queues first, so that new ones can reuse them.
+    for (auto it = m_visible.begin(); it != m_visible.end();) {
+        Rect r = rectForRowAtIndexPath(it->first);
+        if (rectIntersectsRect(r, viewport)) {
+            ++it;
+            continue;
+        }
+        base::Ref<TableViewCell> cell = it->second;
+        it = m_visible.erase(it);
+        recycle(cell);
+    }
+    auto ds = m_dataSource.lock();
+    auto dl = m_delegate.lock();
+    for (size_t s = 0; s < m_sections.size() && ds; ++s) {
+        const SectionLayout& L = m_sections[s];
+        if (L.endY <= minY(viewport) || L.headerY >= maxY(viewport)) continue;
+        // Header views of visible sections.
+        if (L.headerHeight > 0 && !m_headerViews.count(int64_t(s)) && dl) {
+            if (auto* q = dl.optional<TableViewDelegate::Opt_tableView_viewForHeaderInSection>()) {
+                base::RefPtr<View> header = q->tableView_viewForHeaderInSection(this, int64_t(s));
+                if (header) {
+                    header->setFrame(makeRect(0, L.headerY, width, L.headerHeight));
+                    addSubview(header.get());
+                }
+                m_headerViews[int64_t(s)] = header;
+            }
+        }
+        // The first row at or below the top of the viewport, by binary search.
+        auto first = std::upper_bound(L.rowY.begin(), L.rowY.end(), minY(viewport));
+        size_t r = first == L.rowY.begin() ? 0 : size_t(first - L.rowY.begin() - 1);
+        for (; r < L.rowY.size() && L.rowY[r] < maxY(viewport); ++r) {
+            IndexPath ip{int64_t(s), int64_t(r)};
+            if (L.rowY[r] + L.rowHeight[r] <= minY(viewport) || L.rowHeight[r] <= 0) continue;
+            if (m_visible.count(ip)) continue;
+            base::RefPtr<TableViewCell> cell = ds->tableView_cellForRowAtIndexPath(this, ip);
+            KR_ASSERT(cell, "The table's data source must answer a cell from tableView:cellForRowAtIndexPath:");
+            cell->setFrame(makeRect(0, L.rowY[r], width, L.rowHeight[r]));
+            updateSectionLocation(cell.get(), ip);
+            if (cell->isEditing() != m_editing) cell->setEditing_animated(m_editing, false);
+            if (m_selected && *m_selected == ip) cell->setSelected_animated(true, false);
+            insertSubview_atIndex(cell.get(), 0);
+            m_visible.emplace(ip, cell.releaseNonNull());
+            if (dl)
+                if (auto* w = dl.optional<TableViewDelegate::Opt_tableView_willDisplayCell_forRowAtIndexPath>())
+                    w->tableView_willDisplayCell_forRowAtIndexPath(this, m_visible.at(ip).ptr(), ip);
+        }
+    }
+    m_inLayout = false;
+}
+
+void TableView::layoutSubviews() {
+    ensureLoaded();
+    layoutVisibleRows();
+}
+
+void TableView::boundsSizeDidChange(const Size& oldSize) {
+    ScrollView::boundsSizeDidChange(oldSize);
+    if (!m_needsReload) {
+        computeLayout();
+        for (auto& [ip, cell] : m_visible) cell->setFrame(rectForRowAtIndexPath(ip));
+        layoutVisibleRows();
+    }
+}
+
+void TableView::didScroll() {
+    if (!m_needsReload) layoutVisibleRows();
+    if (auto dl = m_delegate.lock())
+        if (auto* d = dl.optional<TableViewDelegate::Opt_scrollViewDidScroll>()) d->scrollViewDidScroll(this);
+}
+
+void TableView::willBeginDragging() {
+    if (auto dl = m_delegate.lock())
+        if (auto* d = dl.optional<TableViewDelegate::Opt_scrollViewWillBeginDragging>()) d->scrollViewWillBeginDragging(this);
+}
+
+TableViewCell* TableView::cellForRowAtIndexPath(IndexPath ip) {
+    ensureLoaded();
+    auto it = m_visible.find(ip);
+    return it == m_visible.end() ? nullptr : it->second.ptr();
+}
+
+std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell* cell) const {
+    for (const auto& [ip, c] : m_visible)
+        if (c.ptr() == cell) return ip;
+    return std::nullopt;
+}
+
+std::vector<TableViewCell*> TableView::visibleCells() {
+    ensureLoaded();
+    std::vector<TableViewCell*> out;
+    for (auto& [ip, c] : m_visible) out.push_back(c.ptr());
+    return out;
+}
+
+std::vector<IndexPath> TableView::indexPathsForVisibleRows() {
+    ensureLoaded();
+    std::vector<IndexPath> out;
+    for (auto& [ip, c] : m_visible) out.push_back(ip);
+    return out;
+}
+
+std::optional<IndexPath> TableView::indexPathForRowAtPoint(const Point& point) {
+    ensureLoaded();
+    for (size_t s = 0; s < m_sections.size(); ++s)
+        for (size_t r = 0; r < m_sections[s].rowY.size(); ++r)
+            if (point.y >= m_sections[s].rowY[r] && point.y < m_sections[s].rowY[r] + m_sections[s].rowHeight[r])
+                return IndexPath{int64_t(s), int64_t(r)};
+    return std::nullopt;
+}
+
+Rect TableView::rectForRowAtIndexPath(IndexPath ip) {
+    KR_ASSERT(ip.section >= 0 && size_t(ip.section) < m_sections.size() && ip.row >= 0 &&
+                  size_t(ip.row) < m_sections[size_t(ip.section)].rowY.size(),
+              "The index path is out of range");
+    const SectionLayout& L = m_sections[size_t(ip.section)];
+    return makeRect(0, L.rowY[size_t(ip.row)], bounds().size.width, L.rowHeight[size_t(ip.row)]);
+}
+
+Rect TableView::rectForSection(int64_t section) {
+    ensureLoaded();
+    KR_ASSERT(section >= 0 && size_t(section) < m_sections.size(), "The section is out of range");
+    const SectionLayout& L = m_sections[size_t(section)];
+    return makeRect(0, L.headerY, bounds().size.width, L.endY - L.headerY);
+}
+
+Rect TableView::rectForHeaderInSection(int64_t section) {
+    ensureLoaded();
+    KR_ASSERT(section >= 0 && size_t(section) < m_sections.size(), "The section is out of range");
+    const SectionLayout& L = m_sections[size_t(section)];
+    return makeRect(0, L.headerY, bounds().size.width, L.headerHeight);
+}
+
+View* TableView::headerViewForSection(int64_t section) {
+    ensureLoaded();
+    auto it = m_headerViews.find(section);
+    return it == m_headerViews.end() ? nullptr : it->second.get();
+}
+
+// Selection and scrolling ------------------------------------------------------------------
+
+void TableView::selectRowAtIndexPath_animated_scrollPosition(std::optional<IndexPath> ip, bool animated,
+                                                             TableViewScrollPosition position) {
+    ensureLoaded();
+    if (m_selected)
+        if (TableViewCell* old = cellForRowAtIndexPath(*m_selected)) old->setSelected_animated(false, animated);
+    m_selected = ip;
+    if (!ip) return;
+    rectForRowAtIndexPath(*ip);
+    Recorder::shared().record("table.select", this, {{"section", ip->section}, {"row", ip->row}, {"animated", animated}});
+    if (position != TableViewScrollPositionNone) scrollToRowAtIndexPath_atScrollPosition_animated(*ip, position, animated);
+    if (TableViewCell* cell = cellForRowAtIndexPath(*ip)) cell->setSelected_animated(true, animated);
+}
+
+void TableView::deselectRowAtIndexPath_animated(IndexPath ip, bool animated) {
+    if (!m_selected || *m_selected != ip) return;
+    m_selected.reset();
+    Recorder::shared().record("table.deselect", this, {{"section", ip.section}, {"row", ip.row}, {"animated", animated}});
+    if (TableViewCell* cell = cellForRowAtIndexPath(ip)) cell->setSelected_animated(false, animated);
+}
+
+void TableView::scrollToRowAtIndexPath_atScrollPosition_animated(IndexPath ip, TableViewScrollPosition position,
+                                                                 bool animated) {
+    ensureLoaded();
+    Rect row = rectForRowAtIndexPath(ip);
+    Rect b = bounds();
+    float y = b.origin.y;
+    switch (position) {
+    case TableViewScrollPositionTop: y = minY(row); break;
+    case TableViewScrollPositionMiddle: y = midY(row) - b.size.height / 2; break;
+    case TableViewScrollPositionBottom: y = maxY(row) - b.size.height; break;
+    default:
+        if (minY(row) < minY(b)) y = minY(row);
+        else if (maxY(row) > maxY(b)) y = maxY(row) - b.size.height;
+        break;
+    }
+    float maxOffset = std::max(0.0f, contentSize().height - b.size.height);
+    y = std::clamp(y, 0.0f, maxOffset);
+    Recorder::shared().record("table.scroll", this,
+                              {{"section", ip.section}, {"row", ip.row}, {"position", int(position)}, {"animated", animated}});
+    setContentOffset_animated(Point{b.origin.x, y}, animated);
+}
+
+// Editing ---------------------------------------------------------------------------------------
+
+void TableView::setEditing_animated(bool editing, bool animated) {
+    if (editing == m_editing) return;
+    m_editing = editing;
+    m_swiped.reset();
+    for (auto& [ip, cell] : std::map<IndexPath, base::Ref<TableViewCell>>(m_visible)) cell->setEditing_animated(editing, animated);
+}
+
+std::string TableView::deleteConfirmationTitleForRowAtIndexPath(IndexPath ip) {
+    if (auto dl = m_delegate.lock())
+        if (auto* t = dl.optional<TableViewDelegate::Opt_tableView_titleForDeleteConfirmationButtonForRowAtIndexPath>())
+            return t->tableView_titleForDeleteConfirmationButtonForRowAtIndexPath(this, ip);
+    return "Delete";
+}
+
+bool TableView::swipeToDeleteRowAtIndexPath(IndexPath ip) {
+    ensureLoaded();
+    rectForRowAtIndexPath(ip);
+    base::Ref<TableView> keep(*this);
+    auto ds = m_dataSource.lock();
+    auto dl = m_delegate.lock();
+    if (!ds || !ds.optional<TableViewDataSource::Opt_tableView_commitEditingStyle_forRowAtIndexPath>()) return false;
+    if (auto* can = ds.optional<TableViewDataSource::Opt_tableView_canEditRowAtIndexPath>())
+        if (!can->tableView_canEditRowAtIndexPath(this, ip)) return false;
+    TableViewCellEditingStyle style = TableViewCellEditingStyleDelete;
+    if (dl)
+        if (auto* q = dl.optional<TableViewDelegate::Opt_tableView_editingStyleForRowAtIndexPath>())
+            style = q->tableView_editingStyleForRowAtIndexPath(this, ip);
+    if (style != TableViewCellEditingStyleDelete) return false;
+    if (dl)
+        if (auto* w = dl.optional<TableViewDelegate::Opt_tableView_willBeginEditingRowAtIndexPath>())
+            w->tableView_willBeginEditingRowAtIndexPath(this, ip);
+    m_swiped = ip;
+    if (TableViewCell* cell = cellForRowAtIndexPath(ip))
+        cell->transitionToState(cell->stateMask() | TableViewCellStateShowingDeleteConfirmation);
+    return true;
+}
+
+bool TableView::tapDeleteConfirmationButton() {
+    if (!m_swiped) return false;
+    base::Ref<TableView> keep(*this);
+    IndexPath ip = *m_swiped;
+    m_swiped.reset();
+    if (TableViewCell* cell = cellForRowAtIndexPath(ip))
+        cell->transitionToState(cell->stateMask() & ~unsigned(TableViewCellStateShowingDeleteConfirmation));
+    if (auto ds = m_dataSource.lock())
+        if (auto* commit = ds.optional<TableViewDataSource::Opt_tableView_commitEditingStyle_forRowAtIndexPath>())
+            commit->tableView_commitEditingStyle_forRowAtIndexPath(this, TableViewCellEditingStyleDelete, ip);
+    if (auto dl = m_delegate.lock())
+        if (auto* d = dl.optional<TableViewDelegate::Opt_tableView_didEndEditingRowAtIndexPath>())
+            d->tableView_didEndEditingRowAtIndexPath(this, ip);
+    return true;
+}
+
+// User actions --------------------------------------------------------------------------------------
+
+std::optional<IndexPath> TableView::tapRowAtIndexPath(IndexPath ip) {
+    ensureLoaded();
+    rectForRowAtIndexPath(ip);
+    if (!m_allowsSelection || (m_editing && !m_selectionDuringEditing)) return std::nullopt;
+    base::Ref<TableView> keep(*this);
+    auto dl = m_delegate.lock();
+    std::optional<IndexPath> target = ip;
+    if (dl)
+        if (auto* will = dl.optional<TableViewDelegate::Opt_tableView_willSelectRowAtIndexPath>())
+            target = will->tableView_willSelectRowAtIndexPath(this, ip);
+    if (!target) return std::nullopt;
+    if (m_selected && *m_selected != *target) {
+        IndexPath old = *m_selected;
+        deselectRowAtIndexPath_animated(old, false);
+        if (dl)
+            if (auto* d = dl.optional<TableViewDelegate::Opt_tableView_didDeselectRowAtIndexPath>())
+                d->tableView_didDeselectRowAtIndexPath(this, old);
+    }
+    selectRowAtIndexPath_animated_scrollPosition(*target, false, TableViewScrollPositionNone);
+    if (dl)
+        if (auto* did = dl.optional<TableViewDelegate::Opt_tableView_didSelectRowAtIndexPath>())
+            did->tableView_didSelectRowAtIndexPath(this, *target);
+    return target;
+}
+
+void TableView::tapAccessoryButtonForRowAtIndexPath(IndexPath ip) {
+    ensureLoaded();
+    rectForRowAtIndexPath(ip);
+    if (auto dl = m_delegate.lock())
+        if (auto* a = dl.optional<TableViewDelegate::Opt_tableView_accessoryButtonTappedForRowWithIndexPath>())
+            a->tableView_accessoryButtonTappedForRowWithIndexPath(this, ip);
+}
+
+std::optional<int64_t> TableView::tapSectionIndexTitleAtIndex(int64_t index) {
+    ensureLoaded();
+    KR_ASSERT(index >= 0 && size_t(index) < m_indexTitles.size(), "The section index title is out of range");
+    auto ds = m_dataSource.lock();
+    int64_t section = index;
+    if (ds)
+        if (auto* q = ds.optional<TableViewDataSource::Opt_tableView_sectionForSectionIndexTitle_atIndex>())
+            section = q->tableView_sectionForSectionIndexTitle_atIndex(this, m_indexTitles[size_t(index)], index);
+    if (section < 0 || size_t(section) >= m_sections.size()) return std::nullopt;
+    float maxOffset = std::max(0.0f, contentSize().height - bounds().size.height);
+    setContentOffset(Point{0, std::min(m_sections[size_t(section)].headerY, maxOffset)});
+    return section;
+}
+
+// Batch updates ------------------------------------------------------------------------------------
+
+void TableView::beginUpdates() {
+    ensureLoaded();
+    ++m_updateDepth;
+}
+
+void TableView::endUpdates() {
+    KR_ASSERT(m_updateDepth > 0, "endUpdates without a matching beginUpdates");
+    if (--m_updateDepth > 0) return;
+    PendingUpdates updates = std::move(m_pending);
+    m_pending = PendingUpdates{};
+    applyUpdates(updates, m_pendingAnimation);
+}
+
+void TableView::addRowOperation(const char* kind, const std::vector<IndexPath>& paths, int animation) {
+    bool standalone = m_updateDepth == 0;
+    if (standalone) beginUpdates();
+    std::set<IndexPath>& target = std::string_view(kind) == "insert" ? m_pending.insertedRows
+                                  : std::string_view(kind) == "delete" ? m_pending.deletedRows
+                                                                        : m_pending.reloadedRows;
+    target.insert(paths.begin(), paths.end());
+    m_pendingAnimation = animation;
+    if (standalone) endUpdates();
+}
+
+void TableView::addSectionOperation(const char* kind, const std::set<int64_t>& sections, int animation) {
+    bool standalone = m_updateDepth == 0;
+    if (standalone) beginUpdates();
+    std::set<int64_t>& target = std::string_view(kind) == "insert" ? m_pending.insertedSections
+                                : std::string_view(kind) == "delete" ? m_pending.deletedSections
+                                                                      : m_pending.reloadedSections;
+    target.insert(sections.begin(), sections.end());
+    m_pendingAnimation = animation;
+    if (standalone) endUpdates();
+}
+
+void TableView::insertRowsAtIndexPaths_withRowAnimation(const std::vector<IndexPath>& p, TableViewRowAnimation a) { addRowOperation("insert", p, a); }
+void TableView::deleteRowsAtIndexPaths_withRowAnimation(const std::vector<IndexPath>& p, TableViewRowAnimation a) { addRowOperation("delete", p, a); }
+void TableView::reloadRowsAtIndexPaths_withRowAnimation(const std::vector<IndexPath>& p, TableViewRowAnimation a) { addRowOperation("reload", p, a); }
+void TableView::insertSections_withRowAnimation(const std::set<int64_t>& s, TableViewRowAnimation a) { addSectionOperation("insert", s, a); }
+void TableView::deleteSections_withRowAnimation(const std::set<int64_t>& s, TableViewRowAnimation a) { addSectionOperation("delete", s, a); }
+void TableView::reloadSections_withRowAnimation(const std::set<int64_t>& s, TableViewRowAnimation a) { addSectionOperation("reload", s, a); }
+
+void TableView::checkRow(IndexPath ip, const std::vector<int64_t>& counts, const char* what) const {
+    KR_ASSERT(ip.section >= 0 && size_t(ip.section) < counts.size() && ip.row >= 0 && ip.row < counts[size_t(ip.section)],
+              base::format("Invalid batch update: attempt to %@ row %@ of section %@, which does not exist", what,
+                           ip.row, ip.section));
+}
+
+void TableView::applyUpdates(const PendingUpdates& u, int animation) {
+    if (u.empty()) return;
+    base::Ref<TableView> keep(*this);
+    const std::vector<int64_t> old = m_rowCounts;
+    // Deletions and reloads name old positions.
+    for (int64_t s : u.deletedSections)
+        KR_ASSERT(s >= 0 && size_t(s) < old.size(), base::format("Invalid batch update: attempt to delete section %@, but there are only %@ sections before the update", s, int64_t(old.size())));
+    for (int64_t s : u.reloadedSections)
+        KR_ASSERT(s >= 0 && size_t(s) < old.size(), base::format("Invalid batch update: attempt to reload section %@, but there are only %@ sections before the update", s, int64_t(old.size())));
+    for (const IndexPath& ip : u.deletedRows) checkRow(ip, old, "delete");
+    for (const IndexPath& ip : u.reloadedRows) checkRow(ip, old, "reload");
+
+    // The new counts replace the old only once they pass.
+    loadCounts();
+    const std::vector<int64_t> now = std::move(m_rowCounts);
+    m_rowCounts = old;
+    int64_t expectedSections = int64_t(old.size()) - int64_t(u.deletedSections.size()) + int64_t(u.insertedSections.size());
+    KR_ASSERT(int64_t(now.size()) == expectedSections,
+              base::format("Invalid batch update: invalid number of sections. There are %@ sections after the update; "
+                           "there must be %@ (%@ before, %@ inserted, %@ deleted)",
+                           int64_t(now.size()), expectedSections, int64_t(old.size()),
+                           int64_t(u.insertedSections.size()), int64_t(u.deletedSections.size())));
+    for (int64_t s : u.insertedSections)
+        KR_ASSERT(s >= 0 && s < int64_t(now.size()), base::format("Invalid batch update: attempt to insert section %@, but there are only %@ sections after the update", s, int64_t(now.size())));
+    for (const IndexPath& ip : u.insertedRows) checkRow(ip, now, "insert");
+
+    // Old sections that survive, in order, become the new sections that were not inserted.
+    std::vector<int64_t> newOfOld(old.size(), -1);
+    {
+        int64_t next = 0;
+        for (size_t s = 0; s < old.size(); ++s) {
+            if (u.deletedSections.count(int64_t(s))) continue;
+            while (u.insertedSections.count(next)) ++next;
+            newOfOld[s] = next++;
+        }
+    }
+    for (size_t s = 0; s < old.size(); ++s) {
+        int64_t ns = newOfOld[s];
+        if (ns < 0 || u.reloadedSections.count(int64_t(s))) continue;
+        int64_t deleted = 0, inserted = 0;
+        for (const IndexPath& ip : u.deletedRows) deleted += ip.section == int64_t(s);
+        for (const IndexPath& ip : u.insertedRows) inserted += ip.section == ns;
+        int64_t expected = old[s] - deleted + inserted;
+        KR_ASSERT(now[size_t(ns)] == expected,
+                  base::format("Invalid batch update: invalid number of rows in section %@. There are %@ rows after the "
+                               "update; there must be %@ (%@ before, %@ inserted, %@ deleted)",
+                               ns, now[size_t(ns)], expected, old[s], inserted, deleted));
+    }
+
+    m_rowCounts = now;
+    Recorder::shared().record("table.batch", this,
+                              {{"deletedSections", base::Value(sectionsValue(u.deletedSections))},
+                               {"insertedSections", base::Value(sectionsValue(u.insertedSections))},
+                               {"reloadedSections", base::Value(sectionsValue(u.reloadedSections))},
+                               {"deletedRows", base::Value(pathsValue(u.deletedRows))},
+                               {"insertedRows", base::Value(pathsValue(u.insertedRows))},
+                               {"reloadedRows", base::Value(pathsValue(u.reloadedRows))},
+                               {"animation", animation}});
+
+    // Keep the cells of rows that moved; recycle those of rows that went or were reloaded.
+    auto mapPath = [&](IndexPath ip) -> std::optional<IndexPath> {
+        if (ip.section >= int64_t(old.size())) return std::nullopt;
+        int64_t ns = newOfOld[size_t(ip.section)];
+        if (ns < 0 || u.reloadedSections.count(ip.section) || u.deletedRows.count(ip) || u.reloadedRows.count(ip))
+            return std::nullopt;
+        int64_t row = ip.row;
+        for (const IndexPath& d : u.deletedRows)
+            if (d.section == ip.section && d.row < ip.row) --row;
+        for (const IndexPath& i : u.insertedRows)  // ascending
+            if (i.section == ns && i.row <= row) ++row;
+        return IndexPath{ns, row};
+    };
+    std::map<IndexPath, base::Ref<TableViewCell>> kept;
+    for (auto& [ip, cell] : std::map<IndexPath, base::Ref<TableViewCell>>(std::move(m_visible))) {
+        if (auto moved = mapPath(ip)) kept.emplace(*moved, cell);
+        else recycle(cell);
+    }
+    m_visible = std::move(kept);
+    if (m_selected) m_selected = mapPath(*m_selected);
+    m_swiped.reset();
+    for (auto& [s, v] : m_headerViews)
+        if (v) v->removeFromSuperview();
+    m_headerViews.clear();
+    computeLayout();
+    for (auto& [ip, cell] : m_visible) {
+        cell->setFrame(rectForRowAtIndexPath(ip));
+        updateSectionLocation(cell.ptr(), ip);
+    }
+    layoutVisibleRows();
+}
+
+std::string TableView::debugState() const {
+    int64_t rows = 0;
+    for (int64_t n : m_rowCounts) rows += n;
+    return ScrollView::debugState() + base::format(" style=%@ sections=%@ rows=%@ offset=%@%@", int(m_style),
+                                                   int64_t(m_rowCounts.size()), rows, double(contentOffset().y),
+                                                   m_editing ? " editing" : "");
+}
+
+// Table view controller ------------------------------------------------------------------------
+
+TableView* TableViewController::tableView() { return static_cast<TableView*>(view()); }
+
+void TableViewController::loadView() {
+    auto table = TableView::initWithFrame_style(Screen::mainScreen().applicationFrame(), m_style);
+    if (auto* ds = dynamic_cast<TableViewDataSource*>(this)) table->setDataSource(ds);
+    if (auto* d = dynamic_cast<TableViewDelegate*>(this)) table->setDelegate(d);
+    setView(table);
+}
+
+void TableViewController::setEditing_animated(bool editing, bool animated) {
+    ViewController::setEditing_animated(editing, animated);
+    tableView()->setEditing_animated(editing, animated);
+}
+
+void TableViewController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    if (!m_reloadedOnce) {
+        m_reloadedOnce = true;
+        tableView()->reloadData();
+    }
+}
+
+}  // namespace tk

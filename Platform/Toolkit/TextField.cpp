@@ -1,0 +1,173 @@
+#include "Toolkit/TextField.h"
+
+#include "Base/Format.h"
+#include "Base/NotificationCenter.h"
+#include "Base/StringUtilities.h"
+
+namespace tk {
+
+namespace {
+// The text split into code points (what one key press enters).
+std::vector<std::string> characters(const std::string& text) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+        out.push_back(text.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+}  // namespace
+
+TextField::TextField(const Rect& frame) : Control(frame), m_font(Font::systemFontOfSize(17)) {}
+
+void TextField::setText(std::string text) {
+    m_text = std::move(text);
+    m_selection = base::Range{base::utf16Length(m_text), 0};
+    setNeedsDisplay();
+}
+
+void TextField::setSelectedRange(base::Range r) {
+    size_t length = base::utf16Length(m_text);
+    if (!r.found() || r.location > length) r = base::Range{length, 0};
+    if (r.end() > length) r.length = length - r.location;
+    m_selection = r;
+}
+
+bool TextField::shouldShowClearButton() const {
+    switch (m_clearMode) {
+    case TextFieldViewModeAlways: return true;
+    case TextFieldViewModeWhileEditing: return m_editing && !m_text.empty();
+    case TextFieldViewModeUnlessEditing: return !m_editing;
+    default: return false;
+    }
+}
+
+bool TextField::becomeFirstResponder() {
+    if (isFirstResponder()) return true;
+    if (!canBecomeFirstResponder() || !window()) return false;
+    base::Ref<TextField> keep(*this);
+    {
+        auto d = m_delegate.lock();
+        if (auto* should = d.optional<TextFieldDelegate::Opt_textFieldShouldBeginEditing>())
+            if (!should->textFieldShouldBeginEditing(this)) return false;
+    }
+    return Control::becomeFirstResponder();
+}
+
+bool TextField::resignFirstResponder() {
+    if (!isFirstResponder()) return true;
+    base::Ref<TextField> keep(*this);
+    {
+        auto d = m_delegate.lock();
+        if (auto* should = d.optional<TextFieldDelegate::Opt_textFieldShouldEndEditing>())
+            if (!should->textFieldShouldEndEditing(this)) return false;
+    }
+    return Control::resignFirstResponder();
+}
+
+void TextField::didBecomeFirstResponder() {
+    m_editing = true;
+    m_selection = base::Range{base::utf16Length(m_text), 0};
+    if (auto d = m_delegate.lock())
+        if (auto* did = d.optional<TextFieldDelegate::Opt_textFieldDidBeginEditing>()) did->textFieldDidBeginEditing(this);
+    base::NotificationCenter::defaultCenter().post(TextFieldTextDidBeginEditingNotification, this);
+    sendActionsForControlEvents(ControlEventEditingDidBegin);
+}
+
+void TextField::didResignFirstResponder() {
+    m_editing = false;
+    if (auto d = m_delegate.lock())
+        if (auto* did = d.optional<TextFieldDelegate::Opt_textFieldDidEndEditing>()) did->textFieldDidEndEditing(this);
+    base::NotificationCenter::defaultCenter().post(TextFieldTextDidEndEditingNotification, this);
+    sendActionsForControlEvents(ControlEventEditingDidEnd);
+}
+
+void TextField::applyChange(base::Range range, const std::string& text) {
+    std::u16string units = base::toUTF16(m_text);
+    std::u16string inserted = base::toUTF16(text);
+    units.replace(range.location, range.length, inserted);
+    m_text = base::fromUTF16(units);
+    m_selection = base::Range{range.location + inserted.size(), 0};
+    setNeedsDisplay();
+    base::NotificationCenter::defaultCenter().post(TextFieldTextDidChangeNotification, this);
+    sendActionsForControlEvents(ControlEventEditingChanged);
+}
+
+bool TextField::replaceRange_withText(base::Range range, const std::string& text) {
+    size_t length = base::utf16Length(m_text);
+    KR_ASSERT(range.found() && range.end() <= length, "The range is outside the text field's text");
+    base::Ref<TextField> keep(*this);
+    {
+        auto d = m_delegate.lock();
+        using Opt = TextFieldDelegate::Opt_textField_shouldChangeCharactersInRange_replacementString;
+        if (auto* should = d.optional<Opt>())
+            if (!should->textField_shouldChangeCharactersInRange_replacementString(this, range, text)) return false;
+    }
+    applyChange(range, text);
+    return true;
+}
+
+size_t TextField::insertText(const std::string& text) {
+    size_t accepted = 0;
+    for (const std::string& c : characters(text))
+        if (replaceRange_withText(m_selection, c)) ++accepted;
+    return accepted;
+}
+
+void TextField::deleteBackward() {
+    base::Range r = m_selection;
+    if (r.length == 0) {
+        if (r.location == 0) return;
+        std::u16string units = base::toUTF16(m_text);
+        size_t width = (r.location >= 2 && units[r.location - 1] >= 0xDC00 && units[r.location - 1] <= 0xDFFF) ? 2 : 1;
+        r = base::Range{r.location - width, width};
+    }
+    replaceRange_withText(r, "");
+}
+
+bool TextField::clearButtonTapped() {
+    base::Ref<TextField> keep(*this);
+    {
+        auto d = m_delegate.lock();
+        if (auto* should = d.optional<TextFieldDelegate::Opt_textFieldShouldClear>())
+            if (!should->textFieldShouldClear(this)) return false;
+    }
+    applyChange(base::Range{0, base::utf16Length(m_text)}, "");
+    return true;
+}
+
+bool TextField::returnKeyPressed() {
+    base::Ref<TextField> keep(*this);
+    bool answer = true;
+    {
+        auto d = m_delegate.lock();
+        if (auto* should = d.optional<TextFieldDelegate::Opt_textFieldShouldReturn>())
+            answer = should->textFieldShouldReturn(this);
+    }
+    sendActionsForControlEvents(ControlEventEditingDidEndOnExit);
+    return answer;
+}
+
+void TextField::touchesBegan(const std::vector<Touch>&) {}
+
+void TextField::touchesEnded(const std::vector<Touch>&) {
+    if (isEnabled()) becomeFirstResponder();
+}
+
+std::vector<std::string> TextField::displayedTexts() const {
+    if (!m_text.empty()) return {m_text};
+    if (!m_placeholder.empty()) return {m_placeholder};
+    return {};
+}
+
+std::string TextField::debugState() const {
+    std::string out = Control::debugState();
+    out += base::format(" text='%@'", m_text);
+    if (!m_placeholder.empty()) out += base::format(" placeholder='%@'", m_placeholder);
+    if (m_editing) out += " editing";
+    return out;
+}
+
+}  // namespace tk

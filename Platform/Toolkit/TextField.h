@@ -1,0 +1,152 @@
+#pragma once
+// Single-line text entry. Typing goes through the delegate's should-change
+// question one character at a time; an accepted change updates the text,
+// posts the text-changed notification and sends editing-changed.
+
+#include "Base/Protocol.h"
+#include "Base/Range.h"
+#include "Toolkit/Control.h"
+#include "Toolkit/Font.h"
+
+namespace tk {
+
+class TextField;
+
+inline constexpr const char* TextFieldTextDidBeginEditingNotification = "tkTextFieldTextDidBeginEditingNotification";
+inline constexpr const char* TextFieldTextDidEndEditingNotification = "tkTextFieldTextDidEndEditingNotification";
+inline constexpr const char* TextFieldTextDidChangeNotification = "tkTextFieldTextDidChangeNotification";
+
+enum TextFieldViewMode : int { TextFieldViewModeNever = 0, TextFieldViewModeWhileEditing = 1, TextFieldViewModeUnlessEditing = 2, TextFieldViewModeAlways = 3 };
+enum TextBorderStyle : int { TextBorderStyleNone = 0, TextBorderStyleLine = 1, TextBorderStyleBezel = 2, TextBorderStyleRoundedRect = 3 };
+// Keyboard types: 0 default, 2 numbers and punctuation, 3 URL, 5 phone pad, 7 e-mail (raw numbers).
+using KeyboardType = int;
+// Capitalisation 0-3; correction 1 no, 2 yes; appearance 1 dark.
+struct TextInputTraits {
+    KeyboardType keyboardType = 0;
+    int autocapitalizationType = 2;
+    int autocorrectionType = 0;
+    int keyboardAppearance = 0;
+    int returnKeyType = 0;
+    bool secureTextEntry = false;
+    bool singleValue = false;
+};
+
+class TextFieldDelegate : public base::Protocol {
+public:
+    struct Opt_textFieldShouldBeginEditing {
+        virtual ~Opt_textFieldShouldBeginEditing() = default;
+        virtual bool textFieldShouldBeginEditing(TextField*) = 0;
+    };
+    struct Opt_textFieldDidBeginEditing {
+        virtual ~Opt_textFieldDidBeginEditing() = default;
+        virtual void textFieldDidBeginEditing(TextField*) = 0;
+    };
+    struct Opt_textFieldShouldEndEditing {
+        virtual ~Opt_textFieldShouldEndEditing() = default;
+        virtual bool textFieldShouldEndEditing(TextField*) = 0;
+    };
+    struct Opt_textFieldDidEndEditing {
+        virtual ~Opt_textFieldDidEndEditing() = default;
+        virtual void textFieldDidEndEditing(TextField*) = 0;
+    };
+    struct Opt_textField_shouldChangeCharactersInRange_replacementString {
+        virtual ~Opt_textField_shouldChangeCharactersInRange_replacementString() = default;
+        virtual bool textField_shouldChangeCharactersInRange_replacementString(TextField*, base::Range,
+                                                                              const std::string&) = 0;
+    };
+    struct Opt_textFieldShouldClear {
+        virtual ~Opt_textFieldShouldClear() = default;
+        virtual bool textFieldShouldClear(TextField*) = 0;
+    };
+    struct Opt_textFieldShouldReturn {
+        virtual ~Opt_textFieldShouldReturn() = default;
+        virtual bool textFieldShouldReturn(TextField*) = 0;
+    };
+};
+
+class TextField : public Control {
+public:
+    static base::Ref<TextField> create() { return base::adoptRef(new TextField(Rect{})); }
+    static base::Ref<TextField> initWithFrame(const Rect& frame) { return base::adoptRef(new TextField(frame)); }
+
+    const std::string& text() const { return m_text; }
+    // Sets the text without asking the delegate or posting (as the platform does).
+    void setText(std::string text);
+    const std::string& placeholder() const { return m_placeholder; }
+    void setPlaceholder(std::string p) { m_placeholder = std::move(p); }
+    Font* font() const { return m_font.ptr(); }
+    void setFont(base::Ref<Font> f) { m_font = std::move(f); }
+    float minimumFontSize() const { return m_minimumFontSize; }
+    void setMinimumFontSize(float s) { m_minimumFontSize = s; }
+    bool adjustsFontSizeToFitWidth() const { return m_adjusts; }
+    void setAdjustsFontSizeToFitWidth(bool v) { m_adjusts = v; }
+    Color* textColor() const { return m_textColor.get(); }
+    void setTextColor(base::RefPtr<Color> c) { m_textColor = std::move(c); }
+    TextBorderStyle borderStyle() const { return m_border; }
+    void setBorderStyle(TextBorderStyle s) { m_border = s; }
+    TextFieldViewMode clearButtonMode() const { return m_clearMode; }
+    void setClearButtonMode(TextFieldViewMode m) { m_clearMode = m; }
+    // Whether the clear button shows now (overridable: "when empty?").
+    virtual bool shouldShowClearButton() const;
+    View* leftView() const { return m_leftView.get(); }
+    void setLeftView(base::RefPtr<View> v) { m_leftView = std::move(v); }
+    TextFieldViewMode leftViewMode() const { return m_leftMode; }
+    void setLeftViewMode(TextFieldViewMode m) { m_leftMode = m; }
+    View* rightView() const { return m_rightView.get(); }
+    void setRightView(base::RefPtr<View> v) { m_rightView = std::move(v); }
+    TextFieldViewMode rightViewMode() const { return m_rightMode; }
+    void setRightViewMode(TextFieldViewMode m) { m_rightMode = m; }
+    TextInputTraits& inputTraits() { return m_traits; }
+    const TextInputTraits& inputTraits() const { return m_traits; }
+    bool isEditing() const { return m_editing; }
+    base::Range selectedRange() const { return m_selection; }
+    void setSelectedRange(base::Range r);
+    void setInputView(base::RefPtr<View> v) { m_inputView = std::move(v); }
+    View* inputView() const override { return m_inputView.get(); }
+
+    void setDelegate(TextFieldDelegate* d) { m_delegate = d; }
+    TextFieldDelegate* delegate() const { return m_delegate.unsafeGet(); }
+
+    // Typing, as the keyboard does it: each character is offered to the
+    // delegate in turn. Answers the number of characters accepted.
+    size_t insertText(const std::string& text);
+    void deleteBackward();
+    // Replaces a range as one change, through the delegate. Answers whether it was accepted.
+    bool replaceRange_withText(base::Range range, const std::string& text);
+    // The clear button. Answers whether the field was cleared.
+    bool clearButtonTapped();
+    // The Return key: asks the delegate and sends editing-did-end-on-exit.
+    bool returnKeyPressed();
+
+    bool canBecomeFirstResponder() const override { return isEnabled(); }
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+    bool takesTextInput() const override { return true; }
+    void touchesBegan(const std::vector<Touch>& touches) override;
+    void touchesEnded(const std::vector<Touch>& touches) override;
+    std::vector<std::string> displayedTexts() const override;
+    std::string debugState() const override;
+
+protected:
+    explicit TextField(const Rect& frame);
+    void didBecomeFirstResponder() override;
+    void didResignFirstResponder() override;
+
+private:
+    void applyChange(base::Range range, const std::string& text);
+    std::string m_text, m_placeholder;
+    base::Ref<Font> m_font;
+    float m_minimumFontSize = 0;
+    bool m_adjusts = false;
+    base::RefPtr<Color> m_textColor;
+    TextBorderStyle m_border = TextBorderStyleNone;
+    TextFieldViewMode m_clearMode = TextFieldViewModeNever, m_leftMode = TextFieldViewModeNever,
+                      m_rightMode = TextFieldViewModeNever;
+    base::RefPtr<View> m_leftView, m_rightView, m_inputView;
+    TextInputTraits m_traits;
+    bool m_editing = false;
+    base::Range m_selection{0, 0};
+    base::WeakDelegate<TextFieldDelegate> m_delegate;
+};
+
+}  // namespace tk

@@ -1,0 +1,125 @@
+#include "Toolkit/Window.h"
+
+#include "Base/ProcessState.h"
+#include "Toolkit/Application.h"
+#include "Toolkit/GestureRecognizer.h"
+#include "Toolkit/Keyboard.h"
+#include "Toolkit/Recorder.h"
+#include "Toolkit/ViewController.h"
+
+namespace tk {
+
+namespace {
+base::WeakPtr<Window>& keyWindowRef() {
+    static base::WeakPtr<Window> key;
+    return key;
+}
+}  // namespace
+
+Screen& Screen::mainScreen() {
+    static Screen* screen = [] {
+        base::registerProcessResetHook([] {
+            Screen::mainScreen().resetForIdiom(0);
+            keyWindowRef().clear();
+        });
+        return new Screen;
+    }();
+    return *screen;
+}
+
+Screen::Screen() { resetForIdiom(0); }
+
+void Screen::resetForIdiom(int idiom) {
+    m_bounds = idiom == UserInterfaceIdiomTablet ? makeRect(0, 0, 768, 1024) : makeRect(0, 0, 320, 568);
+    m_scale = 2;
+}
+
+Rect Screen::applicationFrame() const {
+    if (Application::shared().isStatusBarHidden()) return m_bounds;
+    return makeRect(0, kStatusBarHeight, m_bounds.size.width, m_bounds.size.height - kStatusBarHeight);
+}
+
+Window::Window(const Rect& frame) : View(frame) { m_isWindow = true; }
+
+base::Ref<Window> Window::create() { return base::adoptRef(new Window(Screen::mainScreen().bounds())); }
+
+Window::~Window() = default;
+
+void Window::makeKeyWindow() { keyWindowRef() = base::WeakPtr<Window>(this); }
+
+void Window::makeKeyAndVisible() {
+    makeKeyWindow();
+    setHidden(false);
+    if (m_rootViewController && m_rootViewController->appearance() == ViewController::Appearance::Disappeared) {
+        m_rootViewController->beginAppearanceTransition_animated(true, false);
+        m_rootViewController->endAppearanceTransition();
+    }
+}
+
+bool Window::isKeyWindow() const { return keyWindowRef().refersTo(this); }
+
+Window* Window::keyWindow() {
+    auto& key = keyWindowRef();
+    return key.expired() ? nullptr : key.unsafeTyped();
+}
+
+void Window::setRootViewController(ViewController* controller) {
+    if (controller == m_rootViewController.get()) return;
+    base::Ref<Window> keep(*this);
+    if (m_rootViewController) {
+        base::Ref<ViewController> old(*m_rootViewController);
+        bool visible = old->appearance() != ViewController::Appearance::Disappeared;
+        if (visible) old->beginAppearanceTransition_animated(false, false);
+        if (old->isViewLoaded()) old->view()->removeFromSuperview();
+        if (visible) old->endAppearanceTransition();
+    }
+    m_rootViewController = controller;
+    if (!controller) return;
+    View* content = controller->view();
+    content->setFrame(Screen::mainScreen().applicationFrame());
+    addSubview(content);
+    if (isKeyWindow() && !isHidden()) {
+        controller->beginAppearanceTransition_animated(true, false);
+        controller->endAppearanceTransition();
+    }
+}
+
+Responder* Window::firstResponder() const {
+    return m_firstResponder.expired() ? nullptr : m_firstResponder.unsafeTyped();
+}
+
+void Window::setFirstResponder(Responder* responder) {
+    Responder* old = firstResponder();
+    if (old == responder) return;
+    m_firstResponder = base::WeakPtr<Responder>(responder);
+    Recorder::shared().record("firstResponder", responder,
+                              {{"from", old ? base::Value(old->className()) : base::Value::null()},
+                               {"to", responder ? base::Value(responder->className()) : base::Value::null()}});
+    if (m_movingFirstResponder) return;
+    bool takesText = responder && responder->takesTextInput() && !responder->inputView();
+    Keyboard::shared().firstResponderChanged(takesText);
+}
+
+Point Window::convertPoint_toWindow(const Point& point, const Window* window) const {
+    if (!window) return Point{point.x + frame().origin.x, point.y + frame().origin.y};
+    return Point{point.x + frame().origin.x - window->frame().origin.x, point.y + frame().origin.y - window->frame().origin.y};
+}
+
+View* Window::sendTapAt(const Point& point) {
+    base::RefPtr<View> hit = hitTest(point);
+    if (!hit) return nullptr;
+    for (View* v = hit.get(); v; v = v->superview()) {
+        for (auto& g : std::vector<base::Ref<GestureRecognizer>>(v->gestureRecognizers())) {
+            if (dynamic_cast<TapGestureRecognizer*>(g.ptr()) && g->isEnabled()) {
+                g->simulateState(GestureRecognizerStateEnded);
+                if (g->cancelsTouchesInView()) return hit.get();
+            }
+        }
+    }
+    std::vector<Touch> touches{Touch{point, 1}};
+    hit->touchesBegan(touches);
+    hit->touchesEnded(touches);
+    return hit.get();
+}
+
+}  // namespace tk

@@ -1,0 +1,71 @@
+#pragma once
+// Windows and the screen. The key window is held weakly: whoever made the
+// window keeps it. A window keeps its first responder weakly.
+
+#include "Toolkit/View.h"
+
+namespace tk {
+
+class Screen {
+public:
+    static Screen& mainScreen();
+    Rect bounds() const { return m_bounds; }
+    void setBounds(const Rect& bounds) { m_bounds = bounds; }
+    // Bounds less the status bar when it is shown.
+    Rect applicationFrame() const;
+    float scale() const { return m_scale; }
+    void setScale(float scale) { m_scale = scale; }
+    static constexpr float kStatusBarHeight = 20;
+    // Phone 320x568 at 2x, tablet 768x1024 at 2x; called by the driver when the idiom changes.
+    void resetForIdiom(int idiom);
+
+private:
+    Screen();
+    Rect m_bounds{};
+    float m_scale = 2;
+};
+
+class Window : public View {
+public:
+    static base::Ref<Window> initWithFrame(const Rect& frame) { return base::adoptRef(new Window(frame)); }
+    // A window the size of the main screen.
+    static base::Ref<Window> create();
+    ~Window() override;
+
+    void makeKeyAndVisible();
+    void makeKeyWindow();
+    bool isKeyWindow() const;
+    static Window* keyWindow();
+
+    ViewController* rootViewController() const { return m_rootViewController.get(); }
+    // Installs the controller's view as the window's content and forwards appearance.
+    void setRootViewController(ViewController* controller);
+
+    Responder* firstResponder() const;
+
+    // Window <-> screen coordinates (the window's origin on the screen).
+    Point convertPoint_toWindow(const Point& point, const Window* window) const;
+    Rect convertRectToScreen(const Rect& rect) const { return rectOffset(rect, frame().origin.x, frame().origin.y); }
+    Rect convertRectFromScreen(const Rect& rect) const { return rectOffset(rect, -frame().origin.x, -frame().origin.y); }
+
+    // Delivers a tap at a point in window coordinates: hit test, then touches
+    // began and ended on the view found. Answers the view.
+    View* sendTapAt(const Point& point);
+
+    Responder* nextResponder() const override { return nullptr; }
+
+protected:
+    explicit Window(const Rect& frame);
+
+private:
+    friend class Responder;
+    friend class View;
+    void setFirstResponder(Responder* responder);
+    base::WeakPtr<Responder> m_firstResponder;
+    // Set while the first responder passes from one responder to another, so
+    // that the keyboard does not hide in between.
+    bool m_movingFirstResponder = false;
+    base::RefPtr<ViewController> m_rootViewController;
+};
+
+}  // namespace tk
