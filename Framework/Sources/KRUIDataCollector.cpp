@@ -4,43 +4,35 @@
 #include "Base/ProcessSetting.h"
 #include "Base/RunLoop.h"
 #include "Base/StringUtilities.h"
+#include "Services/UsageStatistics.h"
 
 #include <vector>
 
 namespace {
 
-class DisabledBackend final : public KRUsageCountersBackend {
+class CollectionOff final : public KRDataCollectionSwitch {
 public:
-    bool isDataCollectionEnabled() override { return false; }
+    bool isEnabled() override { return false; }
     void logPropertyAdded_forContact(int32_t, const base::Object*) override {}
-    void addValue_forScalarKey(int64_t, std::string_view) override {}
-    void setValue_forScalarKey(int64_t, std::string_view) override {}
-    void setValue_forDistributionKey(double, std::string_view) override {}
 };
 
-struct BackendTag;
-using Backend = base::ProcessSetting<std::shared_ptr<KRUsageCountersBackend>, BackendTag>;
+struct SwitchTag;
+using Switch = base::ProcessSetting<std::shared_ptr<KRDataCollectionSwitch>, SwitchTag>;
 struct SharedTag;
 using Shared = base::ProcessSetting<base::Ref<KRUIDataCollector>, SharedTag>;
 
-std::shared_ptr<KRUsageCountersBackend> backend() {
-    static const auto disabled = std::make_shared<DisabledBackend>();
-    return Backend::get().value_or(disabled);
+std::shared_ptr<KRDataCollectionSwitch> dataCollection() {
+    static const auto off = std::make_shared<CollectionOff>();
+    return Switch::get().value_or(off);
 }
 
 std::string prefixed(std::string_view key) {
     return std::string(KRUIDataCollectorLogger::kKeyPrefix) + std::string(key);
 }
 
-// One part of a key made from outside text: only [A-Za-z0-9_.-] survive.
+// One part of a key made from outside text.
 std::string safeKeyPart(std::string_view text) {
-    std::string part;
-    part.reserve(text.size());
-    for (char c : text) {
-        const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
-        part += safe ? c : '_';
-    }
-    return part.empty() ? std::string("_") : part;
+    return svc::UsageStatistics::sanitizedKey(text);
 }
 
 // The attribute's text, or nothing when it is absent or neither text nor a number.
@@ -57,24 +49,24 @@ const char kIndexUsageTag[] = "indexUsage";
 
 }  // namespace
 
-void KRSetUsageCountersBackend(std::shared_ptr<KRUsageCountersBackend> backend) {
-    Backend::set(std::move(backend));
+void KRSetDataCollectionSwitch(std::shared_ptr<KRDataCollectionSwitch> dataCollection) {
+    Switch::set(std::move(dataCollection));
 }
 
 void KRUIDataCollectorLogger::addValue_forScalarKey(int64_t value, std::string_view key) {
-    backend()->addValue_forScalarKey(value, prefixed(key));
+    svc::Usage::get().addValueForScalarKey(value, prefixed(key));
 }
 
 void KRUIDataCollectorLogger::setValue_forScalarKey(int64_t value, std::string_view key) {
-    backend()->setValue_forScalarKey(value, prefixed(key));
+    svc::Usage::get().setValueForScalarKey(value, prefixed(key));
 }
 
 void KRUIDataCollectorLogger::setValue_forDistributionKey(double value, std::string_view key) {
-    backend()->setValue_forDistributionKey(value, prefixed(key));
+    svc::Usage::get().setValueForDistributionKey(value, prefixed(key));
 }
 
 bool KRUIDataCollector::isEnabled() {
-    return backend()->isDataCollectionEnabled();
+    return dataCollection()->isEnabled();
 }
 
 base::Ref<KRUIDataCollector> KRUIDataCollector::sharedCollector() {
@@ -149,5 +141,5 @@ void KRUIDataCollector::logGroupsShown_totalGroups(int64_t shown, int64_t total)
 
 void KRUIDataCollector::logAddProperty_contact(int32_t property, const base::Object* contact) {
     if (!isEnabled()) return;
-    backend()->logPropertyAdded_forContact(property, contact);
+    dataCollection()->logPropertyAdded_forContact(property, contact);
 }

@@ -3,13 +3,14 @@
 // which host, how often a card is shown, the list index and search used,
 // refreshes and how many groups are shown. KRUIDataCollector builds the keys;
 // KRUIDataCollectorLogger prefixes them with "com.orvane.contacts.ui." and hands
-// them to the usage-statistics service. Nothing is counted while the contacts
-// database's data collection is off.
+// them to the platform's usage-statistics service (svc::Usage). Nothing is
+// counted while the contacts database's data collection is off.
 //
 // Keys never carry personal data: only fixed words, the host's identifier,
 // action types and attribute values. A part that comes from outside text (the
-// activity type of a third-party share) keeps only [A-Za-z0-9_.-]; any other
-// character (a blank, a line break, a slash, non-ASCII text) becomes "_".
+// activity type of a third-party share) keeps only the service's key
+// characters [A-Za-z0-9_.-]; every other byte (a blank, a line break, a
+// slash, non-ASCII text) becomes "_" before the key is built.
 
 #include "Base/Ref.h"
 #include "Base/Value.h"
@@ -39,20 +40,17 @@ inline constexpr std::string_view KRUIContactActionGlimcallMediaType = "mediaTyp
 inline constexpr std::string_view KRUIContactActionGlimcallMediaTypeVideo = "video";
 inline constexpr std::string_view KRUIContactActionGlimcallMediaTypeAudioOnly = "audio";
 
-// What the counters need of the platform: the database library's
-// data-collection switch and property log, and the usage-statistics service.
-// The default backend has collection off and drops everything; the host (or
-// a test) installs the real one. The process reset restores the default.
-class KRUsageCountersBackend {
+// The contacts database library's data-collection switch and its log of
+// added properties. Until the database library answers them the default has
+// collection off; the host (or a test) installs the real one. The process
+// reset restores the default.
+class KRDataCollectionSwitch {
 public:
-    virtual ~KRUsageCountersBackend() = default;
-    virtual bool isDataCollectionEnabled() = 0;
+    virtual ~KRDataCollectionSwitch() = default;
+    virtual bool isEnabled() = 0;
     virtual void logPropertyAdded_forContact(int32_t property, const base::Object* contact) = 0;
-    virtual void addValue_forScalarKey(int64_t value, std::string_view key) = 0;
-    virtual void setValue_forScalarKey(int64_t value, std::string_view key) = 0;
-    virtual void setValue_forDistributionKey(double value, std::string_view key) = 0;
 };
-void KRSetUsageCountersBackend(std::shared_ptr<KRUsageCountersBackend> backend);
+void KRSetDataCollectionSwitch(std::shared_ptr<KRDataCollectionSwitch> dataCollection);
 
 class KRUIDataCollectorLogger final : public base::Object {
 public:

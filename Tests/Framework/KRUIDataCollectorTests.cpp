@@ -1,6 +1,8 @@
 #include "KRUIDataCollector.h"
 
 #include "Base/Bundle.h"
+#include "Base/Format.h"
+#include "Services/UsageStatistics.h"
 #include "Testing/TestEnvironment.h"
 
 #include <string>
@@ -8,22 +10,13 @@
 
 namespace {
 
-class RecordingBackend final : public KRUsageCountersBackend {
+class Collection final : public KRDataCollectionSwitch {
 public:
     bool enabled = true;
-    std::vector<std::string> calls;
-    bool isDataCollectionEnabled() override { return enabled; }
+    std::vector<int32_t> propertiesAdded;
+    bool isEnabled() override { return enabled; }
     void logPropertyAdded_forContact(int32_t property, const base::Object*) override {
-        calls.push_back("property " + std::to_string(property));
-    }
-    void addValue_forScalarKey(int64_t value, std::string_view key) override {
-        calls.push_back("add " + std::to_string(value) + " " + std::string(key));
-    }
-    void setValue_forScalarKey(int64_t value, std::string_view key) override {
-        calls.push_back("set " + std::to_string(value) + " " + std::string(key));
-    }
-    void setValue_forDistributionKey(double value, std::string_view key) override {
-        calls.push_back("distribution " + std::to_string(value) + " " + std::string(key));
+        propertiesAdded.push_back(property);
     }
 };
 
@@ -32,9 +25,20 @@ protected:
     void SetUp() override {
         KRTest::SetUp();
         base::Bundle::setMainBundle(tempDir().path(), "com.orvane.mobilephone", {});
-        KRSetUsageCountersBackend(backend);
+        KRSetDataCollectionSwitch(collection);
     }
-    std::shared_ptr<RecordingBackend> backend = std::make_shared<RecordingBackend>();
+    // What reached the usage-statistics service, in order.
+    static std::vector<std::string> calls() {
+        std::vector<std::string> out;
+        for (const svc::UsageRecord& r : svc::Usage::standIn().log()) {
+            const char* kind = r.kind == svc::UsageRecord::Kind::AddScalar   ? "add "
+                               : r.kind == svc::UsageRecord::Kind::SetScalar ? "set "
+                                                                             : "distribution ";
+            out.push_back(kind + base::format("%@ ", r.value) + r.key);
+        }
+        return out;
+    }
+    std::shared_ptr<Collection> collection = std::make_shared<Collection>();
 };
 
 TEST_F(KRUIDataCollectorTest, ContactActionKeys) {
@@ -66,9 +70,10 @@ TEST_F(KRUIDataCollectorTest, ContactActionKeys) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        backend->calls.clear();
+        const size_t before = calls().size();
         collector->logContactActionType_attributes(c.type, c.attributes);
-        EXPECT_EQ(backend->calls, std::vector<std::string>{"add 1 " + c.key});
+        ASSERT_EQ(calls().size(), before + 1);
+        EXPECT_EQ(calls().back(), "add 1 " + c.key);
     }
 }
 
@@ -80,14 +85,14 @@ TEST_F(KRUIDataCollectorTest, FixedCounters) {
     collector->logGroupsShown_totalGroups(3, 7);
     collector->logAddProperty_contact(3, nullptr);
     collector->logger()->setValue_forDistributionKey(1.5, "x");
-    EXPECT_EQ(backend->calls, (std::vector<std::string>{
+    EXPECT_EQ(collection->propertiesAdded, std::vector<int32_t>{3});
+    EXPECT_EQ(calls(), (std::vector<std::string>{
                                   "add 1 com.orvane.contacts.ui.contactShow.com-orvane-mobilephone",
                                   "add 1 com.orvane.contacts.ui.searchesCount",
                                   "add 1 com.orvane.contacts.ui.refreshContactsCount",
                                   "set 7 com.orvane.contacts.ui.totalGroups",
                                   "set 3 com.orvane.contacts.ui.totalGroupsShown",
-                                  "property 3",
-                                  "distribution 1.500000 com.orvane.contacts.ui.x",
+                                  "distribution 1.5 com.orvane.contacts.ui.x",
                               }));
 }
 
@@ -98,21 +103,21 @@ TEST_F(KRUIDataCollectorTest, IndexUsageCountsOnceTwoSecondsAfterTheLastOfABurst
         advanceBy(0.1);
     }
     advanceBy(1.8);  // 1.9 s after the last call
-    EXPECT_TRUE(backend->calls.empty());
+    EXPECT_TRUE(calls().empty());
     advanceBy(0.1);
-    EXPECT_EQ(backend->calls, std::vector<std::string>{"add 1 com.orvane.contacts.ui.indexScrollingCount"});
+    EXPECT_EQ(calls(), std::vector<std::string>{"add 1 com.orvane.contacts.ui.indexScrollingCount"});
     advanceBy(5);
-    EXPECT_EQ(backend->calls.size(), 1u);
+    EXPECT_EQ(calls().size(), 1u);
 
     // A collector that goes away takes its pending count with it.
     collector->logIndexUsage();
     collector = KRUIDataCollector::init();
     advanceBy(3);
-    EXPECT_EQ(backend->calls.size(), 1u);
+    EXPECT_EQ(calls().size(), 1u);
 }
 
 TEST_F(KRUIDataCollectorTest, NothingIsCountedOrScheduledWhileCollectionIsOff) {
-    backend->enabled = false;
+    collection->enabled = false;
     auto collector = KRUIDataCollector::init();
     EXPECT_FALSE(KRUIDataCollector::isEnabled());
     collector->logIndexUsage();
@@ -122,7 +127,8 @@ TEST_F(KRUIDataCollectorTest, NothingIsCountedOrScheduledWhileCollectionIsOff) {
     collector->logGroupsShown_totalGroups(1, 2);
     collector->logAddProperty_contact(3, nullptr);
     advanceBy(3);
-    EXPECT_TRUE(backend->calls.empty());
+    EXPECT_TRUE(calls().empty());
+    EXPECT_TRUE(collection->propertiesAdded.empty());
 }
 
 TEST_F(KRUIDataCollectorTest, TheSharedCollectorIsMadeOnce) {
