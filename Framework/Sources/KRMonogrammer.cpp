@@ -102,35 +102,17 @@ void KRMonogrammer::emptyCache() {
     std::swap(dropped, m_cache);
 }
 
-void KRMonogrammer::setDiameter(float diameter) {
-    if (diameter == m_diameter) return;
-    m_diameter = diameter;
+template <typename T> void KRMonogrammer::changeProperty(T& field, T value) {
+    if (field == value) return;
+    field = std::move(value);
     emptyCache();
 }
 
-void KRMonogrammer::setBackgroundColor(std::optional<gfx::Color> color) {
-    if (color == m_backgroundColor) return;
-    m_backgroundColor = color;
-    emptyCache();
-}
-
-void KRMonogrammer::setFont(gfx::Font font) {
-    if (font == m_font) return;
-    m_font = font;
-    emptyCache();
-}
-
-void KRMonogrammer::setTextColor(std::optional<gfx::Color> color) {
-    if (color == m_textColor) return;
-    m_textColor = color;
-    emptyCache();
-}
-
-void KRMonogrammer::setTextKnockout(bool knockout) {
-    if (knockout == m_textKnockout) return;
-    m_textKnockout = knockout;
-    emptyCache();
-}
+void KRMonogrammer::setDiameter(float diameter) { changeProperty(m_diameter, diameter); }
+void KRMonogrammer::setBackgroundColor(std::optional<gfx::Color> color) { changeProperty(m_backgroundColor, color); }
+void KRMonogrammer::setFont(gfx::Font font) { changeProperty(m_font, font); }
+void KRMonogrammer::setTextColor(std::optional<gfx::Color> color) { changeProperty(m_textColor, color); }
+void KRMonogrammer::setTextKnockout(bool knockout) { changeProperty(m_textKnockout, knockout); }
 
 void KRMonogrammer::monogramsAsFlatImages() {
     if (m_style == 1) return;

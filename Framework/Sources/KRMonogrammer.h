@@ -82,6 +82,8 @@ protected:
 
 private:
     void emptyCache();
+    // Stores a new value and empties the cache; nothing for the same value.
+    template <typename T> void changeProperty(T& field, T value);
     struct Cache {
         base::RefPtr<gfx::Image> silhouette, questionMark, mask;
     };
