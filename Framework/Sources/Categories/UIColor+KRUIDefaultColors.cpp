@@ -1,0 +1,38 @@
+#include "Categories/UIColor+KRUIDefaultColors.h"
+
+#include "KRStyleProviderSupport.h"
+
+#include "Base/Preferences.h"
+#include "Base/ProcessState.h"
+#include "Toolkit/Color.h"
+
+#include <atomic>
+
+namespace {
+// -1 not read yet, else 0 or 1.
+std::atomic<int> g_greenPopover{-1};
+void resetGreenPopover() { g_greenPopover = -1; }
+}  // namespace
+
+namespace KRUIDefaultColors {
+
+KRColorRef cardValueTextColor() { return tk::Color::blackColor(); }
+KRColorRef cardCellBackgroundColor() { return tk::Color::whiteColor(); }
+KRColorRef cardCellSeparatorColor() { return KR_KEPT(kr_colorWithR_G_B_A(200, 200, 200, 1)); }
+KRColorRef cardCellReadonlyBackgroundColor() { return KR_KEPT(kr_colorWithR_G_B_A(241, 241, 244, 1)); }
+KRColorRef cardLabelReadonlyTextColor() { return KR_KEPT(KRColorRef(tk::Color::colorWithWhite_alpha(0.6f, 1))); }
+KRColorRef cardValueReadonlyTextColor() { return cardLabelReadonlyTextColor(); }
+
+KRColorRef cardBackgroundInPopoverColor() {
+    if (g_greenPopover < 0) {
+        base::registerProcessResetHook(&resetGreenPopover);
+        g_greenPopover = base::Preferences::hostDefaults()->boolForKey("ShouldUseGreenPopoverTestBackground") ? 1 : 0;
+    }
+    return g_greenPopover ? tk::Color::greenColor() : tk::Color::clearColor();
+}
+
+KRColorRef kr_colorWithR_G_B_A(float red, float green, float blue, float alpha) {
+    return tk::Color::colorWithRed_green_blue_alpha(red / 255, green / 255, blue / 255, alpha);
+}
+
+}  // namespace KRUIDefaultColors

@@ -1,0 +1,50 @@
+#include "Categories/UIFont+KRFonts.h"
+
+#include "KRFrameworkSwitches.h"
+#include "KRStyleProviderSupport.h"
+
+#include "Base/ProcessState.h"
+#include "Toolkit/Application.h"
+#include "Toolkit/Font.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<bool> g_ignoreUserFontSize{false};
+void resetIgnore() { g_ignoreUserFontSize = false; }
+}  // namespace
+
+namespace KRFonts {
+
+bool _shouldUseDefaultFont() { return g_ignoreUserFontSize || !KRUIIsUserFontSizesEnabled(); }
+
+void kr_setIgnoreUserFontSize(bool ignore) {
+    base::registerProcessResetHook(&resetIgnore);
+    g_ignoreUserFontSize = ignore;
+}
+
+KRFontRef kr_preferredFontForTextStyle(const std::string& textStyle) {
+    base::Ref<tk::Font> preferred = tk::Font::preferredFontForTextStyle(textStyle);
+    if (!_shouldUseDefaultFont()) return preferred;
+    return preferred->fontWithSize(tk::Font::defaultPointSizeForTextStyle(textStyle));
+}
+
+std::string kr_preferredContentSizeCategoryName() {
+    if (_shouldUseDefaultFont()) return tk::ContentSizeCategoryLarge;
+    return tk::Application::shared().preferredContentSizeCategory();
+}
+
+bool kr_preferredContentSizeCategoryIsAccessibilityCategory() {
+    if (krIsTabletIdiom()) return false;
+    return tk::contentSizeCategoryIsAccessibilityCategory(tk::Application::shared().preferredContentSizeCategory());
+}
+
+KRFontRef kr_boldFont(const KRFontRef& font) {
+    return font ? KRFontRef(font->fontWithTraits(tk::FontTraitBold)) : nullptr;
+}
+
+KRFontRef kr_italicFont(const KRFontRef& font) {
+    return font ? KRFontRef(font->fontWithTraits(tk::FontTraitItalic)) : nullptr;
+}
+
+}  // namespace KRFonts

@@ -1,0 +1,15 @@
+#include "Categories/UIImage+KRUIBundle.h"
+
+#include "Categories/UIImage+Tinting.h"
+
+#include "Base/Bundle.h"
+#include "KRAppearanceImage.h"
+
+namespace KRUIBundle {
+
+KRImageRef krImageNamed(std::string_view name) {
+    if (KRImageRef image = Tinting::kr_imageNamed(name)) return image;
+    return KRAppearanceImage::imageNamed_inBundle(name, *base::Bundle::mainBundle());
+}
+
+}  // namespace KRUIBundle

@@ -1,0 +1,13 @@
+#pragma once
+// Images of the framework bundle, plain or recoloured.
+
+#include "KRAppearanceTypes.h"
+
+#include <string_view>
+
+namespace Tinting {
+// The framework bundle's image of that name, or nothing.
+KRImageRef kr_imageNamed(std::string_view name);
+// That image recoloured flat: every pixel takes the colour, keeping its alpha.
+KRImageRef kr_tintedImageNamed_withTint(std::string_view name, const tk::Color* tint);
+}  // namespace Tinting

@@ -1,0 +1,5 @@
+#include "KRLQZActionButtonsStyleProvider.h"
+
+#include "KRStyleProviderSupport.h"
+
+bool KRLQZActionButtonsStyleProvider::presentModalViewInPopover() { return krIsTabletIdiom(); }

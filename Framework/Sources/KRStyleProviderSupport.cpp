@@ -1,0 +1,83 @@
+#include "KRStyleProviderSupport.h"
+
+#include "KRPersonImageView.h"
+#include "Categories/UIImage+KRUIBundle.h"
+
+#include "Base/ProcessState.h"
+#include "Toolkit/Application.h"
+#include "Toolkit/Label.h"
+#include "Toolkit/Color.h"
+#include "Toolkit/Font.h"
+#include "KRAppearanceImage.h"
+#include "KRAppearanceImageView.h"
+#include "Categories/UIButton+KRButtonImages.h"
+
+#include "Drawing/Font.h"
+
+#include <vector>
+
+KRColorRef krRGB(float red, float green, float blue, float alpha) {
+    return tk::Color::colorWithRed_green_blue_alpha(red / 255, green / 255, blue / 255, alpha);
+}
+KRColorRef krWhite(float white, float alpha) { return tk::Color::colorWithWhite_alpha(white, alpha); }
+KRFontRef krSystemFont(float size) { return tk::Font::systemFontOfSize(size); }
+KRFontRef krBoldSystemFont(float size) { return tk::Font::boldSystemFontOfSize(size); }
+float krPointSize(const KRFontRef& font) { return font ? font->pointSize() : 0; }
+float krLineHeight(const KRFontRef& font) {
+    return font ? gfx::fontMetrics(gfx::Font{font->pointSize(), font->isBold()}).lineHeight : 0;
+}
+
+const std::string& krBodyTextStyle() {
+    static const std::string body = tk::FontTextStyleBody;
+    return body;
+}
+
+KRImageRef krFrameworkImage(const char* name) { return KRPersonImageView::newImageWithName(name); }
+KRImageRef krImageNamed(const char* name) { return KRUIBundle::krImageNamed(name); }
+// The toolkit has no built-in artwork yet: its table arrows, section-list header
+// and dark delete buttons answer nothing.
+KRImageRef krToolkitNextArrowImage(bool) { return nullptr; }
+KRImageRef krToolkitSectionListHeaderImage() { return nullptr; }
+KRImageRef krToolkitDarkDeleteButtonImage(bool) { return nullptr; }
+KRColorRef krToolkitTableSeparatorDarkColor() { return tk::Color::tableSeparatorDarkColor(); }
+
+KRViewRef krImageViewWithImages(KRImageRef image, KRImageRef highlighted) {
+    return KRAppearanceImageView::initWithImage_highlightedImage(std::move(image), std::move(highlighted));
+}
+
+KRButtonRef krRelatedNamesButton() {
+    base::Ref<tk::Button> button = tk::Button::buttonWithType(tk::ButtonTypeCustom);
+    KRImageRef normal = krImageNamed("KRTableNextButton");
+    KRButtonImages::setImage_forState(*button, normal, tk::ControlStateNormal);
+    KRButtonImages::setImage_forState(*button, krImageNamed("KRTableNextButtonPressed"), tk::ControlStateHighlighted);
+    const tk::Size size = normal ? normal->size() : tk::Size{};
+    button->setFrame(tk::makeRect(0, 0, size.width, size.height));
+    return button;
+}
+
+bool krIsTabletIdiom() { return tk::Device::current().userInterfaceIdiom() == tk::UserInterfaceIdiomTablet; }
+
+// --- Kept values ----------------------------------------------------------------
+
+namespace {
+std::mutex g_slotsLock;
+std::vector<KRKeptSlotBase*>& slots() {
+    static std::vector<KRKeptSlotBase*> all;
+    return all;
+}
+}  // namespace
+
+void krResetKeptSlots() {
+    std::vector<KRKeptSlotBase*> all;
+    {
+        std::lock_guard<std::mutex> hold(g_slotsLock);
+        all.swap(slots());
+    }
+    for (KRKeptSlotBase* slot : all) slot->drop();
+}
+
+void KRKeptSlotBase::enrol() {
+    base::registerProcessResetHook(&krResetKeptSlots);
+    std::lock_guard<std::mutex> hold(g_slotsLock);
+    slots().push_back(this);
+}
