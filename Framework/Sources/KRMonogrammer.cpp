@@ -1,36 +1,21 @@
 #include "KRMonogrammer.h"
 
-#include "Base/Bundle.h"
 #include "Base/Log.h"
 #include "Base/RunLoop.h"
 #include "Base/StringUtilities.h"
 #include "Categories/String+KRAdditions.h"
+#include "KRAppearanceImage.h"
+#include "KRFrameworkSwitches.h"
 #include "Drawing/BitmapContext.h"
 #include "Drawing/Path.h"
 #include "Toolkit/Window.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 using base::Ref;
 using base::RefPtr;
 
 namespace {
-
-std::optional<std::vector<uint8_t>> readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-RefPtr<gfx::Image> frameworkImageNamed(const std::string& name) {
-    if (name.empty()) return nullptr;
-    auto path = base::Bundle::frameworkBundle()->pathForResource_ofType(name, "png");
-    if (!path) return nullptr;
-    auto data = readFile(*path);
-    return data ? gfx::Image::createWithData(*data) : nullptr;
-}
 
 bool hasNonRomanCharacters(const std::string& name) {
     // Emoji are tested only for a name without non-Latin characters.
@@ -188,11 +173,13 @@ RefPtr<gfx::Image> KRMonogrammer::_copyMonogramWithSilhouette() const {
     context->setLineWidth(m_innerBorderWidth);
     context->clipToPath(circle);
     if (m_backgroundColor) context->fillPath(circle);
-    if (auto silhouette = frameworkImageNamed(m_silhouetteImageName)) {
+    if (auto silhouette = m_silhouetteImageName.empty()
+                              ? nullptr
+                              : KRAppearanceImage::imageNamed_inBundle(m_silhouetteImageName, *KRKinrollUIBundle())) {
         context->setAlpha(1);
         context->setCompositeOperator(m_textKnockout ? gfx::CompositeOperator::DestinationOut
                                                      : gfx::CompositeOperator::SourceOver);
-        context->drawImage(*silhouette, square);
+        context->drawImage(silhouette->picture(), square);
     }
     // Repaint the rim: inside the clip, half the border width in the disc's colour.
     context->setCompositeOperator(gfx::CompositeOperator::Copy);
