@@ -1,15 +1,142 @@
 // The example host: a small program that embeds the library the way an
 // application does. It runs on the real clock of the main run loop.
+//
+// It opens the contacts database in its default directory (or the one given
+// with --database DIR, or in the KINROLL_DATABASE_DIR environment variable),
+// fills an empty database with a few sample people and lists everyone.
 #include "Base/RunLoop.h"
 #include "Base/Version.h"
+#include "ContactsDatabase/KRKinroll.h"
+#include "ContactsDatabase/KRMultiValue.h"
+#include "ContactsDatabase/KRPersonNames.h"
+#include "ContactsDatabase/KRProperties.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
-int main() {
+namespace {
+
+struct SamplePerson {
+    const char* first;
+    const char* last;
+    const char* organization;
+    const char* phone;
+    const char* phoneLabel;
+    const char* email;
+    const char* street;
+    const char* city;
+    const char* zip;
+    const char* country;
+    const char* countryCode;
+};
+
+const SamplePerson kSamplePeople[] = {
+    {"Ada", "Lovelace", nullptr, "+44 20 7946 0958", "_$!<Mobile>!$_", "ada@example.org", "12 St James's Square", "London",
+     "SW1Y 4JH", "United Kingdom", "gb"},
+    {"José", "Álvarez", "Tecnologías Ibéricas", "+34 912 345 678", "_$!<Work>!$_", nullptr, "Calle de Alcalá 42", "Madrid",
+     "28014", "Spain", "es"},
+    {"小明", "王", nullptr, "+86 10 6552 9988", "_$!<Mobile>!$_", "wang.xiaoming@example.cn", "建国门外大街 1 号", "北京",
+     "100004", "China", "cn"},
+    {"太郎", "山田", "山田商店", "+81 3-1234-5678", "_$!<Home>!$_", nullptr, "千代田区丸の内 1-1", "東京", "100-0005", "Japan",
+     "jp"},
+    {"Алексей", "Смирнов", nullptr, "+7 495 123-45-67", "_$!<Mobile>!$_", "a.smirnov@example.ru", "ул. Тверская, 7", "Москва",
+     "125009", "Russia", "ru"},
+    {"Amani", "Njoroge", nullptr, "+254 20 123 4567", "Boat phone", nullptr, "Kenyatta Avenue 10", "Nairobi", "00100",
+     "Kenya", "ke"},
+    {"أحمد", "حسن", nullptr, "+20 2 2345 6789", "_$!<Home>!$_", "ahmed.hassan@example.eg", "شارع التحرير 5", "القاهرة",
+     "11511", "Egypt", "eg"},
+    {nullptr, nullptr, "Acme Supplies", "+1 555 0100", "_$!<Main>!$_", "orders@acme.example", "1 Main Street", "Springfield",
+     "62701", "United States", "us"},
+};
+
+bool seed(KRKinrollRef db) {
+    for (const SamplePerson& s : kSamplePeople) {
+        base::Ref<KRRecord> person = base::adoptRef(KRPersonCreate());
+        bool ok = true;
+        if (s.first) ok = ok && KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value(s.first));
+        if (s.last) ok = ok && KRRecordSetValue(person.ptr(), kKRPersonLastNameProperty, base::Value(s.last));
+        if (s.organization) ok = ok && KRRecordSetValue(person.ptr(), kKRPersonOrganizationProperty, base::Value(s.organization));
+        if (!s.first && !s.last) ok = ok && KRRecordSetValue(person.ptr(), kKRPersonKindProperty, base::Value(kKRPersonKindOrganization));
+
+        base::Ref<KRMultiValue> phones = base::adoptRef(KRMultiValueCreateMutable(kKRMultiStringPropertyType));
+        KRMultiValueAddValueAndLabel(phones.ptr(), base::Value(s.phone), s.phoneLabel, nullptr);
+        ok = ok && KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, base::Value(base::RefPtr<base::Object>(phones.ptr())));
+        if (s.email) {
+            base::Ref<KRMultiValue> emails = base::adoptRef(KRMultiValueCreateMutable(kKRMultiStringPropertyType));
+            KRMultiValueAddValueAndLabel(emails.ptr(), base::Value(s.email), kKRHomeLabel, nullptr);
+            ok = ok && KRRecordSetValue(person.ptr(), kKRPersonEmailProperty, base::Value(base::RefPtr<base::Object>(emails.ptr())));
+        }
+        base::Dictionary address{{std::string(kKRPersonAddressStreetKey), base::Value(s.street)},
+                                 {std::string(kKRPersonAddressCityKey), base::Value(s.city)},
+                                 {std::string(kKRPersonAddressZIPKey), base::Value(s.zip)},
+                                 {std::string(kKRPersonAddressCountryKey), base::Value(s.country)},
+                                 {std::string(kKRPersonAddressCountryCodeKey), base::Value(s.countryCode)}};
+        base::Ref<KRMultiValue> addresses = base::adoptRef(KRMultiValueCreateMutable(kKRMultiDictionaryPropertyType));
+        KRMultiValueAddValueAndLabel(addresses.ptr(), base::Value(std::move(address)), kKRHomeLabel, nullptr);
+        ok = ok && KRRecordSetValue(person.ptr(), kKRPersonAddressProperty, base::Value(base::RefPtr<base::Object>(addresses.ptr())));
+        ok = ok && KRKinrollAddRecord(db, person.ptr());
+        if (!ok) return false;
+    }
+    base::RefPtr<KRError> error;
+    if (KRKinrollSave(db, &error)) return true;
+    std::fprintf(stderr, "Could not save the sample people: %s\n", error ? error->errorDescription().c_str() : "");
+    return false;
+}
+
+void list(KRKinrollRef db) {
+    auto people = KRKinrollCopyArrayOfAllPeople(db);
+    std::printf("%zu people in %s\n", people.size(), KRCKinrollCopyKinrollDBDirectory(db).c_str());
+    for (const auto& person : people) {
+        std::string line = KRPersonCopyCompositeName(person.ptr()).value_or("(no name)");
+        if (auto phones = KRRecordCopyValue(person.ptr(), kKRPersonPhoneProperty).asObjectOf<KRMultiValue>()) {
+            for (KRIndex i = 0; i < KRMultiValueGetCount(phones.get()); ++i) {
+                std::string label = KRKinrollCopyLocalizedLabel(KRMultiValueCopyLabelAtIndex(phones.get(), i)).value_or("phone");
+                line += "  " + label + " " + KRMultiValueCopyValueAtIndex(phones.get(), i).stringOr();
+            }
+        }
+        if (auto addresses = KRRecordCopyValue(person.ptr(), kKRPersonAddressProperty).asObjectOf<KRMultiValue>()) {
+            base::Value first = KRMultiValueCopyValueAtIndex(addresses.get(), 0);
+            if (const base::Dictionary* address = first.asDictionary())
+                line += "  [" + address->get(kKRPersonAddressCityKey).stringOr() + ", " +
+                        address->get(kKRPersonAddressCountryCodeKey).stringOr() + "]";
+        }
+        std::printf("  %4d  %s\n", KRRecordGetRecordID(person.ptr()), line.c_str());
+    }
+}
+
+// The database directory: --database DIR, else KINROLL_DATABASE_DIR, else the
+// library's default.
+std::string databaseDirectory(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--database") == 0) return argv[i + 1];
+    if (const char* dir = std::getenv("KINROLL_DATABASE_DIR"); dir && *dir) return dir;
+    return KRCKinrollCopyDBDirectory();
+}
+
+int showDatabase(const std::string& directory) {
+    KRInitialize();
+    base::RefPtr<KRError> error;
+    base::RefPtr<KRKinroll> db = base::adoptRefPtr(KRKinrollCreateWithDatabaseDirectory(directory, &error));
+    if (!db) {
+        std::fprintf(stderr, "Cannot open the contacts database: %s\n", error ? error->errorDescription().c_str() : "");
+        return 1;
+    }
+    if (KRKinrollGetPersonCount(db.get()) <= 0 && !seed(db.get())) return 1;
+    list(db.get());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
     base::RunLoop& loop = base::RunLoop::main();
     loop.setClockKind(base::RunLoop::ClockKind::Real);
     std::printf("KinrollUI %s\n", base::kinrollVersion());
+    int status = showDatabase(databaseDirectory(argc, argv));
     loop.schedule(0, [&] { loop.stop(); });
     loop.run();
-    return 0;
+    return status;
 }

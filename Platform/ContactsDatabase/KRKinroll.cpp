@@ -1,0 +1,580 @@
+#include "ContactsDatabase/KRKinroll.h"
+
+#include "Base/Assert.h"
+#include "ContactsDatabase/KRPersonDerivedData.h"
+#include "ContactsDatabase/KRProperties.h"
+#include "ContactsDatabase/KRTestSupport.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+using base::Ref;
+using base::RefPtr;
+using base::Value;
+using kr_detail::fail;
+
+namespace {
+bool contains(const std::vector<Ref<KRRecord>>& list, const KRRecord* record) {
+    return std::any_of(list.begin(), list.end(), [&](const Ref<KRRecord>& r) { return r.ptr() == record; });
+}
+void eraseRecord(std::vector<Ref<KRRecord>>& list, const KRRecord* record) {
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const Ref<KRRecord>& r) { return r.ptr() == record; }),
+               list.end());
+}
+base::Array idArray(const std::vector<KRRecordID>& ids) {
+    base::Array out;
+    for (KRRecordID id : ids) out.emplace_back(int64_t(id));
+    return out;
+}
+}  // namespace
+
+RefPtr<KRKinroll> KRKinroll::open(const std::string& directory, int policy, KRErrorOut error) {
+    if (kr_detail::injectedFailure(KRTestOperation::Open, error)) return nullptr;
+    auto store = kr_detail::Store::open(directory, error);
+    if (!store) return nullptr;
+    RefPtr<KRKinroll> kinroll = base::adoptRefPtr(new KRKinroll);
+    kinroll->m_store = std::move(store);
+    kinroll->m_policy = policy;
+    kinroll->m_dataVersion = kinroll->m_store->dataVersion();
+    return kinroll;
+}
+
+KRKinroll::~KRKinroll() {
+    if (m_pollTimer) base::RunLoop::main().cancel(m_pollTimer);
+    for (auto& [id, record] : m_cache) record->detach();
+    for (auto& record : m_added) record->detach();
+}
+
+KRRecord* KRKinroll::recordWithID(KRRecordID id, KRRecordType type) {
+    auto it = m_cache.find(id);
+    if (it != m_cache.end()) {
+        KRRecord* cached = it->second.ptr();
+        if (cached->needsExistenceCheck()) {
+            cached->setNeedsExistenceCheck(false);
+            if (!m_store->recordHeader(id)) {
+                // Deleted through another connection: the object leaves this handle.
+                Ref<KRRecord> keep(*cached);
+                cached->discardPending();
+                cached->detach();
+                if (cached->isDirty()) {
+                    cached->markDirty(false);
+                    eraseRecord(m_dirty, cached);
+                }
+                eraseRecord(m_removed, cached);
+                m_cache.erase(it);
+                return nullptr;
+            }
+        }
+        return cached->recordType() == type ? cached : nullptr;
+    }
+    if (id < 0) return nullptr;
+    auto header = m_store->recordHeader(id);
+    if (!header || header->type != type) return nullptr;
+    Ref<KRRecord> record = KRRecord::createStored(this, *header);
+    KRRecord* raw = record.ptr();
+    m_cache.emplace(id, std::move(record));
+    return raw;
+}
+
+std::vector<Ref<KRRecord>> KRKinroll::records(KRRecordType type) {
+    std::vector<Ref<KRRecord>> out;
+    for (KRRecordID id : m_store->recordIDs(type))
+        if (KRRecord* r = recordWithID(id, type))
+            if (!isPendingRemoval(r)) out.emplace_back(*r);
+    for (auto& r : m_added)
+        if (r->recordType() == type) out.push_back(r);
+    return out;
+}
+
+std::vector<Ref<KRRecord>> KRKinroll::recordsInSource(KRRecordType type, KRRecordID sourceID) {
+    std::vector<Ref<KRRecord>> out;
+    for (KRRecordID id : m_store->recordIDsInSource(type, sourceID))
+        if (KRRecord* r = recordWithID(id, type))
+            if (!isPendingRemoval(r)) out.emplace_back(*r);
+    for (auto& r : m_added) {
+        RefPtr<KRRecord> source = r->source();
+        if (r->recordType() == type && source && source->recordID() == sourceID) out.push_back(r);
+    }
+    return out;
+}
+
+bool KRKinroll::isPendingRemoval(const KRRecord* record) const { return contains(m_removed, record); }
+
+void KRKinroll::noteChanged(KRRecord* record) {
+    if (!record->isStored() || record->isDirty()) return;
+    record->markDirty(true);
+    m_dirty.emplace_back(*record);
+}
+
+bool KRKinroll::addRecord(KRRecord* record, KRErrorOut error) {
+    KR_ASSERT(record, "no record");
+    if (kr_detail::injectedFailure(KRTestOperation::AddRecord, error)) return false;
+    if (record->kinroll() == this) {
+        eraseRecord(m_removed, record);
+        return true;
+    }
+    if (record->kinroll() || record->isStored())
+        return fail(error, KRErrorCode::WrongDatabase, "the record belongs to another database");
+    if (record->recordType() != kKRPersonType && record->recordType() != kKRGroupType)
+        return fail(error, KRErrorCode::InvalidArgument, "only persons and groups can be added");
+    RefPtr<KRRecord> source = record->source();
+    if (!source) source = adoptRefPtr(KRKinrollCopyDefaultSource(this));
+    if (!source || source->kinroll() != this)
+        return fail(error, KRErrorCode::WrongDatabase, "the record's source belongs to another database");
+    if (source->sourceAttributes().readOnly)
+        return fail(error, KRErrorCode::ReadOnlySource, "the record's source does not accept changes");
+    record->setNewSource(source.get());
+    record->attach(this);
+    m_added.emplace_back(*record);
+    return true;
+}
+
+bool KRKinroll::removeRecord(KRRecord* record, KRErrorOut error) {
+    KR_ASSERT(record, "no record");
+    if (kr_detail::injectedFailure(KRTestOperation::RemoveRecord, error)) return false;
+    if (record->kinroll() != this) return fail(error, KRErrorCode::WrongDatabase, "the record is not in this database");
+    if (record->recordType() != kKRPersonType && record->recordType() != kKRGroupType)
+        return fail(error, KRErrorCode::InvalidArgument, "only persons and groups can be removed");
+    if (kr_detail::isInReadOnlySource(record))
+        return fail(error, KRErrorCode::ReadOnlySource, "the record's source does not accept changes");
+    if (!record->isStored()) {
+        Ref<KRRecord> keep(*record);
+        eraseRecord(m_added, record);
+        record->detach();
+        return true;
+    }
+    if (!isPendingRemoval(record)) m_removed.emplace_back(*record);
+    return true;
+}
+
+bool KRKinroll::addGroupMember(KRRecord* group, KRRecord* person, KRErrorOut error) {
+    if (person->recordType() != kKRPersonType) return fail(error, KRErrorCode::InvalidArgument, "only persons can be members");
+    if (kr_detail::isInReadOnlySource(group))
+        return fail(error, KRErrorCode::ReadOnlySource, "the group's source does not accept changes");
+    m_pendingMembers.emplace_back(Ref<KRRecord>(*group), Ref<KRRecord>(*person));
+    return true;
+}
+
+std::vector<Ref<KRRecord>> KRKinroll::pendingMembers(const KRRecord* group) const {
+    std::vector<Ref<KRRecord>> out;
+    for (const auto& [g, p] : m_pendingMembers)
+        if (g.ptr() == group && !isPendingRemoval(p.ptr())) out.push_back(p);
+    return out;
+}
+
+bool KRKinroll::deleteLabel(const std::string& label, KRErrorOut error) {
+    if (kr_detail::injectedFailure(KRTestOperation::DeleteLabel, error)) return false;
+    if (KRLabelIsBuiltIn(label)) return fail(error, KRErrorCode::InvalidArgument, "a built-in label cannot be deleted");
+    m_deletedLabels.push_back(label);
+    return true;
+}
+
+int64_t KRKinroll::personCount() {
+    int64_t count = m_store->recordCount(kKRPersonType);
+    for (auto& r : m_added) count += r->recordType() == kKRPersonType;
+    for (auto& r : m_removed) count -= r->recordType() == kKRPersonType;
+    return count;
+}
+
+std::vector<std::string> KRKinroll::allLabels() { return m_store->allLabels(); }
+
+bool KRKinroll::writePending(std::unordered_map<const KRRecord*, KRRecordID>& newIDs, std::vector<KRRecordID>& updated,
+                             std::vector<KRRecordID>& deleted, KRErrorOut error) {
+    kr_detail::Store& store = *m_store;
+    for (auto& record : m_added) {
+        RefPtr<KRRecord> source = record->source();
+        auto id = store.insertRecord(record->recordType(), source ? source->recordID() : -1, error);
+        if (!id) return false;
+        newIDs[record.ptr()] = *id;
+    }
+    auto idOf = [&](const KRRecord* r) { return r->isStored() ? r->recordID() : newIDs.at(r); };
+
+    std::vector<KRRecord*> written;
+    for (auto* list : {&m_added, &m_dirty})
+        for (auto& record : *list)
+            if (!isPendingRemoval(record.ptr())) written.push_back(record.ptr());
+    for (KRRecord* record : written) {
+        KRRecordID id = idOf(record);
+        bool replacing = record->isStored();
+        for (const auto& [property, value] : record->pendingValues()) {
+            bool ok = value.isAbsent() ? !replacing || store.removeValue(id, property, error)
+                                       : store.writeValue(id, property, value, error, replacing);
+            if (!ok) return false;
+        }
+        for (const auto& [slot, tone] : record->pendingSounds())
+            if (!store.writeSound(id, slot, tone, error)) return false;
+        if (record->recordType() == kKRPersonType) updated.push_back(id);
+    }
+    for (const auto& [group, person] : m_pendingMembers) {
+        if (isPendingRemoval(group.ptr()) || isPendingRemoval(person.ptr()) || group->kinroll() != this ||
+            person->kinroll() != this)
+            continue;
+        if (!store.addGroupMember(idOf(group.ptr()), idOf(person.ptr()), error)) return false;
+    }
+    for (const std::string& label : m_deletedLabels)
+        if (!store.relabel(label, std::string(kKROtherLabel), updated, error)) return false;
+    for (KRRecord* record : written) {
+        if (record->recordType() != kKRPersonType) continue;
+        kr_detail::DerivedData derived;
+        KRComputePersonDerivedData(record, derived);
+        if (!store.writeDerivedData(idOf(record), derived, error, record->isStored())) return false;
+    }
+    for (auto& record : m_removed) {
+        if (!store.deleteRecord(record->recordID(), error)) return false;
+        if (record->recordType() == kKRPersonType) deleted.push_back(record->recordID());
+    }
+    std::sort(updated.begin(), updated.end());
+    updated.erase(std::unique(updated.begin(), updated.end()), updated.end());
+    std::sort(deleted.begin(), deleted.end());
+    updated.erase(std::remove_if(updated.begin(), updated.end(),
+                                 [&](KRRecordID id) { return std::binary_search(deleted.begin(), deleted.end(), id); }),
+                  updated.end());
+    return true;
+}
+
+bool KRKinroll::save(KRErrorOut error) {
+    if (kr_detail::injectedFailure(KRTestOperation::Save, error)) {
+        kr_detail::countSave(false);
+        return false;
+    }
+    std::unordered_map<const KRRecord*, KRRecordID> newIDs;
+    std::vector<KRRecordID> updated, deleted;
+    bool ok = m_store->begin(error);
+    ok = ok && writePending(newIDs, updated, deleted, error) && m_store->bumpGeneration(error);
+    if (!ok) m_store->rollback();
+    ok = ok && m_store->commit(error);
+    if (!ok) {
+        // Nothing was written; the pending state stays for another try or a revert.
+        kr_detail::countSave(false);
+        return false;
+    }
+    for (auto& record : m_added) {
+        RefPtr<KRRecord> source = record->source();
+        KRRecordID id = newIDs.at(record.ptr());
+        record->assignStored(id, source ? source->recordID() : -1);
+        record->commitPending();
+        m_cache.emplace(id, record);
+    }
+    for (auto& record : m_dirty) {
+        record->commitPending();
+        record->markDirty(false);
+    }
+    for (auto& record : m_removed) {
+        record->discardPending();
+        record->markDirty(false);
+        record->detach();
+        m_cache.erase(record->recordID());
+    }
+    if (!m_deletedLabels.empty()) invalidateStoredState();
+    m_added.clear();
+    m_dirty.clear();
+    m_removed.clear();
+    m_pendingMembers.clear();
+    m_deletedLabels.clear();
+    kr_detail::countSave(true);
+    base::Dictionary info;
+    info.set(std::string(kKRChangeCallbackInfoUpdatedPeopleKey), Value(idArray(updated)));
+    info.set(std::string(kKRChangeCallbackInfoDeletedPeopleKey), Value(idArray(deleted)));
+    deliver(false, std::move(info));
+    return true;
+}
+
+void KRKinroll::revert() {
+    for (auto& record : m_added) record->detach();
+    for (auto& record : m_dirty) {
+        record->discardPending();
+        record->markDirty(false);
+    }
+    m_added.clear();
+    m_dirty.clear();
+    m_removed.clear();
+    m_pendingMembers.clear();
+    m_deletedLabels.clear();
+    invalidateStoredState();
+}
+
+KRRecordID KRKinroll::defaultSourceID() {
+    if (!m_defaultSourceID) m_defaultSourceID = m_store->defaultSourceID().value_or(0);
+    return *m_defaultSourceID;
+}
+
+void KRKinroll::invalidateStoredState() {
+    m_defaultSourceID.reset();
+    for (auto& [id, record] : m_cache) {
+        record->invalidateStored();
+        record->setNeedsExistenceCheck(true);
+    }
+}
+
+void KRKinroll::registerCallback(KRKinrollChangeCallback callback, void* context, bool external) {
+    KR_ASSERT(callback, "no callback");
+    bool hadExternal = std::any_of(m_registrations.begin(), m_registrations.end(), [](const Registration& r) { return r.external; });
+    m_registrations.push_back(Registration{m_nextSerial++, callback, context, external});
+    if (external && !hadExternal) {
+        m_dataVersion = m_store->dataVersion();
+        schedulePoll();
+    }
+}
+
+void KRKinroll::unregisterCallback(KRKinrollChangeCallback callback, void* context, bool external) {
+    for (auto it = m_registrations.rbegin(); it != m_registrations.rend(); ++it) {
+        if (it->callback == callback && it->context == context && it->external == external) {
+            m_registrations.erase(std::next(it).base());
+            break;
+        }
+    }
+    bool hasExternal = std::any_of(m_registrations.begin(), m_registrations.end(), [](const Registration& r) { return r.external; });
+    if (!hasExternal && m_pollTimer) {
+        base::RunLoop::main().cancel(m_pollTimer);
+        m_pollTimer = 0;
+    }
+}
+
+void KRKinroll::schedulePoll() {
+    m_pollTimer = base::RunLoop::main().schedule(
+        kKRExternalChangePollInterval,
+        [weak = base::WeakPtr<KRKinroll>(this)] {
+            RefPtr<KRKinroll> self = weak.get();
+            if (!self) return;
+            self->m_pollTimer = 0;
+            self->checkForExternalChanges();
+            if (std::any_of(self->m_registrations.begin(), self->m_registrations.end(),
+                            [](const Registration& r) { return r.external; }))
+                self->schedulePoll();
+        },
+        this, "external-change-poll");
+}
+
+void KRKinroll::checkForExternalChanges() {
+    int64_t version = m_store->dataVersion();
+    if (version == m_dataVersion) return;
+    m_dataVersion = version;
+    invalidateStoredState();
+    deliver(true, std::nullopt);
+}
+
+void KRKinroll::deliver(bool external, std::optional<base::Dictionary> info) {
+    base::RunLoop::main().post([weak = base::WeakPtr<KRKinroll>(this), external, info = std::move(info)] {
+        RefPtr<KRKinroll> self = weak.get();
+        if (!self) return;
+        // One call per distinct (callback, context), at its first registration,
+        // as long as it is still registered when its turn comes.
+        std::vector<Registration> snapshot;
+        for (const Registration& r : self->m_registrations) {
+            if (r.external != external) continue;
+            bool seen = std::any_of(snapshot.begin(), snapshot.end(), [&](const Registration& s) {
+                return s.callback == r.callback && s.context == r.context;
+            });
+            if (!seen) snapshot.push_back(r);
+        }
+        for (const Registration& r : snapshot) {
+            bool registered = std::any_of(self->m_registrations.begin(), self->m_registrations.end(), [&](const Registration& c) {
+                return c.external == external && c.callback == r.callback && c.context == r.context;
+            });
+            if (!registered) continue;
+            kr_detail::countCallback(!external);
+            r.callback(self.get(), info ? &*info : nullptr, r.context);
+        }
+    });
+}
+
+// ---- C interface ---------------------------------------------------------
+
+namespace {
+KRKinroll* require(KRKinrollRef kinroll) {
+    KR_ASSERT(kinroll, "no database handle");
+    return kinroll;
+}
+
+std::string xdgDataHome() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && std::filesystem::path(xdg).is_absolute())
+        return xdg;
+    const char* home = std::getenv("HOME");
+    return (std::filesystem::path(home && *home ? home : "/tmp") / ".local" / "share").string();
+}
+
+KRKinrollRef openDefault(int policy, KRErrorOut error) {
+    KRAuthorizationStatus status = KRKinrollGetAuthorizationStatus();
+    if (status == kKRAuthorizationStatusDenied || status == kKRAuthorizationStatusRestricted) {
+        fail(error, KRErrorCode::NotAuthorized, "access to contacts is not granted");
+        return nullptr;
+    }
+    return KRKinroll::open(KRCKinrollCopyDBDirectory(), policy, error).leakRef();
+}
+}  // namespace
+
+KRKinrollRef KRKinrollCreateWithOptions(const base::Dictionary*, KRErrorOut error) { return openDefault(0, error); }
+
+KRKinrollRef KRKinrollCreateWithOptionsAndPolicy(const base::Dictionary*, int policy, KRErrorOut error) {
+    return openDefault(policy, error);
+}
+
+KRKinrollRef KRKinrollCreateWithDatabaseDirectory(const std::string& directory, KRErrorOut error) {
+    return KRKinroll::open(directory, 0, error).leakRef();
+}
+
+int KRKinrollGetOpeningPolicy(KRKinrollRef kinroll) { return require(kinroll)->openingPolicy(); }
+
+std::string KRCKinrollCopyKinrollDBDirectory(KRKinrollRef kinroll) { return require(kinroll)->directory(); }
+
+std::string KRCKinrollCopyDBDirectory() {
+    if (auto overridden = kr_detail::databaseHomeOverride()) return *overridden;
+    return (std::filesystem::path(xdgDataHome()) / "kinroll").string();
+}
+
+int KRKinrollIsAvailable(KRKinrollRef) { return kr_detail::isAvailable() ? 1 : 0; }
+
+KRAuthorizationStatus KRKinrollGetAuthorizationStatus() { return kr_detail::authorizationStatus(); }
+
+void KRKinrollRequestAccessWithCompletion(const base::Dictionary*, KRKinrollAccessCompletion completion) {
+    KR_ASSERT(completion, "no completion");
+    KRAuthorizationStatus status = kr_detail::authorizationStatus();
+    bool granted = status == kKRAuthorizationStatusAuthorized ||
+                   (status == kKRAuthorizationStatusNotDetermined && kr_detail::accessRequestGrants());
+    if (status == kKRAuthorizationStatusNotDetermined)
+        KRTestSetAuthorizationStatus(granted ? kKRAuthorizationStatusAuthorized : kKRAuthorizationStatusDenied);
+    // The answer arrives on a worker, as it would from the system's access service.
+    std::thread([completion = std::move(completion), granted] {
+        RefPtr<KRError> error;
+        if (!granted) error = KRError::create(KRErrorCode::NotAuthorized, "access to contacts is not granted");
+        completion(granted, error);
+    }).detach();
+}
+
+KRRecordRef KRKinrollGetPersonWithRecordID(KRKinrollRef kinroll, KRRecordID id) {
+    return require(kinroll)->recordWithID(id, kKRPersonType);
+}
+
+KRRecordRef KRKinrollGetGroupWithRecordID(KRKinrollRef kinroll, KRRecordID id) {
+    return require(kinroll)->recordWithID(id, kKRGroupType);
+}
+
+KRRecordRef KRKinrollGetSourceWithRecordID(KRKinrollRef kinroll, KRRecordID id) {
+    return require(kinroll)->recordWithID(id, kKRSourceType);
+}
+
+int64_t KRKinrollGetPersonCount(KRKinrollRef kinroll) { return require(kinroll)->personCount(); }
+
+std::vector<Ref<KRRecord>> KRKinrollCopyArrayOfAllPeople(KRKinrollRef kinroll) {
+    return require(kinroll)->records(kKRPersonType);
+}
+
+KRRecordRef KRKinrollCopyMe(KRKinrollRef kinroll) {
+    auto id = require(kinroll)->store().meID();
+    if (!id) return nullptr;
+    KRRecord* me = kinroll->recordWithID(*id, kKRPersonType);
+    if (!me || kinroll->isPendingRemoval(me)) return nullptr;
+    me->retain();
+    return me;
+}
+
+bool KRKinrollAddRecord(KRKinrollRef kinroll, KRRecordRef record, KRErrorOut error) {
+    return require(kinroll)->addRecord(record, error);
+}
+
+bool KRKinrollRemoveRecord(KRKinrollRef kinroll, KRRecordRef record, KRErrorOut error) {
+    return require(kinroll)->removeRecord(record, error);
+}
+
+bool KRKinrollSave(KRKinrollRef kinroll, KRErrorOut error) { return require(kinroll)->save(error); }
+
+bool KRCSave(KRKinrollRef kinroll) { return KRKinrollSave(kinroll, nullptr); }
+
+void KRKinrollRevert(KRKinrollRef kinroll) { require(kinroll)->revert(); }
+
+int64_t KRKinrollGetDataGeneration(KRKinrollRef kinroll) { return require(kinroll)->store().generation(); }
+
+std::vector<std::string> KRKinrollCopyAllLabels(KRKinrollRef kinroll) { return require(kinroll)->allLabels(); }
+
+bool KRCDeleteLabel(KRKinrollRef kinroll, std::string_view label, KRErrorOut error) {
+    return require(kinroll)->deleteLabel(std::string(label), error);
+}
+
+KRRecordRef KRKinrollCopyDefaultSource(KRKinrollRef kinroll) {
+    KRRecordID id = require(kinroll)->defaultSourceID();
+    KRRecord* source = kinroll->recordWithID(id, kKRSourceType);
+    if (!source) source = kinroll->recordWithID(0, kKRSourceType);
+    if (source) source->retain();
+    return source;
+}
+
+KRRecordRef KRKinrollCopyLocalSource(KRKinrollRef kinroll) {
+    KRRecord* source = require(kinroll)->recordWithID(0, kKRSourceType);
+    if (source) source->retain();
+    return source;
+}
+
+std::vector<Ref<KRRecord>> KRKinrollCopyArrayOfAllSources(KRKinrollRef kinroll) {
+    return require(kinroll)->records(kKRSourceType);
+}
+
+std::vector<Ref<KRRecord>> KRKinrollCopyArrayOfAllGroups(KRKinrollRef kinroll) {
+    return require(kinroll)->records(kKRGroupType);
+}
+
+std::vector<Ref<KRRecord>> KRKinrollCopyArrayOfAllGroupsInSource(KRKinrollRef kinroll, KRRecordRef source) {
+    KR_ASSERT(source && source->recordType() == kKRSourceType, "not a source");
+    return require(kinroll)->recordsInSource(kKRGroupType, source->recordID());
+}
+
+std::vector<Ref<KRRecord>> KRKinrollCopyArrayOfAllAccounts(KRKinrollRef kinroll) {
+    return require(kinroll)->records(kKRAccountType);
+}
+
+namespace {
+std::vector<Ref<KRRecord>> sourcesOfAccount(KRKinrollRef kinroll, KRRecordID accountID) {
+    std::vector<Ref<KRRecord>> out;
+    for (auto& source : require(kinroll)->records(kKRSourceType))
+        if (source->sourceAttributes().accountID == accountID) out.push_back(source);
+    return out;
+}
+}  // namespace
+
+std::vector<Ref<KRRecord>> KRKinrollCopyArrayOfAllSourcesInAccount(KRKinrollRef kinroll, KRRecordRef account) {
+    KR_ASSERT(account && account->recordType() == kKRAccountType, "not an account");
+    return sourcesOfAccount(kinroll, account->recordID());
+}
+
+std::vector<Ref<KRRecord>> KRKinrollCopyArrayOfAllSourcesWithAccountIdentifier(KRKinrollRef kinroll,
+                                                                              std::optional<std::string_view> identifier) {
+    if (!identifier) return sourcesOfAccount(kinroll, -1);
+    auto account = require(kinroll)->store().accountWithIdentifier(std::string(*identifier));
+    if (!account) return {};
+    return sourcesOfAccount(kinroll, *account);
+}
+
+KRRecordRef KRKinrollGetDefaultSourceForAccount(KRKinrollRef kinroll, KRRecordRef account) {
+    KR_ASSERT(account && account->recordType() == kKRAccountType, "not an account");
+    auto sources = sourcesOfAccount(kinroll, account->recordID());
+    return sources.empty() ? nullptr : sources.front().ptr();
+}
+
+KRRecordRef KRKinrollGetAccountForSource(KRKinrollRef kinroll, KRRecordRef source) {
+    KR_ASSERT(source && source->recordType() == kKRSourceType, "not a source");
+    KRRecordID accountID = source->sourceAttributes().accountID;
+    return accountID < 0 ? nullptr : require(kinroll)->recordWithID(accountID, kKRAccountType);
+}
+
+std::optional<std::string> KRKinrollCopyAccountIdentifierForSource(KRKinrollRef kinroll, KRRecordRef source) {
+    KRRecordRef account = KRKinrollGetAccountForSource(kinroll, source);
+    return account ? KRAccountCopyIdentifier(account) : std::nullopt;
+}
+
+void KRKinrollRegisterChangeCallback(KRKinrollRef kinroll, KRKinrollChangeCallback callback, void* context) {
+    require(kinroll)->registerCallback(callback, context, false);
+}
+
+void KRKinrollUnregisterChangeCallback(KRKinrollRef kinroll, KRKinrollChangeCallback callback, void* context) {
+    require(kinroll)->unregisterCallback(callback, context, false);
+}
+
+void KRKinrollRegisterExternalChangeCallback(KRKinrollRef kinroll, KRKinrollChangeCallback callback, void* context) {
+    require(kinroll)->registerCallback(callback, context, true);
+}
+
+void KRKinrollUnregisterExternalChangeCallback(KRKinrollRef kinroll, KRKinrollChangeCallback callback, void* context) {
+    require(kinroll)->unregisterCallback(callback, context, true);
+}

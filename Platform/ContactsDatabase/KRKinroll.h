@@ -1,0 +1,186 @@
+#pragma once
+// Database handles (KRKinrollRef): open a database directory, look records up,
+// keep every change pending until KRKinrollSave commits them all in one
+// transaction, or KRKinrollRevert drops them, and deliver change callbacks.
+//
+// One object per identifier: a handle caches the records it hands out, so the
+// same identifier gives the same object for the handle's lifetime (removed
+// records leave the cache when the removal is saved). Several handles, in this
+// process or others, share the committed state of one directory; a handle
+// never sees another handle's pending changes.
+//
+// Change callbacks:
+// - Local callbacks are raised by saves through this handle: exactly one per
+//   successful KRKinrollSave (also when nothing was pending), with the
+//   identifiers of the people it added or changed and those it deleted. A
+//   failed save raises none.
+// - External callbacks are raised by commits of any other handle, in this
+//   process or another: another handle is always external. They are detected
+//   by polling PRAGMA data_version on the main run loop every
+//   kKRExternalChangePollInterval seconds while an external callback is
+//   registered; the commits seen by one poll give one callback, with no
+//   information dictionary (nullptr). Before the callback runs, the handle
+//   forgets its stored snapshots, so records read the new committed state
+//   (pending changes stay).
+// - Both are delivered on the main run loop, never inline, in registration
+//   order. Registrations are counted: the same (callback, context) registered
+//   twice needs two unregisters; unregistering what is not registered does
+//   nothing.
+//
+// Threads: a handle and its records belong to one thread at a time (the main
+// thread, or the loader's own handle on its worker).
+
+#include "ContactsDatabase/KRConstants.h"
+#include "ContactsDatabase/KRRecord.h"
+#include "ContactsDatabase/KRStore.h"
+
+#include "Base/RunLoop.h"
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+using KRKinrollChangeCallback = void (*)(KRKinrollRef kinroll, const base::Dictionary* info, void* context);
+using KRKinrollAccessCompletion = std::function<void(bool granted, base::RefPtr<KRError> error)>;
+
+inline constexpr double kKRExternalChangePollInterval = 0.5;
+
+class KRKinroll final : public base::Object {
+public:
+    static base::RefPtr<KRKinroll> open(const std::string& directory, int policy, KRErrorOut error);
+    ~KRKinroll() override;
+
+    kr_detail::Store& store() { return *m_store; }
+    const std::string& directory() const { return m_store->directory(); }
+    int openingPolicy() const { return m_policy; }
+
+    // The cached record for `id`, loaded on first use; nullptr when there is
+    // no stored record of that type.
+    KRRecord* recordWithID(KRRecordID id, KRRecordType type);
+    std::vector<base::Ref<KRRecord>> records(KRRecordType type);
+    std::vector<base::Ref<KRRecord>> recordsInSource(KRRecordType type, KRRecordID sourceID);
+
+    bool addRecord(KRRecord* record, KRErrorOut error);
+    bool removeRecord(KRRecord* record, KRErrorOut error);
+    bool isPendingRemoval(const KRRecord* record) const;
+    void noteChanged(KRRecord* record);
+    bool addGroupMember(KRRecord* group, KRRecord* person, KRErrorOut error);
+    std::vector<base::Ref<KRRecord>> pendingMembers(const KRRecord* group) const;
+    bool deleteLabel(const std::string& label, KRErrorOut error);
+    int64_t personCount();
+    // The default source's identifier, remembered until the stored state is
+    // invalidated.
+    KRRecordID defaultSourceID();
+    std::vector<std::string> allLabels();
+
+    bool save(KRErrorOut error);
+    void revert();
+
+    void registerCallback(KRKinrollChangeCallback callback, void* context, bool external);
+    void unregisterCallback(KRKinrollChangeCallback callback, void* context, bool external);
+    void checkForExternalChanges();
+    // Forgets every stored snapshot (after seeding or an external change).
+    void invalidateStoredState();
+
+private:
+    KRKinroll() = default;
+    struct Registration {
+        uint64_t serial;
+        KRKinrollChangeCallback callback;
+        void* context;
+        bool external;
+    };
+    void deliver(bool external, std::optional<base::Dictionary> info);
+    void schedulePoll();
+    bool writePending(std::unordered_map<const KRRecord*, KRRecordID>& newIDs, std::vector<KRRecordID>& updated,
+                      std::vector<KRRecordID>& deleted, KRErrorOut error);
+
+    std::unique_ptr<kr_detail::Store> m_store;
+    int m_policy = 0;
+    std::unordered_map<KRRecordID, base::Ref<KRRecord>> m_cache;
+    std::vector<base::Ref<KRRecord>> m_added;
+    std::vector<base::Ref<KRRecord>> m_removed;
+    std::vector<base::Ref<KRRecord>> m_dirty;
+    std::vector<std::pair<base::Ref<KRRecord>, base::Ref<KRRecord>>> m_pendingMembers;
+    std::vector<std::string> m_deletedLabels;
+    std::vector<Registration> m_registrations;
+    uint64_t m_nextSerial = 1;
+    int64_t m_dataVersion = 0;
+    base::TimerID m_pollTimer = 0;
+    std::optional<KRRecordID> m_defaultSourceID;
+};
+
+// Opening. NULL when the database cannot be opened, when access is denied or
+// restricted, or when an open failure is injected.
+[[nodiscard]] KRKinrollRef KRKinrollCreateWithOptions(const base::Dictionary* options, KRErrorOut error = nullptr);
+// `policy` is stored with the handle (KRKinrollGetOpeningPolicy); callers pass 1.
+[[nodiscard]] KRKinrollRef KRKinrollCreateWithOptionsAndPolicy(const base::Dictionary* options, int policy,
+                                                               KRErrorOut error = nullptr);
+[[nodiscard]] KRKinrollRef KRKinrollCreateWithDatabaseDirectory(const std::string& directory, KRErrorOut error = nullptr);
+int KRKinrollGetOpeningPolicy(KRKinrollRef kinroll);
+// The directory the handle was opened on.
+[[nodiscard]] std::string KRCKinrollCopyKinrollDBDirectory(KRKinrollRef kinroll);
+// Home of databases ($XDG_DATA_HOME/kinroll, else ~/.local/share/kinroll); the
+// default database lives directly in it.
+[[nodiscard]] std::string KRCKinrollCopyDBDirectory();
+int KRKinrollIsAvailable(KRKinrollRef kinroll);
+
+// Access.
+KRAuthorizationStatus KRKinrollGetAuthorizationStatus();
+// The completion runs on a worker thread: hop to the main queue before
+// touching anything.
+void KRKinrollRequestAccessWithCompletion(const base::Dictionary* options, KRKinrollAccessCompletion completion);
+
+// Records.
+KRRecordRef KRKinrollGetPersonWithRecordID(KRKinrollRef kinroll, KRRecordID id);
+KRRecordRef KRKinrollGetGroupWithRecordID(KRKinrollRef kinroll, KRRecordID id);
+KRRecordRef KRKinrollGetSourceWithRecordID(KRKinrollRef kinroll, KRRecordID id);
+// Stored and pending people, in identifier order (pending ones last).
+int64_t KRKinrollGetPersonCount(KRKinrollRef kinroll);
+[[nodiscard]] std::vector<base::Ref<KRRecord>> KRKinrollCopyArrayOfAllPeople(KRKinrollRef kinroll);
+[[nodiscard]] KRRecordRef KRKinrollCopyMe(KRKinrollRef kinroll);
+// Fails for a record of a read-only source and for one in another database.
+bool KRKinrollAddRecord(KRKinrollRef kinroll, KRRecordRef record, KRErrorOut error = nullptr);
+bool KRKinrollRemoveRecord(KRKinrollRef kinroll, KRRecordRef record, KRErrorOut error = nullptr);
+
+// Save and revert of everything pending on the handle.
+bool KRKinrollSave(KRKinrollRef kinroll, KRErrorOut error = nullptr);
+bool KRCSave(KRKinrollRef kinroll);
+void KRKinrollRevert(KRKinrollRef kinroll);
+// Counts every commit to the file (any handle or process); pages and offsets
+// read with the same generation describe one state.
+int64_t KRKinrollGetDataGeneration(KRKinrollRef kinroll);
+
+// Labels.
+// Every label carried by a stored value, sorted.
+[[nodiscard]] std::vector<std::string> KRKinrollCopyAllLabels(KRKinrollRef kinroll);
+// Pending until save: every stored value labelled `label` gets the label
+// kKROtherLabel (the values stay). Built-in labels cannot be deleted.
+bool KRCDeleteLabel(KRKinrollRef kinroll, std::string_view label, KRErrorOut error = nullptr);
+
+// Sources, groups and accounts.
+[[nodiscard]] KRRecordRef KRKinrollCopyDefaultSource(KRKinrollRef kinroll);
+[[nodiscard]] KRRecordRef KRKinrollCopyLocalSource(KRKinrollRef kinroll);
+[[nodiscard]] std::vector<base::Ref<KRRecord>> KRKinrollCopyArrayOfAllSources(KRKinrollRef kinroll);
+[[nodiscard]] std::vector<base::Ref<KRRecord>> KRKinrollCopyArrayOfAllGroups(KRKinrollRef kinroll);
+[[nodiscard]] std::vector<base::Ref<KRRecord>> KRKinrollCopyArrayOfAllGroupsInSource(KRKinrollRef kinroll,
+                                                                                   KRRecordRef source);
+[[nodiscard]] std::vector<base::Ref<KRRecord>> KRKinrollCopyArrayOfAllAccounts(KRKinrollRef kinroll);
+[[nodiscard]] std::vector<base::Ref<KRRecord>> KRKinrollCopyArrayOfAllSourcesInAccount(KRKinrollRef kinroll,
+                                                                                     KRRecordRef account);
+// Nothing as the identifier: the sources of no account (the local source).
+[[nodiscard]] std::vector<base::Ref<KRRecord>> KRKinrollCopyArrayOfAllSourcesWithAccountIdentifier(
+    KRKinrollRef kinroll, std::optional<std::string_view> identifier);
+// The account's first source in identifier order; nullptr when it has none.
+KRRecordRef KRKinrollGetDefaultSourceForAccount(KRKinrollRef kinroll, KRRecordRef account);
+KRRecordRef KRKinrollGetAccountForSource(KRKinrollRef kinroll, KRRecordRef source);
+// Nothing for the local source and every source outside an account.
+[[nodiscard]] std::optional<std::string> KRKinrollCopyAccountIdentifierForSource(KRKinrollRef kinroll,
+                                                                               KRRecordRef source);
+
+// Change callbacks (see above).
+void KRKinrollRegisterChangeCallback(KRKinrollRef kinroll, KRKinrollChangeCallback callback, void* context);
+void KRKinrollUnregisterChangeCallback(KRKinrollRef kinroll, KRKinrollChangeCallback callback, void* context);
+void KRKinrollRegisterExternalChangeCallback(KRKinrollRef kinroll, KRKinrollChangeCallback callback, void* context);
+void KRKinrollUnregisterExternalChangeCallback(KRKinrollRef kinroll, KRKinrollChangeCallback callback, void* context);

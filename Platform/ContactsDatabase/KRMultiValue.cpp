@@ -1,0 +1,171 @@
+#include "ContactsDatabase/KRMultiValue.h"
+
+#include "Base/Assert.h"
+
+#include <algorithm>
+
+using base::Ref;
+using base::Value;
+
+Ref<KRMultiValue> KRMultiValue::make(KRPropertyType type, bool isMutable, std::vector<Entry> entries,
+                                     KRMultiValueIdentifier nextIdentifier) {
+    Ref<KRMultiValue> mv = base::adoptRef(new KRMultiValue(type, isMutable));
+    mv->m_entries = std::move(entries);
+    KRMultiValueIdentifier next = std::max<KRMultiValueIdentifier>(nextIdentifier, 0);
+    for (const Entry& e : mv->m_entries) next = std::max(next, e.identifier + 1);
+    mv->m_nextIdentifier = next;
+    return mv;
+}
+
+Ref<KRMultiValue> KRMultiValue::immutableCopy() const {
+    if (!m_mutable) return Ref<KRMultiValue>(const_cast<KRMultiValue&>(*this));
+    return make(m_type, false, m_entries, m_nextIdentifier);
+}
+
+Ref<KRMultiValue> KRMultiValue::mutableCopy() const { return make(m_type, true, m_entries, m_nextIdentifier); }
+
+std::vector<KRMultiValue::Entry>& KRMultiValue::mutableEntries() {
+    KR_ASSERT(m_mutable, "mutating an immutable multi-value");
+    return m_entries;
+}
+
+KRMultiValueIdentifier KRMultiValue::insert(Value value, std::optional<std::string> label, size_t index,
+                                            KRMultiValueIdentifier wanted) {
+    KR_ASSERT(m_mutable, "mutating an immutable multi-value");
+    KRMultiValueIdentifier identifier = wanted;
+    bool collides = std::any_of(m_entries.begin(), m_entries.end(),
+                                [&](const Entry& e) { return e.identifier == wanted; });
+    if (identifier < 0 || collides) identifier = m_nextIdentifier;
+    m_nextIdentifier = std::max(m_nextIdentifier, identifier + 1);
+    m_entries.insert(m_entries.begin() + static_cast<std::ptrdiff_t>(index),
+                     Entry{identifier, std::move(value), std::move(label)});
+    return identifier;
+}
+
+bool KRMultiValue::isEqual(const base::Object* other) const {
+    auto* o = dynamic_cast<const KRMultiValue*>(other);
+    return o && o->m_type == m_type && o->m_entries == m_entries;
+}
+
+std::string KRMultiValue::description() const {
+    std::string text = "KRMultiValue(" + std::to_string(m_entries.size()) + ")";
+    for (const Entry& e : m_entries)
+        text += " [" + std::to_string(e.identifier) + " " + e.label.value_or("(none)") + " " + e.value.debugText() + "]";
+    return text;
+}
+
+bool KRValueMatchesPropertyType(const Value& value, KRPropertyType type) {
+    switch (type & ~kKRMultiValueMask) {
+    case kKRStringPropertyType: return value.isString();
+    case kKRIntegerPropertyType: return value.isInteger() || value.isBoolean();
+    case kKRRealPropertyType: return value.isNumber();
+    case kKRDateTimePropertyType: return value.isDate();
+    case kKRDictionaryPropertyType: return value.isDictionary();
+    default: return false;
+    }
+}
+
+namespace {
+// Entries of a multi-value may be the null marker (callers build in-memory
+// lists with "no value" entries); everything else must match the entry type.
+bool entryMatches(KRMultiValueRef mv, const Value& value) {
+    return value.isNull() || KRValueMatchesPropertyType(value, mv->propertyType());
+}
+
+std::optional<std::string> ownedLabel(std::optional<std::string_view> label) {
+    if (!label) return std::nullopt;
+    return std::string(*label);
+}
+
+bool validIndex(KRMultiValueRef mv, KRIndex index) {
+    return mv && index >= 0 && index < static_cast<KRIndex>(mv->entries().size());
+}
+}  // namespace
+
+KRMutableMultiValueRef KRMultiValueCreateMutable(KRPropertyType type) {
+    KR_ASSERT((type & kKRMultiValueMask) && (type & ~kKRMultiValueMask) >= kKRStringPropertyType &&
+                  (type & ~kKRMultiValueMask) <= kKRDictionaryPropertyType,
+              "not a multi-value property type");
+    return KRMultiValue::make(type, true, {}, 0).leakRef();
+}
+
+KRMutableMultiValueRef KRMultiValueCreateMutableCopy(KRMultiValueRef mv) {
+    KR_ASSERT(mv, "no multi-value");
+    return mv->mutableCopy().leakRef();
+}
+
+KRMultiValueRef KRMultiValueCreateCopy(KRMultiValueRef mv) {
+    KR_ASSERT(mv, "no multi-value");
+    return mv->immutableCopy().leakRef();
+}
+
+KRPropertyType KRMultiValueGetPropertyType(KRMultiValueRef mv) { return mv ? mv->propertyType() : kKRInvalidPropertyType; }
+
+KRIndex KRMultiValueGetCount(KRMultiValueRef mv) { return mv ? static_cast<KRIndex>(mv->entries().size()) : 0; }
+
+Value KRMultiValueCopyValueAtIndex(KRMultiValueRef mv, KRIndex index) {
+    if (!validIndex(mv, index)) return Value();
+    return mv->entries()[static_cast<size_t>(index)].value;
+}
+
+std::optional<std::string> KRMultiValueCopyLabelAtIndex(KRMultiValueRef mv, KRIndex index) {
+    if (!validIndex(mv, index)) return std::nullopt;
+    return mv->entries()[static_cast<size_t>(index)].label;
+}
+
+KRMultiValueIdentifier KRMultiValueGetIdentifierAtIndex(KRMultiValueRef mv, KRIndex index) {
+    if (!validIndex(mv, index)) return kKRMultiValueInvalidIdentifier;
+    return mv->entries()[static_cast<size_t>(index)].identifier;
+}
+
+KRIndex KRMultiValueGetIndexForIdentifier(KRMultiValueRef mv, KRMultiValueIdentifier identifier) {
+    if (!mv || identifier < 0) return -1;
+    const auto& entries = mv->entries();
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].identifier == identifier) return static_cast<KRIndex>(i);
+    return -1;
+}
+
+bool KRMultiValueInsertAndCreateIdentifier(KRMutableMultiValueRef mv, const Value& value,
+                                           std::optional<std::string_view> label, KRIndex index,
+                                           KRMultiValueIdentifier* identifier) {
+    KR_ASSERT(mv, "no multi-value");
+    if (!entryMatches(mv, value) || index < 0 || index > KRMultiValueGetCount(mv)) return false;
+    KRMultiValueIdentifier wanted = identifier ? *identifier : kKRMultiValueInvalidIdentifier;
+    KRMultiValueIdentifier final = mv->insert(value, ownedLabel(label), static_cast<size_t>(index), wanted);
+    if (identifier) *identifier = final;
+    return true;
+}
+
+bool KRMultiValueInsertValueAndLabelAtIndex(KRMutableMultiValueRef mv, const Value& value,
+                                            std::optional<std::string_view> label, KRIndex index,
+                                            KRMultiValueIdentifier* outIdentifier) {
+    KRMultiValueIdentifier identifier = kKRMultiValueInvalidIdentifier;
+    if (!KRMultiValueInsertAndCreateIdentifier(mv, value, label, index, &identifier)) return false;
+    if (outIdentifier) *outIdentifier = identifier;
+    return true;
+}
+
+bool KRMultiValueAddValueAndLabel(KRMutableMultiValueRef mv, const Value& value, std::optional<std::string_view> label,
+                                  KRMultiValueIdentifier* outIdentifier) {
+    return KRMultiValueInsertValueAndLabelAtIndex(mv, value, label, KRMultiValueGetCount(mv), outIdentifier);
+}
+
+bool KRMultiValueReplaceValueAtIndex(KRMutableMultiValueRef mv, const Value& value, KRIndex index) {
+    if (!validIndex(mv, index) || !entryMatches(mv, value)) return false;
+    mv->mutableEntries()[static_cast<size_t>(index)].value = value;
+    return true;
+}
+
+bool KRMultiValueReplaceLabelAtIndex(KRMutableMultiValueRef mv, std::optional<std::string_view> label, KRIndex index) {
+    if (!validIndex(mv, index)) return false;
+    mv->mutableEntries()[static_cast<size_t>(index)].label = ownedLabel(label);
+    return true;
+}
+
+bool KRMultiValueRemoveValueAndLabelAtIndex(KRMutableMultiValueRef mv, KRIndex index) {
+    if (!validIndex(mv, index)) return false;
+    auto& entries = mv->mutableEntries();
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
+    return true;
+}

@@ -1,0 +1,305 @@
+#include "ContactsDatabase/KRRecord.h"
+
+#include "Base/Assert.h"
+#include "Base/Format.h"
+#include "ContactsDatabase/KRKinroll.h"
+#include "ContactsDatabase/KRMultiValue.h"
+#include "ContactsDatabase/KRPersonNames.h"
+#include "ContactsDatabase/KRPolicy.h"
+#include "ContactsDatabase/KRProperties.h"
+#include "ContactsDatabase/KRTestSupport.h"
+
+using base::Ref;
+using base::RefPtr;
+using base::Value;
+using kr_detail::fail;
+
+Ref<KRRecord> KRRecord::createNew(KRRecordType type, KRRecord* source) {
+    Ref<KRRecord> record = base::adoptRef(new KRRecord(type));
+    record->m_newSource = source;
+    return record;
+}
+
+Ref<KRRecord> KRRecord::createStored(KRKinroll* kinroll, const kr_detail::RecordHeader& header) {
+    Ref<KRRecord> record = base::adoptRef(new KRRecord(header.type));
+    record->m_id = header.id;
+    record->m_sourceID = header.sourceID;
+    record->m_kinroll = kinroll;
+    return record;
+}
+
+KRRecord::~KRRecord() = default;
+
+RefPtr<KRRecord> KRRecord::source() const {
+    if (m_newSource) return m_newSource;
+    if (m_sourceID < 0 || !m_kinroll) return nullptr;
+    return m_kinroll->recordWithID(m_sourceID, kKRSourceType);
+}
+
+const kr_detail::ValueMap& KRRecord::stored() {
+    if (m_stored) return *m_stored;
+    static const kr_detail::ValueMap kEmpty;
+    if (!isStored() || !m_kinroll) return kEmpty;
+    auto loaded = m_kinroll->store().loadValues(m_id);
+    if (!loaded) return kEmpty;  // not cached: a later read tries again
+    m_stored = std::move(*loaded);
+    return *m_stored;
+}
+
+Value KRRecord::value(KRPropertyID property) {
+    auto p = m_pending.find(property);
+    if (p != m_pending.end()) return p->second;
+    const auto& values = stored();
+    auto s = values.find(property);
+    return s == values.end() ? Value() : s->second;
+}
+
+void KRRecord::setPendingValue(KRPropertyID property, Value value) { m_pending[property] = std::move(value); }
+
+std::optional<std::string> KRRecord::sound(int slot) {
+    auto p = m_pendingSounds.find(slot);
+    if (p != m_pendingSounds.end()) return p->second;
+    if (!m_storedSounds) {
+        if (!isStored() || !m_kinroll) return std::nullopt;
+        m_storedSounds = m_kinroll->store().loadSounds(m_id);
+    }
+    auto s = m_storedSounds->find(slot);
+    if (s == m_storedSounds->end()) return std::nullopt;
+    return s->second;
+}
+
+void KRRecord::setPendingSound(int slot, std::optional<std::string> tone) { m_pendingSounds[slot] = std::move(tone); }
+
+void KRRecord::loadSourceAttributes() {
+    if (m_sourceAttributes) return;
+    m_sourceAttributes.emplace();
+    if (m_type != kKRSourceType || !isStored() || !m_kinroll) return;
+    if (auto attributes = m_kinroll->store().sourceAttributes(m_id)) *m_sourceAttributes = *attributes;
+    if (m_sourceAttributes->hasPolicy) m_policy = KRPolicy::create(m_kinroll->store().policyRules(m_id));
+}
+
+const kr_detail::SourceAttributes& KRRecord::sourceAttributes() {
+    loadSourceAttributes();
+    return *m_sourceAttributes;
+}
+
+KRPolicy* KRRecord::policy() {
+    loadSourceAttributes();
+    return m_policy.get();
+}
+
+void KRRecord::assignStored(KRRecordID id, KRRecordID sourceID) {
+    m_id = id;
+    m_sourceID = sourceID;
+    m_newSource = nullptr;
+}
+
+void KRRecord::setNewSource(KRRecord* source) { m_newSource = source; }
+
+void KRRecord::commitPending() {
+    m_pending.clear();
+    m_pendingSounds.clear();
+    invalidateStored();
+}
+
+void KRRecord::discardPending() {
+    if (!isStored()) return;
+    m_pending.clear();
+    m_pendingSounds.clear();
+}
+
+void KRRecord::invalidateStored() {
+    m_stored.reset();
+    m_storedSounds.reset();
+    // Policies and attributes of a source change only through seeding.
+    m_sourceAttributes.reset();
+    m_policy = nullptr;
+}
+
+std::string KRRecord::description() const {
+    return base::format("<KRRecord type %@ id %@>", int(m_type), m_id);
+}
+
+namespace kr_detail {
+bool isInReadOnlySource(KRRecordRef record) {
+    RefPtr<KRRecord> source = record->recordType() == kKRSourceType ? RefPtr<KRRecord>() : record->source();
+    return source && source->sourceAttributes().readOnly;
+}
+}  // namespace kr_detail
+
+KRRecordID KRRecordGetRecordID(KRRecordRef record) { return record ? record->recordID() : kKRRecordInvalidID; }
+
+KRRecordType KRRecordGetRecordType(KRRecordRef record) {
+    KR_ASSERT(record, "no record");
+    return record->recordType();
+}
+
+KRKinrollRef KRRecordGetKinroll(KRRecordRef record) { return record ? record->kinroll() : nullptr; }
+
+KRKinrollRef KRCGetKinrollForRecord(KRRecordRef record) { return KRRecordGetKinroll(record); }
+
+namespace {
+Value readValue(KRRecordRef record, KRPropertyID property) {
+    Value value = record->value(property);
+    if (property == kKRPersonLinkProperty && record->recordType() == kKRPersonType && value.isAbsent()) return Value(-1);
+    return value;
+}
+}  // namespace
+
+Value KRRecordCopyValueUnfiltered(KRRecordRef record, KRPropertyID property) {
+    KR_ASSERT(record, "no record");
+    return readValue(record, property);
+}
+
+Value KRRecordCopyValue(KRRecordRef record, KRPropertyID property) {
+    KR_ASSERT(record, "no record");
+    Value value = readValue(record, property);
+    if (record->recordType() == kKRSourceType) return value;
+    RefPtr<KRRecord> source = record->source();
+    if (!source || !source->policy()) return value;
+    return kr_detail::filterValue(source->policy(), record->recordType(), property, value);
+}
+
+bool KRRecordSetValue(KRRecordRef record, KRPropertyID property, const Value& value, KRErrorOut error) {
+    KR_ASSERT(record, "no record");
+    if (kr_detail::injectedFailure(KRTestOperation::SetValue, error)) return false;
+    const auto* info = kr_detail::propertyInfo(record->recordType(), property);
+    if (!info || !info->writable)
+        return fail(error, KRErrorCode::InvalidArgument, "the property cannot be set on this record");
+    if (kr_detail::isInReadOnlySource(record))
+        return fail(error, KRErrorCode::ReadOnlySource, "the record's source does not accept changes");
+    Value stored;
+    if (!value.isAbsent()) {
+        if (info->type & kKRMultiValueMask) {
+            auto mv = value.asObjectOf<KRMultiValue>();
+            if (!mv || mv->propertyType() != info->type)
+                return fail(error, KRErrorCode::InvalidArgument, "the multi-value does not match the property type");
+            stored = Value(RefPtr<base::Object>(mv->immutableCopy().ptr()));
+        } else {
+            if (!KRValueMatchesPropertyType(value, info->type))
+                return fail(error, KRErrorCode::InvalidArgument, "the value does not match the property type");
+            stored = value;
+        }
+    }
+    record->setPendingValue(property, std::move(stored));
+    if (KRKinroll* kinroll = record->kinroll()) kinroll->noteChanged(record);
+    return true;
+}
+
+bool KRRecordRemoveValue(KRRecordRef record, KRPropertyID property, KRErrorOut error) {
+    KR_ASSERT(record, "no record");
+    if (kr_detail::injectedFailure(KRTestOperation::RemoveValue, error)) return false;
+    return KRRecordSetValue(record, property, Value(), error);
+}
+
+int64_t KRRecordGetIntValue(KRRecordRef record, KRPropertyID property) {
+    KR_ASSERT(record, "no record");
+    return readValue(record, property).intOr(0);
+}
+
+std::optional<std::string> KRRecordCopyCompositeName(KRRecordRef record) {
+    KR_ASSERT(record, "no record");
+    KRPropertyID nameProperty = kKRInvalidPropertyID;
+    switch (record->recordType()) {
+    case kKRPersonType: return KRPersonCopyCompositeName(record);
+    case kKRGroupType: nameProperty = kKRGroupNameProperty; break;
+    case kKRSourceType: nameProperty = kKRSourceNameProperty; break;
+    default: return std::nullopt;
+    }
+    Value name = record->value(nameProperty);
+    if (!name.isString() || name.asString()->empty()) return std::nullopt;
+    return *name.asString();
+}
+
+KRRecordRef KRPersonCreate() { return KRRecord::createNew(kKRPersonType, nullptr).leakRef(); }
+
+KRRecordRef KRPersonCreateInSource(KRRecordRef source) {
+    KR_ASSERT(!source || source->recordType() == kKRSourceType, "not a source");
+    return KRRecord::createNew(kKRPersonType, source).leakRef();
+}
+
+KRRecordRef KRPersonCopySource(KRRecordRef person) {
+    KR_ASSERT(person, "no record");
+    return person->source().leakRef();
+}
+
+std::optional<std::string> KRPersonCopySoundIdentifierForMultiValueIdentifier(KRRecordRef person, KRMultiValueIdentifier slot) {
+    KR_ASSERT(person, "no record");
+    return person->sound(slot);
+}
+
+bool KRPersonSetSoundIdentifierForMultiValueIdentifier(KRRecordRef person, KRMultiValueIdentifier slot,
+                                                       std::optional<std::string_view> tone, KRErrorOut error) {
+    KR_ASSERT(person && person->recordType() == kKRPersonType, "not a person");
+    if (kr_detail::injectedFailure(KRTestOperation::SetSound, error)) return false;
+    person->setPendingSound(slot, tone ? std::optional<std::string>(std::string(*tone)) : std::nullopt);
+    if (KRKinroll* kinroll = person->kinroll()) kinroll->noteChanged(person);
+    return true;
+}
+
+KRRecordRef KRGroupCreate() { return KRRecord::createNew(kKRGroupType, nullptr).leakRef(); }
+
+KRRecordRef KRGroupCreateInSource(KRRecordRef source) {
+    KR_ASSERT(!source || source->recordType() == kKRSourceType, "not a source");
+    return KRRecord::createNew(kKRGroupType, source).leakRef();
+}
+
+KRRecordRef KRGroupCopySource(KRRecordRef group) { return KRPersonCopySource(group); }
+
+bool KRGroupAddMember(KRRecordRef group, KRRecordRef person, KRErrorOut error) {
+    KR_ASSERT(group && group->recordType() == kKRGroupType, "not a group");
+    KR_ASSERT(person, "no record");
+    if (kr_detail::injectedFailure(KRTestOperation::AddMember, error)) return false;
+    KRKinroll* kinroll = group->kinroll();
+    if (!kinroll || person->kinroll() != kinroll)
+        return fail(error, KRErrorCode::WrongDatabase, "the group and the member are not in the same database");
+    return kinroll->addGroupMember(group, person, error);
+}
+
+std::vector<Ref<KRRecord>> KRGroupCopyArrayOfAllMembers(KRRecordRef group) {
+    KR_ASSERT(group && group->recordType() == kKRGroupType, "not a group");
+    std::vector<Ref<KRRecord>> members;
+    KRKinroll* kinroll = group->kinroll();
+    if (!kinroll) return members;
+    if (group->isStored()) {
+        for (KRRecordID id : kinroll->store().groupMembers(group->recordID()))
+            if (KRRecord* member = kinroll->recordWithID(id, kKRPersonType))
+                if (!kinroll->isPendingRemoval(member)) members.emplace_back(*member);
+    }
+    for (auto& member : kinroll->pendingMembers(group))
+        if (std::find_if(members.begin(), members.end(), [&](const Ref<KRRecord>& m) { return m.ptr() == member.ptr(); }) ==
+            members.end())
+            members.push_back(member);
+    return members;
+}
+
+bool KRSourceIsContentReadonly(KRRecordRef source) {
+    KR_ASSERT(source && source->recordType() == kKRSourceType, "not a source");
+    return source->sourceAttributes().readOnly;
+}
+
+bool KRSourceIsRemote(KRRecordRef source) {
+    KR_ASSERT(source && source->recordType() == kKRSourceType, "not a source");
+    return source->sourceAttributes().remote;
+}
+
+bool KRAccountSourceIsFacebook(KRRecordRef source) {
+    if (!source || source->recordType() != kKRSourceType) return false;
+    return source->value(kKRSourceTypeProperty).intOr(kKRSourceTypeLocal) == kKRSourceTypeFacebook;
+}
+
+bool KRAccountRecordIsFromFacebookSource(KRRecordRef record) {
+    if (!record) return false;
+    RefPtr<KRRecord> source = record->source();
+    return KRAccountSourceIsFacebook(source.get());
+}
+
+std::optional<std::string> KRAccountCopyIdentifier(KRRecordRef account) {
+    if (!account || account->recordType() != kKRAccountType || !account->kinroll()) return std::nullopt;
+    return account->kinroll()->store().accountIdentifier(account->recordID());
+}
+
+KRPolicyRef KRSourceGetPolicy(KRRecordRef source) {
+    KR_ASSERT(source && source->recordType() == kKRSourceType, "not a source");
+    return source->policy();
+}

@@ -1,0 +1,152 @@
+#pragma once
+// Internal: one SQLite connection on a database directory, the schema and its
+// forward migrations, and the reads and writes the handle makes. Every SQL
+// text here is a constant; every value is a bound parameter.
+//
+// The file is <directory>/Kinroll.sqlitedb, in WAL mode with
+// synchronous=NORMAL, foreign keys on and a busy timeout, so several handles
+// and processes share it. Schema (version 1):
+//
+//   records          every record: id (AUTOINCREMENT, never reused; the local
+//                    source is 0), type, source_id
+//   record_values    single values: (record_id, property) -> (value_type, value)
+//   multi_value_lists / multi_values
+//                    multi-values: the list (its type and next identifier) and
+//                    its entries in order with identifier and label (NULL = none)
+//   persons          per-person derived data: link set, sort keys for both
+//                    orderings, sort-section keys
+//   links            link sets with their preferred persons for name and image
+//   name_tokens      name-search tokens of each person
+//   images           image data per person and format, with a crop rectangle
+//   sounds           sound slots (ringtone, text tone, vibrations) per record
+//   vcard_extras     vCard properties the library does not model, kept in order
+//   group_members    group membership
+//   sources, accounts, policy_rules, policy_labels
+//                    sources with account, read-only/remote flags and policy
+//   me, default_source, settings (the commit generation)
+
+#include "ContactsDatabase/KRTypes.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kr_detail {
+
+using ValueMap = std::map<KRPropertyID, base::Value>;
+
+struct RecordHeader {
+    KRRecordID id;
+    KRRecordType type;
+    KRRecordID sourceID;  // -1 when none
+};
+
+struct SourceAttributes {
+    KRRecordID accountID = -1;
+    bool readOnly = false;
+    bool remote = false;
+    bool hasPolicy = false;
+};
+
+struct PolicyRule {
+    KRRecordType recordType = 0;
+    KRPropertyID property = 0;
+    std::optional<int> maximumCount;                           // nothing: no limit
+    std::optional<std::vector<std::pair<std::string, int>>> labels;  // nothing: any label
+};
+
+// What the save hook computes for a person (see KRPersonDerivedData.h).
+struct DerivedData;
+
+class Store {
+public:
+    static constexpr const char* kFileName = "Kinroll.sqlitedb";
+    static constexpr int kSchemaVersion = 1;
+
+    static std::unique_ptr<Store> open(const std::string& directory, KRErrorOut error);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    const std::string& directory() const { return m_directory; }
+    sqlite3* connection() const { return m_db; }
+
+    // Reads (outside or inside a transaction).
+    std::optional<RecordHeader> recordHeader(KRRecordID id);
+    std::vector<KRRecordID> recordIDs(KRRecordType type);
+    std::vector<KRRecordID> recordIDsInSource(KRRecordType type, KRRecordID sourceID);
+    int64_t recordCount(KRRecordType type);
+    std::optional<ValueMap> loadValues(KRRecordID id);
+    std::map<int, std::string> loadSounds(KRRecordID id);
+    std::optional<SourceAttributes> sourceAttributes(KRRecordID id);
+    std::optional<std::string> accountIdentifier(KRRecordID id);
+    std::optional<KRRecordID> accountWithIdentifier(const std::string& identifier);
+    std::vector<PolicyRule> policyRules(KRRecordID sourceID);
+    std::vector<KRRecordID> groupMembers(KRRecordID groupID);
+    std::vector<std::string> allLabels();
+    std::optional<KRRecordID> meID();
+    std::optional<KRRecordID> defaultSourceID();
+    // Commits by any connection, counted in the file.
+    int64_t generation();
+    // Changes when another connection commits (PRAGMA data_version).
+    int64_t dataVersion();
+
+    // Transactions. begin takes the write lock at once.
+    bool begin(KRErrorOut error);
+    bool commit(KRErrorOut error);
+    void rollback();
+
+    // Writes, inside a transaction; each answers false (with `error`) on failure.
+    std::optional<KRRecordID> insertRecord(KRRecordType type, KRRecordID sourceID, KRErrorOut error);
+    bool setSource(KRRecordID id, KRRecordID sourceID, KRErrorOut error);
+    // `replacing`: the record may already hold a value of this property (false
+    // only for records this transaction inserted).
+    bool writeValue(KRRecordID id, KRPropertyID property, const base::Value& value, KRErrorOut error,
+                    bool replacing = true);
+    bool removeValue(KRRecordID id, KRPropertyID property, KRErrorOut error);
+    bool writeSound(KRRecordID id, int slot, const std::optional<std::string>& tone, KRErrorOut error);
+    bool addGroupMember(KRRecordID groupID, KRRecordID memberID, KRErrorOut error);
+    // Gives every value labelled `label` the label `replacement`; adds the
+    // records touched to `touched`.
+    bool relabel(const std::string& label, const std::string& replacement, std::vector<KRRecordID>& touched,
+                 KRErrorOut error);
+    bool deleteRecord(KRRecordID id, KRErrorOut error);
+    bool writeDerivedData(KRRecordID personID, const DerivedData& data, KRErrorOut error, bool replacing = true);
+    bool bumpGeneration(KRErrorOut error);
+
+    // Seeding (test interface); inside a transaction.
+    bool writeSourceAttributes(KRRecordID id, const SourceAttributes& attributes, KRErrorOut error);
+    bool writeAccount(KRRecordID id, const std::string& identifier, KRErrorOut error);
+    bool writePolicyRule(KRRecordID sourceID, const PolicyRule& rule, KRErrorOut error);
+    bool setMe(std::optional<KRRecordID> personID, KRErrorOut error);
+    bool setDefaultSource(KRRecordID sourceID, KRErrorOut error);
+
+    // Runs `body` in one transaction; rolls back when it answers false.
+    bool transaction(KRErrorOut error, const std::function<bool()>& body);
+
+private:
+    Store() = default;
+    class Statement;
+    Statement statement(const char* sql);
+    bool exec(const char* sql, KRErrorOut error);
+    bool migrate(KRErrorOut error);
+    bool storageError(KRErrorOut error, const char* what);
+
+    sqlite3* m_db = nullptr;
+    std::string m_directory;
+    std::map<const char*, sqlite3_stmt*> m_statements;
+    bool m_inTransaction = false;
+};
+
+// Called before every write statement and the commit of a save (and by the
+// kill-point file layer before file writes and syncs); the crash test kills
+// its child process at the n-th one.
+void noteStorageStep();
+
+}  // namespace kr_detail

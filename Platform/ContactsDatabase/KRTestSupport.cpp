@@ -1,0 +1,214 @@
+#include "ContactsDatabase/KRTestSupport.h"
+
+#include "Base/Assert.h"
+#include "Base/ProcessState.h"
+#include "ContactsDatabase/KRKillPointVFS.h"
+#include "ContactsDatabase/KRKinroll.h"
+
+#include <atomic>
+#include <csignal>
+#include <map>
+#include <mutex>
+
+namespace {
+
+struct TestState {
+    std::map<KRTestOperation, int> failures;
+    KRTestCounters counters;
+    KRAuthorizationStatus status = kKRAuthorizationStatusAuthorized;
+    bool requestGrants = true;
+    bool available = true;
+    std::optional<std::string> home;
+    long long killAtStep = 0;
+    long long steps = 0;
+};
+
+std::mutex gLock;
+// Fast paths of the hot checks: set while any failure or kill point is armed.
+std::atomic<bool> gFailuresArmed{false};
+std::atomic<bool> gKillArmed{false};
+
+TestState& state() {
+    static TestState s;
+    return s;
+}
+
+void resetTestState() {
+    std::lock_guard g(gLock);
+    state() = TestState();
+    gFailuresArmed = false;
+    gKillArmed = false;
+}
+
+TestState& locked(std::unique_lock<std::mutex>& lock) {
+    lock = std::unique_lock(gLock);
+    base::registerProcessResetHook(&resetTestState);
+    return state();
+}
+
+}  // namespace
+
+void KRTestFailOperation(KRTestOperation operation, int count) {
+    std::unique_lock<std::mutex> lock;
+    locked(lock).failures[operation] = count;
+    gFailuresArmed = true;
+}
+
+void KRTestClearInjectedFailures() {
+    std::unique_lock<std::mutex> lock;
+    locked(lock).failures.clear();
+}
+
+KRTestCounters KRTestGetCounters() {
+    std::unique_lock<std::mutex> lock;
+    return locked(lock).counters;
+}
+
+void KRTestSetAuthorizationStatus(KRAuthorizationStatus status) {
+    std::unique_lock<std::mutex> lock;
+    locked(lock).status = status;
+}
+
+void KRTestSetAccessRequestGrants(bool grants) {
+    std::unique_lock<std::mutex> lock;
+    locked(lock).requestGrants = grants;
+}
+
+void KRTestSetAvailable(bool available) {
+    std::unique_lock<std::mutex> lock;
+    locked(lock).available = available;
+}
+
+void KRTestSetDatabaseHomeDirectory(std::optional<std::string> directory) {
+    std::unique_lock<std::mutex> lock;
+    locked(lock).home = std::move(directory);
+}
+
+void KRTestSetKillAtStorageStep(long long step) {
+    std::unique_lock<std::mutex> lock;
+    TestState& s = locked(lock);
+    s.killAtStep = step;
+    s.steps = 0;
+    gKillArmed = step > 0;
+}
+
+namespace {
+KRRecordRef seed(KRKinrollRef kinroll, KRRecordType type, const std::function<bool(KRRecordID)>& body) {
+    KR_ASSERT(kinroll, "no database handle");
+    kr_detail::Store& store = kinroll->store();
+    KRRecordID id = -1;
+    bool ok = store.transaction(nullptr, [&] {
+        auto inserted = store.insertRecord(type, -1, nullptr);
+        if (!inserted) return false;
+        id = *inserted;
+        return body(id) && store.bumpGeneration(nullptr);
+    });
+    if (!ok) return nullptr;
+    return kinroll->recordWithID(id, type);
+}
+}  // namespace
+
+KRRecordRef KRTestSeedAccount(KRKinrollRef kinroll, const std::string& identifier) {
+    return seed(kinroll, kKRAccountType,
+                [&](KRRecordID id) { return kinroll->store().writeAccount(id, identifier, nullptr); });
+}
+
+KRRecordRef KRTestSeedSource(KRKinrollRef kinroll, const KRTestSourceSpec& spec) {
+    return seed(kinroll, kKRSourceType, [&](KRRecordID id) {
+        kr_detail::Store& store = kinroll->store();
+        kr_detail::SourceAttributes attributes;
+        attributes.accountID = spec.account ? spec.account->recordID() : -1;
+        attributes.readOnly = spec.readOnly;
+        attributes.remote = spec.remote;
+        attributes.hasPolicy = spec.hasPolicy || !spec.policyRules.empty();
+        if (!store.writeSourceAttributes(id, attributes, nullptr) ||
+            !store.writeValue(id, kKRSourceNameProperty, base::Value(spec.name), nullptr) ||
+            !store.writeValue(id, kKRSourceTypeProperty, base::Value(int64_t(spec.type)), nullptr) ||
+            !store.writeValue(id, kKRSourceEnabledProperty, base::Value(spec.enabled), nullptr))
+            return false;
+        for (const KRTestPolicyRule& r : spec.policyRules) {
+            kr_detail::PolicyRule rule{r.recordType, r.property, r.maximumCount, r.supportedLabels};
+            if (!store.writePolicyRule(id, rule, nullptr)) return false;
+        }
+        return true;
+    });
+}
+
+bool KRTestSetDefaultSource(KRKinrollRef kinroll, KRRecordRef source) {
+    KR_ASSERT(kinroll && source && source->isStored(), "a stored source is needed");
+    kr_detail::Store& store = kinroll->store();
+    bool ok = store.transaction(nullptr, [&] { return store.setDefaultSource(source->recordID(), nullptr) && store.bumpGeneration(nullptr); });
+    kinroll->invalidateStoredState();
+    return ok;
+}
+
+bool KRTestSetMe(KRKinrollRef kinroll, KRRecordRef person) {
+    KR_ASSERT(kinroll && (!person || person->isStored()), "a saved person is needed");
+    kr_detail::Store& store = kinroll->store();
+    std::optional<KRRecordID> id;
+    if (person) id = person->recordID();
+    return store.transaction(nullptr, [&] { return store.setMe(id, nullptr) && store.bumpGeneration(nullptr); });
+}
+
+void KRTestCheckForExternalChanges(KRKinrollRef kinroll) {
+    KR_ASSERT(kinroll, "no database handle");
+    kinroll->checkForExternalChanges();
+}
+
+namespace kr_detail {
+
+bool injectedFailure(KRTestOperation operation, KRErrorOut error) {
+    if (!gFailuresArmed.load(std::memory_order_relaxed)) return false;
+    {
+        std::unique_lock<std::mutex> lock;
+        TestState& s = locked(lock);
+        auto it = s.failures.find(operation);
+        if (it == s.failures.end() || it->second == 0) return false;
+        if (it->second > 0) --it->second;
+    }
+    fail(error, KRErrorCode::Injected, "failure injected by a test");
+    return true;
+}
+
+void countSave(bool succeeded) {
+    std::unique_lock<std::mutex> lock;
+    TestState& s = locked(lock);
+    (succeeded ? s.counters.saves : s.counters.failedSaves)++;
+}
+
+void countCallback(bool local) {
+    std::unique_lock<std::mutex> lock;
+    TestState& s = locked(lock);
+    (local ? s.counters.localCallbacks : s.counters.externalCallbacks)++;
+}
+
+KRAuthorizationStatus authorizationStatus() {
+    std::unique_lock<std::mutex> lock;
+    return locked(lock).status;
+}
+
+bool accessRequestGrants() {
+    std::unique_lock<std::mutex> lock;
+    return locked(lock).requestGrants;
+}
+
+bool isAvailable() {
+    std::unique_lock<std::mutex> lock;
+    return locked(lock).available;
+}
+
+std::optional<std::string> databaseHomeOverride() {
+    std::unique_lock<std::mutex> lock;
+    return locked(lock).home;
+}
+
+bool killPointArmed() { return gKillArmed.load(); }
+
+void noteStorageStep() {
+    if (!gKillArmed.load(std::memory_order_relaxed)) return;
+    std::unique_lock<std::mutex> lock;
+    TestState& s = locked(lock);
+    if (s.killAtStep > 0 && ++s.steps >= s.killAtStep) std::raise(SIGKILL);
+}
+
+}  // namespace kr_detail

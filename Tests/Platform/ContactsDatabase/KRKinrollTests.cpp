@@ -1,0 +1,548 @@
+#include "DatabaseTestFixture.h"
+
+#include "ContactsDatabase/KRPersonNames.h"
+#include "ContactsDatabase/KRProperties.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+
+using base::Ref;
+using base::RefPtr;
+using base::Value;
+
+namespace {
+
+class KRKinrollTest : public DatabaseTest {};
+
+TEST_F(KRKinrollTest, NewDatabaseHasTheLocalSourceAsRecordZeroAndDefault) {
+    Ref<KRKinroll> db = open();
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(directory()) / "Kinroll.sqlitedb"));
+    RefPtr<KRRecord> local = adoptRefPtr(KRKinrollCopyLocalSource(db.ptr()));
+    RefPtr<KRRecord> fallback = adoptRefPtr(KRKinrollCopyDefaultSource(db.ptr()));
+    ASSERT_TRUE(local);
+    EXPECT_EQ(KRRecordGetRecordID(local.get()), 0);
+    EXPECT_EQ(local, fallback);
+    EXPECT_EQ(KRRecordGetIntValue(local.get(), kKRSourceTypeProperty), kKRSourceTypeLocal);
+    EXPECT_FALSE(KRSourceIsContentReadonly(local.get()));
+    EXPECT_EQ(KRKinrollCopyAccountIdentifierForSource(db.ptr(), local.get()), std::nullopt);
+    EXPECT_EQ(KRKinrollGetPersonCount(db.ptr()), 0);
+}
+
+TEST_F(KRKinrollTest, ChangesStayPendingUntilSaveAndRevertRestoresTheStoredState) {
+    Ref<KRKinroll> db = open();
+    Ref<KRRecord> ada = addPerson(db.ptr(), "Ada", "Lovelace");
+    EXPECT_EQ(KRRecordGetRecordID(ada.ptr()), -1);
+    EXPECT_EQ(KRRecordGetKinroll(ada.ptr()), db.ptr());
+    ASSERT_TRUE(KRKinrollSave(db.ptr(), nullptr));
+    KRRecordID id = KRRecordGetRecordID(ada.ptr());
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(KRKinrollGetPersonWithRecordID(db.ptr(), id), ada.ptr());
+
+    // Edits of two records and a new record, all on one handle.
+    Ref<KRRecord> other = addPerson(db.ptr(), "Grace");
+    ASSERT_TRUE(KRRecordSetValue(ada.ptr(), kKRPersonFirstNameProperty, Value("Augusta")));
+    ASSERT_TRUE(KRRecordRemoveValue(ada.ptr(), kKRPersonLastNameProperty));
+    EXPECT_EQ(firstName(ada.ptr()), "Augusta");
+    EXPECT_EQ(KRKinrollGetPersonCount(db.ptr()), 2);
+
+    KRKinrollRevert(db.ptr());
+    EXPECT_EQ(firstName(ada.ptr()), "Ada");
+    EXPECT_EQ(KRRecordCopyValue(ada.ptr(), kKRPersonLastNameProperty), Value("Lovelace"));
+    EXPECT_EQ(KRRecordGetKinroll(other.ptr()), nullptr) << "a reverted addition leaves the database";
+    EXPECT_EQ(KRKinrollGetPersonCount(db.ptr()), 1);
+
+    // A removal is pending too.
+    ASSERT_TRUE(KRKinrollRemoveRecord(db.ptr(), ada.ptr()));
+    EXPECT_EQ(KRKinrollGetPersonCount(db.ptr()), 0);
+    KRKinrollRevert(db.ptr());
+    EXPECT_EQ(KRKinrollGetPersonCount(db.ptr()), 1);
+    ASSERT_TRUE(KRKinrollRemoveRecord(db.ptr(), ada.ptr()));
+    ASSERT_TRUE(KRKinrollSave(db.ptr()));
+    EXPECT_EQ(KRKinrollGetPersonWithRecordID(db.ptr(), id), nullptr);
+    EXPECT_EQ(KRRecordGetKinroll(ada.ptr()), nullptr);
+}
+
+TEST_F(KRKinrollTest, SecondHandleSeesCommittedDataButNeverPendingData) {
+    Ref<KRKinroll> writer = open();
+    Ref<KRKinroll> reader = open();
+    Ref<KRRecord> person = addPerson(writer.ptr(), "Lin");
+    EXPECT_EQ(KRKinrollGetPersonCount(reader.ptr()), 0);
+    ASSERT_TRUE(KRKinrollSave(writer.ptr()));
+    KRRecordID id = KRRecordGetRecordID(person.ptr());
+
+    KRRecordRef seen = KRKinrollGetPersonWithRecordID(reader.ptr(), id);
+    ASSERT_TRUE(seen);
+    EXPECT_NE(seen, person.ptr()) << "each handle has its own objects";
+    EXPECT_EQ(firstName(seen), "Lin");
+
+    ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, Value("Lina")));
+    KRKinrollRevert(reader.ptr());
+    EXPECT_EQ(firstName(seen), "Lin") << "pending data of another handle is invisible";
+    ASSERT_TRUE(KRKinrollSave(writer.ptr()));
+    KRKinrollRevert(reader.ptr());
+    EXPECT_EQ(firstName(seen), "Lina");
+
+    // A handle opened later, after the writer is gone, sees the same.
+    writer = open();
+    EXPECT_EQ(firstName(KRKinrollGetPersonWithRecordID(writer.ptr(), id)), "Lina");
+}
+
+TEST_F(KRKinrollTest, RecordDeletedThroughAnotherHandleIsGoneAfterRevert) {
+    Ref<KRKinroll> a = open();
+    Ref<KRKinroll> b = open();
+    Ref<KRRecord> person = addPerson(a.ptr(), "Short-lived");
+    ASSERT_TRUE(KRKinrollSave(a.ptr()));
+    KRRecordID id = KRRecordGetRecordID(person.ptr());
+    ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonNoteProperty, Value("pending")));
+    ASSERT_TRUE(KRKinrollRemoveRecord(b.ptr(), KRKinrollGetPersonWithRecordID(b.ptr(), id)));
+    ASSERT_TRUE(KRKinrollSave(b.ptr()));
+    KRKinrollRevert(a.ptr());
+    EXPECT_EQ(KRKinrollGetPersonWithRecordID(a.ptr(), id), nullptr);
+    EXPECT_EQ(KRRecordGetKinroll(person.ptr()), nullptr);
+    EXPECT_TRUE(KRKinrollSave(a.ptr())) << "nothing of the deleted record is left pending";
+    EXPECT_EQ(KRKinrollGetPersonCount(a.ptr()), 0);
+}
+
+TEST_F(KRKinrollTest, OneObjectPerIdentifierPerHandle) {
+    Ref<KRKinroll> db = open();
+    Ref<KRRecord> person = addPerson(db.ptr(), "Ola");
+    ASSERT_TRUE(KRKinrollSave(db.ptr()));
+    KRRecordID id = KRRecordGetRecordID(person.ptr());
+    EXPECT_EQ(KRKinrollGetPersonWithRecordID(db.ptr(), id), person.ptr());
+    auto all = KRKinrollCopyArrayOfAllPeople(db.ptr());
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].ptr(), person.ptr());
+    KRKinrollRevert(db.ptr());
+    EXPECT_EQ(KRKinrollGetPersonWithRecordID(db.ptr(), id), person.ptr()) << "revert keeps the cached objects";
+    // Looking an identifier up as the wrong type finds nothing.
+    EXPECT_EQ(KRKinrollGetGroupWithRecordID(db.ptr(), id), nullptr);
+    EXPECT_EQ(KRKinrollGetSourceWithRecordID(db.ptr(), id), nullptr);
+    EXPECT_EQ(KRKinrollGetPersonWithRecordID(db.ptr(), 9999), nullptr);
+}
+
+TEST_F(KRKinrollTest, RecordIdentifiersAreNeverReused) {
+    Ref<KRKinroll> db = open();
+    Ref<KRRecord> first = addPerson(db.ptr(), "A");
+    ASSERT_TRUE(KRKinrollSave(db.ptr()));
+    KRRecordID removedID = KRRecordGetRecordID(first.ptr());
+    ASSERT_TRUE(KRKinrollRemoveRecord(db.ptr(), first.ptr()));
+    ASSERT_TRUE(KRKinrollSave(db.ptr()));
+    db = open();
+    Ref<KRRecord> second = addPerson(db.ptr(), "B");
+    ASSERT_TRUE(KRKinrollSave(db.ptr()));
+    EXPECT_GT(KRRecordGetRecordID(second.ptr()), removedID);
+}
+
+TEST_F(KRKinrollTest, MultiValueIdentifiersSurviveSavesAndOtherHandles) {
+    Ref<KRKinroll> db = open();
+    Ref<KRRecord> person = addPerson(db.ptr(), "Ida");
+    Ref<KRMultiValue> phones = base::adoptRef(KRMultiValueCreateMutable(kKRMultiStringPropertyType));
+    KRMultiValueIdentifier kept = 41, fresh = -1;
+    ASSERT_TRUE(KRMultiValueInsertAndCreateIdentifier(phones.ptr(), Value("+1 555 0100"), kKRPersonPhoneMobileLabel, 0, &kept));
+    ASSERT_TRUE(KRMultiValueInsertAndCreateIdentifier(phones.ptr(), Value("+1 555 0101"), std::nullopt, 1, &fresh));
+    ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, asValue(phones)));
+    ASSERT_TRUE(KRKinrollSave(db.ptr()));
+    EXPECT_EQ(kept, 41);
+    EXPECT_EQ(fresh, 42);
+
+    Ref<KRKinroll> other = open();
+    KRRecordRef seen = KRKinrollGetPersonWithRecordID(other.ptr(), KRRecordGetRecordID(person.ptr()));
+    auto stored = KRRecordCopyValue(seen, kKRPersonPhoneProperty).asObjectOf<KRMultiValue>();
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(KRMultiValueGetCount(stored.get()), 2);
+    EXPECT_EQ(KRMultiValueGetIdentifierAtIndex(stored.get(), 0), 41);
+    EXPECT_EQ(KRMultiValueGetIdentifierAtIndex(stored.get(), 1), 42);
+    EXPECT_EQ(KRMultiValueCopyLabelAtIndex(stored.get(), 1), std::nullopt) << "no label stays none";
+
+    // Rewriting: retained entries keep their identifiers, a new one does not
+    // take the identifier of a removed entry.
+    Ref<KRMultiValue> edited = base::adoptRef(KRMultiValueCreateMutableCopy(stored.get()));
+    KRMultiValueRemoveValueAndLabelAtIndex(edited.ptr(), 1);
+    KRMultiValueIdentifier added;
+    KRMultiValueAddValueAndLabel(edited.ptr(), Value("+1 555 0102"), kKRWorkLabel, &added);
+    ASSERT_TRUE(KRRecordSetValue(seen, kKRPersonPhoneProperty, asValue(edited)));
+    ASSERT_TRUE(KRKinrollSave(other.ptr()));
+    KRKinrollRevert(db.ptr());
+    auto reread = KRRecordCopyValue(person.ptr(), kKRPersonPhoneProperty).asObjectOf<KRMultiValue>();
+    ASSERT_EQ(KRMultiValueGetCount(reread.get()), 2);
+    EXPECT_EQ(KRMultiValueGetIdentifierAtIndex(reread.get(), 0), 41);
+    EXPECT_EQ(KRMultiValueGetIdentifierAtIndex(reread.get(), 1), added);
+    EXPECT_EQ(added, 43);
+}
+
+TEST_F(KRKinrollTest, ValuesOfEveryKindRoundTripAndQuotesAndSQLTextStayText) {
+    Ref<KRKinroll> db = open();
+    const std::string hostile = "O'Brien\"); DROP TABLE records; -- %_\\";
+    Ref<KRRecord> person = addPerson(db.ptr(), hostile, "Ünïcødé 李");
+    base::Date birthday = base::Date::fromUnixTime(-2208945600.0);  // 1900-01-01 12:00 GMT
+    base::Dictionary address{{std::string(kKRPersonAddressStreetKey), Value("1 Main St\n2nd floor")},
+                             {std::string(kKRPersonAddressCountryCodeKey), Value("us")}};
+    Ref<KRMultiValue> addresses = base::adoptRef(KRMultiValueCreateMutable(kKRMultiDictionaryPropertyType));
+    KRMultiValueAddValueAndLabel(addresses.ptr(), Value(address), hostile, nullptr);
+    Ref<KRMultiValue> dates = base::adoptRef(KRMultiValueCreateMutable(kKRMultiDateTimePropertyType));
+    KRMultiValueAddValueAndLabel(dates.ptr(), Value(birthday), kKRPersonAnniversaryLabel, nullptr);
+    ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonBirthdayProperty, Value(birthday)));
+    ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonKindProperty, Value(kKRPersonKindOrganization)));
+    ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonAddressProperty, asValue(addresses)));
+    ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonDateProperty, asValue(dates)));
+    ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonNoteProperty, Value(std::string("a\0b", 3))));
+    ASSERT_TRUE(KRKinrollSave(db.ptr()));
+
+    Ref<KRKinroll> other = open();
+    KRRecordRef seen = KRKinrollGetPersonWithRecordID(other.ptr(), KRRecordGetRecordID(person.ptr()));
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(firstName(seen), hostile);
+    EXPECT_EQ(KRRecordCopyValue(seen, kKRPersonLastNameProperty), Value("Ünïcødé 李"));
+    EXPECT_EQ(KRRecordCopyValue(seen, kKRPersonBirthdayProperty), Value(birthday));
+    EXPECT_EQ(KRRecordGetIntValue(seen, kKRPersonKindProperty), kKRPersonKindOrganization);
+    EXPECT_EQ(KRRecordCopyValue(seen, kKRPersonNoteProperty), Value(std::string("a\0b", 3)));
+    auto storedAddresses = KRRecordCopyValue(seen, kKRPersonAddressProperty).asObjectOf<KRMultiValue>();
+    ASSERT_TRUE(storedAddresses);
+    EXPECT_EQ(KRMultiValueCopyValueAtIndex(storedAddresses.get(), 0), Value(address));
+    EXPECT_EQ(KRMultiValueCopyLabelAtIndex(storedAddresses.get(), 0), hostile);
+    auto storedDates = KRRecordCopyValue(seen, kKRPersonDateProperty).asObjectOf<KRMultiValue>();
+    EXPECT_EQ(KRMultiValueCopyValueAtIndex(storedDates.get(), 0), Value(birthday));
+    EXPECT_EQ(KRRecordGetIntValue(seen, kKRPersonLinkProperty), -1) << "an unlinked person answers -1";
+    EXPECT_EQ(KRKinrollGetPersonCount(other.ptr()), 1) << "the records table is intact";
+    auto labels = KRKinrollCopyAllLabels(other.ptr());
+    EXPECT_NE(std::find(labels.begin(), labels.end(), hostile), labels.end());
+}
+
+TEST_F(KRKinrollTest, SetValueRefusesWrongTypesAndDerivedProperties) {
+    Ref<KRKinroll> db = open();
+    Ref<KRRecord> person = addPerson(db.ptr(), "Kim");
+    struct Case {
+        const char* name;
+        KRPropertyID property;
+        Value value;
+    };
+    Ref<KRMultiValue> dictionaries = base::adoptRef(KRMultiValueCreateMutable(kKRMultiDictionaryPropertyType));
+    const Case cases[] = {
+        {"number for a string", kKRPersonFirstNameProperty, Value(int64_t(3))},
+        {"string for a date", kKRPersonBirthdayProperty, Value("1990-01-01")},
+        {"plain string for a multi-value", kKRPersonPhoneProperty, Value("555")},
+        {"multi-dictionary for a multi-string", kKRPersonPhoneProperty, asValue(dictionaries)},
+        {"derived link property", kKRPersonLinkProperty, Value(int64_t(3))},
+        {"group property on a person", kKRGroupNameProperty, Value("Friends")},
+        {"unknown property", 9999, Value("x")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RefPtr<KRError> error;
+        EXPECT_FALSE(KRRecordSetValue(person.ptr(), c.property, c.value, &error));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), KRErrorCode::InvalidArgument);
+    }
+    EXPECT_EQ(firstName(person.ptr()), "Kim");
+}
+
+TEST_F(KRKinrollTest, ReadOnlySourcesRefuseContentButTakeSounds) {
+    Ref<KRKinroll> db = open();
+    KRTestSourceSpec spec;
+    spec.name = "Directory";
+    spec.type = kKRSourceTypeExchange;
+    spec.readOnly = true;
+    spec.remote = true;
+    KRRecordRef source = KRTestSeedSource(db.ptr(), spec);
+    ASSERT_TRUE(source);
+    EXPECT_TRUE(KRSourceIsContentReadonly(source));
+    EXPECT_TRUE(KRSourceIsRemote(source));
+
+    Ref<KRRecord> person = base::adoptRef(KRPersonCreateInSource(source));
+    RefPtr<KRRecord> personSource = adoptRefPtr(KRPersonCopySource(person.ptr()));
+    EXPECT_EQ(personSource.get(), source);
+    RefPtr<KRError> error;
+    EXPECT_FALSE(KRKinrollAddRecord(db.ptr(), person.ptr(), &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), KRErrorCode::ReadOnlySource);
+
+    // A record that is already in the source (as sync would put it there).
+    kr_detail::Store& store = db->store();
+    KRRecordID id = -1;
+    ASSERT_TRUE(store.transaction(nullptr, [&] {
+        auto inserted = store.insertRecord(kKRPersonType, KRRecordGetRecordID(source), nullptr);
+        id = inserted.value_or(-1);
+        return inserted && store.writeValue(id, kKRPersonFirstNameProperty, Value("Remote"), nullptr);
+    }));
+    KRRecordRef remote = KRKinrollGetPersonWithRecordID(db.ptr(), id);
+    ASSERT_TRUE(remote);
+    EXPECT_FALSE(KRRecordSetValue(remote, kKRPersonFirstNameProperty, Value("Changed")));
+    EXPECT_FALSE(KRKinrollRemoveRecord(db.ptr(), remote));
+    ASSERT_TRUE(KRPersonSetSoundIdentifierForMultiValueIdentifier(remote, kKRPersonRingtoneSoundSlot, "tone:bells"));
+    ASSERT_TRUE(KRPersonSetSoundIdentifierForMultiValueIdentifier(remote, kKRPersonTextVibrationSoundSlot, "vib:short"));
+    ASSERT_TRUE(KRKinrollSave(db.ptr()));
+
+    Ref<KRKinroll> other = open();
+    KRRecordRef seen = KRKinrollGetPersonWithRecordID(other.ptr(), id);
+    EXPECT_EQ(KRPersonCopySoundIdentifierForMultiValueIdentifier(seen, kKRPersonRingtoneSoundSlot), "tone:bells");
+    EXPECT_EQ(KRPersonCopySoundIdentifierForMultiValueIdentifier(seen, kKRPersonTextVibrationSoundSlot), "vib:short");
+    EXPECT_EQ(KRPersonCopySoundIdentifierForMultiValueIdentifier(seen, kKRPersonTextToneSoundSlot), std::nullopt);
+    ASSERT_TRUE(KRPersonSetSoundIdentifierForMultiValueIdentifier(seen, kKRPersonRingtoneSoundSlot, std::nullopt));
+    ASSERT_TRUE(KRKinrollSave(other.ptr()));
+    EXPECT_EQ(KRPersonCopySoundIdentifierForMultiValueIdentifier(seen, kKRPersonRingtoneSoundSlot), std::nullopt);
+}
+
+TEST_F(KRKinrollTest, RecordsOfAnotherDatabaseAreRefused) {
+    Ref<KRKinroll> db = open();
+    testing_support::TemporaryDirectory elsewhere;
+    Ref<KRKinroll> foreign = base::adoptRef(KRKinrollCreateWithDatabaseDirectory(elsewhere.string()));
+    Ref<KRRecord> person = addPerson(foreign.ptr(), "Foreign");
+    RefPtr<KRError> error;
+    EXPECT_FALSE(KRKinrollAddRecord(db.ptr(), person.ptr(), &error));
+    EXPECT_EQ(error->code(), KRErrorCode::WrongDatabase);
+    EXPECT_FALSE(KRKinrollRemoveRecord(db.ptr(), person.ptr()));
+    Ref<KRRecord> loose = base::adoptRef(KRPersonCreate());
+    EXPECT_FALSE(KRKinrollRemoveRecord(db.ptr(), loose.ptr())) << "a record in no database cannot be removed";
+    EXPECT_EQ(KRCGetKinrollForRecord(loose.ptr()), nullptr);
+}
+
+TEST_F(KRKinrollTest, EveryMutatingCallFailsTruthfullyUnderInjection) {
+    Ref<KRKinroll> db = open();
+    Ref<KRRecord> stored = addPerson(db.ptr(), "Stored");
+    Ref<KRRecord> group = base::adoptRef(KRGroupCreate());
+    ASSERT_TRUE(KRRecordSetValue(group.ptr(), kKRGroupNameProperty, Value("Team")));
+    ASSERT_TRUE(KRKinrollAddRecord(db.ptr(), group.ptr()));
+    ASSERT_TRUE(KRKinrollSave(db.ptr()));
+    Ref<KRRecord> fresh = base::adoptRef(KRPersonCreate());
+
+    struct Case {
+        KRTestOperation operation;
+        std::function<bool(KRErrorOut)> call;
+    };
+    const Case cases[] = {
+        {KRTestOperation::AddRecord, [&](KRErrorOut e) { return KRKinrollAddRecord(db.ptr(), fresh.ptr(), e); }},
+        {KRTestOperation::SetValue,
+         [&](KRErrorOut e) { return KRRecordSetValue(stored.ptr(), kKRPersonNoteProperty, Value("n"), e); }},
+        {KRTestOperation::RemoveValue,
+         [&](KRErrorOut e) { return KRRecordRemoveValue(stored.ptr(), kKRPersonFirstNameProperty, e); }},
+        {KRTestOperation::DeleteLabel, [&](KRErrorOut e) { return KRCDeleteLabel(db.ptr(), "Custom", e); }},
+        {KRTestOperation::AddMember, [&](KRErrorOut e) { return KRGroupAddMember(group.ptr(), stored.ptr(), e); }},
+        {KRTestOperation::SetSound,
+         [&](KRErrorOut e) { return KRPersonSetSoundIdentifierForMultiValueIdentifier(stored.ptr(), -1, "t", e); }},
+        {KRTestOperation::Save, [&](KRErrorOut e) { return KRKinrollSave(db.ptr(), e); }},
+        {KRTestOperation::RemoveRecord, [&](KRErrorOut e) { return KRKinrollRemoveRecord(db.ptr(), stored.ptr(), e); }},
+    };
+    int savesBefore = KRTestGetCounters().saves;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.operation));
+        KRTestFailOperation(c.operation, 1);
+        RefPtr<KRError> error;
+        EXPECT_FALSE(c.call(&error));
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), KRErrorCode::Injected);
+        EXPECT_FALSE(error->errorDescription().empty());
+        EXPECT_TRUE(c.call(nullptr)) << "the injected failure is used up";
+    }
+    KRTestFailOperation(KRTestOperation::Open, 1);
+    RefPtr<KRError> error;
+    EXPECT_EQ(KRKinrollCreateWithDatabaseDirectory(directory(), &error), nullptr);
+    EXPECT_EQ(error->code(), KRErrorCode::Injected);
+    EXPECT_EQ(KRTestGetCounters().saves, savesBefore + 1);
+    EXPECT_EQ(KRTestGetCounters().failedSaves, 1);
+}
+
+TEST_F(KRKinrollTest, FailedSaveKeepsPendingChangesAndWritesNothing) {
+    Ref<KRKinroll> db = open();
+    Ref<KRRecord> person = addPerson(db.ptr(), "Pending");
+    // Another connection holds the write lock: the save cannot begin.
+    sqlite3* blocker = nullptr;
+    ASSERT_EQ(sqlite3_open((std::filesystem::path(directory()) / "Kinroll.sqlitedb").c_str(), &blocker), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(blocker, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(db->store().connection(), 1);
+    RefPtr<KRError> error;
+    EXPECT_FALSE(KRKinrollSave(db.ptr(), &error));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), KRErrorCode::StorageFailure);
+    EXPECT_EQ(KRRecordGetRecordID(person.ptr()), -1);
+    sqlite3_exec(blocker, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(blocker);
+    EXPECT_TRUE(KRKinrollSave(db.ptr()));
+    EXPECT_GT(KRRecordGetRecordID(person.ptr()), 0);
+}
+
+TEST_F(KRKinrollTest, DeletingACustomLabelRelabelsEveryValueOnSave) {
+    Ref<KRKinroll> db = open();
+    Ref<KRRecord> a = addPerson(db.ptr(), "A");
+    Ref<KRRecord> b = addPerson(db.ptr(), "B");
+    ASSERT_TRUE(KRRecordSetValue(a.ptr(), kKRPersonPhoneProperty, asValue(multiString({{"1", "Boat"}, {"2", "_$!<Home>!$_"}}))));
+    ASSERT_TRUE(KRRecordSetValue(b.ptr(), kKRPersonEmailProperty, asValue(multiString({{"b@x", "Boat"}}))));
+    ASSERT_TRUE(KRKinrollSave(db.ptr()));
+    EXPECT_EQ(KRKinrollCopyAllLabels(db.ptr()), (std::vector<std::string>{"Boat", "_$!<Home>!$_"}));
+
+    EXPECT_FALSE(KRCDeleteLabel(db.ptr(), kKRHomeLabel)) << "built-in labels stay";
+    ASSERT_TRUE(KRCDeleteLabel(db.ptr(), "Boat"));
+    EXPECT_EQ(KRKinrollCopyAllLabels(db.ptr()).size(), 2u) << "pending until save";
+    ASSERT_TRUE(KRCSave(db.ptr()));
+    EXPECT_EQ(KRKinrollCopyAllLabels(db.ptr()), (std::vector<std::string>{"_$!<Home>!$_", "_$!<Other>!$_"}));
+    auto emails = KRRecordCopyValue(b.ptr(), kKRPersonEmailProperty).asObjectOf<KRMultiValue>();
+    EXPECT_EQ(KRMultiValueCopyLabelAtIndex(emails.get(), 0), std::string(kKROtherLabel));
+    EXPECT_EQ(KRMultiValueCopyValueAtIndex(emails.get(), 0), Value("b@x")) << "the value stays";
+}
+
+TEST_F(KRKinrollTest, LabelAndPropertyTexts) {
+    EXPECT_EQ(KRKinrollCopyLocalizedLabel(kKRHomeLabel), "home");
+    EXPECT_EQ(KRKinrollCopyLocalizedLabel(kKRPersonPhoneMobileLabel), "mobile");
+    EXPECT_EQ(KRKinrollCopyLocalizedLabel(kKRPersonPhoneHandixLabel), "Handix");
+    EXPECT_EQ(KRKinrollCopyLocalizedLabel("Boat"), "Boat");
+    EXPECT_EQ(KRKinrollCopyLocalizedLabel(std::nullopt), std::nullopt);
+    EXPECT_EQ(KRPersonCopyLocalizedPropertyName(kKRPersonFirstNameProperty), "First name");
+    EXPECT_EQ(KRPersonCopyLocalizedLowercasePropertyName(kKRPersonFirstNameProperty), "first name");
+    EXPECT_EQ(KRPersonNameForProperty(kKRPersonPhoneProperty), "Phone");
+    EXPECT_EQ(KRPersonGetTypeOfProperty(kKRPersonPhoneProperty), 0x101u);
+    EXPECT_EQ(KRPersonGetTypeOfProperty(kKRPersonAddressProperty), 0x105u);
+    EXPECT_EQ(KRPersonGetTypeOfProperty(kKRPersonDateProperty), 0x104u);
+    EXPECT_EQ(KRPersonGetTypeOfProperty(kKRPersonBirthdayProperty), 4u);
+    EXPECT_EQ(kKRPersonInstantMessageServiceKey, kKRPersonSocialProfileServiceKey);
+    auto all = KRPersonCreateArrayOfAllPropertyIDs();
+    auto some = KRPersonCopyPropertyIDsExcludingPropertyIDs({kKRPersonPhoneProperty, kKRPersonNoteProperty});
+    EXPECT_EQ(some.size() + 2, all.size());
+    for (KRPropertyID id : all) EXPECT_TRUE(KRPersonCopyLocalizedPropertyName(id)) << id;
+    EXPECT_EQ(KRKinrollCopyLocalizedLabel("_$!<Unlisted>!$_"), "Unlisted");
+}
+
+TEST_F(KRKinrollTest, PolicyFiltersTheFilteredReadOnly) {
+    Ref<KRKinroll> db = open();
+    KRTestSourceSpec spec;
+    spec.name = "Server";
+    spec.type = kKRSourceTypeCardDAV;
+    spec.policyRules = {
+        KRTestPolicyRule{kKRPersonType, kKRPersonPhoneProperty, 2, std::vector<std::pair<std::string, int>>{
+                                                                      {std::string(kKRHomeLabel), 1},
+                                                                      {std::string(kKRWorkLabel), 1}}},
+        KRTestPolicyRule{kKRPersonType, kKRPersonNicknameProperty, 0, std::nullopt},
+    };
+    KRRecordRef source = KRTestSeedSource(db.ptr(), spec);
+    ASSERT_TRUE(source);
+    KRPolicyRef policy = KRSourceGetPolicy(source);
+    ASSERT_TRUE(policy);
+    EXPECT_EQ(KRPolicyMaximumNumberOfValuesForProperty(policy, kKRPersonType, kKRPersonPhoneProperty), 2);
+    EXPECT_EQ(KRPolicyMaximumNumberOfValuesForProperty(policy, kKRPersonType, kKRPersonEmailProperty), INT_MAX);
+    auto labels = KRPolicyCopySupportedLabelsForProperty(policy, kKRPersonType, kKRPersonPhoneProperty);
+    ASSERT_TRUE(labels);
+    EXPECT_EQ(labels->keys(), (std::vector<std::string>{std::string(kKRHomeLabel), std::string(kKRWorkLabel)}));
+    EXPECT_FALSE(KRPolicyCopySupportedLabelsForProperty(policy, kKRPersonType, kKRPersonEmailProperty));
+    RefPtr<KRRecord> local = adoptRefPtr(KRKinrollCopyLocalSource(db.ptr()));
+    EXPECT_EQ(KRSourceGetPolicy(local.get()), nullptr);
+
+    // The probe callers make: one work entry.
+    Ref<KRMultiValue> probe = multiString({{"unused", "_$!<Work>!$_"}});
+    bool labelsChange = true;
+    EXPECT_TRUE(KRPolicyShouldSetValueForRecordType(policy, kKRPersonType, kKRPersonPhoneProperty, asValue(probe), &labelsChange));
+    EXPECT_FALSE(labelsChange);
+    Ref<KRMultiValue> tooMany = multiString({{"1", "_$!<Home>!$_"}, {"2", "Boat"}, {"3", "_$!<Work>!$_"}});
+    EXPECT_FALSE(KRPolicyShouldSetValueForRecordType(policy, kKRPersonType, kKRPersonPhoneProperty, asValue(tooMany), &labelsChange));
+    EXPECT_TRUE(labelsChange);
+    EXPECT_FALSE(KRPolicyShouldSetValueForRecordType(policy, kKRPersonType, kKRPersonNicknameProperty, Value("n"), nullptr));
+
+    Ref<KRRecord> person = base::adoptRef(KRPersonCreateInSource(source));
+    ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, asValue(tooMany)));
+    ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonNicknameProperty, Value("Nick")));
+    auto filtered = KRRecordCopyValue(person.ptr(), kKRPersonPhoneProperty).asObjectOf<KRMultiValue>();
+    auto unfiltered = KRRecordCopyValueUnfiltered(person.ptr(), kKRPersonPhoneProperty).asObjectOf<KRMultiValue>();
+    ASSERT_EQ(KRMultiValueGetCount(filtered.get()), 2);
+    EXPECT_EQ(KRMultiValueCopyValueAtIndex(filtered.get(), 1), Value("3"));
+    EXPECT_EQ(KRMultiValueGetIdentifierAtIndex(filtered.get(), 1), KRMultiValueGetIdentifierAtIndex(unfiltered.get(), 2));
+    EXPECT_EQ(KRMultiValueGetCount(unfiltered.get()), 3);
+    EXPECT_TRUE(KRRecordCopyValue(person.ptr(), kKRPersonNicknameProperty).isAbsent());
+    EXPECT_EQ(KRRecordCopyValueUnfiltered(person.ptr(), kKRPersonNicknameProperty), Value("Nick"));
+}
+
+TEST_F(KRKinrollTest, AccountsSourcesAndGroups) {
+    Ref<KRKinroll> db = open();
+    KRRecordRef account = KRTestSeedAccount(db.ptr(), "acct-'1'");
+    ASSERT_TRUE(account);
+    KRTestSourceSpec spec;
+    spec.name = "Work";
+    spec.type = kKRSourceTypeExchange;
+    spec.account = account;
+    KRRecordRef work = KRTestSeedSource(db.ptr(), spec);
+    spec.name = "Friends";
+    spec.type = kKRSourceTypeFacebook;
+    spec.account = nullptr;
+    KRRecordRef social = KRTestSeedSource(db.ptr(), spec);
+    ASSERT_TRUE(work && social);
+
+    EXPECT_EQ(KRKinrollCopyArrayOfAllSources(db.ptr()).size(), 3u);
+    auto inAccount = KRKinrollCopyArrayOfAllSourcesInAccount(db.ptr(), account);
+    ASSERT_EQ(inAccount.size(), 1u);
+    EXPECT_EQ(inAccount[0].ptr(), work);
+    EXPECT_EQ(KRKinrollCopyArrayOfAllSourcesWithAccountIdentifier(db.ptr(), "acct-'1'").size(), 1u);
+    EXPECT_EQ(KRKinrollCopyArrayOfAllSourcesWithAccountIdentifier(db.ptr(), std::nullopt).size(), 2u);
+    EXPECT_EQ(KRKinrollGetDefaultSourceForAccount(db.ptr(), account), work);
+    EXPECT_EQ(KRKinrollGetAccountForSource(db.ptr(), work), account);
+    EXPECT_EQ(KRKinrollCopyAccountIdentifierForSource(db.ptr(), work), "acct-'1'");
+    EXPECT_TRUE(KRAccountSourceIsFacebook(social));
+    EXPECT_FALSE(KRAccountSourceIsFacebook(work));
+    EXPECT_EQ(KRRecordCopyCompositeName(work), "Work");
+
+    ASSERT_TRUE(KRTestSetDefaultSource(db.ptr(), work));
+    Ref<KRRecord> colleague = addPerson(db.ptr(), "Colleague");
+    RefPtr<KRRecord> colleagueSource = adoptRefPtr(KRPersonCopySource(colleague.ptr()));
+    EXPECT_EQ(colleagueSource.get(), work) << "a person without a source goes to the default source";
+
+    Ref<KRRecord> group = base::adoptRef(KRGroupCreateInSource(work));
+    ASSERT_TRUE(KRRecordSetValue(group.ptr(), kKRGroupNameProperty, Value("Team")));
+    EXPECT_FALSE(KRGroupAddMember(group.ptr(), colleague.ptr())) << "the group is in no database yet";
+    ASSERT_TRUE(KRKinrollAddRecord(db.ptr(), group.ptr()));
+    ASSERT_TRUE(KRGroupAddMember(group.ptr(), colleague.ptr()));
+    ASSERT_TRUE(KRKinrollSave(db.ptr()));
+    Ref<KRKinroll> other = open();
+    KRRecordRef seenGroup = KRKinrollGetGroupWithRecordID(other.ptr(), KRRecordGetRecordID(group.ptr()));
+    ASSERT_TRUE(seenGroup);
+    auto members = KRGroupCopyArrayOfAllMembers(seenGroup);
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(KRRecordGetRecordID(members[0].ptr()), KRRecordGetRecordID(colleague.ptr()));
+    EXPECT_EQ(KRKinrollCopyArrayOfAllGroupsInSource(other.ptr(), KRKinrollGetSourceWithRecordID(other.ptr(), KRRecordGetRecordID(work))).size(), 1u);
+    EXPECT_EQ(KRRecordCopyCompositeName(seenGroup), "Team");
+}
+
+TEST_F(KRKinrollTest, MeCardAndDefaultDirectoryAndAvailability) {
+    Ref<KRKinroll> db = base::adoptRef(KRKinrollCreateWithOptionsAndPolicy(nullptr, 1));
+    EXPECT_EQ(KRCKinrollCopyKinrollDBDirectory(db.ptr()), directory());
+    EXPECT_EQ(KRCKinrollCopyDBDirectory(), directory());
+    EXPECT_EQ(KRKinrollGetOpeningPolicy(db.ptr()), 1);
+    EXPECT_EQ(KRKinrollCopyMe(db.ptr()), nullptr);
+    Ref<KRRecord> me = addPerson(db.ptr(), "Me");
+    ASSERT_TRUE(KRKinrollSave(db.ptr()));
+    ASSERT_TRUE(KRTestSetMe(db.ptr(), me.ptr()));
+    RefPtr<KRRecord> found = adoptRefPtr(KRKinrollCopyMe(db.ptr()));
+    EXPECT_EQ(found.get(), me.ptr());
+    ASSERT_TRUE(KRKinrollRemoveRecord(db.ptr(), me.ptr()));
+    ASSERT_TRUE(KRKinrollSave(db.ptr()));
+    EXPECT_EQ(KRKinrollCopyMe(db.ptr()), nullptr) << "removing the me card clears it";
+
+    EXPECT_EQ(KRKinrollIsAvailable(db.ptr()), 1);
+    KRTestSetAvailable(false);
+    EXPECT_EQ(KRKinrollIsAvailable(db.ptr()), 0);
+    KRTestSetAuthorizationStatus(kKRAuthorizationStatusDenied);
+    RefPtr<KRError> error;
+    EXPECT_EQ(KRKinrollCreateWithOptions(nullptr, &error), nullptr);
+    EXPECT_EQ(error->code(), KRErrorCode::NotAuthorized);
+}
+
+TEST_F(KRKinrollTest, NewerSchemaIsRefusedAndOlderHandlesStillOpen) {
+    { Ref<KRKinroll> db = open(); }
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((std::filesystem::path(directory()) / "Kinroll.sqlitedb").c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "PRAGMA user_version = 99", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    RefPtr<KRError> error;
+    EXPECT_EQ(KRKinrollCreateWithDatabaseDirectory(directory(), &error), nullptr);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), KRErrorCode::CannotOpen);
+}
+
+TEST_F(KRKinrollTest, DataGenerationCountsCommitsOfEveryHandle) {
+    Ref<KRKinroll> a = open();
+    Ref<KRKinroll> b = open();
+    int64_t start = KRKinrollGetDataGeneration(a.ptr());
+    addPerson(a.ptr(), "x");
+    ASSERT_TRUE(KRKinrollSave(a.ptr()));
+    addPerson(b.ptr(), "y");
+    ASSERT_TRUE(KRKinrollSave(b.ptr()));
+    EXPECT_EQ(KRKinrollGetDataGeneration(a.ptr()), start + 2);
+    EXPECT_EQ(KRKinrollGetDataGeneration(b.ptr()), start + 2);
+}
+
+}  // namespace

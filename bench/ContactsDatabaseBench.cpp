@@ -1,0 +1,153 @@
+// Speed of the contacts database: bulk insert of 100k people with three values
+// each in one save, a single-person save, and, in the same run, bare SQLite
+// insert loops of the same data for comparison.
+#include "ContactsDatabase/KRKinroll.h"
+#include "ContactsDatabase/KRMultiValue.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr int kBulkPeople = 100000;
+
+class ScratchDirectory {
+public:
+    ScratchDirectory() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kinroll-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        m_path = pattern;
+    }
+    ~ScratchDirectory() { std::filesystem::remove_all(m_path); }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+void addPerson(KRKinrollRef db, int i) {
+    base::Ref<KRRecord> person = base::adoptRef(KRPersonCreate());
+    base::Ref<KRMultiValue> phones = base::adoptRef(KRMultiValueCreateMutable(kKRMultiStringPropertyType));
+    KRMultiValueAddValueAndLabel(phones.ptr(), base::Value("+1 555 " + std::to_string(1000000 + i)), kKRPersonPhoneMobileLabel,
+                                 nullptr);
+    KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value("First" + std::to_string(i)));
+    KRRecordSetValue(person.ptr(), kKRPersonLastNameProperty, base::Value("Last" + std::to_string(i)));
+    KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, base::Value(base::RefPtr<base::Object>(phones.ptr())));
+    KRKinrollAddRecord(db, person.ptr());
+}
+
+void BM_BulkInsertOneSave(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        ScratchDirectory dir;
+        base::Ref<KRKinroll> db = base::adoptRef(KRKinrollCreateWithDatabaseDirectory(dir.path()));
+        state.ResumeTiming();
+        for (int i = 0; i < kBulkPeople; ++i) addPerson(db.ptr(), i);
+        if (!KRKinrollSave(db.ptr())) state.SkipWithError("save failed");
+        state.PauseTiming();
+        db = base::adoptRef(KRKinrollCreateWithDatabaseDirectory(dir.path()));  // drop the cache outside the timing
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kBulkPeople);
+}
+BENCHMARK(BM_BulkInsertOneSave)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SinglePersonSave(benchmark::State& state) {
+    ScratchDirectory dir;
+    base::Ref<KRKinroll> db = base::adoptRef(KRKinrollCreateWithDatabaseDirectory(dir.path()));
+    for (int i = 0; i < 1000; ++i) addPerson(db.ptr(), i);
+    KRKinrollSave(db.ptr());
+    int i = 1000;
+    for (auto _ : state) {
+        addPerson(db.ptr(), i++);
+        if (!KRKinrollSave(db.ptr())) state.SkipWithError("save failed");
+    }
+    base::RunLoop::main().reset();  // the local callbacks nobody listens to
+}
+BENCHMARK(BM_SinglePersonSave)->Unit(benchmark::kMicrosecond);
+
+// The bare loops: same pragmas, prepared statements, one transaction.
+sqlite3* openBare(const std::string& dir, const char* schema) {
+    sqlite3* db = nullptr;
+    sqlite3_open((dir + "/bare.sqlite").c_str(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;", nullptr, nullptr,
+                 nullptr);
+    sqlite3_exec(db, schema, nullptr, nullptr, nullptr);
+    return db;
+}
+
+void bindText(sqlite3_stmt* s, int index, const std::string& text) {
+    sqlite3_bind_text(s, index, text.data(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+// One row per person, three text columns.
+void BM_BareSQLiteRowPerPerson(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        ScratchDirectory dir;
+        sqlite3* db = openBare(dir.path(), "CREATE TABLE people (id INTEGER PRIMARY KEY, first TEXT, last TEXT, phone TEXT)");
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO people (first, last, phone) VALUES (?1, ?2, ?3)", -1, &insert, nullptr);
+        state.ResumeTiming();
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (int i = 0; i < kBulkPeople; ++i) {
+            bindText(insert, 1, "First" + std::to_string(i));
+            bindText(insert, 2, "Last" + std::to_string(i));
+            bindText(insert, 3, "+1 555 " + std::to_string(1000000 + i));
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        state.PauseTiming();
+        sqlite3_finalize(insert);
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kBulkPeople);
+}
+BENCHMARK(BM_BareSQLiteRowPerPerson)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A record row and one row per value, as a normalised store writes them.
+void BM_BareSQLiteRowPerValue(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        ScratchDirectory dir;
+        sqlite3* db = openBare(dir.path(),
+                               "CREATE TABLE records (id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER);"
+                               "CREATE TABLE record_values (record_id INTEGER REFERENCES records(id), property INTEGER, "
+                               "value, PRIMARY KEY (record_id, property)) WITHOUT ROWID;");
+        sqlite3_stmt* record = nullptr;
+        sqlite3_stmt* value = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO records (type) VALUES (0)", -1, &record, nullptr);
+        sqlite3_prepare_v2(db, "INSERT INTO record_values (record_id, property, value) VALUES (?1, ?2, ?3)", -1, &value, nullptr);
+        state.ResumeTiming();
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (int i = 0; i < kBulkPeople; ++i) {
+            sqlite3_step(record);
+            sqlite3_reset(record);
+            sqlite3_int64 id = sqlite3_last_insert_rowid(db);
+            const std::string texts[3] = {"First" + std::to_string(i), "Last" + std::to_string(i),
+                                          "+1 555 " + std::to_string(1000000 + i)};
+            for (int p = 0; p < 3; ++p) {
+                sqlite3_bind_int64(value, 1, id);
+                sqlite3_bind_int(value, 2, p);
+                bindText(value, 3, texts[p]);
+                sqlite3_step(value);
+                sqlite3_reset(value);
+            }
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        state.PauseTiming();
+        sqlite3_finalize(record);
+        sqlite3_finalize(value);
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kBulkPeople);
+}
+BENCHMARK(BM_BareSQLiteRowPerValue)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
