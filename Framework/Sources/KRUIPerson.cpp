@@ -98,6 +98,15 @@ std::string KRUIPerson::description() const {
                         base::FormatArg::pointer(record()));
 }
 
+bool KRUIPerson::hasLinkedPeople() const {
+    return KRRecordGetIntValue(record(), kKRPersonLinkProperty) != -1;
+}
+
+bool KRUIPerson::isRemote() const {
+    if (hasLinkedPeople()) return false;
+    return m_source && KRSourceIsRemote(m_source.get());
+}
+
 bool KRUIPerson::isReadonly() const {
     return m_source && KRSourceIsContentReadonly(m_source.get());
 }

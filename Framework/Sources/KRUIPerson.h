@@ -56,7 +56,12 @@ public:
     size_t hash() const override;
     std::string description() const override;
 
+    // The record's link value is set.
+    bool hasLinkedPeople() const;
+
     bool isReadonly() const;
+    // NO for a person with linked people; else whether its source is remote.
+    bool isRemote() const;
     KRPolicyRef policy() const;
     std::string primarySourceName() const;
     std::string secondarySourceName() const;

@@ -179,4 +179,19 @@ TEST_F(KRUIPersonTest, SourceNames) {
     EXPECT_EQ(named->secondarySourceName(), "Phone book");
 }
 
+TEST_F(KRUIPersonTest, ReadOnlyAndRemoteFollowTheSource) {
+    KRTestSourceSpec directory;
+    directory.name = "Directory";
+    directory.remote = true;
+    directory.readOnly = true;
+    auto remote = KRUIPerson::personInSource(KRTestSeedSource(kinroll.get(), directory));
+    EXPECT_FALSE(remote->hasLinkedPeople());
+    EXPECT_TRUE(remote->isRemote());
+    EXPECT_TRUE(remote->isReadonly());
+    auto local = KRUIPerson::personInKinroll(kinroll.get());
+    EXPECT_FALSE(local->isRemote());
+    EXPECT_FALSE(local->isReadonly());
+    EXPECT_FALSE(KRUIPerson::person()->isRemote());
+}
+
 }  // namespace
