@@ -4,6 +4,8 @@
 #include "Base/RunLoop.h"
 #include "Base/StringUtilities.h"
 #include "Categories/String+KRAdditions.h"
+#include "ContactsDatabase/KRConstants.h"
+#include "ContactsDatabase/KRRecord.h"
 #include "KRAppearanceImage.h"
 #include "KRFrameworkSwitches.h"
 #include "Drawing/BitmapContext.h"
@@ -115,6 +117,17 @@ std::optional<std::string> KRMonogrammer::_initialsForFirstName_lastName(const s
     if (lastName) initials += base::firstGrapheme(*lastName);
     if (initials.empty()) return std::nullopt;
     return base::uppercased(initials);
+}
+
+std::optional<std::string> KRMonogrammer::_initialsForPerson(KRRecordRef person) {
+    if (!person) return std::nullopt;
+    if (KRRecordGetIntValue(person, kKRPersonKindProperty) != kKRPersonKindPerson) return std::nullopt;
+    auto name = [&](KRPropertyID property) -> std::optional<std::string> {
+        const base::Value value = KRRecordCopyValue(person, property);
+        if (const std::string* text = value.asString()) return *text;
+        return std::nullopt;
+    };
+    return _initialsForFirstName_lastName(name(kKRPersonFirstNameProperty), name(kKRPersonLastNameProperty));
 }
 
 RefPtr<gfx::Image> KRMonogrammer::monogramForPersonWithFirstName_lastName(const std::optional<std::string>& firstName,

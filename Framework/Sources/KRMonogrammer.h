@@ -12,6 +12,7 @@
 
 #include "Base/Object.h"
 #include "Base/Ref.h"
+#include "ContactsDatabase/KRTypes.h"
 #include "Drawing/Color.h"
 #include "Drawing/Font.h"
 #include "Drawing/Image.h"
@@ -67,6 +68,9 @@ public:
     // accented letter written with a combining mark stays whole.
     static std::optional<std::string> _initialsForFirstName_lastName(const std::optional<std::string>& firstName,
                                                                     const std::optional<std::string>& lastName);
+    // The record rule: the names rule for a record of the person kind;
+    // organisations have no initials.
+    static std::optional<std::string> _initialsForPerson(KRRecordRef person);
     // The photo stretched into the circle; data that does not decode gives an
     // empty circle. Nothing for no data.
     base::RefPtr<gfx::Image> _copyMonogramWithImageData(const std::vector<uint8_t>* data) const;

@@ -1,6 +1,8 @@
 #include "KRMonogrammer.h"
 
 #include "Base/RunLoop.h"
+#include "ContactsDatabase/KRConstants.h"
+#include "ContactsDatabase/KRRecord.h"
 #include "Drawing/BitmapContext.h"
 #include "Testing/TestEnvironment.h"
 
@@ -92,6 +94,15 @@ TEST_F(KRMonogrammerTest, InitialsByTheNamesRule) {
         SCOPED_TRACE(c.names.first.value_or("<none>") + " " + c.names.second.value_or("<none>"));
         EXPECT_EQ(KRMonogrammer::_initialsForFirstName_lastName(c.names.first, c.names.second), c.initials);
     }
+    // The record rule: organisations get no initials, whatever their names.
+    base::Ref<KRRecord> person = base::adoptRef(KRPersonCreate());
+    KRRecordSetValue(person.ptr(), kKRPersonLastNameProperty, base::Value("smith"));
+    EXPECT_EQ(KRMonogrammer::_initialsForPerson(person.ptr()), "S");
+    KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value("anna"));
+    KRRecordSetValue(person.ptr(), kKRPersonKindProperty, base::Value(int64_t(kKRPersonKindOrganization)));
+    EXPECT_EQ(KRMonogrammer::_initialsForPerson(person.ptr()), std::nullopt);
+    EXPECT_EQ(KRMonogrammer::_initialsForPerson(nullptr), std::nullopt);
+
     EXPECT_TRUE(_isRomanName(std::nullopt));
     EXPECT_TRUE(_isRomanName("Zoë"));
     EXPECT_FALSE(_isRomanName("山田"));
