@@ -136,13 +136,19 @@ RefPtr<gfx::Image> KRMonogrammer::monogramForPersonWithFirstName_lastName(const 
     return silhouetteMonogram();
 }
 
+RefPtr<gfx::BitmapContext> KRMonogrammer::circleContext() const {
+    const float d = m_diameter;
+    auto context = gfx::BitmapContext::create({d, d}, screenScale());
+    if (context) context->clipToPath(gfx::Path::ellipseInRect({0, 0, d, d}));
+    return context;
+}
+
 RefPtr<gfx::Image> KRMonogrammer::_copyMonogramWithImageData(const std::vector<uint8_t>* data) const {
     if (!data) return nullptr;
     const float d = m_diameter;
-    auto context = gfx::BitmapContext::create({d, d}, screenScale());
-    if (!context) return nullptr;
     const gfx::Rect square{0, 0, d, d};
-    context->clipToPath(gfx::Path::ellipseInRect(square));
+    auto context = circleContext();
+    if (!context) return nullptr;
     if (auto photo = gfx::Image::createWithData(*data)) context->drawImage(*photo, square);
     return context->makeImage();
 }
@@ -151,10 +157,9 @@ RefPtr<gfx::Image> KRMonogrammer::_copyMonogramWithInitials(const std::optional<
     if (!initials) return nullptr;
     const float d = m_diameter;
     const float scale = screenScale();
-    auto context = gfx::BitmapContext::create({d, d}, scale);
-    if (!context) return nullptr;
     const gfx::Rect square{0, 0, d, d};
-    context->clipToPath(gfx::Path::ellipseInRect(square));
+    auto context = circleContext();
+    if (!context) return nullptr;
     if (m_backgroundColor) {
         context->setFillColor(*m_backgroundColor);
         context->fillRect(square);
@@ -202,10 +207,9 @@ RefPtr<gfx::Image> KRMonogrammer::_copyMonogramWithSilhouette() const {
 
 RefPtr<gfx::Image> KRMonogrammer::_copyMonogramWithKnockoutMask() const {
     const float d = m_diameter;
-    auto context = gfx::BitmapContext::create({d, d}, screenScale());
-    if (!context) return nullptr;
     const gfx::Rect square{0, 0, d, d};
-    context->clipToPath(gfx::Path::ellipseInRect(square));
+    auto context = circleContext();
+    if (!context) return nullptr;
     context->setFillColor(gfx::Color::black());
     context->fillRect(square);
     return context->makeImage();

@@ -24,6 +24,10 @@
 #include <string_view>
 #include <vector>
 
+namespace gfx {
+class BitmapContext;
+}
+
 class KRMonogrammer : public base::Object {
 public:
     // Styles: 0 light grey disc with holes for the initials, 1 black on white,
@@ -86,6 +90,8 @@ protected:
 
 private:
     void emptyCache();
+    // A transparent diameter-sized context clipped to the inscribed circle.
+    base::RefPtr<gfx::BitmapContext> circleContext() const;
     // Stores a new value and empties the cache; nothing for the same value.
     template <typename T> void changeProperty(T& field, T value);
     struct Cache {
