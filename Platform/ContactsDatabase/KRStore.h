@@ -63,6 +63,12 @@ struct PolicyRule {
     std::optional<std::vector<std::pair<std::string, int>>> labels;  // nothing: any label
 };
 
+struct StoredLink {
+    KRRecordID linkID;
+    KRRecordID preferredNamePerson;   // -1 when none
+    KRRecordID preferredImagePerson;  // -1 when none
+};
+
 // A row's place in a list: section index, sort key, identifier.
 struct ListKey {
     int section = 0;
@@ -131,6 +137,15 @@ public:
                  KRErrorOut error);
     bool deleteRecord(KRRecordID id, KRErrorOut error);
     bool writeDerivedData(KRRecordID personID, const DerivedData& data, KRErrorOut error, bool replacing = true);
+    // Link sets.
+    std::optional<StoredLink> linkOfPerson(KRRecordID personID);
+    std::vector<KRRecordID> linkMembers(KRRecordID linkID);
+    std::optional<KRRecordID> insertLink(KRRecordID preferredName, KRRecordID preferredImage, KRErrorOut error);
+    bool updateLink(KRRecordID linkID, KRRecordID preferredName, KRRecordID preferredImage, KRErrorOut error);
+    bool setPersonLink(KRRecordID personID, std::optional<KRRecordID> linkID, KRErrorOut error);
+    bool deleteUnusedLinks(KRErrorOut error);
+    // People whose name tokens include `token` (exactly).
+    std::vector<KRRecordID> peopleWithNameToken(const std::string& token);
     // Recomputes whether the person is listed (after its link set changed).
     bool updateListed(KRRecordID personID, bool inSearchableSource, KRErrorOut error);
     bool bumpGeneration(KRErrorOut error);
