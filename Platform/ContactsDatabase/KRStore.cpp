@@ -767,6 +767,31 @@ std::vector<ListRow> Store::listRowsFrom(int ordering, const ListKey& from, int6
     return rows;
 }
 
+bool Store::peopleMatchingNamePrefix(const std::string& prefix, int ordering, std::vector<SearchRow>& rows) {
+    Statement s = statement(ordering == 0
+        ? "SELECT DISTINCT p.first_section, p.first_sort_key, p.id, p.listed, r.source_id FROM name_tokens t "
+          "JOIN persons m ON m.id = t.person_id LEFT JOIN links l ON l.id = m.link_id "
+          "JOIN persons p ON p.id = coalesce(l.preferred_name_person, m.id) JOIN records r ON r.id = p.id "
+          "WHERE t.token >= ?1 AND t.token < ?2"
+        : "SELECT DISTINCT p.last_section, p.last_sort_key, p.id, p.listed, r.source_id FROM name_tokens t "
+          "JOIN persons m ON m.id = t.person_id LEFT JOIN links l ON l.id = m.link_id "
+          "JOIN persons p ON p.id = coalesce(l.preferred_name_person, m.id) JOIN records r ON r.id = p.id "
+          "WHERE t.token >= ?1 AND t.token < ?2");
+    // Tokens are UTF-8, which never holds the byte 0xFF: the range holds
+    // exactly the tokens that start with the prefix.
+    s.bindText(1, prefix).bindText(2, prefix + "\xFF");
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW)
+        rows.push_back(SearchRow{listKeyAt(s.get()), s.int64(3) != 0, s.isNull(4) ? kKRRecordInvalidID : KRRecordID(s.int64(4))});
+    return rc == SQLITE_DONE;
+}
+
+void Store::setInterruptCheck(std::function<bool()> shouldInterrupt) {
+    m_shouldInterrupt = std::move(shouldInterrupt);
+    sqlite3_progress_handler(
+        m_db, 200, [](void* store) -> int { return static_cast<Store*>(store)->m_shouldInterrupt() ? 1 : 0; }, this);
+}
+
 std::optional<ListKey> Store::listKeyOfPreferredPerson(KRRecordID personID, int ordering) {
     Statement s = statement(ordering == 0
                                 ? "SELECT p.first_section, p.first_sort_key, p.id FROM persons m "

@@ -80,6 +80,12 @@ struct ListRow {
     KRRecordID sourceID;  // -1 when none
 };
 
+struct SearchRow {
+    ListKey key;          // of the person standing for the match in lists
+    bool listed;
+    KRRecordID sourceID;  // -1 when none
+};
+
 // What the save hook computes for a person (see KRPersonDerivedData.h).
 struct DerivedData;
 
@@ -146,6 +152,13 @@ public:
     bool deleteUnusedLinks(KRErrorOut error);
     // People whose name tokens include `token` (exactly).
     std::vector<KRRecordID> peopleWithNameToken(const std::string& token);
+    // Name search: the people (each standing for its link set) with a name
+    // token starting with `prefix` (folded); false when the read failed or
+    // was interrupted.
+    bool peopleMatchingNamePrefix(const std::string& prefix, int ordering, std::vector<SearchRow>& rows);
+    // Called every few hundred SQLite steps; answering true interrupts the
+    // running statement. Nothing removes it.
+    void setInterruptCheck(std::function<bool()> shouldInterrupt);
     // Recomputes whether the person is listed (after its link set changed).
     bool updateListed(KRRecordID personID, bool inSearchableSource, KRErrorOut error);
     bool bumpGeneration(KRErrorOut error);
@@ -187,6 +200,7 @@ private:
     std::string m_directory;
     std::map<const char*, sqlite3_stmt*> m_statements;
     bool m_inTransaction = false;
+    std::function<bool()> m_shouldInterrupt;
 };
 
 // Called before every write statement and the commit of a save (and by the
