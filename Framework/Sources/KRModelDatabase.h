@@ -7,11 +7,7 @@
 // Every answer that describes rows carries the data generation it was read
 // at, so a reader on another handle can tell that the rows moved under it.
 //
-// This implementation keeps one sorted index of the people of a database
-// directory per data generation and sort ordering, shared by every handle on
-// that directory in the process (the model's handle and its loader's), built
-// from the stored names when a generation is first asked for. Safe to call
-// from the loader thread with the loader's own handle.
+// Loader calls pass the loader's own handle; each handle uses its own collator.
 
 #include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRSortKey.h"
@@ -23,8 +19,7 @@
 
 namespace KRModelDatabase {
 
-// The sort key bytes of a text by the collator of the current locale (one
-// collator per locale, kept for the process).
+// The sort key bytes of a text by the handle's collator.
 std::string createSortKey(KRKinrollRef kinroll, std::string_view text);
 // The section header lists of the collator: each dictionary holds "Headers",
 // an array of header strings.
@@ -55,10 +50,7 @@ std::vector<base::Ref<KRRecord>> copyArrayOfPreferredNamePeopleForGroupsAndSourc
 std::optional<std::string> copySortSectionKey(KRRecordRef person, int ordering);
 
 int64_t dataGeneration(KRKinrollRef kinroll);
-// Drops the sorted index so that it is rebuilt from the stored names.
+// Recomputes the stored sort data of every person.
 void forceResetSortData(KRKinrollRef kinroll);
-
-// How many times an index was built (tests and the benchmark).
-uint64_t indexBuildCount();
 
 }  // namespace KRModelDatabase

@@ -79,6 +79,36 @@ KRRecord* KRKinroll::recordWithID(KRRecordID id, KRRecordType type) {
     return raw;
 }
 
+KRRecord* KRKinroll::personForListRow(KRRecordID id, KRRecordID sourceID) {
+    auto it = m_cache.find(id);
+    if (it != m_cache.end()) return recordWithID(id, kKRPersonType);
+    Ref<KRRecord> record = KRRecord::createStored(this, kr_detail::RecordHeader{id, kKRPersonType, sourceID});
+    KRRecord* raw = record.ptr();
+    m_cache.emplace(id, std::move(record));
+    return raw;
+}
+
+KRCollator& KRKinroll::collator() {
+    if (!m_collator) m_collator = KRCollator::create();
+    return *m_collator;
+}
+
+bool KRKinroll::rebuildSortData(KRErrorOut error) {
+    kr_detail::Store& store = *m_store;
+    return store.transaction(error, [&] {
+        for (KRRecordID id : store.recordIDs(kKRPersonType)) {
+            auto header = store.recordHeader(id);
+            if (!header) continue;
+            // A detached snapshot: pending edits of the cached record are not sort data yet.
+            Ref<KRRecord> snapshot = KRRecord::createStored(this, *header);
+            kr_detail::DerivedData derived;
+            KRComputePersonDerivedData(snapshot.ptr(), derived);
+            if (!store.writeDerivedData(id, derived, error, true)) return false;
+        }
+        return store.setSetting("sort_locale", collator().localeIdentifier(), error) && store.bumpGeneration(error);
+    });
+}
+
 std::vector<Ref<KRRecord>> KRKinroll::records(KRRecordType type) {
     std::vector<Ref<KRRecord>> out;
     for (KRRecordID id : m_store->recordIDs(type))
@@ -244,6 +274,9 @@ bool KRKinroll::save(KRErrorOut error) {
     std::vector<KRRecordID> updated, deleted;
     bool ok = m_store->begin(error);
     ok = ok && writePending(newIDs, updated, deleted, error) && m_store->bumpGeneration(error);
+    // The first sort data written names its locale.
+    if (ok && m_store->setting("sort_locale").value_or("").empty())
+        ok = m_store->setSetting("sort_locale", collator().localeIdentifier(), error);
     if (!ok) m_store->rollback();
     ok = ok && m_store->commit(error);
     if (!ok) {

@@ -32,6 +32,7 @@
 
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRRecord.h"
+#include "ContactsDatabase/KRSortKey.h"
 #include "ContactsDatabase/KRStore.h"
 
 #include "Base/RunLoop.h"
@@ -58,6 +59,13 @@ public:
     // The cached record for `id`, loaded on first use; nullptr when there is
     // no stored record of that type.
     KRRecord* recordWithID(KRRecordID id, KRRecordType type);
+    // The cached person of a list row read with its source, made without
+    // another read when not cached.
+    KRRecord* personForListRow(KRRecordID id, KRRecordID sourceID);
+    // The collator sort data is made with (the current locale's, made on first use).
+    KRCollator& collator();
+    // Recomputes every stored person's sort data from its stored values.
+    bool rebuildSortData(KRErrorOut error);
     std::vector<base::Ref<KRRecord>> records(KRRecordType type);
     std::vector<base::Ref<KRRecord>> recordsInSource(KRRecordType type, KRRecordID sourceID);
 
@@ -109,6 +117,7 @@ private:
     int64_t m_dataVersion = 0;
     base::TimerID m_pollTimer = 0;
     std::optional<KRRecordID> m_defaultSourceID;
+    base::RefPtr<KRCollator> m_collator;
 };
 
 // Opening. NULL when the database cannot be opened, when access is denied or
