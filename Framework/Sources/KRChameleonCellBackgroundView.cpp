@@ -1,7 +1,7 @@
 #include "KRChameleonCellBackgroundView.h"
 
 #include "KRStyleProviderSupport.h"
-#include "Categories/UIColor+KRGlimcallColors.h"
+#include "Categories/Color+KRGlimcallColors.h"
 
 #include "Drawing/BitmapContext.h"
 #include "Drawing/Path.h"

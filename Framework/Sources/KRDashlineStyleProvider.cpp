@@ -2,7 +2,7 @@
 
 #include "KRDashlineUtilities.h"
 #include "KRStyleProviderSupport.h"
-#include "Categories/UIFont+KRFonts.h"
+#include "Categories/Font+KRFonts.h"
 
 #include "Toolkit/Color.h"
 

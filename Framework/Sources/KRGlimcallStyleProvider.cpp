@@ -4,7 +4,7 @@
 #include "KRDividerView.h"
 #include "KRFrameworkSwitches.h"
 #include "KRStyleProviderSupport.h"
-#include "Categories/UIColor+KRGlimcallColors.h"
+#include "Categories/Color+KRGlimcallColors.h"
 
 #include "Toolkit/Color.h"
 #include "KRAppearanceImage.h"

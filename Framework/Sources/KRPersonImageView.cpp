@@ -1,5 +1,5 @@
 #include "KRPersonImageView.h"
 
-#include "Categories/UIImage+Tinting.h"
+#include "Categories/Image+Tinting.h"
 
 KRImageRef KRPersonImageView::newImageWithName(std::string_view name) { return Tinting::kr_imageNamed(name); }

@@ -1,6 +1,6 @@
 #include "KRRepeatingGradientSeparatorView.h"
 
-#include "Categories/UIColor+KRUIDefaultColors.h"
+#include "Categories/Color+KRUIDefaultColors.h"
 
 #include "Toolkit/Layer.h"
 

@@ -7,13 +7,13 @@
 #include "KRPhoneStyleProvider.h"
 #include "KRStyleProviderSupport.h"
 #include "KRTabletStyleProvider.h"
-#include "Categories/UIColor+KRUIDefaultColors.h"
-#include "Categories/UIFont+KRFonts.h"
-#include "Categories/UIImage+Tinting.h"
-#include "Categories/UIButton+KRButtonImages.h"
+#include "Categories/Color+KRUIDefaultColors.h"
+#include "Categories/Font+KRFonts.h"
+#include "Categories/Image+Tinting.h"
+#include "Categories/Button+KRButtonImages.h"
 #include "KRAppearanceImage.h"
 
-#include "Categories/UILabel+KRLineSpacing.h"
+#include "Categories/Label+KRLineSpacing.h"
 
 #if __has_include("ContactsDatabase/KRProperties.h")
 #include "ContactsDatabase/KRProperties.h"

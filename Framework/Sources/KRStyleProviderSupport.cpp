@@ -1,7 +1,7 @@
 #include "KRStyleProviderSupport.h"
 
 #include "KRPersonImageView.h"
-#include "Categories/UIImage+KRUIBundle.h"
+#include "Categories/Image+KRUIBundle.h"
 
 #include "Base/ProcessState.h"
 #include "Toolkit/Application.h"
@@ -10,7 +10,7 @@
 #include "Toolkit/Font.h"
 #include "KRAppearanceImage.h"
 #include "KRAppearanceImageView.h"
-#include "Categories/UIButton+KRButtonImages.h"
+#include "Categories/Button+KRButtonImages.h"
 
 #include "Drawing/Font.h"
 

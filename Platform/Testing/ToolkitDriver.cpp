@@ -1,6 +1,7 @@
 #include "Testing/ToolkitDriver.h"
 
 #include "Base/Format.h"
+#include "Base/NotificationCenter.h"
 #include "Toolkit/Keyboard.h"
 
 #include <sstream>
@@ -26,18 +27,78 @@ tk::View* ToolkitDriver::tap(tk::View& view) {
     return m_window.sendTapAt(centre);
 }
 
-size_t ToolkitDriver::type(const std::string& text) {
-    auto* field = dynamic_cast<tk::TextField*>(m_window.firstResponder());
-    KR_ASSERT(field, "Typing needs a text field as first responder");
-    base::Ref<tk::TextField> keep(*field);
-    return field->insertText(text);
+namespace {
+// The first responder as a key input, kept alive for the key press.
+std::pair<tk::KeyInput*, base::RefPtr<tk::Responder>> keyInputOf(tk::Window& window) {
+    tk::Responder* responder = window.firstResponder();
+    auto* input = dynamic_cast<tk::KeyInput*>(responder);
+    KR_ASSERT(input, "Typing needs a text field or text view as first responder");
+    return {input, base::RefPtr<tk::Responder>(responder)};
+}
+}  // namespace
+
+size_t ToolkitDriver::type(const std::string& text) { return keyInputOf(m_window).first->insertText(text); }
+
+void ToolkitDriver::pressBackspace() { keyInputOf(m_window).first->deleteBackward(); }
+
+bool ToolkitDriver::pressReturn() { return keyInputOf(m_window).first->returnKeyPressed(); }
+
+bool ToolkitDriver::rotateTo(tk::InterfaceOrientation orientation, double duration) {
+    auto& app = tk::Application::shared();
+    tk::InterfaceOrientation from = app.statusBarOrientation();
+    auto& center = base::NotificationCenter::defaultCenter();
+    center.post(tk::DeviceOrientationDidChangeNotification);
+    if (orientation == from) return false;
+    base::RefPtr<tk::ViewController> root = m_window.rootViewController();
+    if (root && (!root->shouldAutorotate() || !(root->supportedInterfaceOrientations() & (1u << orientation))))
+        return false;
+    center.post(tk::ApplicationWillChangeStatusBarOrientationNotification, nullptr,
+                {{tk::ApplicationStatusBarOrientationUserInfoKey, orientation}});
+    if (root) root->rotateToInterfaceOrientation_duration(orientation, duration);
+    else app.setStatusBarOrientation(orientation);
+    base::RunLoop::main().schedule(duration, [from] {
+        base::NotificationCenter::defaultCenter().post(tk::ApplicationDidChangeStatusBarOrientationNotification, nullptr,
+                                                       {{tk::ApplicationStatusBarOrientationUserInfoKey, from}});
+    });
+    return true;
 }
 
-bool ToolkitDriver::pressReturn() {
-    auto* field = dynamic_cast<tk::TextField*>(m_window.firstResponder());
-    KR_ASSERT(field, "Return needs a text field as first responder");
-    base::Ref<tk::TextField> keep(*field);
-    return field->returnKeyPressed();
+void ToolkitDriver::enterBackground() {
+    auto& app = tk::Application::shared();
+    auto& center = base::NotificationCenter::defaultCenter();
+    center.post(tk::ApplicationWillResignActiveNotification);
+    app.setApplicationState(tk::ApplicationStateBackground);
+    center.post(tk::ApplicationDidEnterBackgroundNotification);
+}
+
+void ToolkitDriver::enterForeground() {
+    auto& app = tk::Application::shared();
+    auto& center = base::NotificationCenter::defaultCenter();
+    app.setApplicationState(tk::ApplicationStateInactive);
+    center.post(tk::ApplicationWillEnterForegroundNotification);
+    app.setApplicationState(tk::ApplicationStateActive);
+    center.post(tk::ApplicationDidBecomeActiveNotification);
+}
+
+void ToolkitDriver::suspend() {
+    tk::Application::shared().setApplicationState(tk::ApplicationStateBackground);
+    base::NotificationCenter::defaultCenter().post(tk::ApplicationWillSuspendNotification);
+}
+
+void ToolkitDriver::resume() { base::NotificationCenter::defaultCenter().post(tk::ApplicationDidResumeNotification); }
+
+void ToolkitDriver::terminate() {
+    base::NotificationCenter::defaultCenter().post(tk::ApplicationWillTerminateNotification);
+}
+
+void ToolkitDriver::changeContentSizeCategory(const std::string& category) {
+    tk::Application::shared().setPreferredContentSizeCategory(category);
+}
+
+void ToolkitDriver::changeLocale() { base::NotificationCenter::defaultCenter().post(tk::CurrentLocaleDidChangeNotification); }
+
+void ToolkitDriver::changeAccessibilitySettings() {
+    base::NotificationCenter::defaultCenter().post(tk::AccessibilitySettingsDidChangeNotification);
 }
 
 void ToolkitDriver::visit(tk::View* view, const std::function<void(tk::View*)>& f) {

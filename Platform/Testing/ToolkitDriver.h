@@ -33,10 +33,29 @@ public:
 
     // Taps the centre of a view (hit test from the window). Answers the view hit.
     tk::View* tap(tk::View& view);
-    // Types into the first responder, a character at a time through its delegate. Answers characters accepted.
+    // Types into the first responder (a text field or text view), a character
+    // at a time through its delegate. Answers characters accepted.
     size_t type(const std::string& text);
+    void pressBackspace();
     bool pressReturn();
     tk::Responder* firstResponder() const { return m_window.firstResponder(); }
+
+    // Turns the device. The window's root controller is asked whether it turns
+    // (should-autorotate and its supported orientations); if it does, the
+    // will-change notification is posted, the controllers get will-rotate and
+    // will-animate-rotation now and did-rotate once `duration` has passed,
+    // then the did-change notification follows. Answers whether it turned.
+    bool rotateTo(tk::InterfaceOrientation orientation, double duration = 0.4);
+
+    // Application events, with the state changes and notifications the system makes.
+    void enterBackground();   // will resign active, background, did enter background
+    void enterForeground();   // will enter foreground, active, did become active
+    void suspend();           // will suspend (in the background)
+    void resume();            // did resume
+    void terminate();         // will terminate
+    void changeContentSizeCategory(const std::string& category);
+    void changeLocale();
+    void changeAccessibilitySettings();
 
     // Queries over the window's tree (depth first, front-most last).
     std::vector<tk::View*> viewsOfClass(const std::string& className) const;

@@ -43,6 +43,14 @@ inline constexpr const char* ContentSizeCategoryDidChangeNotification = "tkConte
 inline constexpr const char* ContentSizeCategoryNewValueKey = "tkContentSizeCategoryNewValueKey";
 inline constexpr const char* CurrentLocaleDidChangeNotification = "tkCurrentLocaleDidChangeNotification";
 inline constexpr const char* AccessibilitySettingsDidChangeNotification = "tkAccessibilitySettingsDidChangeNotification";
+// Rotation: will-change before the rotation (user info: the new orientation),
+// did-change after it (user info: the old one).
+inline constexpr const char* ApplicationWillChangeStatusBarOrientationNotification =
+    "tkApplicationWillChangeStatusBarOrientationNotification";
+inline constexpr const char* ApplicationDidChangeStatusBarOrientationNotification =
+    "tkApplicationDidChangeStatusBarOrientationNotification";
+inline constexpr const char* ApplicationStatusBarOrientationUserInfoKey = "tkApplicationStatusBarOrientationUserInfoKey";
+inline constexpr const char* DeviceOrientationDidChangeNotification = "tkDeviceOrientationDidChangeNotification";
 
 // Content-size categories, smallest first; the last five are accessibility sizes.
 inline constexpr const char* ContentSizeCategoryExtraSmall = "tkContentSizeCategoryXS";

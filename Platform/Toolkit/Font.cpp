@@ -48,6 +48,30 @@ base::Ref<Font> Font::preferredFontForTextStyle(const std::string& style) {
 base::Ref<Font> Font::fontWithSize(float size) const { return base::adoptRef(new Font(m_family, size, m_traits)); }
 base::Ref<Font> Font::fontWithTraits(unsigned traits) const { return base::adoptRef(new Font(m_family, m_size, traits)); }
 
+Size Font::sizeOfString(const std::string& text) const { return gfx::measureText(text, drawingFont()); }
+
+Size Font::sizeOfString_constrainedToWidth_numberOfLines(const std::string& text, float width, int lines) const {
+    gfx::TextStyle style;
+    style.numberOfLines = lines;
+    return gfx::measureText(text, drawingFont(), width, style);
+}
+
+Size Font::sizeOfString_minFontSize_actualFontSize_forWidth(const std::string& text, float minimumSize,
+                                                             float* actualSize, float width) const {
+    float size = m_size;
+    Size measured = gfx::measureText(text, gfx::Font{size, isBold()});
+    while (measured.width > width && size - 1 >= minimumSize) {
+        size -= 1;
+        measured = gfx::measureText(text, gfx::Font{size, isBold()});
+    }
+    if (actualSize) *actualSize = size;
+    if (measured.width <= width) return measured;
+    gfx::TextStyle style;
+    style.lineBreak = gfx::LineBreakMode::TruncateTail;
+    style.numberOfLines = 1;
+    return gfx::measureText(text, gfx::Font{size, isBold()}, width, style);
+}
+
 bool Font::isEqual(const base::Object* other) const {
     auto* f = dynamic_cast<const Font*>(other);
     return f && f->m_family == m_family && f->m_size == m_size && f->m_traits == m_traits;

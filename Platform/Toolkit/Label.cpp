@@ -2,6 +2,8 @@
 
 #include "Base/Format.h"
 
+#include <cmath>
+
 namespace tk {
 
 Label::Label(const Rect& frame) : View(frame), m_font(Font::systemFontOfSize(17)) { setUserInteractionEnabled(false); }
@@ -11,6 +13,30 @@ void Label::setText(std::string text) {
     m_text = std::move(text);
     setNeedsDisplay();
 }
+
+namespace {
+Size measureLabelText(const std::string& text, const Font& font, float width, int lines, LineBreakMode mode) {
+    if (text.empty()) return Size{};
+    gfx::TextStyle style;
+    // Without a line limit the text wraps; truncation only shortens a last line.
+    bool truncates = mode >= LineBreakByTruncatingHead;
+    style.lineBreak = lines == 0 && truncates ? gfx::LineBreakMode::WordWrap : gfx::LineBreakMode(int(mode));
+    style.numberOfLines = lines;
+    Size s = gfx::measureText(text, font.drawingFont(), width, style);
+    return Size(std::ceil(s.width), std::ceil(s.height));
+}
+}  // namespace
+
+Rect Label::textRectForBounds_limitedToNumberOfLines(const Rect& bounds, int lines) const {
+    Size s = measureLabelText(m_text, *m_font, bounds.width(), lines, m_lineBreak);
+    return Rect(bounds.origin, Size(std::min(s.width, bounds.width()), std::min(s.height, bounds.height())));
+}
+
+Size Label::sizeThatFits(const Size& size) const {
+    return measureLabelText(m_text, *m_font, size.width, m_lines, m_lineBreak);
+}
+
+Size Label::intrinsicContentSize() const { return measureLabelText(m_text, *m_font, 0, m_lines, m_lineBreak); }
 
 std::vector<std::string> Label::displayedTexts() const {
     if (m_text.empty()) return {};
@@ -24,7 +50,9 @@ std::string Label::debugState() const {
     return out;
 }
 
-Button::Button(ButtonType type) : Control(Rect{}), m_type(type), m_titleLabel(Label::create()) {
+Button::Button(ButtonType type)
+    : Control(Rect{}), m_type(type), m_titleLabel(Label::create()), m_imageView(ImageView::create()) {
+    addSubview(m_imageView.ptr());
     addSubview(m_titleLabel.ptr());
 }
 
@@ -62,7 +90,24 @@ void Button::setTitleShadowColor_forState(base::RefPtr<Color> color, unsigned st
     updateTitleLabel();
 }
 
+base::RefPtr<Image> Button::imageForState(unsigned state) const { return lookUpState(m_images, state); }
+
+void Button::setImage_forState(base::RefPtr<Image> image, unsigned state) {
+    m_images[state] = std::move(image);
+    updateTitleLabel();
+}
+
+base::RefPtr<Image> Button::backgroundImageForState(unsigned state) const {
+    return lookUpState(m_backgroundImages, state);
+}
+
+void Button::setBackgroundImage_forState(base::RefPtr<Image> image, unsigned state) {
+    m_backgroundImages[state] = std::move(image);
+    setNeedsDisplay();
+}
+
 void Button::updateTitleLabel() {
+    m_imageView->setImage(currentImage());
     m_titleLabel->setText(currentTitle());
     m_titleLabel->setTextColor(titleColorForState(state()));
     m_titleLabel->setShadowColor(titleShadowColorForState(state()));

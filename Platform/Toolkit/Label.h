@@ -3,6 +3,7 @@
 
 #include "Toolkit/Control.h"
 #include "Toolkit/Font.h"
+#include "Toolkit/ImageView.h"
 
 #include <map>
 
@@ -50,6 +51,13 @@ public:
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool e) { m_enabled = e; }
 
+    // Where the text goes in `bounds` with at most `lines` lines (0: any):
+    // the bounds' origin and the laid-out text's size, limited to the bounds.
+    virtual Rect textRectForBounds_limitedToNumberOfLines(const Rect& bounds, int lines) const;
+    // The text's size at the width of `size` (0: no limit) with this label's lines and line breaks.
+    Size sizeThatFits(const Size& size) const override;
+    Size intrinsicContentSize() const override;
+
     std::vector<std::string> displayedTexts() const override;
     std::string debugState() const override;
 
@@ -86,6 +94,15 @@ public:
     void setTitleShadowColor_forState(base::RefPtr<Color> color, unsigned state);
     std::string currentTitle() const { return titleForState(state()); }
     Label* titleLabel() const { return m_titleLabel.ptr(); }
+    // Images per state, falling back like the titles; background images are usually stretchable.
+    base::RefPtr<Image> imageForState(unsigned state) const;
+    void setImage_forState(base::RefPtr<Image> image, unsigned state);
+    base::RefPtr<Image> backgroundImageForState(unsigned state) const;
+    void setBackgroundImage_forState(base::RefPtr<Image> image, unsigned state);
+    base::RefPtr<Image> currentImage() const { return imageForState(state()); }
+    base::RefPtr<Image> currentBackgroundImage() const { return backgroundImageForState(state()); }
+    // Shows the current image.
+    ImageView* imageView() const { return m_imageView.ptr(); }
     EdgeInsets contentEdgeInsets() const { return m_contentInsets; }
     void setContentEdgeInsets(EdgeInsets i) { m_contentInsets = i; }
     EdgeInsets titleEdgeInsets() const { return m_titleInsets; }
@@ -107,7 +124,9 @@ private:
     ButtonType m_type;
     std::map<unsigned, std::string> m_titles;
     std::map<unsigned, base::RefPtr<Color>> m_titleColors, m_shadowColors;
+    std::map<unsigned, base::RefPtr<Image>> m_images, m_backgroundImages;
     base::Ref<Label> m_titleLabel;
+    base::Ref<ImageView> m_imageView;
     EdgeInsets m_contentInsets, m_titleInsets, m_imageInsets;
 };
 

@@ -217,10 +217,27 @@ void NavigationController::setToolbarHidden_animated(bool hidden, bool) {
 // Tab bar ---------------------------------------------------------------------------------------
 
 void TabBarController::setViewControllers(std::vector<base::Ref<ViewController>> controllers) {
-    for (auto& c : std::vector<base::Ref<ViewController>>(m_controllers)) c->removeFromParentViewController();
+    for (auto& c : std::vector<base::Ref<ViewController>>(m_controllers)) {
+        if (c->isViewLoaded() && c->view()->superview() == (isViewLoaded() ? view() : nullptr))
+            c->view()->removeFromSuperview();
+        c->removeFromParentViewController();
+    }
     m_controllers = std::move(controllers);
     for (auto& c : m_controllers) addChildViewController(c.ptr());
     m_selected = 0;
+    if (isViewLoaded()) installSelectedView();
+}
+
+void TabBarController::loadView() {
+    ViewController::loadView();
+    installSelectedView();
+}
+
+void TabBarController::installSelectedView() {
+    ViewController* selected = selectedViewController();
+    if (!selected) return;
+    selected->view()->setFrame(view()->bounds());
+    view()->addSubview(selected->view());
 }
 
 ViewController* TabBarController::selectedViewController() const {
@@ -239,8 +256,7 @@ void TabBarController::setSelectedIndex(size_t index) {
     m_selected = index;
     if (isViewLoaded()) {
         from->view()->removeFromSuperview();
-        to->view()->setFrame(view()->bounds());
-        view()->addSubview(to->view());
+        installSelectedView();
     }
     if (visible) {
         from->endAppearanceTransition();

@@ -1,5 +1,7 @@
 #pragma once
-// A tab bar controller: a list of controllers, one selected.
+// A tab bar controller: a list of controllers, one selected. The selected
+// controller's view fills the tab bar controller's view and follows its
+// appearance.
 
 #include "Toolkit/ViewController.h"
 
@@ -13,12 +15,15 @@ public:
     ViewController* selectedViewController() const;
     size_t selectedIndex() const { return m_selected; }
     void setSelectedIndex(size_t index);
+    void loadView() override;
 
 protected:
     TabBarController() = default;
     std::vector<ViewController*> childViewControllersForAppearance() const override;
 
 private:
+    // Puts the selected controller's view into this view (once it is loaded).
+    void installSelectedView();
     std::vector<base::Ref<ViewController>> m_controllers;
     size_t m_selected = 0;
 };

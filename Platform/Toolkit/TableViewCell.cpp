@@ -27,6 +27,14 @@ Label* TableViewCell::textLabel() {
     return m_textLabel.get();
 }
 
+ImageView* TableViewCell::imageView() {
+    if (!m_imageView) {
+        m_imageView = ImageView::create();
+        m_contentView->addSubview(m_imageView.get());
+    }
+    return m_imageView.get();
+}
+
 Label* TableViewCell::detailTextLabel() {
     if (m_style == TableViewCellStyleDefault) return nullptr;
     if (!m_detailLabel) {

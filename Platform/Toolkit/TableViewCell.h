@@ -37,6 +37,8 @@ public:
     Label* textLabel();
     // Nothing for the default style.
     Label* detailTextLabel();
+    // Made on first use, in the content view.
+    ImageView* imageView();
     TableViewCellAccessoryType accessoryType() const { return m_accessory; }
     void setAccessoryType(TableViewCellAccessoryType t) { m_accessory = t; }
     TableViewCellAccessoryType editingAccessoryType() const { return m_editingAccessory; }
@@ -89,6 +91,7 @@ private:
     int m_reuseCount = 0;
     base::Ref<View> m_contentView;
     base::RefPtr<Label> m_textLabel, m_detailLabel;
+    base::RefPtr<ImageView> m_imageView;
     TableViewCellAccessoryType m_accessory = TableViewCellAccessoryNone, m_editingAccessory = TableViewCellAccessoryNone;
     base::RefPtr<View> m_accessoryView, m_editingAccessoryView, m_backgroundView, m_selectedBackgroundView;
     TableViewCellSelectionStyle m_selectionStyle = TableViewCellSelectionStyleBlue;

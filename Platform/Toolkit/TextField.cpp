@@ -6,19 +6,6 @@
 
 namespace tk {
 
-namespace {
-// The text split into code points (what one key press enters).
-std::vector<std::string> characters(const std::string& text) {
-    std::vector<std::string> out;
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
-        out.push_back(text.substr(i, n));
-        i += n;
-    }
-    return out;
-}
-}  // namespace
 
 TextField::TextField(const Rect& frame) : Control(frame), m_font(Font::systemFontOfSize(17)) {}
 
@@ -28,12 +15,7 @@ void TextField::setText(std::string text) {
     setNeedsDisplay();
 }
 
-void TextField::setSelectedRange(base::Range r) {
-    size_t length = base::utf16Length(m_text);
-    if (!r.found() || r.location > length) r = base::Range{length, 0};
-    if (r.end() > length) r.length = length - r.location;
-    m_selection = r;
-}
+void TextField::setSelectedRange(base::Range r) { m_selection = clampedSelection(m_text, r); }
 
 bool TextField::shouldShowClearButton() const {
     switch (m_clearMode) {
@@ -85,11 +67,7 @@ void TextField::didResignFirstResponder() {
 }
 
 void TextField::applyChange(base::Range range, const std::string& text) {
-    std::u16string units = base::toUTF16(m_text);
-    std::u16string inserted = base::toUTF16(text);
-    units.replace(range.location, range.length, inserted);
-    m_text = base::fromUTF16(units);
-    m_selection = base::Range{range.location + inserted.size(), 0};
+    m_selection = base::Range{replaceUTF16Range(m_text, range, text), 0};
     setNeedsDisplay();
     base::NotificationCenter::defaultCenter().post(TextFieldTextDidChangeNotification, this);
     sendActionsForControlEvents(ControlEventEditingChanged);
@@ -111,20 +89,14 @@ bool TextField::replaceRange_withText(base::Range range, const std::string& text
 
 size_t TextField::insertText(const std::string& text) {
     size_t accepted = 0;
-    for (const std::string& c : characters(text))
+    for (const std::string& c : typedCharacters(text))
         if (replaceRange_withText(m_selection, c)) ++accepted;
     return accepted;
 }
 
 void TextField::deleteBackward() {
-    base::Range r = m_selection;
-    if (r.length == 0) {
-        if (r.location == 0) return;
-        std::u16string units = base::toUTF16(m_text);
-        size_t width = (r.location >= 2 && units[r.location - 1] >= 0xDC00 && units[r.location - 1] <= 0xDFFF) ? 2 : 1;
-        r = base::Range{r.location - width, width};
-    }
-    replaceRange_withText(r, "");
+    base::Range r = rangeDeletedBackward(m_text, m_selection);
+    if (r.length) replaceRange_withText(r, "");
 }
 
 bool TextField::clearButtonTapped() {

@@ -7,6 +7,7 @@
 #include "Base/Range.h"
 #include "Toolkit/Control.h"
 #include "Toolkit/Font.h"
+#include "Toolkit/TextInput.h"
 
 namespace tk {
 
@@ -64,7 +65,7 @@ public:
     };
 };
 
-class TextField : public Control {
+class TextField : public Control, public KeyInput {
 public:
     static base::Ref<TextField> create() { return base::adoptRef(new TextField(Rect{})); }
     static base::Ref<TextField> initWithFrame(const Rect& frame) { return base::adoptRef(new TextField(frame)); }
@@ -109,14 +110,14 @@ public:
 
     // Typing, as the keyboard does it: each character is offered to the
     // delegate in turn. Answers the number of characters accepted.
-    size_t insertText(const std::string& text);
-    void deleteBackward();
+    size_t insertText(const std::string& text) override;
+    void deleteBackward() override;
     // Replaces a range as one change, through the delegate. Answers whether it was accepted.
     bool replaceRange_withText(base::Range range, const std::string& text);
     // The clear button. Answers whether the field was cleared.
     bool clearButtonTapped();
     // The Return key: asks the delegate and sends editing-did-end-on-exit.
-    bool returnKeyPressed();
+    bool returnKeyPressed() override;
 
     bool canBecomeFirstResponder() const override { return isEnabled(); }
     bool becomeFirstResponder() override;

@@ -11,6 +11,7 @@
 #include "Toolkit/Geometry.h"
 #include "Toolkit/Layer.h"
 #include "Toolkit/Responder.h"
+#include "Toolkit/ViewAnimation.h"
 
 #include <optional>
 #include <string>
@@ -196,6 +197,34 @@ public:
     Responder* nextResponder() const override;
     void touchesBegan(const std::vector<Touch>& touches) override;
     void touchesEnded(const std::vector<Touch>& touches) override;
+
+    // Animations (see ViewAnimation.h).
+    static void animateWithDuration_animations(double duration, AnimationBlock animations);
+    static void animateWithDuration_animations_completion(double duration, AnimationBlock animations,
+                                                          AnimationCompletion completion);
+    static void animateWithDuration_delay_options_animations_completion(double duration, double delay,
+                                                                        uint64_t options, AnimationBlock animations,
+                                                                        AnimationCompletion completion);
+    // Begin/commit animations; they may nest, and the outermost commit starts them.
+    static void beginAnimations_context(std::string animationID, const void* context);
+    static void commitAnimations();
+    static void setAnimationDuration(double duration);
+    static void setAnimationDelay(double delay);
+    static void setAnimationBeginsFromCurrentState(bool fromCurrentState);
+    static void setAnimationCurve(int curve);
+    static void setAnimationDelegate(ViewAnimationDelegate* delegate);
+    static bool areAnimationsEnabled();
+    static void setAnimationsEnabled(bool enabled);
+    static void performWithoutAnimation(AnimationBlock actions);
+    // Puts `toView` where `fromView` was (or, with ShowHideTransitionViews,
+    // hides one and shows the other), recorded as a transition.
+    static void transitionFromView_toView_duration_options_completion(View* fromView, View* toView, double duration,
+                                                                       uint64_t options, AnimationCompletion completion);
+    static void transitionWithView_duration_options_animations_completion(View* view, double duration,
+                                                                           uint64_t options, AnimationBlock animations,
+                                                                           AnimationCompletion completion);
+    // Animations started and not yet finished.
+    static size_t runningAnimationCount();
 
 protected:
     explicit View(const Rect& frame);

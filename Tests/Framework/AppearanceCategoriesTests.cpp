@@ -5,12 +5,12 @@
 
 #include "KRDashlineUtilities.h"
 #include "KRPersonImageView.h"
-#include "Categories/UIColor+KRGlimcallColors.h"
-#include "Categories/UIColor+KRUIDefaultColors.h"
-#include "Categories/UIFont+KRFonts.h"
-#include "Categories/UIImage+KRUIBundle.h"
-#include "Categories/UIImage+Tinting.h"
-#include "Categories/UILabel+TextAttributes.h"
+#include "Categories/Color+KRGlimcallColors.h"
+#include "Categories/Color+KRUIDefaultColors.h"
+#include "Categories/Font+KRFonts.h"
+#include "Categories/Image+KRUIBundle.h"
+#include "Categories/Image+Tinting.h"
+#include "Categories/Label+TextAttributes.h"
 
 #include "Base/Preferences.h"
 #include "Drawing/BitmapContext.h"

@@ -15,7 +15,7 @@
 #include "KRAppearanceImageView.h"
 #include "KRDrawingContext.h"
 #include "KRDividerView.h"
-#include "Categories/UIButton+KRButtonImages.h"
+#include "Categories/Button+KRButtonImages.h"
 
 #include <cmath>
 #include <cstdio>

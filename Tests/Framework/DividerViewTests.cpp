@@ -5,7 +5,7 @@
 
 #include "KRDividerView.h"
 #include "KRRepeatingGradientSeparatorView.h"
-#include "Categories/UIColor+KRUIDefaultColors.h"
+#include "Categories/Color+KRUIDefaultColors.h"
 
 #include "Base/Log.h"
 #include "Toolkit/Layer.h"

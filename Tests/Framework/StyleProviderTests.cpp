@@ -16,9 +16,9 @@
 
 #include "Base/Preferences.h"
 #include "Toolkit/Application.h"
-#include "Categories/UIButton+KRButtonImages.h"
-#include "Categories/UIImage+Tinting.h"
-#include "Categories/UILabel+KRLineSpacing.h"
+#include "Categories/Button+KRButtonImages.h"
+#include "Categories/Image+Tinting.h"
+#include "Categories/Label+KRLineSpacing.h"
 
 #include "Drawing/Font.h"
 #include "Toolkit/Color.h"

@@ -1,6 +1,6 @@
-#include "Categories/UIImage+KRUIBundle.h"
+#include "Categories/Image+KRUIBundle.h"
 
-#include "Categories/UIImage+Tinting.h"
+#include "Categories/Image+Tinting.h"
 
 #include "Base/Bundle.h"
 #include "KRAppearanceImage.h"

@@ -1,4 +1,4 @@
-#include "Categories/UIColor+KRUIDefaultColors.h"
+#include "Categories/Color+KRUIDefaultColors.h"
 
 #include "KRStyleProviderSupport.h"
 

@@ -1,4 +1,4 @@
-#include "Categories/UIFont+KRFonts.h"
+#include "Categories/Font+KRFonts.h"
 
 #include "KRFrameworkSwitches.h"
 #include "KRStyleProviderSupport.h"

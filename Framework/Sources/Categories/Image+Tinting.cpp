@@ -1,4 +1,4 @@
-#include "Categories/UIImage+Tinting.h"
+#include "Categories/Image+Tinting.h"
 
 #include "Base/Bundle.h"
 #include "Toolkit/Color.h"

@@ -1,4 +1,4 @@
-#include "Categories/UILabel+TextAttributes.h"
+#include "Categories/Label+TextAttributes.h"
 
 #include "Toolkit/Color.h"
 #include "Toolkit/Font.h"

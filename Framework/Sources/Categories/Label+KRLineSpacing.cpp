@@ -1,4 +1,4 @@
-#include "Categories/UILabel+KRLineSpacing.h"
+#include "Categories/Label+KRLineSpacing.h"
 
 #include "Base/AssociatedObjects.h"
 #include "Toolkit/Label.h"

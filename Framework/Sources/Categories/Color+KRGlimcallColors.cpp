@@ -1,4 +1,4 @@
-#include "Categories/UIColor+KRGlimcallColors.h"
+#include "Categories/Color+KRGlimcallColors.h"
 
 #include "KRStyleProviderSupport.h"
 

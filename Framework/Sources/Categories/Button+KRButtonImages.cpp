@@ -1,4 +1,4 @@
-#include "Categories/UIButton+KRButtonImages.h"
+#include "Categories/Button+KRButtonImages.h"
 
 #include "KRAppearanceImage.h"
 

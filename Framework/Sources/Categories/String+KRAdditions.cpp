@@ -1,0 +1,142 @@
+#include "Categories/String+KRAdditions.h"
+
+#include "Base/JapaneseTokenizer.h"
+#include "Base/IndexedCollation.h"
+#include "Base/Locale.h"
+#include "Base/ProcessSetting.h"
+#include "Base/StringUtilities.h"
+#include "Base/TextServices.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <set>
+
+namespace KRAdditions {
+
+namespace {
+
+struct HooksTag;
+using Hooks = base::ProcessSetting<DatabaseTextHooks, HooksTag>;
+struct IndexScriptsTag;
+using IndexScripts = base::ProcessSetting<std::set<int>, IndexScriptsTag>;
+
+bool isLettersOnly(std::string_view utf8) {
+    if (utf8.empty()) return false;
+    int32_t i = 0;
+    const auto length = static_cast<int32_t>(utf8.size());
+    while (i < length) {
+        UChar32 c;
+        U8_NEXT(utf8.data(), i, length, c);
+        if (c < 0 || !u_isalpha(c)) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> defaultSectionIndices() {
+    return base::IndexedCollation::currentCollation()->sectionIndexTitles();
+}
+
+bool defaultContainsNonLatin(std::string_view utf8) {
+    // A character of any script but Latin counts; the shared characters
+    // (digits, punctuation, spaces, emoji) and combining marks do not.
+    const auto length = static_cast<int32_t>(utf8.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c;
+        U8_NEXT(utf8.data(), i, length, c);
+        if (c < 0) continue;
+        auto script = base::TextServices::scriptOfCharacter(static_cast<char32_t>(c));
+        if (!script) continue;
+        if (*script != base::TextServices::kScriptLatin && *script != 0 /* Common */ && *script != 1 /* Inherited */)
+            return true;
+    }
+    return false;
+}
+
+DatabaseTextHooks currentHooks() {
+    DatabaseTextHooks hooks = Hooks::get().value_or(DatabaseTextHooks{});
+    if (!hooks.copySectionIndices) hooks.copySectionIndices = defaultSectionIndices;
+    if (!hooks.containsNonLatinCharacters) hooks.containsNonLatinCharacters = defaultContainsNonLatin;
+    if (!hooks.containsEmojiCharacters)
+        hooks.containsEmojiCharacters = [](std::string_view s) { return base::TextServices::containsEmoji(s); };
+    return hooks;
+}
+
+std::set<int> indexScripts() {
+    return IndexScripts::getOrMake([] {
+        std::set<int> scripts;
+        for (const std::string& title : currentHooks().copySectionIndices()) {
+            if (!isLettersOnly(title)) continue;
+            if (auto script = base::TextServices::scriptOfCharacter(KR_firstUTF32Character(title)))
+                scripts.insert(*script);
+        }
+        return scripts;
+    });
+}
+
+// Zhuyin when the current keyboard is a Zhuyin one, or when the active
+// keyboards have a Zhuyin one and no Pinyin one.
+bool prefersZhuyin() {
+    if (base::KeyboardInputModes::currentVariant() == "Zhuyin") return true;
+    bool sawZhuyin = false, sawPinyin = false;
+    for (const std::string& variant : base::KeyboardInputModes::activeVariants()) {
+        if (variant == "Zhuyin") sawZhuyin = true;
+        if (variant == "Pinyin") sawPinyin = true;
+        if (sawZhuyin && sawPinyin) break;
+    }
+    return sawZhuyin && !sawPinyin;
+}
+
+std::string orReceiver(std::string result, std::string_view receiver) {
+    return result.empty() ? std::string(receiver) : result;
+}
+
+}  // namespace
+
+void setDatabaseTextHooks(DatabaseTextHooks hooks) {
+    Hooks::set(std::move(hooks));
+    IndexScripts::set(std::nullopt);
+}
+
+char32_t KR_firstUTF32Character(std::string_view string) {
+    return base::firstUTF32Character(base::toUTF16(string));
+}
+
+std::string KR_stringByTransliteratingToKana(std::string_view string) {
+    std::string result;
+    base::JapaneseTokenizer& tokenizer = base::JapaneseTokenizer::shared();
+    tokenizer.setString(string);
+    while (auto token = tokenizer.nextToken()) result += token->reading;
+    return result;
+}
+
+bool KR_shouldTransliterateToLatin(std::string_view string) {
+    const std::set<int> scripts = indexScripts();
+    if (!scripts.contains(base::TextServices::kScriptLatin)) return false;
+    auto script = base::TextServices::scriptOfCharacter(KR_firstUTF32Character(string));
+    if (!script) return false;
+    return !scripts.contains(*script);
+}
+
+std::string KR_stringByTransliteratingToPhoneticCharactersAsFamilyName(std::string_view string, bool familyName) {
+    const std::vector<std::string> languages = base::Locale::preferredLanguages();
+    if (!languages.empty() && languages.front() == "ja") return KR_stringByTransliteratingToKana(string);
+
+    const bool ideographsOnly = base::TextServices::isIdeographsOnly(string);
+    if (ideographsOnly && prefersZhuyin()) return orReceiver(base::TextServices::zhuyin(string, familyName), string);
+
+    if (!KR_shouldTransliterateToLatin(string)) return std::string(string);
+    if (ideographsOnly) return orReceiver(base::TextServices::pinyin(string, familyName), string);
+    return orReceiver(base::TextServices::transliterate(string, "Any-Latin; Any-Title; NFD").value_or(std::string()),
+                      string);
+}
+
+bool KR_containsNonLatinCharacters(std::string_view string) {
+    return currentHooks().containsNonLatinCharacters(string);
+}
+
+bool KR_containsEmojiCharacters(std::string_view string) {
+    return currentHooks().containsEmojiCharacters(string);
+}
+
+}  // namespace KRAdditions

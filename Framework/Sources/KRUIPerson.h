@@ -1,0 +1,99 @@
+#pragma once
+// One person record of the contacts database with its source and that
+// source's database handle, as the contact list, the people picker and the
+// legacy card ask about it. Works with the database's integer property
+// identifiers; never builds a unified person. Main thread only. Nothing here
+// saves the database.
+
+#include "Base/Object.h"
+#include "Base/Ref.h"
+#include "Base/Value.h"
+#include "ContactsDatabase/KRKinroll.h"
+#include "ContactsDatabase/KRRecord.h"
+#include "Services/AccountsService.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class KRUIPerson : public base::Object {
+public:
+    // No record gives no wrapper.
+    static base::RefPtr<KRUIPerson> initWithKRPerson(KRRecordRef record);
+    static base::RefPtr<KRUIPerson> personWithKRPerson(KRRecordRef record) { return initWithKRPerson(record); }
+    // The person with that identifier; a database must be given.
+    static base::RefPtr<KRUIPerson> initWithKRRecordID_fromKinroll(KRRecordID recordID, KRKinrollRef kinroll);
+    static base::RefPtr<KRUIPerson> personWithKRRecordID_fromKinroll(KRRecordID recordID, KRKinrollRef kinroll) {
+        return initWithKRRecordID_fromKinroll(recordID, kinroll);
+    }
+    // A new person outside any database.
+    static base::Ref<KRUIPerson> person();
+    // A new person in the source; a source must be given.
+    static base::Ref<KRUIPerson> personInSource(KRRecordRef source);
+    // A new person in the database's default source. The record is not added
+    // to the handle: whoever keeps it calls addToKinroll before saving, so a
+    // cancelled new contact leaves nothing behind for another save to store.
+    static base::Ref<KRUIPerson> personInKinroll(KRKinrollRef kinroll);
+
+    // A new wrapper of the same record, source and database.
+    base::Ref<KRUIPerson> copy() const;
+
+    // The accounts store handed to the primary-source-name question (none by default).
+    static void setAccountStore(std::shared_ptr<svc::AccountsStore> store);
+
+    KRRecordRef record() const { return m_record.ptr(); }
+    KRRecordRef source() const { return m_source.get(); }
+    KRKinrollRef kinroll() const { return m_kinroll.get(); }
+    KRRecordID recordID() const { return KRRecordGetRecordID(record()); }
+    KRRecordType recordType() const { return KRRecordGetRecordType(record()); }
+    bool hasValidRecordID() const { return recordID() != kKRRecordInvalidID; }
+    bool recordWasDeleted() const;
+
+    // Saved records are equal by record identifier, database and source; a
+    // record not yet saved is equal only to wrappers of the same record object.
+    bool isEqual(const base::Object* other) const override;
+    size_t hash() const override;
+    std::string description() const override;
+
+    // The record's link value is set.
+    bool hasLinkedPeople() const;
+
+    bool isReadonly() const;
+    // NO for a person with linked people; else whether its source is remote.
+    bool isRemote() const;
+    KRPolicyRef policy() const;
+    std::string primarySourceName() const;
+    std::string secondarySourceName() const;
+    bool isFromFacebook() const;
+
+    std::optional<std::string> name() const;
+    std::optional<std::string> phoneticName() const;
+    std::optional<std::string> nameIgnoringOrganization(bool ignoringOrganization) const;
+
+    // The unfiltered value; the caller keeps it.
+    base::Value copyPropertyValue(KRPropertyID property) const;
+    // Display text of a string or multi-value property (see the .cpp).
+    base::Value valueForProperty(KRPropertyID property) const;
+    void setValue_forProperty(const base::Value& value, KRPropertyID property);
+    void removePropertyValue(KRPropertyID property);
+
+    // 0 person (also when no kind is stored), 1 any other kind.
+    int kind() const;
+    bool updatePersonKindFromName();
+    bool updateNewPersonKindFromName();
+
+    bool addToKinroll(KRKinrollRef kinroll);
+    bool addToGroup(KRRecordRef group);
+
+protected:
+    KRUIPerson(KRRecordRef record, base::RefPtr<KRRecord> source, base::RefPtr<KRKinroll> kinroll);
+
+private:
+    bool _updatePersonKindFromNamePreserveOrganizationKind(bool preserve);
+    bool sameDatabase(const KRUIPerson& other) const;
+
+    base::Ref<KRRecord> m_record;
+    base::RefPtr<KRRecord> m_source;
+    base::RefPtr<KRKinroll> m_kinroll;
+};

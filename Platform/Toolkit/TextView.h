@@ -1,0 +1,135 @@
+#pragma once
+// Multi-line text entry, a scroll view over its text. Typing goes through the
+// delegate's should-change question a character at a time; an accepted change
+// updates the text and the content size, tells the delegate and posts the
+// text-changed notification. Becoming and resigning first responder ask the
+// delegate first; the keyboard follows the first responder.
+
+#include "Base/Protocol.h"
+#include "Toolkit/Font.h"
+#include "Toolkit/Label.h"
+#include "Toolkit/ScrollView.h"
+#include "Toolkit/TextField.h"
+#include "Toolkit/TextInput.h"
+
+namespace tk {
+
+class TextView;
+
+inline constexpr const char* TextViewTextDidBeginEditingNotification = "tkTextViewTextDidBeginEditingNotification";
+inline constexpr const char* TextViewTextDidChangeNotification = "tkTextViewTextDidChangeNotification";
+inline constexpr const char* TextViewTextDidEndEditingNotification = "tkTextViewTextDidEndEditingNotification";
+
+class TextViewDelegate : public base::Protocol {
+public:
+    struct Opt_textViewShouldBeginEditing {
+        virtual ~Opt_textViewShouldBeginEditing() = default;
+        virtual bool textViewShouldBeginEditing(TextView*) = 0;
+    };
+    struct Opt_textViewDidBeginEditing {
+        virtual ~Opt_textViewDidBeginEditing() = default;
+        virtual void textViewDidBeginEditing(TextView*) = 0;
+    };
+    struct Opt_textViewShouldEndEditing {
+        virtual ~Opt_textViewShouldEndEditing() = default;
+        virtual bool textViewShouldEndEditing(TextView*) = 0;
+    };
+    struct Opt_textViewDidEndEditing {
+        virtual ~Opt_textViewDidEndEditing() = default;
+        virtual void textViewDidEndEditing(TextView*) = 0;
+    };
+    struct Opt_textView_shouldChangeTextInRange_replacementText {
+        virtual ~Opt_textView_shouldChangeTextInRange_replacementText() = default;
+        virtual bool textView_shouldChangeTextInRange_replacementText(TextView*, base::Range, const std::string&) = 0;
+    };
+    struct Opt_textViewDidChange {
+        virtual ~Opt_textViewDidChange() = default;
+        virtual void textViewDidChange(TextView*) = 0;
+    };
+    struct Opt_textViewDidChangeSelection {
+        virtual ~Opt_textViewDidChangeSelection() = default;
+        virtual void textViewDidChangeSelection(TextView*) = 0;
+    };
+};
+
+class TextView : public ScrollView, public KeyInput {
+public:
+    static base::Ref<TextView> create() { return base::adoptRef(new TextView(Rect{})); }
+    static base::Ref<TextView> initWithFrame(const Rect& frame) { return base::adoptRef(new TextView(frame)); }
+
+    const std::string& text() const { return m_text; }
+    // Sets the text without asking the delegate (the caret goes to the end).
+    void setText(std::string text);
+    Font* font() const { return m_font.ptr(); }
+    void setFont(base::Ref<Font> font);
+    Color* textColor() const { return m_textColor.get(); }
+    void setTextColor(base::RefPtr<Color> c) { m_textColor = std::move(c); }
+    TextAlignment textAlignment() const { return m_alignment; }
+    void setTextAlignment(TextAlignment a) { m_alignment = a; }
+    bool isEditable() const { return m_editable; }
+    void setEditable(bool editable);
+    bool isEditing() const { return m_editing; }
+    // A range out of the text (or not found) puts the caret at the end.
+    base::Range selectedRange() const { return m_selection; }
+    void setSelectedRange(base::Range range);
+    TextInputTraits& inputTraits() { return m_traits; }
+    const TextInputTraits& inputTraits() const { return m_traits; }
+    void setInputView(base::RefPtr<View> v) { m_inputView = std::move(v); }
+    View* inputView() const override { return m_inputView.get(); }
+    // Space between the bounds and the text.
+    EdgeInsets textContainerInset() const { return m_textInset; }
+    void setTextContainerInset(const EdgeInsets& insets);
+
+    void setDelegate(TextViewDelegate* d) { m_delegate = d; }
+    TextViewDelegate* delegate() const { return m_delegate.unsafeGet(); }
+
+    size_t insertText(const std::string& text) override;
+    void deleteBackward() override;
+    // Return types a line feed.
+    bool returnKeyPressed() override { return insertText("\n") == 1; }
+    // Replaces a range as one change, through the delegate. Answers whether it was accepted.
+    bool replaceRange_withText(base::Range range, const std::string& text);
+
+    // The caret (an empty rectangle two points wide) at the end of the
+    // selection, in this view's coordinates (content coordinates).
+    Rect caretRectForSelection() const;
+    // Scrolls the least distance that shows the range's end.
+    void scrollRangeToVisible(base::Range range);
+
+    // The height the whole text needs at the width of `size`.
+    Size sizeThatFits(const Size& size) const override;
+
+    bool canBecomeFirstResponder() const override { return m_editable; }
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+    bool takesTextInput() const override { return true; }
+    void touchesBegan(const std::vector<Touch>& touches) override { (void)touches; }
+    void touchesEnded(const std::vector<Touch>& touches) override;
+    std::vector<std::string> displayedTexts() const override;
+    std::string debugState() const override;
+
+protected:
+    explicit TextView(const Rect& frame);
+    void didBecomeFirstResponder() override;
+    void didResignFirstResponder() override;
+    void boundsSizeDidChange(const Size& oldSize) override;
+
+private:
+    void applyChange(base::Range range, const std::string& text);
+    void updateContentSize();
+    // The text's height laid out in a width of `width` points (the insets included).
+    float textHeight(const std::string& text, float width) const;
+
+    std::string m_text;
+    base::Ref<Font> m_font;
+    base::RefPtr<Color> m_textColor;
+    TextAlignment m_alignment = TextAlignmentNatural;
+    bool m_editable = true, m_editing = false;
+    base::Range m_selection{0, 0};
+    TextInputTraits m_traits;
+    base::RefPtr<View> m_inputView;
+    EdgeInsets m_textInset{8, 5, 8, 5};
+    base::WeakDelegate<TextViewDelegate> m_delegate;
+};
+
+}  // namespace tk

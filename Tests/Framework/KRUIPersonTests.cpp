@@ -1,0 +1,197 @@
+#include "KRUIPerson.h"
+
+#include "ContactsDatabase/KRConstants.h"
+#include "ContactsDatabase/KRMultiValue.h"
+#include "ContactsDatabase/KRProperties.h"
+#include "ContactsDatabase/KRTestSupport.h"
+#include "Services/DeviceCapabilities.h"
+#include "Testing/TestEnvironment.h"
+
+#include <unordered_set>
+
+namespace {
+
+using base::Ref;
+using base::RefPtr;
+
+class KRUIPersonTest : public testing_support::KRTest {
+protected:
+    void SetUp() override {
+        KRTest::SetUp();
+        KRInitialize();
+        kinroll = open("db");
+    }
+    void TearDown() override {
+        kinroll = nullptr;
+        KRTest::TearDown();
+    }
+    RefPtr<KRKinroll> open(const std::string& folder) {
+        auto handle = base::adoptRefPtr(KRKinrollCreateWithDatabaseDirectory((tempDir().path() / folder).string()));
+        EXPECT_TRUE(handle);
+        return handle;
+    }
+    // A saved person of the default source.
+    Ref<KRRecord> savedPerson(KRKinrollRef db, const std::string& first) {
+        RefPtr<KRRecord> source = base::adoptRefPtr(KRKinrollCopyDefaultSource(db));
+        Ref<KRRecord> person = base::adoptRef(KRPersonCreateInSource(source.get()));
+        EXPECT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value(first)));
+        EXPECT_TRUE(KRKinrollAddRecord(db, person.ptr()));
+        EXPECT_TRUE(KRKinrollSave(db));
+        return person;
+    }
+    RefPtr<KRKinroll> kinroll;
+};
+
+TEST_F(KRUIPersonTest, MakersAndTheirProgrammingErrors) {
+    EXPECT_FALSE(KRUIPerson::personWithKRPerson(nullptr));
+    EXPECT_FALSE(KRUIPerson::personWithKRRecordID_fromKinroll(4242, kinroll.get()));
+    EXPECT_ASSERTION(KRUIPerson::personWithKRRecordID_fromKinroll(1, nullptr),
+                     "A database must be given to find a person by record ID");
+    EXPECT_ASSERTION(KRUIPerson::personInSource(nullptr), "Expected a valid source to create a person in");
+    EXPECT_ASSERTION(KRUIPerson::personInKinroll(nullptr), "Expected a valid database to create a person in");
+    EXPECT_ASSERTION(KRUIPerson::person()->addToGroup(nullptr), "Trying to add record to a NULL group");
+
+    auto loose = KRUIPerson::person();
+    EXPECT_FALSE(loose->kinroll());
+    EXPECT_FALSE(loose->source());
+    EXPECT_FALSE(loose->hasValidRecordID());
+    EXPECT_EQ(loose->kind(), 0);
+
+    Ref<KRRecord> saved = savedPerson(kinroll.get(), "Anna");
+    auto found = KRUIPerson::personWithKRRecordID_fromKinroll(KRRecordGetRecordID(saved.ptr()), kinroll.get());
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->record(), saved.ptr());
+    EXPECT_EQ(found->kinroll(), kinroll.get());
+    EXPECT_TRUE(found->source());
+}
+
+TEST_F(KRUIPersonTest, EqualityComparesRecordDatabaseAndSource) {
+    Ref<KRRecord> saved = savedPerson(kinroll.get(), "Anna");
+    auto a = KRUIPerson::personWithKRPerson(saved.ptr());
+    auto b = KRUIPerson::personWithKRPerson(saved.ptr());
+    EXPECT_TRUE(a->isEqual(b.get()));
+    EXPECT_EQ(a->hash(), b->hash());
+    EXPECT_TRUE(a->isEqual(a->copy().ptr()));
+
+    // The same record read through a second handle on the same database.
+    RefPtr<KRKinroll> again = open("db");
+    auto c = KRUIPerson::personWithKRRecordID_fromKinroll(a->recordID(), again.get());
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(a->isEqual(c.get()));
+    EXPECT_EQ(a->hash(), c->hash());
+
+    // The same record identifier in another database is another person.
+    RefPtr<KRKinroll> other = open("other");
+    Ref<KRRecord> stranger = savedPerson(other.get(), "Bob");
+    ASSERT_EQ(KRRecordGetRecordID(stranger.ptr()), a->recordID());
+    EXPECT_FALSE(a->isEqual(KRUIPerson::personWithKRPerson(stranger.ptr()).get()));
+
+    // Unsaved records are equal only to wrappers of the same record object.
+    auto n1 = KRUIPerson::person();
+    auto n2 = KRUIPerson::person();
+    EXPECT_FALSE(n1->isEqual(n2.ptr()));
+    EXPECT_TRUE(n1->isEqual(KRUIPerson::personWithKRPerson(n1->record()).get()));
+    EXPECT_FALSE(n1->isEqual(saved.ptr()));  // not a wrapper at all
+}
+
+TEST_F(KRUIPersonTest, AnAbandonedNewPersonIsNotStoredByAnotherSave) {
+    auto abandoned = KRUIPerson::personInKinroll(kinroll.get());
+    EXPECT_EQ(abandoned->kinroll(), kinroll.get());
+    EXPECT_TRUE(abandoned->source());
+    const int64_t before = KRKinrollGetPersonCount(kinroll.get());
+
+    savedPerson(kinroll.get(), "Unrelated");
+    RefPtr<KRKinroll> reader = open("db");
+    EXPECT_EQ(KRKinrollGetPersonCount(reader.get()), before + 1);
+
+    // Kept, it is added and saved by its owner.
+    auto kept = KRUIPerson::personInKinroll(kinroll.get());
+    kept->setValue_forProperty(base::Value("Carol"), kKRPersonFirstNameProperty);
+    EXPECT_TRUE(kept->addToKinroll(kinroll.get()));
+    EXPECT_TRUE(KRKinrollSave(kinroll.get()));
+    EXPECT_TRUE(kept->hasValidRecordID());
+    EXPECT_FALSE(kept->recordWasDeleted());
+    RefPtr<KRKinroll> reader2 = open("db");
+    EXPECT_EQ(KRKinrollGetPersonCount(reader2.get()), before + 2);
+
+    EXPECT_TRUE(KRKinrollRemoveRecord(kinroll.get(), kept->record()));
+    EXPECT_TRUE(KRKinrollSave(kinroll.get()));
+    EXPECT_TRUE(kept->recordWasDeleted());
+}
+
+TEST_F(KRUIPersonTest, ValuesAsDisplayText) {
+    auto person = KRUIPerson::person();
+    person->setValue_forProperty(base::Value("Anna"), kKRPersonFirstNameProperty);
+    EXPECT_EQ(person->valueForProperty(kKRPersonFirstNameProperty), base::Value("Anna"));
+
+    Ref<KRMultiValue> phones = base::adoptRef(KRMultiValueCreateMutable(kKRMultiStringPropertyType));
+    KRMultiValueAddValueAndLabel(phones.ptr(), base::Value("111"), std::string_view(kKRHomeLabel), nullptr);
+    KRMultiValueAddValueAndLabel(phones.ptr(), base::Value("222"), std::string_view(kKRHomeLabel), nullptr);
+    KRMultiValueAddValueAndLabel(phones.ptr(), base::Value("333"), std::nullopt, nullptr);
+    person->setValue_forProperty(base::Value(RefPtr<base::Object>(phones.ptr())), kKRPersonPhoneProperty);
+
+    const base::Value shown = person->valueForProperty(kKRPersonPhoneProperty);
+    ASSERT_TRUE(shown.asDictionary());
+    const std::string home = KRKinrollCopyLocalizedLabel(kKRHomeLabel).value();
+    const std::string phone = KRPersonCopyLocalizedLowercasePropertyName(kKRPersonPhoneProperty).value();
+    EXPECT_EQ(*shown.asDictionary(), (base::Dictionary{{home, base::Value("222")}, {phone, base::Value("333")}}));
+    EXPECT_EQ(person->valueForProperty(kKRPersonEmailProperty), base::Value(base::Dictionary{}));
+
+    EXPECT_ASSERTION(person->valueForProperty(kKRPersonBirthdayProperty),
+                     "Couldn’t convert property: " + KRPersonCopyLocalizedPropertyName(kKRPersonBirthdayProperty).value());
+
+    person->setValue_forProperty(base::Value(), kKRPersonFirstNameProperty);
+    EXPECT_TRUE(person->copyPropertyValue(kKRPersonFirstNameProperty).isAbsent());
+}
+
+TEST_F(KRUIPersonTest, KindFollowsTheNames) {
+    auto company = KRUIPerson::person();
+    EXPECT_FALSE(company->updatePersonKindFromName());  // no names at all: unchanged
+    company->setValue_forProperty(base::Value("Acme"), kKRPersonOrganizationProperty);
+    EXPECT_TRUE(company->updatePersonKindFromName());
+    EXPECT_EQ(company->kind(), 1);
+    EXPECT_FALSE(company->updatePersonKindFromName());
+
+    // A first name makes it a person, unless the kind of a new person is preserved.
+    company->setValue_forProperty(base::Value("Anna"), kKRPersonFirstNameProperty);
+    EXPECT_FALSE(company->updateNewPersonKindFromName());
+    EXPECT_EQ(company->kind(), 1);
+    EXPECT_TRUE(company->updatePersonKindFromName());
+    EXPECT_EQ(company->kind(), 0);
+
+    // An unset kind differs from both.
+    auto anna = KRUIPerson::person();
+    anna->setValue_forProperty(base::Value("Anna"), kKRPersonFirstNameProperty);
+    EXPECT_TRUE(anna->updatePersonKindFromName());
+    EXPECT_FALSE(anna->updatePersonKindFromName());
+}
+
+TEST_F(KRUIPersonTest, SourceNames) {
+    svc::Capabilities::standIn().setModelName("Kinphone");
+    KRTestSourceSpec spec;
+    spec.name = "";
+    KRRecordRef unnamed = KRTestSeedSource(kinroll.get(), spec);
+    auto person = KRUIPerson::personInSource(unnamed);
+    EXPECT_EQ(person->primarySourceName(), "Kinphone");
+    EXPECT_EQ(person->secondarySourceName(), "Kinphone");
+    spec.name = "Phone book";
+    auto named = KRUIPerson::personInSource(KRTestSeedSource(kinroll.get(), spec));
+    EXPECT_EQ(named->secondarySourceName(), "Phone book");
+}
+
+TEST_F(KRUIPersonTest, ReadOnlyAndRemoteFollowTheSource) {
+    KRTestSourceSpec directory;
+    directory.name = "Directory";
+    directory.remote = true;
+    directory.readOnly = true;
+    auto remote = KRUIPerson::personInSource(KRTestSeedSource(kinroll.get(), directory));
+    EXPECT_FALSE(remote->hasLinkedPeople());
+    EXPECT_TRUE(remote->isRemote());
+    EXPECT_TRUE(remote->isReadonly());
+    auto local = KRUIPerson::personInKinroll(kinroll.get());
+    EXPECT_FALSE(local->isRemote());
+    EXPECT_FALSE(local->isReadonly());
+    EXPECT_FALSE(KRUIPerson::person()->isRemote());
+}
+
+}  // namespace

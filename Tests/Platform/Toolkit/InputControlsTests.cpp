@@ -1,0 +1,356 @@
+// Text views, search bars and search display, wheels, segmented and refresh
+// controls and the edit menu, driven through a window as a user would.
+
+#include "Testing/ToolkitDriver.h"
+
+#include "Base/Calendar.h"
+#include "Base/Format.h"
+#include "Base/NotificationCenter.h"
+#include "Toolkit/DatePicker.h"
+#include "Toolkit/Keyboard.h"
+#include "Toolkit/MenuController.h"
+#include "Toolkit/PickerView.h"
+#include "Toolkit/RefreshControl.h"
+#include "Toolkit/SearchDisplayController.h"
+#include "Toolkit/SegmentedControl.h"
+#include "Toolkit/TextView.h"
+
+namespace {
+
+using testing_support::ToolkitTest;
+using namespace tk;
+
+// Counts the actions a control sends.
+class ActionCounter final : public base::Object {
+public:
+    void fired() { ++count; }
+    int count = 0;
+};
+
+class NotesDelegate final : public base::Object,
+                            public TextViewDelegate,
+                            public TextViewDelegate::Opt_textViewShouldBeginEditing,
+                            public TextViewDelegate::Opt_textView_shouldChangeTextInRange_replacementText,
+                            public TextViewDelegate::Opt_textViewDidChange,
+                            public TextViewDelegate::Opt_textViewDidEndEditing {
+public:
+    bool textViewShouldBeginEditing(TextView*) override { return allowBegin; }
+    bool textView_shouldChangeTextInRange_replacementText(TextView*, base::Range, const std::string& text) override {
+        return text != "#";
+    }
+    void textViewDidChange(TextView* v) override { changes.push_back(v->text()); }
+    void textViewDidEndEditing(TextView*) override { ++ended; }
+    bool allowBegin = true;
+    std::vector<std::string> changes;
+    int ended = 0;
+};
+
+class InputControlsTest : public ToolkitTest {
+protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        root = ViewController::create();
+        driver().show(root.get());
+    }
+    void TearDown() override {
+        root = nullptr;
+        ToolkitTest::TearDown();
+    }
+    base::RefPtr<ViewController> root;
+};
+
+TEST_F(InputControlsTest, ATextViewTakesTypingThroughItsDelegateAndGrowsWithItsText) {
+    auto notes = TextView::initWithFrame(Rect(0, 100, 200, 40));
+    auto delegate = base::adoptRef(new NotesDelegate);
+    notes->setDelegate(delegate.ptr());
+    root->view()->addSubview(notes.ptr());
+    int posted = 0;
+    auto token = base::NotificationCenter::defaultCenter().addObserver(
+        TextViewTextDidChangeNotification, notes.ptr(), [&](const base::Notification&) { ++posted; });
+
+    delegate->allowBegin = false;
+    driver().tap(*notes);
+    EXPECT_NE(driver().firstResponder(), notes.ptr()) << "the delegate refused";
+    delegate->allowBegin = true;
+    driver().tap(*notes);
+    ASSERT_EQ(driver().firstResponder(), notes.ptr());
+    EXPECT_TRUE(notes->isEditing());
+    EXPECT_TRUE(Keyboard::shared().isVisible());
+
+    float emptyHeight = notes->contentSize().height;
+    EXPECT_EQ(driver().type("a#b"), 2u);
+    EXPECT_TRUE(driver().pressReturn());
+    driver().type("c");
+    EXPECT_EQ(notes->text(), "ab\nc");
+    EXPECT_EQ(delegate->changes, (std::vector<std::string>{"a", "ab", "ab\n", "ab\nc"}));
+    EXPECT_EQ(posted, 4);
+    EXPECT_GT(notes->contentSize().height, emptyHeight) << "a second line";
+    EXPECT_EQ(notes->sizeThatFits(Size(200, 0)).height, notes->contentSize().height);
+    driver().pressBackspace();
+    EXPECT_EQ(notes->text(), "ab\n");
+    EXPECT_EQ(notes->selectedRange(), (base::Range{3, 0}));
+
+    notes->setSelectedRange(base::Range{base::kNotFound, 0});
+    EXPECT_EQ(notes->selectedRange(), (base::Range{3, 0})) << "not found: the caret at the end";
+
+    // A long text scrolls the caret into view.
+    notes->setText(std::string(400, 'x'));
+    notes->scrollRangeToVisible(base::Range{400, 0});
+    EXPECT_GT(notes->contentOffset().y, 0);
+
+    notes->setEditable(false);
+    EXPECT_NE(driver().firstResponder(), notes.ptr());
+    EXPECT_EQ(delegate->ended, 1);
+    EXPECT_EQ(notes->insertText("z"), 0u);
+}
+
+class SearchListener final : public base::Object,
+                             public SearchDisplayDelegate,
+                             public SearchDisplayDelegate::Opt_searchDisplayControllerWillBeginSearch,
+                             public SearchDisplayDelegate::Opt_searchDisplayControllerDidBeginSearch,
+                             public SearchDisplayDelegate::Opt_searchDisplayControllerWillEndSearch,
+                             public SearchDisplayDelegate::Opt_searchDisplayControllerDidEndSearch,
+                             public SearchDisplayDelegate::Opt_searchDisplayController_willShowSearchResultsTableView,
+                             public SearchDisplayDelegate::Opt_searchDisplayController_shouldReloadTableForSearchString,
+                             public SearchBarDelegate,
+                             public SearchBarDelegate::Opt_searchBar_textDidChange,
+                             public SearchBarDelegate::Opt_searchBarCancelButtonClicked,
+                             public SearchBarDelegate::Opt_searchBarSearchButtonClicked,
+                             public TableViewDataSource {
+public:
+    void searchDisplayControllerWillBeginSearch(SearchDisplayController*) override { calls.push_back("willBegin"); }
+    void searchDisplayControllerDidBeginSearch(SearchDisplayController*) override { calls.push_back("didBegin"); }
+    void searchDisplayControllerWillEndSearch(SearchDisplayController*) override { calls.push_back("willEnd"); }
+    void searchDisplayControllerDidEndSearch(SearchDisplayController*) override { calls.push_back("didEnd"); }
+    void searchDisplayController_willShowSearchResultsTableView(SearchDisplayController*, TableView*) override {
+        calls.push_back("willShow");
+    }
+    bool searchDisplayController_shouldReloadTableForSearchString(SearchDisplayController*, const std::string& s) override {
+        calls.push_back("shouldReload " + s);
+        return s != "ab";
+    }
+    void searchBar_textDidChange(SearchBar*, const std::string& s) override { calls.push_back("changed " + s); }
+    void searchBarCancelButtonClicked(SearchBar*) override { calls.push_back("cancel"); }
+    void searchBarSearchButtonClicked(SearchBar*) override { calls.push_back("search"); }
+    int64_t tableView_numberOfRowsInSection(TableView*, int64_t) override {
+        ++rowQueries;
+        return 3;
+    }
+    base::RefPtr<TableViewCell> tableView_cellForRowAtIndexPath(TableView* t, IndexPath ip) override {
+        return t->dequeueReusableCellWithIdentifier_forIndexPath("r", ip).ptr();
+    }
+    std::vector<std::string> calls;
+    int rowQueries = 0;
+};
+
+TEST_F(InputControlsTest, ASearchRunsFromFirstKeyToCancel) {
+    auto bar = SearchBar::create();
+    bar->sizeToFit();
+    EXPECT_EQ(bar->frame().size, Size(320, SearchBar::kHeight));
+    root->view()->addSubview(bar.ptr());
+    auto display = SearchDisplayController::initWithSearchBar_contentsController(bar.ptr(), root.get());
+    auto listener = base::adoptRef(new SearchListener);
+    display->setDelegate(listener.ptr());
+    display->setSearchResultsDataSource(listener.ptr());
+    display->searchResultsTableView()->template registerClass_forCellReuseIdentifier<TableViewCell>("r");
+    bar->setDelegate(listener.ptr());
+
+    driver().tap(*bar->searchField());
+    EXPECT_TRUE(display->isActive());
+    EXPECT_TRUE(bar->showsCancelButton());
+    EXPECT_EQ(listener->calls, std::vector<std::string>{"willBegin"}) << "did-begin waits for the animation";
+    driver().settle();
+    EXPECT_EQ(listener->calls.back(), "didBegin");
+
+    listener->calls.clear();
+    driver().type("a");
+    int queries = listener->rowQueries;
+    EXPECT_GT(queries, 0) << "the results table reloaded";
+    driver().type("b");
+    EXPECT_EQ(listener->rowQueries, queries) << "the delegate declined a reload";
+    EXPECT_EQ(listener->calls, (std::vector<std::string>{"changed a", "willShow", "shouldReload a", "changed ab",
+                                                         "shouldReload ab"}));
+    EXPECT_TRUE(display->isShowingSearchResults());
+    EXPECT_EQ(display->searchResultsTableView()->superview(), root->view());
+    EXPECT_EQ(driver().viewWithText("Cancel"), bar.ptr());
+    driver().pressReturn();
+    EXPECT_EQ(listener->calls.back(), "search");
+
+    listener->calls.clear();
+    EXPECT_TRUE(bar->cancelButtonTapped());
+    EXPECT_FALSE(display->isActive());
+    EXPECT_EQ(bar->text(), "");
+    EXPECT_FALSE(display->isShowingSearchResults());
+    EXPECT_EQ(display->searchResultsTableView()->superview(), nullptr);
+    EXPECT_NE(driver().firstResponder(), bar->searchField());
+    driver().settle();
+    EXPECT_EQ(listener->calls, (std::vector<std::string>{"cancel", "willEnd", "didEnd"}));
+    EXPECT_FALSE(bar->cancelButtonTapped()) << "no Cancel button once the search ended";
+}
+
+TEST_F(InputControlsTest, TheDateWheelSendsValueChangedOnlyForTheUsersChoice) {
+    auto picker = DatePicker::create();
+    EXPECT_EQ(picker->frame().size, Size(320, 216));
+    auto counter = base::adoptRef(new ActionCounter);
+    picker->addTarget_action_forControlEvents(counter.ptr(), TK_SELECTOR(ActionCounter, fired), ControlEventValueChanged);
+    picker->setTimeZone(base::TimeZone::gmt());
+    picker->setCalendar(base::CalendarIdentifier::Gregorian);
+    base::Calendar gregorian = base::Calendar::gregorianGMT();
+    base::DateComponents march12;
+    march12.year = 1984;
+    march12.month = 3;
+    march12.day = 12;
+    base::Date birthday = *gregorian.dateFromComponents(march12);
+
+    picker->setDatePickerMode(DatePickerModeDateYearOptional);
+    picker->setDate_animated(birthday, true);
+    EXPECT_EQ(counter->count, 0);
+    picker->userSelectDate(birthday, false);
+    EXPECT_EQ(counter->count, 1);
+    EXPECT_FALSE(picker->hasYear());
+    base::DateComponents dayOnly;
+    dayOnly.month = 3;
+    dayOnly.day = 12;
+    EXPECT_EQ(picker->selectedComponents(), dayOnly);
+    picker->userSelectDate(birthday, true);
+    EXPECT_EQ(picker->selectedComponents().year, 1984);
+
+    picker->setDatePickerMode(DatePickerModeDate);
+    picker->userSelectDate(birthday, false);
+    EXPECT_TRUE(picker->hasYear()) << "only the year-optional mode leaves the year out";
+
+    picker->setMaximumDate(birthday);
+    picker->setDate(base::Date{birthday.secondsSinceReferenceDate + 86400});
+    EXPECT_EQ(picker->date(), birthday);
+}
+
+class WheelSource final : public base::Object,
+                          public PickerViewDataSource,
+                          public PickerViewDelegate,
+                          public PickerViewDelegate::Opt_pickerView_titleForRow_forComponent,
+                          public PickerViewDelegate::Opt_pickerView_didSelectRow_inComponent {
+public:
+    size_t numberOfComponentsInPickerView(PickerView*) override { return 2; }
+    size_t pickerView_numberOfRowsInComponent(PickerView*, size_t c) override { return c == 0 ? rows : 2; }
+    std::string pickerView_titleForRow_forComponent(PickerView*, size_t r, size_t c) override {
+        return base::format("%@-%@", int64_t(c), int64_t(r));
+    }
+    void pickerView_didSelectRow_inComponent(PickerView*, size_t r, size_t c) override {
+        selections.push_back({r, c});
+    }
+    size_t rows = 5;
+    std::vector<std::pair<size_t, size_t>> selections;
+};
+
+TEST_F(InputControlsTest, ThePickerWheelAsksItsSourceAndReportsTheUsersChoice) {
+    auto wheel = PickerView::create();
+    auto source = base::adoptRef(new WheelSource);
+    wheel->setDataSource(source.ptr());
+    wheel->setDelegate(source.ptr());
+    EXPECT_EQ(wheel->numberOfComponents(), 2u);
+    EXPECT_EQ(wheel->numberOfRowsInComponent(0), 5u);
+    wheel->selectRow_inComponent_animated(4, 0, false);
+    EXPECT_TRUE(source->selections.empty());
+    wheel->userSelectRow_inComponent(1, 1);
+    EXPECT_EQ(source->selections, (std::vector<std::pair<size_t, size_t>>{{1, 1}}));
+    EXPECT_EQ(wheel->displayedTexts(), (std::vector<std::string>{"0-4", "1-1"}));
+
+    source->rows = 2;
+    wheel->reloadAllComponents();
+    EXPECT_EQ(wheel->selectedRowInComponent(0), 1) << "kept inside the new rows";
+    EXPECT_ASSERTION(wheel->selectRow_inComponent_animated(2, 0, false), "The picker row is out of range");
+}
+
+TEST_F(InputControlsTest, SegmentsAndRefreshSendValueChangedForTheUserOnly) {
+    auto tabs = SegmentedControl::initWithItems({"Info", "Notes"});
+    auto counter = base::adoptRef(new ActionCounter);
+    tabs->addTarget_action_forControlEvents(counter.ptr(), TK_SELECTOR(ActionCounter, fired), ControlEventValueChanged);
+    tabs->setSelectedSegmentIndex(0);
+    EXPECT_EQ(counter->count, 0);
+    EXPECT_TRUE(tabs->tapSegmentAtIndex(1));
+    EXPECT_EQ(tabs->selectedSegmentIndex(), 1);
+    EXPECT_EQ(counter->count, 1);
+    EXPECT_TRUE(tabs->tapSegmentAtIndex(1));
+    EXPECT_EQ(counter->count, 1) << "the selected segment again changes nothing";
+    tabs->setEnabled_forSegmentAtIndex(false, 0);
+    EXPECT_FALSE(tabs->tapSegmentAtIndex(0));
+    tabs->insertSegmentWithTitle_atIndex_animated("Photo", 0, false);
+    EXPECT_EQ(tabs->selectedSegmentIndex(), 2) << "the selection follows its segment";
+    tabs->removeSegmentAtIndex_animated(2, false);
+    EXPECT_EQ(tabs->selectedSegmentIndex(), SegmentedControlNoSegment);
+    tabs->setSelectedSegmentIndex(7);
+    EXPECT_EQ(tabs->selectedSegmentIndex(), SegmentedControlNoSegment);
+
+    auto refresh = RefreshControl::create();
+    auto pulled = base::adoptRef(new ActionCounter);
+    refresh->addTarget_action_forControlEvents(pulled.ptr(), TK_SELECTOR(ActionCounter, fired), ControlEventValueChanged);
+    refresh->beginRefreshing();
+    refresh->endRefreshing();
+    EXPECT_EQ(pulled->count, 0);
+    refresh->userPulled();
+    refresh->userPulled();
+    EXPECT_TRUE(refresh->isRefreshing());
+    EXPECT_EQ(pulled->count, 1) << "no second pull while refreshing";
+    // The owner ends it a second later on the main queue.
+    loop().schedule(1.0, [r = base::Ref<RefreshControl>(refresh)] { r->endRefreshing(); });
+    loop().advanceBy(1.0);
+    EXPECT_FALSE(refresh->isRefreshing());
+    EXPECT_EQ(Recorder::shared().count("refresh.end"), 2u);
+}
+
+// A label that copies its text but is never first responder.
+class CopyingLabel final : public Label {
+public:
+    static base::Ref<CopyingLabel> create() { return base::adoptRef(new CopyingLabel); }
+    bool canPerformAction_withSender(const std::string& action, base::Object*) const override {
+        return action == "copy" || action == "markFavourite";
+    }
+    void copy(base::Object*) override { copied.push_back(text()); }
+    void markFavourite() { ++favourites; }
+    std::vector<std::string> copied;
+    int favourites = 0;
+
+private:
+    CopyingLabel() : Label(Rect(10, 200, 100, 20)) {}
+};
+
+TEST_F(InputControlsTest, TheEditMenuShowsAtItsTargetAndRoutesCommands) {
+    auto label = CopyingLabel::create();
+    label->setText("555-0100");
+    root->view()->addSubview(label.ptr());
+    auto& menu = MenuController::shared();
+    std::vector<std::string> notices;
+    auto& center = base::NotificationCenter::defaultCenter();
+    auto t1 = center.addObserver(MenuControllerWillShowMenuNotification, nullptr, [&](auto&) { notices.push_back("willShow"); });
+    auto t2 = center.addObserver(MenuControllerDidShowMenuNotification, nullptr, [&](auto&) { notices.push_back("didShow"); });
+    auto t3 = center.addObserver(MenuControllerWillHideMenuNotification, nullptr, [&](auto&) { notices.push_back("willHide"); });
+    auto t4 = center.addObserver(MenuControllerDidHideMenuNotification, nullptr, [&](auto&) { notices.push_back("didHide"); });
+
+    menu.setMenuVisible_animated(true, true);
+    EXPECT_FALSE(menu.isMenuVisible()) << "no target view yet";
+
+    menu.setMenuItems({MenuItem{"Favourite", TK_SELECTOR(CopyingLabel, markFavourite)}});
+    menu.setTargetRect_inView(label->bounds(), label.ptr());
+    menu.setCommandResponder(label.ptr());
+    menu.setMenuVisible_animated(true, true);
+    EXPECT_TRUE(menu.isMenuVisible());
+    EXPECT_EQ(notices, std::vector<std::string>{"willShow"});
+    driver().settle();
+    EXPECT_EQ(notices, (std::vector<std::string>{"willShow", "didShow"}));
+    EXPECT_EQ(*rectFromValue(Recorder::shared().last("menu")->info.get("targetRect")),
+              label->convertRect_toView(label->bounds(), nullptr))
+        << "in window coordinates";
+    EXPECT_EQ(menu.availableCommands(), (std::vector<std::string>{"copy", "markFavourite"}));
+
+    EXPECT_FALSE(menu.performCommand("paste"));
+    EXPECT_FALSE(menu.isMenuVisible()) << "a command hides the menu";
+    menu.setMenuVisible(true);
+    EXPECT_TRUE(menu.performCommand("copy"));
+    EXPECT_TRUE(menu.performCommand("markFavourite"));
+    EXPECT_EQ(label->copied, std::vector<std::string>{"555-0100"});
+    EXPECT_EQ(label->favourites, 1);
+    driver().settle();
+    EXPECT_EQ(notices.back(), "didHide");
+}
+
+}  // namespace
