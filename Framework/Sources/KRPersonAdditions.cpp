@@ -1,5 +1,6 @@
 #include "KRPersonAdditions.h"
 
+#include "Base/Format.h"
 #include "Base/Once.h"
 #include "Base/PropertyList.h"
 #include "ContactsDatabase/KRConstants.h"
@@ -185,4 +186,15 @@ std::optional<KRPropertyList> KRPersonAdditions::newCFArrayByUnwrappingIntegersI
     for (const base::Value& value : *numbers)
         if (std::optional<int64_t> n = value.asInteger()) integers.push_back(KRPropertyID(*n));
     return integers;
+}
+
+std::string KRCCopyLocalizedStringForPropertyWithFormatKey(std::string_view formatKey, KRPropertyID property) {
+    base::Ref<base::Bundle> bundle = KRKinrollUIBundle();
+    const std::string specificKey = base::format("%@ %@", formatKey, KRPersonNameForProperty(property));
+    // A marker no table entry holds tells "missing" from an entry of any text.
+    static constexpr std::string_view kMissing = "\x01missing\x01";
+    const std::string specific = bundle->localizedStringForKey_value_table(specificKey, kMissing, "KR");
+    if (specific != kMissing) return specific;
+    const std::string format = bundle->localizedStringForKey_value_table(formatKey, "", "KR");
+    return base::format(format, KRPersonCopyLocalizedPropertyName(property).value_or(""));
 }

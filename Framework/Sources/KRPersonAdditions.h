@@ -9,6 +9,8 @@
 #include "ContactsDatabase/KRRecord.h"
 
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class KRUIPerson;
@@ -58,3 +60,8 @@ public:
     // Entries that are not integers are skipped.
     static std::optional<KRPropertyList> newCFArrayByUnwrappingIntegersInArray(const std::optional<base::Array>& numbers);
 };
+
+// The text of "<formatKey> <property's fixed name>" in the framework's string
+// table "KR" when the table has one; otherwise the text of `formatKey` with the
+// property's localized name put in its place holder (never formatted as printf).
+std::string KRCCopyLocalizedStringForPropertyWithFormatKey(std::string_view formatKey, KRPropertyID property);
