@@ -1,6 +1,6 @@
 // Reading every value of a contact the way a card does: names, the nine
 // multi-value getters, the sounds and the composite names. The contact is
-// unified; its record holds the values three linked people would bring.
+// unified over three linked records.
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRTestSupport.h"
 #include "KPUIContact/KPContact.h"
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,24 +26,28 @@ void BM_ReadEveryValueOfAUnifiedContact(benchmark::State& state) {
     KRInitialize();
     KRTestSetDatabaseHomeDirectory(directory);
     base::Ref<KRKinroll> kinroll = base::adoptRef(KRKinrollCreateWithOptions(nullptr));
-    base::Ref<KPMutableContact> edit = KPMutableContact::contact();
-    edit->setGivenName("Ann");
-    edit->setFamilyName("Lee");
-    edit->setOrganizationName("Acme");
-    edit->setNote("three cards");
-    KPLabeledValues phones, mails, urls;
+    std::vector<base::Ref<KPMutableContact>> cards;
     for (int i = 0; i < 3; ++i) {
         const std::string n = std::to_string(i);
-        phones.push_back(labeled("_$!<Mobile>!$_", base::Value(base::RefPtr<base::Object>(
-                                                       KPPhoneNumber::phoneNumberWithStringValue("555-010" + n).ptr()))));
-        mails.push_back(labeled("_$!<Work>!$_", base::Value("ann" + n + "@example.org")));
-        urls.push_back(labeled("_$!<HomePage>!$_", base::Value("https://example.org/" + n)));
+        base::Ref<KPMutableContact> edit = KPMutableContact::contact();
+        edit->setGivenName("Ann");
+        edit->setFamilyName("Lee");
+        edit->setOrganizationName("Acme");
+        edit->setNote("card " + n);
+        edit->setPhoneNumbers(KPLabeledValues{labeled(
+            "_$!<Mobile>!$_",
+            base::Value(base::RefPtr<base::Object>(KPPhoneNumber::phoneNumberWithStringValue("555-010" + n).ptr())))});
+        edit->setEmailAddresses(KPLabeledValues{labeled("_$!<Work>!$_", base::Value("ann" + n + "@example.org"))});
+        edit->setUrlAddresses(KPLabeledValues{labeled("_$!<HomePage>!$_", base::Value("https://example.org/" + n))});
+        edit->saveContactInKinroll(kinroll.ptr());
+        if (!cards.empty()) cards.front()->linkToContact(edit.ptr());
+        cards.push_back(edit);
     }
-    edit->setPhoneNumbers(phones);
-    edit->setEmailAddresses(mails);
-    edit->setUrlAddresses(urls);
-    edit->saveContactInKinroll(kinroll.ptr());
-    base::RefPtr<KPContact> contact = KPContact::contactWithRecord(edit->record());
+    base::RefPtr<KPContact> contact = KPContact::contactWithRecord(cards.front()->record());
+    if (!contact || contact->linkedContacts().size() != 3) {
+        state.SkipWithError("the three records are not linked");
+        return;
+    }
 
     for (auto _ : state) {
         for (std::string_view property :

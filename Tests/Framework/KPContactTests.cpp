@@ -315,6 +315,42 @@ TEST_F(KPContactTests, RestorationFindsTheSamePersonOnly) {
     }
 }
 
+TEST_F(KPContactTests, UnifiedContactReadsEveryLinkedRecord) {
+    std::vector<Ref<KPMutableContact>> cards;
+    for (const char* number : {"555-0100", "555-0101", "555-0102"}) {
+        Ref<KPMutableContact> card = KPMutableContact::contact();
+        card->setGivenName("Ann");
+        card->setPhoneNumbers(KPLabeledValues{phone("_$!<Home>!$_", number)});
+        ASSERT_TRUE(card->saveContactInKinroll(kinroll()));
+        cards.push_back(card);
+    }
+    ASSERT_TRUE(cards[0]->linkToContact(cards[1].ptr()));
+    ASSERT_TRUE(cards[0]->linkToContact(cards[2].ptr()));
+
+    RefPtr<KPContact> contact = KPContact::contactWithRecord(cards[1]->record());
+    EXPECT_TRUE(contact->isUnified());
+    EXPECT_TRUE(contact->hasLinkedContacts());
+    EXPECT_EQ(contact->recordID(), cards[1]->recordID());
+    auto numbers = strings(contact->phoneNumbers());
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (std::vector<std::string>{"555-0100", "555-0101", "555-0102"}));
+    ASSERT_EQ(contact->linkedContacts().size(), 3u);
+    for (const Ref<KPContact>& linked : contact->linkedContacts()) EXPECT_FALSE(linked->isUnified());
+    EXPECT_FALSE(contact->isReadonly());
+
+    // Unlinking keeps this contact's list until its record is read again.
+    ASSERT_TRUE(cards[2]->unlinkContact());
+    EXPECT_EQ(contact->linkedContacts().size(), 3u);
+    contact->reloadRecord();
+    EXPECT_EQ(contact->linkedContacts().size(), 2u);
+    EXPECT_EQ(contact->phoneNumbers()->size(), 2u);
+
+    EXPECT_TRUE(contact->deleteContact());
+    EXPECT_FALSE(KRKinrollGetPersonWithRecordID(kinroll(), cards[0]->recordID()));
+    EXPECT_FALSE(KRKinrollGetPersonWithRecordID(kinroll(), cards[1]->recordID()));
+    EXPECT_TRUE(KRKinrollGetPersonWithRecordID(kinroll(), cards[2]->recordID()));
+}
+
 TEST_F(KPContactTests, SquareCropRectangles) {
     EXPECT_EQ(KPContact::_squareCropRectForSize({300, 400}), gfx::Rect(0, 50, 300, 300));
     EXPECT_EQ(KPContact::_squareCropRectForSize({400, 300}), gfx::Rect(50, 0, 300, 300));

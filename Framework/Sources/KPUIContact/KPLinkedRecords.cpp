@@ -1,24 +1,36 @@
 #include "KPUIContact/KPLinkedRecords.h"
 
-// The database in use links no people and keeps no photos or vCard forms of
-// its own yet: the answers of a person linked to no one.
+#include "ContactsDatabase/KRLinking.h"
+
+// Linking goes to the database library; it keeps no photos or vCard forms of
+// its own yet, so those answer as for a person without them.
 
 namespace kp_links {
 
-base::Ref<KRRecord> createUnifiedPerson(KRRecordRef person) { return base::Ref<KRRecord>(*person); }
+base::Ref<KRRecord> createUnifiedPerson(KRRecordRef person) { return base::adoptRef(KRPersonCreateUnifiedPerson(person)); }
 
 std::vector<base::Ref<KRRecord>> copyAllLinkedPeople(KRRecordRef person) {
-    std::vector<base::Ref<KRRecord>> people;
-    if (person) people.emplace_back(*person);
-    return people;
+    return KRPersonCopyArrayOfAllLinkedPeople(person);
 }
 
-base::RefPtr<KRRecord> copyPreferredLinkedPersonForName(KRRecordRef) { return nullptr; }
-base::RefPtr<KRRecord> copyPreferredLinkedPersonForImage(KRRecordRef) { return nullptr; }
-bool setPreferredLinkedPersonForName(KRRecordRef) { return false; }
-bool setPreferredLinkedPersonForImage(KRRecordRef) { return false; }
-bool linkPerson(KRRecordRef, KRRecordRef) { return false; }
-bool unlink(KRRecordRef) { return false; }
+base::RefPtr<KRRecord> copyPreferredLinkedPersonForName(KRRecordRef person) {
+    return person ? base::adoptRefPtr(KRPersonCopyPreferredLinkedPersonForName(person)) : nullptr;
+}
+base::RefPtr<KRRecord> copyPreferredLinkedPersonForImage(KRRecordRef person) {
+    return person ? base::adoptRefPtr(KRPersonCopyPreferredLinkedPersonForImage(person)) : nullptr;
+}
+bool setPreferredLinkedPersonForName(KRRecordRef person) {
+    if (!person) return false;
+    KRPersonSetPreferredLinkedPersonForName(person);
+    return true;
+}
+bool setPreferredLinkedPersonForImage(KRRecordRef person) {
+    if (!person) return false;
+    KRPersonSetPreferredLinkedPersonForImage(person);
+    return true;
+}
+bool linkPerson(KRRecordRef person, KRRecordRef other) { return KRPersonLinkPerson(person, other); }
+bool unlink(KRRecordRef person) { return KRPersonUnlink(person); }
 
 bool hasImageData(KRRecordRef) { return false; }
 std::optional<base::Data> copyImageData(KRRecordRef) { return std::nullopt; }

@@ -1,10 +1,9 @@
 #pragma once
 // The contacts database's operations on linked people, their unified person,
-// their photos and their vCard form, as the contact model uses them. They sit
-// behind this one file so that the model reads the same way whether or not
-// the database in use links people: where it does not, a person is linked to
-// no one, is its own unified person, has no preferred linked person, no photo
-// and no vCard form, and linking, unlinking and photo changes are refused.
+// their photos and their vCard form, as the contact model uses them, in one
+// place. The database keeps no photos or vCard forms of its own yet: until it
+// does, a person has no photo and no vCard form here, and photo changes are
+// refused.
 
 #include "Base/Ref.h"
 #include "Base/Value.h"
