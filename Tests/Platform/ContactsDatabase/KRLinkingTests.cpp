@@ -34,7 +34,7 @@ protected:
         EXPECT_TRUE(KRKinrollAddRecord(kinroll, office.get()));
         social3 = base::adoptRef(KRPersonCreateInSource(socialSource));
         EXPECT_TRUE(KRRecordSetValue(social3.get(), kKRPersonFirstNameProperty, base::Value("A.")));
-        EXPECT_TRUE(KRRecordSetValue(social3.get(), kKRPersonBirthdayProperty, base::Value(base::Date(1000.0))));
+        EXPECT_TRUE(KRRecordSetValue(social3.get(), kKRPersonBirthdayProperty, base::Value(base::Date{1000.0})));
         EXPECT_TRUE(KRKinrollAddRecord(kinroll, social3.get()));
         EXPECT_TRUE(KRPersonLinkPerson(local.get(), office.get()));
         EXPECT_TRUE(KRPersonLinkPerson(office.get(), social3.get()));

@@ -1,0 +1,198 @@
+// Speed of the contact list's reads and of name search at 100k people, each
+// beside its floor measured in the same run: section offsets beside a bare
+// grouped count over the list index, pages of 75 rows at offsets 0, 50,000 and
+// 99,925 beside a bare indexed SQLite query of the same rows, and name search
+// for one, two and three typed letters (p50 and p99 over repetitions) beside a
+// bare indexed prefix query of the name tokens.
+#include "Base/RunLoop.h"
+#include "ContactsDatabase/KRKinroll.h"
+#include "ContactsDatabase/KRPersonList.h"
+#include "ContactsDatabase/KRSearchOperation.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr int kPeople = 100000;
+constexpr int kPage = 75;
+
+const char* const kFirst[] = {"Anna", "Bob", "Carla", "David", "Emma", "Frank", "Greta", "Hugo", "Ida", "Jonas",
+                              "Karin", "Lars", "Maria", "Nils", "Olga", "Paul", "Rosa", "Sam", "Tina", "Victor"};
+const char* const kLast[] = {"Adler", "Berg", "Dahl", "Engel", "Falk", "Graf", "Hahn", "Jung", "Kern", "Lang",
+                             "Mohr", "Nagel", "Ott", "Pohl", "Roth", "Sauer", "Thiel", "Vogt", "Weber", "Zimmer"};
+
+struct Database {
+    std::string directory;
+    base::RefPtr<KRKinroll> kinroll;
+    sqlite3* raw = nullptr;
+    Database() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kinroll-list-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        directory = pattern;
+        KRInitialize();
+        kinroll = base::adoptRefPtr(KRKinrollCreateWithDatabaseDirectory(directory));
+        // Deterministic names: every first name with every last name and a number.
+        for (int i = 0; i < kPeople; ++i) {
+            base::Ref<KRRecord> person = base::adoptRef(KRPersonCreate());
+            KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value(std::string(kFirst[i % 20])));
+            KRRecordSetValue(person.ptr(), kKRPersonLastNameProperty,
+                             base::Value(std::string(kLast[(i / 20) % 20]) + std::to_string(i / 400)));
+            KRKinrollAddRecord(kinroll.get(), person.ptr());
+        }
+        if (!KRKinrollSave(kinroll.get())) std::abort();
+        kinroll = base::adoptRefPtr(KRKinrollCreateWithDatabaseDirectory(directory));
+        sqlite3_open_v2((std::filesystem::path(directory) / "Kinroll.sqlitedb").c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    }
+    ~Database() {
+        sqlite3_close(raw);
+        kinroll = nullptr;
+        std::filesystem::remove_all(directory);
+    }
+};
+
+Database& database() {
+    static Database db;
+    return db;
+}
+
+void BM_SectionOffsets(benchmark::State& state) {
+    Database& db = database();
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A commit of another handle: a new generation, read from scratch.
+        auto writer = base::adoptRef(KRKinrollCreateWithDatabaseDirectory(db.directory));
+        KRKinrollSave(writer.ptr());
+        state.ResumeTiming();
+        auto offsets = KRCopyArrayOfSectionListOffsets(db.kinroll.get(), 1);
+        if (!offsets) state.SkipWithError("no offsets");
+        benchmark::DoNotOptimize(offsets);
+    }
+}
+BENCHMARK(BM_SectionOffsets)->Unit(benchmark::kMillisecond);
+
+void BM_FloorGroupedSectionCount(benchmark::State& state) {
+    Database& db = database();
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db.raw, "SELECT last_section, count(*) FROM persons WHERE listed = 1 GROUP BY last_section", -1, &s, nullptr);
+    for (auto _ : state) {
+        int64_t total = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) total += sqlite3_column_int64(s, 1);
+        sqlite3_reset(s);
+        benchmark::DoNotOptimize(total);
+    }
+    sqlite3_finalize(s);
+}
+BENCHMARK(BM_FloorGroupedSectionCount)->Unit(benchmark::kMillisecond);
+
+void BM_PageOf75(benchmark::State& state) {
+    Database& db = database();
+    // The loader's own handle, after the model read the offsets.
+    auto loader = base::adoptRef(KRKinrollCreateWithDatabaseDirectory(db.directory));
+    (void)KRCopyArrayOfSectionListOffsets(db.kinroll.get(), 1);
+    for (auto _ : state) {
+        auto rows = KRCopyArrayOfPreferredNamePeopleAtOffset(loader.ptr(), state.range(0), kPage, 1);
+        if (rows.size() != kPage) state.SkipWithError("short page");
+        benchmark::DoNotOptimize(rows);
+        state.PauseTiming();
+        loader = base::adoptRef(KRKinrollCreateWithDatabaseDirectory(db.directory));  // rows not cached
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PageOf75)->Arg(0)->Arg(50000)->Arg(99925)->Unit(benchmark::kMicrosecond);
+
+void BM_FloorIndexedPageQuery(benchmark::State& state) {
+    Database& db = database();
+    // The key of the page's first row, found outside the timing.
+    sqlite3_stmt* find = nullptr;
+    sqlite3_prepare_v2(db.raw,
+                       "SELECT last_section, last_sort_key, id FROM persons WHERE listed = 1 "
+                       "ORDER BY last_section, last_sort_key, id LIMIT 1 OFFSET ?1",
+                       -1, &find, nullptr);
+    sqlite3_bind_int64(find, 1, state.range(0));
+    sqlite3_step(find);
+    sqlite3_stmt* page = nullptr;
+    sqlite3_prepare_v2(db.raw,
+                       "SELECT p.id, r.source_id FROM persons p JOIN records r ON r.id = p.id WHERE p.listed = 1 "
+                       "AND (p.last_section, p.last_sort_key, p.id) >= (?1, ?2, ?3) "
+                       "ORDER BY p.last_section, p.last_sort_key, p.id LIMIT ?4",
+                       -1, &page, nullptr);
+    sqlite3_bind_int64(page, 1, sqlite3_column_int64(find, 0));
+    sqlite3_bind_blob(page, 2, sqlite3_column_blob(find, 1), sqlite3_column_bytes(find, 1), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(page, 3, sqlite3_column_int64(find, 2));
+    sqlite3_bind_int64(page, 4, kPage);
+    sqlite3_finalize(find);
+    for (auto _ : state) {
+        int rows = 0;
+        while (sqlite3_step(page) == SQLITE_ROW) ++rows;
+        sqlite3_reset(page);
+        if (rows != kPage) state.SkipWithError("short page");
+    }
+    sqlite3_finalize(page);
+}
+BENCHMARK(BM_FloorIndexedPageQuery)->Arg(0)->Arg(50000)->Arg(99925)->Unit(benchmark::kMicrosecond);
+
+class Sink : public base::Object, public KRSearchOperationDelegate {
+public:
+    void searchOperation_didFindMatches_moreComing(KRSearchOperation*, const std::vector<base::Ref<KRRecord>>& matches,
+                                                  bool moreComing) override {
+        count += matches.size();
+        done = !moreComing;
+    }
+    size_t count = 0;
+    bool done = false;
+};
+
+const char* const kTyped[] = {"", "s", "sa", "sam"};
+
+void BM_NameSearch(benchmark::State& state) {
+    Database& db = database();
+    auto sink = base::adoptRef(new Sink);
+    for (auto _ : state) {
+        auto operation = KRSearchOperation::init();
+        operation->setKinroll(db.kinroll.get());
+        operation->setSortOrdering(1);
+        operation->setDelegate(sink.ptr());
+        operation->setPredicate(KRSearchOperation::personPredicateWithNameLike_inGroups_sources_kinroll(
+                                    kTyped[state.range(0)], {}, {}, db.kinroll.get())
+                                    .ptr());
+        operation->main();  // on this thread, as a queue worker would run it
+        base::RunLoop::main().runUntilIdle();
+        if (!sink->done) state.SkipWithError("no final batch");
+    }
+}
+double percentile(const std::vector<double>& v, double p) {
+    std::vector<double> sorted = v;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[std::min(sorted.size() - 1, size_t(p * double(sorted.size())))];
+}
+BENCHMARK(BM_NameSearch)
+    ->Arg(1)->Arg(2)->Arg(3)
+    ->Iterations(1)->Repetitions(30)->ReportAggregatesOnly(true)
+    ->ComputeStatistics("p50", [](const std::vector<double>& v) { return percentile(v, 0.5); })
+    ->ComputeStatistics("p99", [](const std::vector<double>& v) { return percentile(v, 0.99); })
+    ->Unit(benchmark::kMillisecond);
+
+void BM_FloorTokenPrefixQuery(benchmark::State& state) {
+    Database& db = database();
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db.raw, "SELECT person_id FROM name_tokens WHERE token >= ?1 AND token < ?2", -1, &s, nullptr);
+    std::string prefix = kTyped[state.range(0)];
+    std::string end = prefix + "\xFF";
+    for (auto _ : state) {
+        sqlite3_bind_text(s, 1, prefix.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(s, 2, end.c_str(), -1, SQLITE_TRANSIENT);
+        int rows = 0;
+        while (sqlite3_step(s) == SQLITE_ROW) ++rows;
+        sqlite3_reset(s);
+        benchmark::DoNotOptimize(rows);
+    }
+    sqlite3_finalize(s);
+}
+BENCHMARK(BM_FloorTokenPrefixQuery)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
