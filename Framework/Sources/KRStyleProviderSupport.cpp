@@ -8,9 +8,8 @@
 #include "Toolkit/Label.h"
 #include "Toolkit/Color.h"
 #include "Toolkit/Font.h"
-#include "KRAppearanceImage.h"
-#include "KRAppearanceImageView.h"
-#include "Categories/Button+KRButtonImages.h"
+#include "Toolkit/Image.h"
+#include "Toolkit/ImageView.h"
 
 #include "Drawing/Font.h"
 
@@ -34,22 +33,28 @@ const std::string& krBodyTextStyle() {
 
 KRImageRef krFrameworkImage(const char* name) { return KRPersonImageView::newImageWithName(name); }
 KRImageRef krImageNamed(const char* name) { return KRUIBundle::krImageNamed(name); }
-// The toolkit has no built-in artwork yet: its table arrows, section-list header
-// and dark delete buttons answer nothing.
-KRImageRef krToolkitNextArrowImage(bool) { return nullptr; }
-KRImageRef krToolkitSectionListHeaderImage() { return nullptr; }
-KRImageRef krToolkitDarkDeleteButtonImage(bool) { return nullptr; }
+KRImageRef krToolkitNextArrowImage(bool selected) {
+    return tk::Image::toolkitImageNamed(selected ? tk::ToolkitImageTableNextArrowSelected : tk::ToolkitImageTableNextArrow);
+}
+KRImageRef krToolkitSectionListHeaderImage() {
+    return tk::Image::toolkitImageNamed(tk::ToolkitImageSectionListHeaderBackground);
+}
+KRImageRef krToolkitDarkDeleteButtonImage(bool pressed) {
+    return tk::Image::toolkitImageNamed(pressed ? tk::ToolkitImageDeleteButtonDarkPressed : tk::ToolkitImageDeleteButtonDark);
+}
 KRColorRef krToolkitTableSeparatorDarkColor() { return tk::Color::tableSeparatorDarkColor(); }
 
 KRViewRef krImageViewWithImages(KRImageRef image, KRImageRef highlighted) {
-    return KRAppearanceImageView::initWithImage_highlightedImage(std::move(image), std::move(highlighted));
+    base::Ref<tk::ImageView> view = tk::ImageView::initWithImage(std::move(image));
+    view->setHighlightedImage(std::move(highlighted));
+    return view;
 }
 
 KRButtonRef krRelatedNamesButton() {
     base::Ref<tk::Button> button = tk::Button::buttonWithType(tk::ButtonTypeCustom);
     KRImageRef normal = krImageNamed("KRTableNextButton");
-    KRButtonImages::setImage_forState(*button, normal, tk::ControlStateNormal);
-    KRButtonImages::setImage_forState(*button, krImageNamed("KRTableNextButtonPressed"), tk::ControlStateHighlighted);
+    button->setImage_forState(normal, tk::ControlStateNormal);
+    button->setImage_forState(krImageNamed("KRTableNextButtonPressed"), tk::ControlStateHighlighted);
     const tk::Size size = normal ? normal->size() : tk::Size{};
     button->setFrame(tk::makeRect(0, 0, size.width, size.height));
     return button;
