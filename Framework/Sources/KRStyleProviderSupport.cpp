@@ -11,8 +11,6 @@
 #include "Toolkit/Image.h"
 #include "Toolkit/ImageView.h"
 
-#include "Drawing/Font.h"
-
 #include <vector>
 
 KRColorRef krRGB(float red, float green, float blue, float alpha) {
@@ -23,7 +21,7 @@ KRFontRef krSystemFont(float size) { return tk::Font::systemFontOfSize(size); }
 KRFontRef krBoldSystemFont(float size) { return tk::Font::boldSystemFontOfSize(size); }
 float krPointSize(const KRFontRef& font) { return font ? font->pointSize() : 0; }
 float krLineHeight(const KRFontRef& font) {
-    return font ? gfx::fontMetrics(gfx::Font{font->pointSize(), font->isBold()}).lineHeight : 0;
+    return font ? font->lineHeight() : 0;
 }
 
 const std::string& krBodyTextStyle() {

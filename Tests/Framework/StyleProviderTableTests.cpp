@@ -12,7 +12,6 @@
 #include "KRPhoneStyleProvider.h"
 #include "KRTabletStyleProvider.h"
 
-#include "Drawing/Font.h"
 #include "Toolkit/Color.h"
 
 #include <functional>
@@ -609,7 +608,7 @@ std::string toolkitAnswer(const std::string& name, KRStyleProvider& provider) {
     if (auto it = artwork.find(name); it != artwork.end()) return it->second;
     if (name == "cardCellVerticalSpacingBetweenAlertsOfSimilarType") {
         KRFontRef f = provider.cardValueTextFont();
-        return num(gfx::fontMetrics(gfx::Font{f->pointSize(), f->isBold()}).lineHeight * 0.3f);
+        return num(f->lineHeight() * 0.3f);
     }
     return "?";
 }

@@ -19,7 +19,6 @@
 #include "Toolkit/Application.h"
 #include "Categories/Image+Tinting.h"
 
-#include "Drawing/Font.h"
 #include "Toolkit/Color.h"
 #include "Toolkit/Font.h"
 #include "Toolkit/Label.h"
@@ -32,7 +31,7 @@ using namespace appearance_testing;
 namespace {
 
 constexpr int kPhone = 0;
-float lineHeight(const tk::Font& f) { return gfx::fontMetrics(gfx::Font{f.pointSize(), f.isBold()}).lineHeight; }
+float lineHeight(const tk::Font& f) { return f.lineHeight(); }
 constexpr int kTablet = 1;
 const char* kGlimcallHost = "com.orvane.glimcall";
 
