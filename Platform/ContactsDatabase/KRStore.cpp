@@ -144,8 +144,23 @@ INSERT INTO record_values (record_id, property, value_type, value) VALUES (0, 20
 PRAGMA user_version = 1;
 )sql";
 
+// Version 2: the list order. Rows are ordered by section index, then sort key,
+// then identifier; `listed` marks the people a list shows (one per link set,
+// none of a searchable directory source).
+const char* const kSchemaVersion2 = R"sql(
+ALTER TABLE persons ADD COLUMN first_section INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE persons ADD COLUMN last_section INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE persons ADD COLUMN listed INTEGER NOT NULL DEFAULT 1;
+DROP INDEX persons_in_first_order;
+DROP INDEX persons_in_last_order;
+CREATE INDEX persons_first_rows ON persons(first_section, first_sort_key, id) WHERE listed = 1;
+CREATE INDEX persons_last_rows ON persons(last_section, last_sort_key, id) WHERE listed = 1;
+INSERT INTO settings (key, value) VALUES ('sort_locale', '');
+PRAGMA user_version = 2;
+)sql";
+
 // Forward migrations, oldest first: entry i brings the file from version i to i + 1.
-const char* const kMigrations[] = {kSchemaVersion1};
+const char* const kMigrations[] = {kSchemaVersion1, kSchemaVersion2};
 static_assert(sizeof(kMigrations) / sizeof(kMigrations[0]) == Store::kSchemaVersion);
 
 }  // namespace
@@ -598,18 +613,20 @@ bool Store::deleteRecord(KRRecordID id, KRErrorOut error) {
 }
 
 bool Store::writeDerivedData(KRRecordID personID, const DerivedData& data, KRErrorOut error, bool replacing) {
-    bool empty = !data.firstSortKey && !data.lastSortKey && !data.firstSortSection && !data.lastSortSection &&
-                 data.nameTokens.empty();
-    if (!replacing && empty) return true;  // a new person's row starts out empty
+    auto orEmpty = [](const std::optional<base::Data>& d) { return d ? *d : base::Data(); };
     Statement s = statement(
-        "UPDATE persons SET first_sort_key = ?2, last_sort_key = ?3, first_sort_section = ?4, last_sort_section = ?5 "
-        "WHERE id = ?1");
+        "UPDATE persons SET first_sort_key = ?2, last_sort_key = ?3, first_sort_section = ?4, last_sort_section = ?5, "
+        "first_section = ?6, last_section = ?7 WHERE id = ?1");
+    // List keys are never NULL, so that rows compare as row values.
     s.bind(1, personID)
-        .bindOptionalData(2, data.firstSortKey)
-        .bindOptionalData(3, data.lastSortKey)
+        .bindOptionalData(2, orEmpty(data.firstSortKey))
+        .bindOptionalData(3, orEmpty(data.lastSortKey))
         .bindOptionalData(4, data.firstSortSection)
-        .bindOptionalData(5, data.lastSortSection);
+        .bindOptionalData(5, data.lastSortSection)
+        .bind(6, data.firstSection)
+        .bind(7, data.lastSection);
     if (!s.run()) return storageError(error, "writing sort data");
+    if (!updateListed(personID, data.inSearchableSource, error)) return false;
     if (replacing) {
         Statement d = statement("DELETE FROM name_tokens WHERE person_id = ?1");
         d.bind(1, personID);
@@ -621,6 +638,173 @@ bool Store::writeDerivedData(KRRecordID personID, const DerivedData& data, KRErr
         if (!t.run()) return storageError(error, "writing search data");
     }
     return true;
+}
+
+std::optional<StoredLink> Store::linkOfPerson(KRRecordID personID) {
+    Statement s = statement(
+        "SELECT l.id, l.preferred_name_person, l.preferred_image_person FROM persons p JOIN links l ON l.id = p.link_id "
+        "WHERE p.id = ?1");
+    s.bind(1, personID);
+    if (s.step() != SQLITE_ROW) return std::nullopt;
+    return StoredLink{KRRecordID(s.int64(0)), s.isNull(1) ? -1 : KRRecordID(s.int64(1)),
+                      s.isNull(2) ? -1 : KRRecordID(s.int64(2))};
+}
+
+std::vector<KRRecordID> Store::linkMembers(KRRecordID linkID) {
+    Statement s = statement("SELECT id FROM persons WHERE link_id = ?1 ORDER BY id");
+    s.bind(1, linkID);
+    return collectIDs(s);
+}
+
+std::optional<KRRecordID> Store::insertLink(KRRecordID preferredName, KRRecordID preferredImage, KRErrorOut error) {
+    Statement s = statement("INSERT INTO links (preferred_name_person, preferred_image_person) VALUES (?1, ?2)");
+    s.bind(1, preferredName).bind(2, preferredImage);
+    if (!s.run()) {
+        storageError(error, "linking people");
+        return std::nullopt;
+    }
+    return KRRecordID(sqlite3_last_insert_rowid(m_db));
+}
+
+bool Store::updateLink(KRRecordID linkID, KRRecordID preferredName, KRRecordID preferredImage, KRErrorOut error) {
+    Statement s = statement("UPDATE links SET preferred_name_person = ?2, preferred_image_person = ?3 WHERE id = ?1");
+    s.bind(1, linkID).bind(2, preferredName).bind(3, preferredImage);
+    return s.run() || storageError(error, "linking people");
+}
+
+bool Store::setPersonLink(KRRecordID personID, std::optional<KRRecordID> linkID, KRErrorOut error) {
+    Statement s = statement("UPDATE persons SET link_id = ?2 WHERE id = ?1");
+    s.bind(1, personID);
+    if (linkID) s.bind(2, *linkID);
+    return s.run() || storageError(error, "linking people");
+}
+
+bool Store::deleteUnusedLinks(KRErrorOut error) {
+    Statement s = statement(
+        "DELETE FROM links WHERE NOT EXISTS (SELECT 1 FROM persons WHERE persons.link_id = links.id)");
+    return s.run() || storageError(error, "linking people");
+}
+
+std::vector<KRRecordID> Store::peopleWithNameToken(const std::string& token) {
+    Statement s = statement("SELECT person_id FROM name_tokens WHERE token = ?1 ORDER BY person_id");
+    s.bindText(1, token);
+    return collectIDs(s);
+}
+
+bool Store::updateListed(KRRecordID personID, bool inSearchableSource, KRErrorOut error) {
+    // Listed: not in a directory source, and unlinked or the preferred person
+    // for the name of its link set.
+    Statement s = statement(
+        "UPDATE persons SET listed = CASE WHEN ?2 THEN 0 WHEN link_id IS NULL THEN 1 "
+        "WHEN (SELECT preferred_name_person FROM links WHERE links.id = persons.link_id) = persons.id THEN 1 "
+        "ELSE 0 END WHERE id = ?1");
+    s.bind(1, personID).bind(2, inSearchableSource);
+    return s.run() || storageError(error, "writing sort data");
+}
+
+std::optional<std::string> Store::setting(const char* key) {
+    Statement s = statement("SELECT value FROM settings WHERE key = ?1");
+    s.bindText(1, key);
+    if (s.step() != SQLITE_ROW) return std::nullopt;
+    return s.text(0);
+}
+
+bool Store::setSetting(const char* key, const std::string& value, KRErrorOut error) {
+    Statement s = statement("INSERT OR REPLACE INTO settings (key, value) VALUES (?1, ?2)");
+    s.bindText(1, key).bindText(2, value);
+    return s.run() || storageError(error, "writing a setting");
+}
+
+bool Store::beginRead(KRErrorOut error) {
+    Statement s = statement("BEGIN DEFERRED");
+    if (s.step() != SQLITE_DONE) return storageError(error, "starting a read");
+    m_inTransaction = true;
+    return true;
+}
+
+void Store::endRead() {
+    if (!m_inTransaction) return;
+    sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    m_inTransaction = false;
+}
+
+namespace {
+ListKey listKeyAt(sqlite3_stmt* s) {
+    ListKey key;
+    key.section = int(sqlite3_column_int64(s, 0));
+    const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(s, 1));
+    if (p) key.sortKey.assign(p, p + sqlite3_column_bytes(s, 1));
+    key.id = KRRecordID(sqlite3_column_int64(s, 2));
+    return key;
+}
+}  // namespace
+
+bool Store::scanList(int ordering, const std::function<void(const ListKey&)>& row) {
+    Statement s = statement(ordering == 0
+                                ? "SELECT first_section, first_sort_key, id FROM persons WHERE listed = 1 "
+                                  "ORDER BY first_section, first_sort_key, id"
+                                : "SELECT last_section, last_sort_key, id FROM persons WHERE listed = 1 "
+                                  "ORDER BY last_section, last_sort_key, id");
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW) row(listKeyAt(s.get()));
+    return rc == SQLITE_DONE;
+}
+
+std::vector<ListRow> Store::listRowsFrom(int ordering, const ListKey& from, int64_t limit) {
+    Statement s = statement(ordering == 0
+                                ? "SELECT p.first_section, p.first_sort_key, p.id, r.source_id FROM persons p "
+                                  "JOIN records r ON r.id = p.id WHERE p.listed = 1 "
+                                  "AND (p.first_section, p.first_sort_key, p.id) >= (?1, ?2, ?3) "
+                                  "ORDER BY p.first_section, p.first_sort_key, p.id LIMIT ?4"
+                                : "SELECT p.last_section, p.last_sort_key, p.id, r.source_id FROM persons p "
+                                  "JOIN records r ON r.id = p.id WHERE p.listed = 1 "
+                                  "AND (p.last_section, p.last_sort_key, p.id) >= (?1, ?2, ?3) "
+                                  "ORDER BY p.last_section, p.last_sort_key, p.id LIMIT ?4");
+    s.bind(1, from.section).bindOptionalData(2, from.sortKey).bind(3, from.id).bind(4, limit);
+    std::vector<ListRow> rows;
+    while (s.step() == SQLITE_ROW)
+        rows.push_back(ListRow{listKeyAt(s.get()), s.isNull(3) ? kKRRecordInvalidID : KRRecordID(s.int64(3))});
+    return rows;
+}
+
+bool Store::peopleMatchingNamePrefix(const std::string& prefix, int ordering, std::vector<SearchRow>& rows) {
+    Statement s = statement(ordering == 0
+        ? "SELECT DISTINCT p.first_section, p.first_sort_key, p.id, p.listed, r.source_id FROM name_tokens t "
+          "JOIN persons m ON m.id = t.person_id LEFT JOIN links l ON l.id = m.link_id "
+          "JOIN persons p ON p.id = coalesce(l.preferred_name_person, m.id) JOIN records r ON r.id = p.id "
+          "WHERE t.token >= ?1 AND t.token < ?2"
+        : "SELECT DISTINCT p.last_section, p.last_sort_key, p.id, p.listed, r.source_id FROM name_tokens t "
+          "JOIN persons m ON m.id = t.person_id LEFT JOIN links l ON l.id = m.link_id "
+          "JOIN persons p ON p.id = coalesce(l.preferred_name_person, m.id) JOIN records r ON r.id = p.id "
+          "WHERE t.token >= ?1 AND t.token < ?2");
+    // Tokens are UTF-8, which never holds the byte 0xFF: the range holds
+    // exactly the tokens that start with the prefix.
+    s.bindText(1, prefix).bindText(2, prefix + "\xFF");
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW)
+        rows.push_back(SearchRow{listKeyAt(s.get()), s.int64(3) != 0, s.isNull(4) ? kKRRecordInvalidID : KRRecordID(s.int64(4))});
+    return rc == SQLITE_DONE;
+}
+
+void Store::setInterruptCheck(std::function<bool()> shouldInterrupt) {
+    m_shouldInterrupt = std::move(shouldInterrupt);
+    sqlite3_progress_handler(
+        m_db, 200, [](void* store) -> int { return static_cast<Store*>(store)->m_shouldInterrupt() ? 1 : 0; }, this);
+}
+
+std::optional<ListKey> Store::listKeyOfPreferredPerson(KRRecordID personID, int ordering) {
+    Statement s = statement(ordering == 0
+                                ? "SELECT p.first_section, p.first_sort_key, p.id FROM persons m "
+                                  "LEFT JOIN links l ON l.id = m.link_id "
+                                  "JOIN persons p ON p.id = coalesce(l.preferred_name_person, m.id) "
+                                  "WHERE m.id = ?1 AND p.listed = 1"
+                                : "SELECT p.last_section, p.last_sort_key, p.id FROM persons m "
+                                  "LEFT JOIN links l ON l.id = m.link_id "
+                                  "JOIN persons p ON p.id = coalesce(l.preferred_name_person, m.id) "
+                                  "WHERE m.id = ?1 AND p.listed = 1");
+    s.bind(1, personID);
+    if (s.step() != SQLITE_ROW) return std::nullopt;
+    return listKeyAt(s.get());
 }
 
 bool Store::bumpGeneration(KRErrorOut error) {

@@ -5,7 +5,7 @@
 //
 // The file is <directory>/Kinroll.sqlitedb, in WAL mode with
 // synchronous=NORMAL, foreign keys on and a busy timeout, so several handles
-// and processes share it. Schema (version 1):
+// and processes share it. Schema (version 2):
 //
 //   records          every record: id (AUTOINCREMENT, never reused; the local
 //                    source is 0), type, source_id
@@ -13,8 +13,9 @@
 //   multi_value_lists / multi_values
 //                    multi-values: the list (its type and next identifier) and
 //                    its entries in order with identifier and label (NULL = none)
-//   persons          per-person derived data: link set, sort keys for both
-//                    orderings, sort-section keys
+//   persons          per-person derived data: link set, sort keys, section
+//                    indexes and sort-section keys for both orderings, and
+//                    whether a list shows the person (indexed in list order)
 //   links            link sets with their preferred persons for name and image
 //   name_tokens      name-search tokens of each person
 //   images           image data per person and format, with a crop rectangle
@@ -23,7 +24,8 @@
 //   group_members    group membership
 //   sources, accounts, policy_rules, policy_labels
 //                    sources with account, read-only/remote flags and policy
-//   me, default_source, settings (the commit generation)
+//   me, default_source, settings (the commit generation, the locale of the
+//                    stored sort data)
 
 #include "ContactsDatabase/KRTypes.h"
 
@@ -61,13 +63,36 @@ struct PolicyRule {
     std::optional<std::vector<std::pair<std::string, int>>> labels;  // nothing: any label
 };
 
+struct StoredLink {
+    KRRecordID linkID;
+    KRRecordID preferredNamePerson;   // -1 when none
+    KRRecordID preferredImagePerson;  // -1 when none
+};
+
+// A row's place in a list: section index, sort key, identifier.
+struct ListKey {
+    int section = 0;
+    base::Data sortKey;
+    KRRecordID id = 0;
+};
+struct ListRow {
+    ListKey key;
+    KRRecordID sourceID;  // -1 when none
+};
+
+struct SearchRow {
+    ListKey key;          // of the person standing for the match in lists
+    bool listed;
+    KRRecordID sourceID;  // -1 when none
+};
+
 // What the save hook computes for a person (see KRPersonDerivedData.h).
 struct DerivedData;
 
 class Store {
 public:
     static constexpr const char* kFileName = "Kinroll.sqlitedb";
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     static std::unique_ptr<Store> open(const std::string& directory, KRErrorOut error);
     ~Store();
@@ -118,7 +143,40 @@ public:
                  KRErrorOut error);
     bool deleteRecord(KRRecordID id, KRErrorOut error);
     bool writeDerivedData(KRRecordID personID, const DerivedData& data, KRErrorOut error, bool replacing = true);
+    // Link sets.
+    std::optional<StoredLink> linkOfPerson(KRRecordID personID);
+    std::vector<KRRecordID> linkMembers(KRRecordID linkID);
+    std::optional<KRRecordID> insertLink(KRRecordID preferredName, KRRecordID preferredImage, KRErrorOut error);
+    bool updateLink(KRRecordID linkID, KRRecordID preferredName, KRRecordID preferredImage, KRErrorOut error);
+    bool setPersonLink(KRRecordID personID, std::optional<KRRecordID> linkID, KRErrorOut error);
+    bool deleteUnusedLinks(KRErrorOut error);
+    // People whose name tokens include `token` (exactly).
+    std::vector<KRRecordID> peopleWithNameToken(const std::string& token);
+    // Name search: the people (each standing for its link set) with a name
+    // token starting with `prefix` (folded); false when the read failed or
+    // was interrupted.
+    bool peopleMatchingNamePrefix(const std::string& prefix, int ordering, std::vector<SearchRow>& rows);
+    // Called every few hundred SQLite steps; answering true interrupts the
+    // running statement. Nothing removes it.
+    void setInterruptCheck(std::function<bool()> shouldInterrupt);
+    // Recomputes whether the person is listed (after its link set changed).
+    bool updateListed(KRRecordID personID, bool inSearchableSource, KRErrorOut error);
     bool bumpGeneration(KRErrorOut error);
+    bool setSetting(const char* key, const std::string& value, KRErrorOut error);
+
+    // Lists (ordering 0 by first name, otherwise by last name). Run inside a
+    // read (beginRead/endRead) so that several reads see one state.
+    bool beginRead(KRErrorOut error);
+    void endRead();
+    std::optional<std::string> setting(const char* key);
+    // Every listed person in list order; false when the read failed.
+    bool scanList(int ordering, const std::function<void(const ListKey&)>& row);
+    // Up to `limit` listed people from `from` (inclusive) on, in list order.
+    std::vector<ListRow> listRowsFrom(int ordering, const ListKey& from, int64_t limit);
+    // The list key of the person who stands for `personID` in lists (itself,
+    // or the preferred person for the name of its link set); nothing when that
+    // person is not listed.
+    std::optional<ListKey> listKeyOfPreferredPerson(KRRecordID personID, int ordering);
 
     // Seeding (test interface); inside a transaction.
     bool writeSourceAttributes(KRRecordID id, const SourceAttributes& attributes, KRErrorOut error);
@@ -142,6 +200,7 @@ private:
     std::string m_directory;
     std::map<const char*, sqlite3_stmt*> m_statements;
     bool m_inTransaction = false;
+    std::function<bool()> m_shouldInterrupt;
 };
 
 // Called before every write statement and the commit of a save (and by the

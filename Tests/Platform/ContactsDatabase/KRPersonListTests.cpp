@@ -1,0 +1,183 @@
+#include "ContactsDatabase/KRPersonList.h"
+
+#include "Base/Format.h"
+#include "Base/Locale.h"
+#include "DatabaseTestFixture.h"
+
+#include <numeric>
+
+namespace {
+
+class KRPersonListTests : public DatabaseTest {
+protected:
+    void SetUp() override {
+        DatabaseTest::SetUp();
+        base::Locale::setCurrentIdentifier("en_US");
+    }
+
+    // `count` people with generated names over many letters (some with digits,
+    // so that "#" has rows), saved in one commit.
+    static void seed(KRKinrollRef kinroll, int count) {
+        for (int i = 0; i < count; ++i) {
+            std::string last = i % 17 == 0 ? base::format("%@ Street", i) : std::string(1, char('A' + (i * 7) % 26)) + "son";
+            addPerson(kinroll, base::format("P%@", (i * 31) % count), last);
+        }
+        ASSERT_TRUE(KRKinrollSave(kinroll));
+    }
+
+    static std::vector<KRRecordID> ids(const std::vector<base::Ref<KRRecord>>& people) {
+        std::vector<KRRecordID> out;
+        for (auto& p : people) out.push_back(KRRecordGetRecordID(p.ptr()));
+        return out;
+    }
+};
+
+TEST_F(KRPersonListTests, SortSectionBytesAreTheHeadersSortKeyAndHashIsLast) {
+    auto kinroll = open();
+    auto anna = addPerson(kinroll.ptr(), "Anna", "Zorn");
+    auto digits = addPerson(kinroll.ptr(), "42", "");
+    auto nameless = addPerson(kinroll.ptr(), "", "");
+    ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
+    KRCollator* collator = KRKinrollGetCollator(kinroll.ptr());
+
+    struct Case {
+        KRRecordRef person;
+        KRPropertyID property;
+        const char* header;
+    } cases[] = {
+        {anna.ptr(), kKRPersonFirstSortSectionProperty, "A"},
+        {anna.ptr(), kKRPersonLastSortSectionProperty, "Z"},
+        {digits.ptr(), kKRPersonFirstSortSectionProperty, "#"},
+        {nameless.ptr(), kKRPersonLastSortSectionProperty, "#"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        base::Value v = KRRecordCopyValueUnfiltered(c.person, c.property);
+        ASSERT_TRUE(v.asData());
+        std::string header = KRCreateSortKey(c.header, *collator);
+        EXPECT_EQ(std::string(v.asData()->begin(), v.asData()->end()), header);
+    }
+
+    base::Array headers = KRKinrollCopySectionHeaderDictionaries(kinroll.ptr(), nullptr);
+    ASSERT_FALSE(headers.empty());
+    EXPECT_EQ(*headers.back().asDictionary()->get("Headers").asArray()->at(0).asString(), "#");
+
+    auto offsets = KRCopyArrayOfSectionListOffsets(kinroll.ptr(), 0);
+    ASSERT_TRUE(offsets);
+    ASSERT_EQ(offsets->sectionSortKeys.size(), 2u);  // "A" and "#"
+    std::string hashKey = KRCreateSortKey("#", *collator);
+    EXPECT_EQ(std::string(offsets->sectionSortKeys.back().begin(), offsets->sectionSortKeys.back().end()), hashKey);
+    EXPECT_EQ(offsets->rowCounts, (std::vector<int64_t>{1, 2}));
+    EXPECT_EQ(offsets->generation, KRKinrollGetDataGeneration(kinroll.ptr()));
+    EXPECT_EQ(ids(KRCopyArrayOfPreferredNamePeopleAtOffset(kinroll.ptr(), 0, 10, 0)).front(), KRRecordGetRecordID(anna.ptr()));
+}
+
+TEST_F(KRPersonListTests, PagesAtAnyOffsetAreSlicesOfTheWholeListInSectionOrder) {
+    auto kinroll = open();
+    seed(kinroll.ptr(), 400);
+    for (int ordering : {0, 1}) {
+        SCOPED_TRACE(ordering);
+        auto offsets = KRCopyArrayOfSectionListOffsets(kinroll.ptr(), ordering);
+        ASSERT_TRUE(offsets);
+        EXPECT_EQ(std::accumulate(offsets->rowCounts.begin(), offsets->rowCounts.end(), int64_t(0)), 400);
+        std::vector<KRRecordID> all = ids(KRCopyArrayOfPreferredNamePeopleAtOffset(kinroll.ptr(), 0, 1000, ordering));
+        ASSERT_EQ(all.size(), 400u);
+
+        // Rows follow the sections' order and counts.
+        KRPropertyID sectionProperty = ordering == 0 ? kKRPersonFirstSortSectionProperty : kKRPersonLastSortSectionProperty;
+        size_t row = 0;
+        for (size_t s = 0; s < offsets->sectionSortKeys.size(); ++s)
+            for (int64_t i = 0; i < offsets->rowCounts[s]; ++i, ++row) {
+                base::Value key = KRRecordCopyValueUnfiltered(KRKinrollGetPersonWithRecordID(kinroll.ptr(), all[row]), sectionProperty);
+                ASSERT_EQ(*key.asData(), offsets->sectionSortKeys[s]) << "row " << row;
+            }
+
+        // Pages of odd sizes across the kept-key spacing, and past the end.
+        for (int64_t offset : {0, 1, 63, 64, 65, 127, 200, 390, 399, 400, 500}) {
+            for (int64_t count : {1, 7, 75}) {
+                SCOPED_TRACE(base::format("%@+%@", offset, count));
+                std::vector<KRRecordID> expected;
+                for (int64_t i = offset; i < std::min<int64_t>(offset + count, 400); ++i) expected.push_back(all[size_t(i)]);
+                EXPECT_EQ(ids(KRCopyArrayOfPreferredNamePeopleAtOffset(kinroll.ptr(), offset, count, ordering)), expected);
+            }
+        }
+    }
+}
+
+TEST_F(KRPersonListTests, PagesTellTheGenerationWhenAnotherHandleCommits) {
+    auto main = open();
+    seed(main.ptr(), 100);
+    auto loader = open();
+    auto offsets = KRCopyArrayOfSectionListOffsets(main.ptr(), 1);
+    ASSERT_TRUE(offsets);
+    int64_t generation = -1;
+    auto before = KRCopyArrayOfPreferredNamePeopleAtOffset(loader.ptr(), 0, 100, 1, &generation);
+    EXPECT_EQ(generation, offsets->generation);
+
+    // Another handle adds a person sorting first.
+    auto writer = open();
+    addPerson(writer.ptr(), "", "Aaaa");
+    ASSERT_TRUE(KRKinrollSave(writer.ptr()));
+
+    auto after = KRCopyArrayOfPreferredNamePeopleAtOffset(loader.ptr(), 0, 100, 1, &generation);
+    EXPECT_GT(generation, offsets->generation);
+    EXPECT_EQ(KRRecordCopyValueUnfiltered(after.front().ptr(), kKRPersonLastNameProperty).stringOr(""), "Aaaa");
+    EXPECT_EQ(ids(after).at(1), ids(before).at(0));
+    auto newOffsets = KRCopyArrayOfSectionListOffsets(loader.ptr(), 1);
+    EXPECT_EQ(newOffsets->generation, generation);
+}
+
+TEST_F(KRPersonListTests, SortDataOfAnotherLocaleIsRebuiltBeforeOffsetsAreRead) {
+    {
+        auto kinroll = open();
+        addPerson(kinroll.ptr(), "Zoe", "Ärger");
+        ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
+    }
+    // Swedish sorts Ä after Z, in a section of its own.
+    base::Locale::setCurrentIdentifier("sv_SE");
+    auto kinroll = open();
+    auto offsets = KRCopyArrayOfSectionListOffsets(kinroll.ptr(), 1);
+    ASSERT_TRUE(offsets);
+    ASSERT_EQ(offsets->sectionSortKeys.size(), 1u);
+    KRCollator* collator = KRKinrollGetCollator(kinroll.ptr());
+    EXPECT_EQ(std::string(offsets->sectionSortKeys[0].begin(), offsets->sectionSortKeys[0].end()),
+              KRCreateSortKey("Ä", *collator));
+}
+
+TEST_F(KRPersonListTests, FilterRowsOfGroupsAndSourcesInListOrder) {
+    auto kinroll = open();
+    auto group = base::adoptRef(KRGroupCreate());
+    ASSERT_TRUE(KRKinrollAddRecord(kinroll.ptr(), group.ptr()));
+    auto zed = addPerson(kinroll.ptr(), "Zed", "");
+    auto amy = addPerson(kinroll.ptr(), "Amy", "");
+    addPerson(kinroll.ptr(), "Bob", "");
+    ASSERT_TRUE(KRGroupAddMember(group.ptr(), zed.ptr()));
+    ASSERT_TRUE(KRGroupAddMember(group.ptr(), amy.ptr()));
+    ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
+
+    EXPECT_FALSE(KRKinrollCopyArrayOfPreferredNamePeopleForGroupsAndSourcesWithSortOrdering(kinroll.ptr(), {}, {}, 0));
+    auto rows = KRKinrollCopyArrayOfPreferredNamePeopleForGroupsAndSourcesWithSortOrdering(kinroll.ptr(), {group.ptr()}, {}, 0);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(ids(*rows), (std::vector<KRRecordID>{KRRecordGetRecordID(amy.ptr()), KRRecordGetRecordID(zed.ptr())}));
+    base::Ref<KRRecord> local = base::adoptRef(KRKinrollCopyLocalSource(kinroll.ptr()));
+    rows = KRKinrollCopyArrayOfPreferredNamePeopleForGroupsAndSourcesWithSortOrdering(kinroll.ptr(), {group.ptr()}, {local.ptr()}, 0);
+    EXPECT_EQ(rows->size(), 3u);
+}
+
+TEST_F(KRPersonListTests, PeopleOfADirectorySourceAreNotListed) {
+    auto kinroll = open();
+    KRTestSourceSpec spec;
+    spec.name = "Directory";
+    spec.type = kKRSourceTypeExchangeGAL;
+    KRRecordRef directorySource = KRTestSeedSource(kinroll.ptr(), spec);
+    ASSERT_TRUE(directorySource);
+    base::Ref<KRRecord> remote = base::adoptRef(KRPersonCreateInSource(directorySource));
+    ASSERT_TRUE(KRRecordSetValue(remote.ptr(), kKRPersonFirstNameProperty, base::Value("Remote")));
+    ASSERT_TRUE(KRKinrollAddRecord(kinroll.ptr(), remote.ptr()));
+    addPerson(kinroll.ptr(), "Local");
+    ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
+    auto offsets = KRCopyArrayOfSectionListOffsets(kinroll.ptr(), 0);
+    EXPECT_EQ(offsets->rowCounts, (std::vector<int64_t>{1}));
+}
+
+}  // namespace
