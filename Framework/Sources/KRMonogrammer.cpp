@@ -6,7 +6,7 @@
 #include "Categories/String+KRAdditions.h"
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRRecord.h"
-#include "KRAppearanceImage.h"
+#include "Categories/Image+Tinting.h"
 #include "KRFrameworkSwitches.h"
 #include "Drawing/BitmapContext.h"
 #include "Drawing/Path.h"
@@ -193,11 +193,10 @@ RefPtr<gfx::Image> KRMonogrammer::_copyMonogramWithSilhouette() const {
     if (m_backgroundColor) context->fillPath(circle);
     if (auto silhouette = m_silhouetteImageName.empty()
                               ? nullptr
-                              : KRAppearanceImage::imageNamed_inBundle(m_silhouetteImageName, *KRKinrollUIBundle())) {
-        context->setAlpha(1);
-        context->setCompositeOperator(m_textKnockout ? gfx::CompositeOperator::DestinationOut
-                                                     : gfx::CompositeOperator::SourceOver);
-        context->drawImage(silhouette->picture(), square);
+                              : Tinting::kr_imageNamed(m_silhouetteImageName)) {
+        silhouette->drawInRect_blendMode_alpha(
+            *context, square,
+            m_textKnockout ? gfx::CompositeOperator::DestinationOut : gfx::CompositeOperator::SourceOver, 1);
     }
     // Repaint the rim: inside the clip, half the border width in the disc's colour.
     context->setCompositeOperator(gfx::CompositeOperator::Copy);
