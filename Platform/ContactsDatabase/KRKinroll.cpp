@@ -131,6 +131,115 @@ std::vector<Ref<KRRecord>> KRKinroll::recordsInSource(KRRecordType type, KRRecor
     return out;
 }
 
+KRKinroll::LinkState KRKinroll::linkState(KRRecord* person) {
+    auto pending = m_pendingLinks.find(person);
+    if (pending != m_pendingLinks.end()) return *pending->second;
+    LinkState state;
+    if (person->isStored()) {
+        if (auto stored = m_store->linkOfPerson(person->recordID())) {
+            state.linkID = stored->linkID;
+            for (KRRecordID id : m_store->linkMembers(stored->linkID))
+                if (KRRecord* member = recordWithID(id, kKRPersonType))
+                    if (!isPendingRemoval(member)) state.members.emplace_back(*member);
+            auto pick = [&](KRRecordID id) -> RefPtr<KRRecord> {
+                for (auto& member : state.members)
+                    if (member->recordID() == id) return member.ptr();
+                return state.members.empty() ? RefPtr<KRRecord>() : RefPtr<KRRecord>(state.members.front().ptr());
+            };
+            state.preferredName = pick(stored->preferredNamePerson);
+            state.preferredImage = pick(stored->preferredImagePerson);
+        }
+    }
+    if (!contains(state.members, person)) {
+        state = LinkState();
+        state.members.emplace_back(*person);
+        state.preferredName = person;
+        state.preferredImage = person;
+    }
+    return state;
+}
+
+std::shared_ptr<KRKinroll::LinkState> KRKinroll::pendingLinkSet(KRRecord* person) {
+    auto pending = m_pendingLinks.find(person);
+    if (pending != m_pendingLinks.end()) return pending->second;
+    auto set = std::make_shared<LinkState>(linkState(person));
+    for (auto& member : set->members) {
+        m_pendingLinks[member.ptr()] = set;
+        noteChanged(member.ptr());
+    }
+    return set;
+}
+
+bool KRKinroll::link(KRRecord* a, KRRecord* b, KRErrorOut error) {
+    if (kr_detail::injectedFailure(KRTestOperation::Link, error)) return false;
+    if (a->kinroll() != this || b->kinroll() != this)
+        return fail(error, KRErrorCode::WrongDatabase, "people of different databases cannot be linked");
+    if (a->recordType() != kKRPersonType || b->recordType() != kKRPersonType)
+        return fail(error, KRErrorCode::InvalidArgument, "only persons can be linked");
+    auto first = pendingLinkSet(a);
+    auto second = pendingLinkSet(b);
+    if (first == second) return true;
+    for (auto& member : second->members) {
+        first->members.push_back(member);
+        m_pendingLinks[member.ptr()] = first;
+    }
+    // The set keeps the first person's preferred people.
+    if (first->linkID < 0) first->linkID = second->linkID;
+    return true;
+}
+
+bool KRKinroll::unlink(KRRecord* person, KRErrorOut error) {
+    if (kr_detail::injectedFailure(KRTestOperation::Link, error)) return false;
+    if (person->kinroll() != this) return fail(error, KRErrorCode::WrongDatabase, "the person is not in this database");
+    auto set = pendingLinkSet(person);
+    if (set->members.size() <= 1) return true;
+    eraseRecord(set->members, person);
+    if (set->preferredName == person) set->preferredName = set->members.front().ptr();
+    if (set->preferredImage == person) set->preferredImage = set->members.front().ptr();
+    auto alone = std::make_shared<LinkState>();
+    alone->members.emplace_back(*person);
+    alone->preferredName = person;
+    alone->preferredImage = person;
+    m_pendingLinks[person] = alone;
+    return true;
+}
+
+void KRKinroll::setPreferred(KRRecord* person, bool forImage) {
+    auto set = pendingLinkSet(person);
+    (forImage ? set->preferredImage : set->preferredName) = person;
+}
+
+std::optional<int64_t> KRKinroll::pendingLinkProperty(const KRRecord* person) const {
+    auto pending = m_pendingLinks.find(person);
+    if (pending == m_pendingLinks.end()) return std::nullopt;
+    if (pending->second->members.size() <= 1) return -1;
+    return std::max<int64_t>(pending->second->linkID, 0);
+}
+
+bool KRKinroll::writeLinks(const std::function<KRRecordID(const KRRecord*)>& idOf, KRErrorOut error) {
+    if (m_pendingLinks.empty()) return true;
+    std::set<LinkState*> done;
+    for (auto& [record, set] : m_pendingLinks) {
+        if (!done.insert(set.get()).second) continue;
+        std::vector<KRRecordID> ids;
+        for (auto& member : set->members)
+            if (member->kinroll() == this && !isPendingRemoval(member.ptr())) ids.push_back(idOf(member.ptr()));
+        std::optional<KRRecordID> linkID;
+        if (ids.size() > 1) {
+            KRRecordID name = idOf(set->preferredName.get()), image = idOf(set->preferredImage.get());
+            if (set->linkID >= 0) {
+                if (!m_store->updateLink(set->linkID, name, image, error)) return false;
+                linkID = set->linkID;
+            } else if (!(linkID = m_store->insertLink(name, image, error))) {
+                return false;
+            }
+        }
+        for (KRRecordID id : ids)
+            if (!m_store->setPersonLink(id, linkID, error)) return false;
+    }
+    return m_store->deleteUnusedLinks(error);
+}
+
 bool KRKinroll::isPendingRemoval(const KRRecord* record) const { return contains(m_removed, record); }
 
 void KRKinroll::noteChanged(KRRecord* record) {
@@ -142,6 +251,7 @@ void KRKinroll::noteChanged(KRRecord* record) {
 bool KRKinroll::addRecord(KRRecord* record, KRErrorOut error) {
     KR_ASSERT(record, "no record");
     if (kr_detail::injectedFailure(KRTestOperation::AddRecord, error)) return false;
+    if (record->isUnified()) return fail(error, KRErrorCode::InvalidArgument, "a unified person cannot be added");
     if (record->kinroll() == this) {
         eraseRecord(m_removed, record);
         return true;
@@ -165,11 +275,15 @@ bool KRKinroll::addRecord(KRRecord* record, KRErrorOut error) {
 bool KRKinroll::removeRecord(KRRecord* record, KRErrorOut error) {
     KR_ASSERT(record, "no record");
     if (kr_detail::injectedFailure(KRTestOperation::RemoveRecord, error)) return false;
+    if (record->isUnified()) return fail(error, KRErrorCode::InvalidArgument, "a unified person cannot be removed");
     if (record->kinroll() != this) return fail(error, KRErrorCode::WrongDatabase, "the record is not in this database");
     if (record->recordType() != kKRPersonType && record->recordType() != kKRGroupType)
         return fail(error, KRErrorCode::InvalidArgument, "only persons and groups can be removed");
     if (kr_detail::isInReadOnlySource(record))
         return fail(error, KRErrorCode::ReadOnlySource, "the record's source does not accept changes");
+    // The rest of a link set stays linked without the removed person.
+    if (record->recordType() == kKRPersonType && linkState(record).members.size() > 1 && !unlink(record, error))
+        return false;
     if (!record->isStored()) {
         Ref<KRRecord> keep(*record);
         eraseRecord(m_added, record);
@@ -220,7 +334,9 @@ bool KRKinroll::writePending(std::unordered_map<const KRRecord*, KRRecordID>& ne
         if (!id) return false;
         newIDs[record.ptr()] = *id;
     }
-    auto idOf = [&](const KRRecord* r) { return r->isStored() ? r->recordID() : newIDs.at(r); };
+    std::function<KRRecordID(const KRRecord*)> idOf = [&](const KRRecord* r) {
+        return r->isStored() ? r->recordID() : newIDs.at(r);
+    };
 
     std::vector<KRRecord*> written;
     for (auto* list : {&m_added, &m_dirty})
@@ -246,6 +362,7 @@ bool KRKinroll::writePending(std::unordered_map<const KRRecord*, KRRecordID>& ne
     }
     for (const std::string& label : m_deletedLabels)
         if (!store.relabel(label, std::string(kKROtherLabel), updated, error)) return false;
+    if (!writeLinks(idOf, error)) return false;
     for (KRRecord* record : written) {
         if (record->recordType() != kKRPersonType) continue;
         kr_detail::DerivedData derived;
@@ -307,6 +424,7 @@ bool KRKinroll::save(KRErrorOut error) {
     m_removed.clear();
     m_pendingMembers.clear();
     m_deletedLabels.clear();
+    m_pendingLinks.clear();
     kr_detail::countSave(true);
     base::Dictionary info;
     info.set(std::string(kKRChangeCallbackInfoUpdatedPeopleKey), Value(idArray(updated)));
@@ -326,6 +444,7 @@ void KRKinroll::revert() {
     m_removed.clear();
     m_pendingMembers.clear();
     m_deletedLabels.clear();
+    m_pendingLinks.clear();
     invalidateStoredState();
 }
 

@@ -82,6 +82,21 @@ public:
     KRRecordID defaultSourceID();
     std::vector<std::string> allLabels();
 
+    // Link sets: the stored state with this handle's pending links over it.
+    struct LinkState {
+        std::vector<base::Ref<KRRecord>> members;   // the person itself when unlinked
+        base::RefPtr<KRRecord> preferredName;       // never empty
+        base::RefPtr<KRRecord> preferredImage;      // never empty
+        KRRecordID linkID = kKRRecordInvalidID;     // the stored set this continues
+    };
+    LinkState linkState(KRRecord* person);
+    bool link(KRRecord* a, KRRecord* b, KRErrorOut error);
+    bool unlink(KRRecord* person, KRErrorOut error);
+    void setPreferred(KRRecord* person, bool forImage);
+    // The link property of a person touched by a pending link: -1 unlinked, 0
+    // linked in a set not saved yet, else the stored set's identifier.
+    std::optional<int64_t> pendingLinkProperty(const KRRecord* person) const;
+
     bool save(KRErrorOut error);
     void revert();
 
@@ -101,6 +116,8 @@ private:
     };
     void deliver(bool external, std::optional<base::Dictionary> info);
     void schedulePoll();
+    std::shared_ptr<LinkState> pendingLinkSet(KRRecord* person);
+    bool writeLinks(const std::function<KRRecordID(const KRRecord*)>& idOf, KRErrorOut error);
     bool writePending(std::unordered_map<const KRRecord*, KRRecordID>& newIDs, std::vector<KRRecordID>& updated,
                       std::vector<KRRecordID>& deleted, KRErrorOut error);
 
@@ -118,6 +135,7 @@ private:
     base::TimerID m_pollTimer = 0;
     std::optional<KRRecordID> m_defaultSourceID;
     base::RefPtr<KRCollator> m_collator;
+    std::unordered_map<const KRRecord*, std::shared_ptr<LinkState>> m_pendingLinks;
 };
 
 // Opening. NULL when the database cannot be opened, when access is denied or

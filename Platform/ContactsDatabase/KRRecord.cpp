@@ -3,6 +3,7 @@
 #include "Base/Assert.h"
 #include "Base/Format.h"
 #include "ContactsDatabase/KRKinroll.h"
+#include "ContactsDatabase/KRLinking.h"
 #include "ContactsDatabase/KRMultiValue.h"
 #include "ContactsDatabase/KRPersonNames.h"
 #include "ContactsDatabase/KRPolicy.h"
@@ -28,9 +29,20 @@ Ref<KRRecord> KRRecord::createStored(KRKinroll* kinroll, const kr_detail::Record
     return record;
 }
 
+Ref<KRRecord> KRRecord::createUnified(std::vector<Ref<KRRecord>> members, KRRecord* preferredName,
+                                      KRRecord* preferredImage) {
+    KR_ASSERT(!members.empty(), "a unified person needs its original");
+    KRRecord* original = members.front().ptr();
+    Ref<KRRecord> record = base::adoptRef(new KRRecord(kKRPersonType));
+    record->m_id = original->recordID();
+    record->m_unified.reset(new Unified{std::move(members), Ref<KRRecord>(*preferredName), Ref<KRRecord>(*preferredImage)});
+    return record;
+}
+
 KRRecord::~KRRecord() = default;
 
 RefPtr<KRRecord> KRRecord::source() const {
+    if (m_unified) return m_unified->members.front()->source();
     if (m_newSource) return m_newSource;
     if (m_sourceID < 0 || !m_kinroll) return nullptr;
     return m_kinroll->recordWithID(m_sourceID, kKRSourceType);
@@ -47,6 +59,7 @@ const kr_detail::ValueMap& KRRecord::stored() {
 }
 
 Value KRRecord::value(KRPropertyID property) {
+    if (m_unified) return kr_detail::unifiedValue(*this, property, false);
     auto p = m_pending.find(property);
     if (p != m_pending.end()) return p->second;
     const auto& values = stored();
@@ -57,6 +70,7 @@ Value KRRecord::value(KRPropertyID property) {
 void KRRecord::setPendingValue(KRPropertyID property, Value value) { m_pending[property] = std::move(value); }
 
 std::optional<std::string> KRRecord::sound(int slot) {
+    if (m_unified) return m_unified->members.front()->sound(slot);
     auto p = m_pendingSounds.find(slot);
     if (p != m_pendingSounds.end()) return p->second;
     if (!m_storedSounds) {
@@ -68,7 +82,10 @@ std::optional<std::string> KRRecord::sound(int slot) {
     return s->second;
 }
 
-void KRRecord::setPendingSound(int slot, std::optional<std::string> tone) { m_pendingSounds[slot] = std::move(tone); }
+void KRRecord::setPendingSound(int slot, std::optional<std::string> tone) {
+    if (m_unified) return m_unified->members.front()->setPendingSound(slot, std::move(tone));
+    m_pendingSounds[slot] = std::move(tone);
+}
 
 void KRRecord::loadSourceAttributes() {
     if (m_sourceAttributes) return;
@@ -140,6 +157,8 @@ KRKinrollRef KRCGetKinrollForRecord(KRRecordRef record) { return KRRecordGetKinr
 
 namespace {
 Value readValue(KRRecordRef record, KRPropertyID property) {
+    if (property == kKRPersonLinkProperty && record->kinroll() && !record->isUnified())
+        if (auto pending = record->kinroll()->pendingLinkProperty(record)) return Value(*pending);
     Value value = record->value(property);
     if (property == kKRPersonLinkProperty && record->recordType() == kKRPersonType && value.isAbsent()) return Value(-1);
     return value;
@@ -153,6 +172,7 @@ Value KRRecordCopyValueUnfiltered(KRRecordRef record, KRPropertyID property) {
 
 Value KRRecordCopyValue(KRRecordRef record, KRPropertyID property) {
     KR_ASSERT(record, "no record");
+    if (record->isUnified()) return kr_detail::unifiedValue(*record, property, true);
     Value value = readValue(record, property);
     if (record->recordType() == kKRSourceType) return value;
     RefPtr<KRRecord> source = record->source();
@@ -163,6 +183,7 @@ Value KRRecordCopyValue(KRRecordRef record, KRPropertyID property) {
 bool KRRecordSetValue(KRRecordRef record, KRPropertyID property, const Value& value, KRErrorOut error) {
     KR_ASSERT(record, "no record");
     if (kr_detail::injectedFailure(KRTestOperation::SetValue, error)) return false;
+    if (record->isUnified()) return fail(error, KRErrorCode::InvalidArgument, "a unified person is read-only");
     const auto* info = kr_detail::propertyInfo(record->recordType(), property);
     if (!info || !info->writable)
         return fail(error, KRErrorCode::InvalidArgument, "the property cannot be set on this record");
@@ -233,7 +254,9 @@ bool KRPersonSetSoundIdentifierForMultiValueIdentifier(KRRecordRef person, KRMul
     KR_ASSERT(person && person->recordType() == kKRPersonType, "not a person");
     if (kr_detail::injectedFailure(KRTestOperation::SetSound, error)) return false;
     person->setPendingSound(slot, tone ? std::optional<std::string>(std::string(*tone)) : std::nullopt);
-    if (KRKinroll* kinroll = person->kinroll()) kinroll->noteChanged(person);
+    // A unified person's sounds are its original's.
+    KRRecord* target = person->isUnified() ? person->unified()->members.front().ptr() : person;
+    if (KRKinroll* kinroll = target->kinroll()) kinroll->noteChanged(target);
     return true;
 }
 

@@ -28,6 +28,7 @@
 #include "ContactsDatabase/KRStore.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -37,10 +38,21 @@ class KRRecord final : public base::Object {
 public:
     static base::Ref<KRRecord> createNew(KRRecordType type, KRRecord* source);
     static base::Ref<KRRecord> createStored(KRKinroll* kinroll, const kr_detail::RecordHeader& header);
+    // A read-only person standing for a link set (see KRLinking.h); `members`
+    // starts with the original.
+    static base::Ref<KRRecord> createUnified(std::vector<base::Ref<KRRecord>> members, KRRecord* preferredName,
+                                             KRRecord* preferredImage);
 
     KRRecordType recordType() const { return m_type; }
     KRRecordID recordID() const { return m_id; }
-    KRKinroll* kinroll() const { return m_kinroll; }
+    KRKinroll* kinroll() const { return m_unified ? m_unified->members.front()->kinroll() : m_kinroll; }
+    bool isUnified() const { return m_unified != nullptr; }
+    struct Unified {
+        std::vector<base::Ref<KRRecord>> members;  // the original first
+        base::Ref<KRRecord> preferredName;
+        base::Ref<KRRecord> preferredImage;
+    };
+    const Unified* unified() const { return m_unified.get(); }
     bool isStored() const { return m_id >= 0; }
 
     // The record's source: for a stored record by its source identifier, for
@@ -101,6 +113,7 @@ private:
     base::RefPtr<KRPolicy> m_policy;
     bool m_dirty = false;
     bool m_needsExistenceCheck = false;
+    std::unique_ptr<Unified> m_unified;
 };
 
 // Generic record access.

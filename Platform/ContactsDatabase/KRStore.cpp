@@ -640,6 +640,57 @@ bool Store::writeDerivedData(KRRecordID personID, const DerivedData& data, KRErr
     return true;
 }
 
+std::optional<StoredLink> Store::linkOfPerson(KRRecordID personID) {
+    Statement s = statement(
+        "SELECT l.id, l.preferred_name_person, l.preferred_image_person FROM persons p JOIN links l ON l.id = p.link_id "
+        "WHERE p.id = ?1");
+    s.bind(1, personID);
+    if (s.step() != SQLITE_ROW) return std::nullopt;
+    return StoredLink{KRRecordID(s.int64(0)), s.isNull(1) ? -1 : KRRecordID(s.int64(1)),
+                      s.isNull(2) ? -1 : KRRecordID(s.int64(2))};
+}
+
+std::vector<KRRecordID> Store::linkMembers(KRRecordID linkID) {
+    Statement s = statement("SELECT id FROM persons WHERE link_id = ?1 ORDER BY id");
+    s.bind(1, linkID);
+    return collectIDs(s);
+}
+
+std::optional<KRRecordID> Store::insertLink(KRRecordID preferredName, KRRecordID preferredImage, KRErrorOut error) {
+    Statement s = statement("INSERT INTO links (preferred_name_person, preferred_image_person) VALUES (?1, ?2)");
+    s.bind(1, preferredName).bind(2, preferredImage);
+    if (!s.run()) {
+        storageError(error, "linking people");
+        return std::nullopt;
+    }
+    return KRRecordID(sqlite3_last_insert_rowid(m_db));
+}
+
+bool Store::updateLink(KRRecordID linkID, KRRecordID preferredName, KRRecordID preferredImage, KRErrorOut error) {
+    Statement s = statement("UPDATE links SET preferred_name_person = ?2, preferred_image_person = ?3 WHERE id = ?1");
+    s.bind(1, linkID).bind(2, preferredName).bind(3, preferredImage);
+    return s.run() || storageError(error, "linking people");
+}
+
+bool Store::setPersonLink(KRRecordID personID, std::optional<KRRecordID> linkID, KRErrorOut error) {
+    Statement s = statement("UPDATE persons SET link_id = ?2 WHERE id = ?1");
+    s.bind(1, personID);
+    if (linkID) s.bind(2, *linkID);
+    return s.run() || storageError(error, "linking people");
+}
+
+bool Store::deleteUnusedLinks(KRErrorOut error) {
+    Statement s = statement(
+        "DELETE FROM links WHERE NOT EXISTS (SELECT 1 FROM persons WHERE persons.link_id = links.id)");
+    return s.run() || storageError(error, "linking people");
+}
+
+std::vector<KRRecordID> Store::peopleWithNameToken(const std::string& token) {
+    Statement s = statement("SELECT person_id FROM name_tokens WHERE token = ?1 ORDER BY person_id");
+    s.bindText(1, token);
+    return collectIDs(s);
+}
+
 bool Store::updateListed(KRRecordID personID, bool inSearchableSource, KRErrorOut error) {
     // Listed: not in a directory source, and unlinked or the preferred person
     // for the name of its link set.
@@ -714,6 +765,31 @@ std::vector<ListRow> Store::listRowsFrom(int ordering, const ListKey& from, int6
     while (s.step() == SQLITE_ROW)
         rows.push_back(ListRow{listKeyAt(s.get()), s.isNull(3) ? kKRRecordInvalidID : KRRecordID(s.int64(3))});
     return rows;
+}
+
+bool Store::peopleMatchingNamePrefix(const std::string& prefix, int ordering, std::vector<SearchRow>& rows) {
+    Statement s = statement(ordering == 0
+        ? "SELECT DISTINCT p.first_section, p.first_sort_key, p.id, p.listed, r.source_id FROM name_tokens t "
+          "JOIN persons m ON m.id = t.person_id LEFT JOIN links l ON l.id = m.link_id "
+          "JOIN persons p ON p.id = coalesce(l.preferred_name_person, m.id) JOIN records r ON r.id = p.id "
+          "WHERE t.token >= ?1 AND t.token < ?2"
+        : "SELECT DISTINCT p.last_section, p.last_sort_key, p.id, p.listed, r.source_id FROM name_tokens t "
+          "JOIN persons m ON m.id = t.person_id LEFT JOIN links l ON l.id = m.link_id "
+          "JOIN persons p ON p.id = coalesce(l.preferred_name_person, m.id) JOIN records r ON r.id = p.id "
+          "WHERE t.token >= ?1 AND t.token < ?2");
+    // Tokens are UTF-8, which never holds the byte 0xFF: the range holds
+    // exactly the tokens that start with the prefix.
+    s.bindText(1, prefix).bindText(2, prefix + "\xFF");
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW)
+        rows.push_back(SearchRow{listKeyAt(s.get()), s.int64(3) != 0, s.isNull(4) ? kKRRecordInvalidID : KRRecordID(s.int64(4))});
+    return rc == SQLITE_DONE;
+}
+
+void Store::setInterruptCheck(std::function<bool()> shouldInterrupt) {
+    m_shouldInterrupt = std::move(shouldInterrupt);
+    sqlite3_progress_handler(
+        m_db, 200, [](void* store) -> int { return static_cast<Store*>(store)->m_shouldInterrupt() ? 1 : 0; }, this);
 }
 
 std::optional<ListKey> Store::listKeyOfPreferredPerson(KRRecordID personID, int ordering) {

@@ -63,6 +63,12 @@ struct PolicyRule {
     std::optional<std::vector<std::pair<std::string, int>>> labels;  // nothing: any label
 };
 
+struct StoredLink {
+    KRRecordID linkID;
+    KRRecordID preferredNamePerson;   // -1 when none
+    KRRecordID preferredImagePerson;  // -1 when none
+};
+
 // A row's place in a list: section index, sort key, identifier.
 struct ListKey {
     int section = 0;
@@ -71,6 +77,12 @@ struct ListKey {
 };
 struct ListRow {
     ListKey key;
+    KRRecordID sourceID;  // -1 when none
+};
+
+struct SearchRow {
+    ListKey key;          // of the person standing for the match in lists
+    bool listed;
     KRRecordID sourceID;  // -1 when none
 };
 
@@ -131,6 +143,22 @@ public:
                  KRErrorOut error);
     bool deleteRecord(KRRecordID id, KRErrorOut error);
     bool writeDerivedData(KRRecordID personID, const DerivedData& data, KRErrorOut error, bool replacing = true);
+    // Link sets.
+    std::optional<StoredLink> linkOfPerson(KRRecordID personID);
+    std::vector<KRRecordID> linkMembers(KRRecordID linkID);
+    std::optional<KRRecordID> insertLink(KRRecordID preferredName, KRRecordID preferredImage, KRErrorOut error);
+    bool updateLink(KRRecordID linkID, KRRecordID preferredName, KRRecordID preferredImage, KRErrorOut error);
+    bool setPersonLink(KRRecordID personID, std::optional<KRRecordID> linkID, KRErrorOut error);
+    bool deleteUnusedLinks(KRErrorOut error);
+    // People whose name tokens include `token` (exactly).
+    std::vector<KRRecordID> peopleWithNameToken(const std::string& token);
+    // Name search: the people (each standing for its link set) with a name
+    // token starting with `prefix` (folded); false when the read failed or
+    // was interrupted.
+    bool peopleMatchingNamePrefix(const std::string& prefix, int ordering, std::vector<SearchRow>& rows);
+    // Called every few hundred SQLite steps; answering true interrupts the
+    // running statement. Nothing removes it.
+    void setInterruptCheck(std::function<bool()> shouldInterrupt);
     // Recomputes whether the person is listed (after its link set changed).
     bool updateListed(KRRecordID personID, bool inSearchableSource, KRErrorOut error);
     bool bumpGeneration(KRErrorOut error);
@@ -172,6 +200,7 @@ private:
     std::string m_directory;
     std::map<const char*, sqlite3_stmt*> m_statements;
     bool m_inTransaction = false;
+    std::function<bool()> m_shouldInterrupt;
 };
 
 // Called before every write statement and the commit of a save (and by the

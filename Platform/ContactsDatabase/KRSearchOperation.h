@@ -1,0 +1,95 @@
+#pragma once
+// Name search as an operation for an operation queue.
+//
+// The operation is set up on the main thread (handle, sort ordering,
+// delegate, context, predicate) and runs on a queue worker. It reads through a
+// private connection on the handle's directory, never through the handle, and
+// finds the people whose name words start with every typed word (case and
+// accents ignored), each link set once by its preferred person for the name,
+// in list order. Search text is bound as a value, never part of the SQL.
+//
+// Results arrive on the main thread in batches of kKRSearchBatchSize through
+// the delegate, which is read at each delivery (a cleared delegate gets
+// nothing). A final batch with moreComing NO always comes, even when nothing
+// matched, the search failed or the operation was cancelled. Cancelling
+// interrupts the running SQL statement.
+//
+// Directory sources (searchable source types) are searched too when the
+// predicate names them: they answer after their latency with their error code
+// (KRTestSetDirectorySource), which the predicate carries afterwards
+// (0: no error; -1 and -2 are failures shown to the user).
+
+#include "Base/OperationQueue.h"
+#include "Base/Protocol.h"
+#include "ContactsDatabase/KRTypes.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+inline constexpr size_t kKRSearchBatchSize = 50;
+
+class KRSearchOperation;
+
+class KRSearchPredicate final : public base::Object {
+public:
+    const std::string& nameLike() const { return m_text; }
+    int errorCode() const { return m_errorCode.load(); }
+    void setErrorCode(int code) { m_errorCode.store(code); }
+
+private:
+    friend class KRSearchOperation;
+    KRSearchPredicate() = default;
+    std::string m_text;
+    std::vector<KRRecordID> m_groupIDs, m_sourceIDs;
+    std::vector<KRRecordID> m_directorySourceIDs;
+    std::atomic<int> m_errorCode{0};
+};
+
+class KRSearchOperationDelegate : public base::Protocol {
+public:
+    virtual void searchOperation_didFindMatches_moreComing(KRSearchOperation* operation,
+                                                          const std::vector<base::Ref<KRRecord>>& matches,
+                                                          bool moreComing) = 0;
+};
+
+class KRSearchOperation final : public base::Operation {
+public:
+    static base::Ref<KRSearchOperation> init();
+    // The predicate of a search for `text` among the people of `groups` and
+    // `sources` (both empty: every listed person), on `kinroll`.
+    static base::Ref<KRSearchPredicate> personPredicateWithNameLike_inGroups_sources_kinroll(
+        std::string_view text, const std::vector<KRRecordRef>& groups, const std::vector<KRRecordRef>& sources,
+        KRKinrollRef kinroll);
+
+    void setKinroll(KRKinrollRef kinroll);
+    KRKinrollRef kinroll() const { return m_kinroll.get(); }
+    void setSortOrdering(int ordering) { m_ordering = ordering; }
+    int sortOrdering() const { return m_ordering; }
+    void setDelegate(KRSearchOperationDelegate* delegate);
+    KRSearchOperationDelegate* delegate() const;
+    void setContext(base::Value context) { m_context = std::move(context); }
+    const base::Value& context() const { return m_context; }
+    void setPredicate(base::RefPtr<KRSearchPredicate> predicate) { m_predicate = std::move(predicate); }
+    KRSearchPredicate* predicate() const { return m_predicate.get(); }
+
+    void main() override;
+
+private:
+    KRSearchOperation() = default;
+    void deliver(std::vector<KRRecordID> ids, bool moreComing);
+
+    base::RefPtr<KRKinroll> m_kinroll;
+    std::string m_directory;
+    int m_ordering = 0;
+    mutable std::mutex m_delegateLock;
+    base::WeakDelegate<KRSearchOperationDelegate> m_delegate;
+    base::Value m_context;
+    base::RefPtr<KRSearchPredicate> m_predicate;
+};
+
+// The fake directory behind a searchable source: how long it takes to answer
+// (real seconds on the worker, cut short by cancellation) and the error code
+// it answers with. Process-wide; reset between tests.
+void KRTestSetDirectorySource(KRRecordID sourceID, double latencySeconds, int errorCode);
