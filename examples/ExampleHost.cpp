@@ -10,7 +10,9 @@
 #include "ContactsDatabase/KRMultiValue.h"
 #include "ContactsDatabase/KRPersonNames.h"
 #include "ContactsDatabase/KRProperties.h"
+#include "KRModel.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -136,6 +138,27 @@ int main(int argc, char** argv) {
     loop.setClockKind(base::RunLoop::ClockKind::Real);
     std::printf("KinrollUI %s\n", base::kinrollVersion());
     int status = showDatabase(databaseDirectory(argc, argv));
+    if (status == 0) {
+        // The contacts in sections through the list model, a screen of rows at a time.
+        base::RefPtr<KRKinroll> db =
+            base::adoptRefPtr(KRKinrollCreateWithDatabaseDirectory(databaseDirectory(argc, argv)));
+        if (db) {
+            base::Ref<KRModel> model = KRModel::initWithKinroll(db.get());
+            const KRModelSectionList& sections = model->displayedMemberSectionLists();
+            for (uint32_t s = 0; s < sections.count; ++s) {
+                const KRModelSectionEntry& section = sections.entries[s];
+                std::printf("[%s] %u\n", section.header.c_str(), section.rowCount);
+                for (uint32_t top = section.firstRow; top < section.firstRow + section.rowCount; top += 10) {
+                    uint32_t length = std::min<uint32_t>(10, section.firstRow + section.rowCount - top);
+                    for (const auto& row : model->displayedMembersInRange({top, length})) {
+                        std::string name;
+                        for (const std::string& piece : row->namePieces()) name += (name.empty() ? "" : " ") + piece;
+                        std::printf("  %s\n", name.c_str());
+                    }
+                }
+            }
+        }
+    }
     loop.schedule(0, [&] { loop.stop(); });
     loop.run();
     return status;

@@ -1,0 +1,181 @@
+#pragma once
+// The data model behind every contact list: a database handle, the displayed,
+// selected and last selected contacts filters, the alphabetical sections of
+// the displayed filter and a cache of lightweight rows filled on demand.
+//
+// Rows are addressed by their global index (0 to the row count - 1) in the
+// database's name sort. For all contacts the sections come from the
+// database's section offsets (no row is read) and rows are read in pages: the
+// first request takes the rows asked for with 56 more on each side, later
+// requests outside the cache at least 75 rows from the cache's edge, and a
+// background loader prefetches 75 rows when 36 or fewer cached rows remain
+// in the direction of reading. For any other filter every member is read at
+// once. The cache is always one contiguous range of rows and only grows until
+// invalidateDisplayedMembers.
+//
+// Threads: every public operation runs on the main thread. The loader runs on
+// a detached thread of normal scheduling, one at a time, reading through a
+// handle of its own on the same database directory. The member lock guards
+// the cache, its range and the row count; the loading lock is held by the
+// loader for its whole run. The main thread never waits for the loader while
+// holding the member lock. Sections are stamped with the data generation they
+// were read at; rows read at another generation are never merged: the loader
+// drops them, and the main thread invalidates the rows and reads again.
+
+#include "Base/Object.h"
+#include "Base/Ref.h"
+#include "ContactsDatabase/KRKinroll.h"
+#include "KRContactsFilter.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+inline constexpr uint32_t kKRModelNotFound = 0x7FFFFFFF;
+inline constexpr const char* kKRDisplayedGroupRepresentationKey = "displayedGroupRepresentation";
+inline constexpr const char* kKRPersonNameOrderingKey = "personNameOrdering";
+inline constexpr const char* kKRPeoplePickerPreferencesSavedNotification = "PeoplePickerPreferencesSaved";
+
+// One row of a list. Holds no database record: the person is looked up again
+// by identifier when needed.
+class KRModelRecord final : public base::Object {
+public:
+    static base::Ref<KRModelRecord> initWithRecordID_highlightIndex_group_namePieces_sortKey(
+        KRRecordID recordID, long highlightIndex, bool isGroup, std::vector<std::string> namePieces,
+        std::optional<std::string> sortKey);
+
+    KRRecordID recordID() const { return m_recordID; }
+    const std::optional<std::string>& sortKey() const { return m_sortKey; }
+    long highlightIndex() const { return m_highlightIndex; }
+    bool isGroup() const { return m_isGroup; }
+    const std::vector<std::string>& namePieces() const { return m_namePieces; }
+
+private:
+    KRModelRecord() = default;
+    KRRecordID m_recordID = kKRRecordInvalidID;
+    std::optional<std::string> m_sortKey;
+    long m_highlightIndex = -1;
+    bool m_isGroup = false;
+    std::vector<std::string> m_namePieces;
+};
+
+struct KRModelRange {
+    uint32_t location = 0;
+    uint32_t length = 0;
+    uint32_t end() const { return location + length; }
+    friend bool operator==(const KRModelRange&, const KRModelRange&) = default;
+};
+
+struct KRModelSectionEntry {
+    std::string header;  // title of the section and its index entry
+    uint32_t firstRow = 0;
+    uint32_t rowCount = 0;
+};
+
+// The section list: `count` entries in use out of `capacity` allocated.
+struct KRModelSectionList {
+    std::vector<KRModelSectionEntry> entries;  // size() is the capacity
+    uint32_t count = 0;
+    uint32_t capacity() const { return static_cast<uint32_t>(entries.size()); }
+};
+// Clears every entry; grows the storage to `needed` when it holds fewer.
+void resetSectionStorage(KRModelSectionList& list, uint32_t needed);
+// Drops every entry and the storage.
+void freeSectionListEntries(KRModelSectionList& list);
+
+class KRModel final : public base::Object {
+public:
+    using Rows = std::vector<base::Ref<KRModelRecord>>;
+
+    static base::Ref<KRModel> initWithKinroll(KRKinrollRef kinroll);
+    ~KRModel() override;
+
+    // The process-wide sort ordering (0 first name, else last name), read
+    // once from the database library.
+    static unsigned sortOrdering();
+
+    KRKinrollRef kinroll() const { return m_kinroll.ptr(); }
+
+    // Filters and selection.
+    KRContactsFilter* displayedContactsFilter() const { return m_displayedContactsFilter.get(); }
+    KRContactsFilter* selectedContactsFilter() const { return m_selectedContactsFilter.get(); }
+    void setDisplayedContactsFilter(KRContactsFilter* filter);
+    void setSelectedContactsFilter(KRContactsFilter* filter);
+    // Read from the people-picker preferences on first use; all contacts
+    // when nothing usable is stored.
+    KRContactsFilter* lastSelectedContactsFilter();
+    // Keeps the filter and stores it (then posts the preferences-saved notice).
+    void setLastSelectedContactsFilter(KRContactsFilter* filter);
+    void invalidateLastSelectedContactsFilter();
+    KRRecordRef groupForNewRecords() const;
+    KRRecordRef sourceForNewRecords() const;
+    const std::vector<base::Ref<KRRecord>>& allSources() const { return m_lastSeenSources; }
+    const std::vector<base::Ref<KRRecord>>& allGroups() const { return m_lastSeenGroups; }
+    KRRecordRef selectedPerson() const { return m_selectedPerson.get(); }
+    void setSelectedPerson(KRRecordRef person);
+    KRRecordID meID() const { return m_meID; }
+    unsigned displayOrdering() const { return m_displayOrdering; }
+
+    // Sections and rows.
+    const KRModelSectionList& displayedMemberSectionLists() const { return m_sectionLists; }
+    uint32_t displayedMemberSectionListsCount() const { return m_sectionLists.count; }
+    uint32_t numberOfDisplayedMembers() const;
+    Rows displayedMembersInRange(KRModelRange range);
+    void prepareDisplayedMembersInRange(KRModelRange range) { (void)displayedMembersInRange(range); }
+    Rows allCachedModelRecords();
+    KRRecordRef displayedMemberAtIndex(uint32_t index);
+    void copyDisplayedNamePieces_isGroup_highlightIndex_forMemberID_atindex(std::vector<std::string>* namePieces,
+                                                                             bool* isGroup, long* highlightIndex,
+                                                                             KRRecordID* memberID, uint32_t index);
+    uint32_t indexForDisplayedMember(KRRecordRef person);
+    void invalidateDisplayedMembers();
+    void resetSectionList();
+    // Outside rows (a search result), or none to go back to the filter's rows.
+    void setFilteredDisplayedMembers(const std::vector<base::Ref<KRRecord>>* people);
+    bool displayedMembersAreSearchResults() const { return m_displayedMembersAreSearchResults; }
+    const std::map<std::string, std::string>& headerSortKeyToHeaderStringDictionary();
+    void resetSortKeyToHeaderStringDictionary();
+    static bool shouldUsePartialLoadingForContactsFilter(const KRContactsFilter* filter);
+
+    // What the cache holds now (tests and diagnostics).
+    KRModelRange displayedMemberPreparedRange() const;
+    bool isLoadingInBackground() const;
+
+    // How the loader is started: by default a detached thread of normal
+    // scheduling. Tests replace it to run the loader when they choose.
+    using ThreadStarter = std::function<bool(std::function<void()> task)>;
+    static void setBackgroundThreadStarter(ThreadStarter starter);
+
+    struct State;  // shared with the loader, which may outlive the model
+
+private:
+    explicit KRModel(KRKinrollRef kinroll);
+    void _cacheMeID();
+    void _waitUntilBackgroundThreadFinished();
+    Rows _partialDisplayedGroupMembersInRange(KRModelRange range);
+    Rows _displayedGroupMembersInRange();
+    void _computePartialSectionList(uint32_t minimumCapacity);
+    void _computeFullSectionList(uint32_t minimumCapacity);
+    std::string _headerForSortKey(const std::optional<std::string>& key);
+    void _noteRepeatedHeaders();
+    std::vector<base::Ref<KRRecord>> _groupsAndSourcesOfDisplayedFilter(std::vector<base::Ref<KRRecord>>* sources);
+
+    base::Ref<KRKinroll> m_kinroll;
+    std::shared_ptr<State> m_state;
+    KRModelSectionList m_sectionLists;
+    std::optional<std::map<std::string, std::string>> m_headerSortKeyToHeaderString;
+    bool m_displayedMembersAreSearchResults = false;
+    bool m_retriedAfterGenerationChange = false;
+    base::RefPtr<KRRecord> m_selectedPerson;
+    unsigned m_displayOrdering = 0;
+    std::vector<base::Ref<KRRecord>> m_lastSeenSources;
+    std::vector<base::Ref<KRRecord>> m_lastSeenGroups;
+    KRRecordID m_meID = kKRRecordInvalidID;
+    base::RefPtr<KRContactsFilter> m_displayedContactsFilter;
+    base::RefPtr<KRContactsFilter> m_selectedContactsFilter;
+    base::RefPtr<KRContactsFilter> m_lastSelectedContactsFilter;
+};

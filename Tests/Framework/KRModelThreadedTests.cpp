@@ -1,0 +1,113 @@
+#include "KRModel.h"
+
+#include "ContactListTestSupport.h"
+
+#include <future>
+#include <thread>
+
+namespace {
+
+// The loader on real threads. Each load runs on a thread of the test's own,
+// started when the test opens its gate, and joined before the test ends.
+class KRModelThreadedTests : public ContactListTest {
+protected:
+    void SetUp() override {
+        ContactListTest::SetUp();
+        KRModel::setBackgroundThreadStarter([this](std::function<void()> task) {
+            std::shared_future<void> gate = m_gate.get_future().share();
+            m_threads.emplace_back([task = std::move(task), gate] {
+                gate.wait();
+                task();
+            });
+            return true;
+        });
+    }
+    void TearDown() override {
+        openGate();
+        joinLoads();
+        ContactListTest::TearDown();
+    }
+    void openGate() {
+        if (!m_gateOpen) m_gate.set_value();
+        m_gateOpen = true;
+    }
+    void joinLoads() {
+        for (std::thread& t : m_threads) t.join();
+        m_threads.clear();
+        m_gate = std::promise<void>();
+        m_gateOpen = false;
+    }
+
+    std::promise<void> m_gate;
+    bool m_gateOpen = false;
+    std::vector<std::thread> m_threads;
+};
+
+TEST_F(KRModelThreadedTests, PrefetchMergesOnTheLoaderThread) {
+    base::Ref<KRKinroll> kinroll = open();
+    seedPeople(kinroll.ptr(), 600);
+    base::Ref<KRModel> model = KRModel::initWithKinroll(kinroll.ptr());
+    model->displayedMembersInRange({300, 10});
+    model->displayedMembersInRange({330, 1});  // 35 cached rows after it
+    ASSERT_TRUE(model->isLoadingInBackground());
+    // Reading inside the cache while the loader runs needs no waiting.
+    openGate();
+    EXPECT_EQ(model->displayedMembersInRange({250, 20}).size(), 20u);
+    joinLoads();
+    EXPECT_FALSE(model->isLoadingInBackground());
+    EXPECT_EQ(model->displayedMemberPreparedRange(), (KRModelRange{244, 197}));
+
+    // Reading past the cache while a load runs waits for it, then fetches.
+    model->displayedMembersInRange({420, 1});
+    ASSERT_TRUE(model->isLoadingInBackground());
+    openGate();
+    KRModel::Rows rows = model->displayedMembersInRange({560, 5});
+    EXPECT_EQ(rows.size(), 5u);
+    joinLoads();
+    const KRModelRange cached = model->displayedMemberPreparedRange();
+    EXPECT_EQ(cached.location, 244u);
+    EXPECT_GE(cached.end(), 565u);
+    EXPECT_EQ(model->allCachedModelRecords().size(), 600u);
+}
+
+// Invalidation races a load that is starting or running: when it returns the
+// load has finished or been cancelled, and nothing it read joins the new rows.
+TEST_F(KRModelThreadedTests, InvalidationWhileALoadRuns) {
+    base::Ref<KRKinroll> kinroll = open();
+    seedPeople(kinroll.ptr(), 600);
+    base::Ref<KRModel> model = KRModel::initWithKinroll(kinroll.ptr());
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        model->displayedMembersInRange({300, 10});
+        model->displayedMembersInRange({330, 1});
+        ASSERT_TRUE(model->isLoadingInBackground());
+        openGate();
+        model->invalidateDisplayedMembers();
+        EXPECT_EQ(model->displayedMemberPreparedRange(), (KRModelRange{0, 0}));
+        joinLoads();
+        EXPECT_EQ(model->displayedMemberPreparedRange(), (KRModelRange{0, 0}));
+        EXPECT_FALSE(model->isLoadingInBackground());
+        EXPECT_EQ(model->numberOfDisplayedMembers(), 600u);
+    }
+}
+
+// The model may go while its loader is scheduled or running; the loader
+// only touches what it shares with the model and keeps it alive.
+TEST_F(KRModelThreadedTests, TeardownWithALoaderScheduledOrRunning) {
+    base::Ref<KRKinroll> kinroll = open();
+    seedPeople(kinroll.ptr(), 300);
+    for (bool started : {false, true}) {
+        SCOPED_TRACE(started);
+        {
+            base::Ref<KRModel> model = KRModel::initWithKinroll(kinroll.ptr());
+            model->displayedMembersInRange({100, 1});
+            model->displayedMembersInRange({150, 1});
+            ASSERT_TRUE(model->isLoadingInBackground());
+            if (started) openGate();
+        }
+        openGate();
+        joinLoads();
+    }
+}
+
+}  // namespace
