@@ -5,6 +5,7 @@
 #include "Base/StringUtilities.h"
 #include "Categories/String+KRAdditions.h"
 #include "ContactsDatabase/KRConstants.h"
+#include "ContactsDatabase/KRLinking.h"
 #include "ContactsDatabase/KRRecord.h"
 #include "KRAppearanceImage.h"
 #include "KRFrameworkSwitches.h"
@@ -23,6 +24,12 @@ bool hasNonRomanCharacters(const std::string& name) {
     // Emoji are tested only for a name without non-Latin characters.
     return KRAdditions::KR_containsNonLatinCharacters(name) || KRAdditions::KR_containsEmojiCharacters(name);
 }
+
+constexpr int kThumbnailFormat = 0;
+
+// The database keeps no pictures of people yet: no person has image data.
+std::optional<base::Data> copyImageDataWithFormat(KRRecordRef, int) { return std::nullopt; }
+bool hasImageData(KRRecordRef) { return false; }
 
 }  // namespace
 
@@ -128,6 +135,28 @@ std::optional<std::string> KRMonogrammer::_initialsForPerson(KRRecordRef person)
         return std::nullopt;
     };
     return _initialsForFirstName_lastName(name(kKRPersonFirstNameProperty), name(kKRPersonLastNameProperty));
+}
+
+RefPtr<gfx::Image> KRMonogrammer::monogramForPerson_isPersonImage(KRRecordRef person, bool* isPersonImage) {
+    if (isPersonImage) *isPersonImage = false;
+    if (m_diameter == 0) return nullptr;
+    if (!person) return silhouetteMonogram();
+    RefPtr<KRRecord> forImage = base::adoptRefPtr(KRPersonCopyPreferredLinkedPersonForImage(person));
+    const std::optional<base::Data> data = copyImageDataWithFormat(forImage ? forImage.get() : person,
+                                                                          kThumbnailFormat);
+    RefPtr<gfx::Image> image;
+    if (data) {
+        image = _copyMonogramWithImageData(&*data);
+        if (image && isPersonImage) *isPersonImage = true;
+    } else {
+        image = _copyMonogramWithInitials(_initialsForPerson(person));
+    }
+    return image ? image : silhouetteMonogram();
+}
+
+bool KRMonogrammer::hasImageOrInitialsForPerson(KRRecordRef person) const {
+    if (!person) return false;
+    return _initialsForPerson(person).has_value() || hasImageData(person);
 }
 
 RefPtr<gfx::Image> KRMonogrammer::monogramForPersonWithFirstName_lastName(const std::optional<std::string>& firstName,
