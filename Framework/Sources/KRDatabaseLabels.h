@@ -1,10 +1,11 @@
 #pragma once
-// Display text of the contacts database's label strings (built-in labels such
-// as "_$!<Home>!$_", address-part labels such as "Postal Code"), from the
-// database library's bundle, table "Localized"; a label the table does not know
-// is shown as it is. Every framework caller localises labels through here.
+// Display text of the contacts database's label strings. Built-in labels (such
+// as "_$!<Home>!$_") are the database library's own localisation
+// (KRKinrollCopyLocalizedLabel); any other text (a custom label, an address
+// part's label of a country format such as "Postal Code") is looked up in the
+// library's bundle, table "Localized", and shown as it is when the table does
+// not know it. Every framework caller localises labels through here.
 
-#include <optional>
 #include <string>
 #include <string_view>
 

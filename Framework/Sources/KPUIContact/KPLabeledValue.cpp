@@ -5,10 +5,12 @@
 #include "Base/Once.h"
 #include "KPUIContact/KPPostalAddress.h"
 #include "KPUIContact/KPSocialProfile.h"
+#include "ContactsDatabase/KRKinroll.h"
 #include "KRDatabaseLabels.h"
 #include "KRFrameworkSwitches.h"
 
 #include <functional>
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -134,4 +136,19 @@ const std::vector<std::string>& KPLabeledValue::defaultLabels() {
                         KPRelatedNameLabelSpouse, KPRelatedNameLabelPartner, KPRelatedNameLabelAssistant,
                         KPRelatedNameLabelManager});
     });
+}
+
+std::vector<std::string> KPLabeledValue::allLabels() {
+    static base::OnceValue<base::RefPtr<KRKinroll>> kinroll;
+    const base::RefPtr<KRKinroll>& handle = kinroll.get([] { return base::adoptRefPtr(KRKinrollCreateWithOptions(nullptr)); });
+    if (!handle) return {};
+    return KRKinrollCopyAllLabels(handle.get());
+}
+
+std::vector<std::string> KPLabeledValue::allCustomLabels() {
+    const std::vector<std::string>& builtin = defaultLabels();
+    std::vector<std::string> custom;
+    for (std::string& label : allLabels())
+        if (std::find(builtin.begin(), builtin.end(), label) == builtin.end()) custom.push_back(std::move(label));
+    return custom;
 }

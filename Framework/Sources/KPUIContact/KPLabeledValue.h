@@ -104,6 +104,11 @@ public:
     static const std::vector<std::string>& builtinLabelsForProperty(std::string_view property);
     // Every built-in label, duplicates included (made once).
     static const std::vector<std::string>& defaultLabels();
+    // Every label used in the database, read through a handle the class opens
+    // on first use and keeps for the process.
+    static std::vector<std::string> allLabels();
+    // The labels of allLabels that are not among defaultLabels.
+    static std::vector<std::string> allCustomLabels();
 
 private:
     KPLabeledValue(int32_t identifier, std::optional<std::string> label, base::Value value)

@@ -3,25 +3,26 @@
 // social profiles and instant-message addresses are stored as.
 
 #include "Base/Value.h"
+#include "ContactsDatabase/KRConstants.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace kp_keys {
-inline constexpr std::string_view kAddressStreet = "Street";
-inline constexpr std::string_view kAddressCity = "City";
-inline constexpr std::string_view kAddressState = "State";
-inline constexpr std::string_view kAddressZIP = "ZIP";
-inline constexpr std::string_view kAddressCountry = "Country";
-inline constexpr std::string_view kAddressCountryCode = "CountryCode";
-inline constexpr std::string_view kInstantMessageService = "service";
-inline constexpr std::string_view kInstantMessageUsername = "username";
-inline constexpr std::string_view kSocialProfileService = "service";
-inline constexpr std::string_view kSocialProfileURL = "url";
-inline constexpr std::string_view kSocialProfileUsername = "username";
-inline constexpr std::string_view kSocialProfileUserIdentifier = "identifier";
-inline constexpr std::string_view kSocialProfileDisplayName = "displayname";
+inline constexpr std::string_view kAddressStreet = kKRPersonAddressStreetKey;
+inline constexpr std::string_view kAddressCity = kKRPersonAddressCityKey;
+inline constexpr std::string_view kAddressState = kKRPersonAddressStateKey;
+inline constexpr std::string_view kAddressZIP = kKRPersonAddressZIPKey;
+inline constexpr std::string_view kAddressCountry = kKRPersonAddressCountryKey;
+inline constexpr std::string_view kAddressCountryCode = kKRPersonAddressCountryCodeKey;
+inline constexpr std::string_view kInstantMessageService = kKRPersonInstantMessageServiceKey;
+inline constexpr std::string_view kInstantMessageUsername = kKRPersonInstantMessageUsernameKey;
+inline constexpr std::string_view kSocialProfileService = kKRPersonSocialProfileServiceKey;
+inline constexpr std::string_view kSocialProfileURL = kKRPersonSocialProfileURLKey;
+inline constexpr std::string_view kSocialProfileUsername = kKRPersonSocialProfileUsernameKey;
+inline constexpr std::string_view kSocialProfileUserIdentifier = kKRPersonSocialProfileUserIdentifierKey;
+inline constexpr std::string_view kSocialProfileDisplayName = kKRPersonSocialProfileDisplayNameKey;
 
 // A string entry of such a dictionary; an entry of another type reads as absent.
 inline std::optional<std::string> stringIn(const base::Dictionary& dictionary, std::string_view key) {
