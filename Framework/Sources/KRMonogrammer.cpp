@@ -5,8 +5,8 @@
 #include "Base/StringUtilities.h"
 #include "Categories/String+KRAdditions.h"
 #include "ContactsDatabase/KRConstants.h"
-#include "ContactsDatabase/KRLinking.h"
 #include "ContactsDatabase/KRRecord.h"
+#include "KPUIContact/KPLinkedRecords.h"
 #include "KRAppearanceImage.h"
 #include "KRFrameworkSwitches.h"
 #include "Drawing/BitmapContext.h"
@@ -26,10 +26,6 @@ bool hasNonRomanCharacters(const std::string& name) {
 }
 
 constexpr int kThumbnailFormat = 0;
-
-// The database keeps no pictures of people yet: no person has image data.
-std::optional<base::Data> copyImageDataWithFormat(KRRecordRef, int) { return std::nullopt; }
-bool hasImageData(KRRecordRef) { return false; }
 
 }  // namespace
 
@@ -141,8 +137,8 @@ RefPtr<gfx::Image> KRMonogrammer::monogramForPerson_isPersonImage(KRRecordRef pe
     if (isPersonImage) *isPersonImage = false;
     if (m_diameter == 0) return nullptr;
     if (!person) return silhouetteMonogram();
-    RefPtr<KRRecord> forImage = base::adoptRefPtr(KRPersonCopyPreferredLinkedPersonForImage(person));
-    const std::optional<base::Data> data = copyImageDataWithFormat(forImage ? forImage.get() : person,
+    RefPtr<KRRecord> forImage = kp_links::copyPreferredLinkedPersonForImage(person);
+    const std::optional<base::Data> data = kp_links::copyImageDataWithFormat(forImage ? forImage.get() : person,
                                                                           kThumbnailFormat);
     RefPtr<gfx::Image> image;
     if (data) {
@@ -156,7 +152,7 @@ RefPtr<gfx::Image> KRMonogrammer::monogramForPerson_isPersonImage(KRRecordRef pe
 
 bool KRMonogrammer::hasImageOrInitialsForPerson(KRRecordRef person) const {
     if (!person) return false;
-    return _initialsForPerson(person).has_value() || hasImageData(person);
+    return _initialsForPerson(person).has_value() || kp_links::hasImageData(person);
 }
 
 RefPtr<gfx::Image> KRMonogrammer::monogramForPersonWithFirstName_lastName(const std::optional<std::string>& firstName,

@@ -8,7 +8,9 @@
 #include "ContactsDatabase/KRMultiValue.h"
 #include "ContactsDatabase/KRPersonNames.h"
 #include "ContactsDatabase/KRProperties.h"
+#include "KPUIContact/KPLinkedRecords.h"
 #include "KRAccounts.h"
+#include "KRPersonAdditions.h"
 
 #include <algorithm>
 #include <functional>
@@ -19,6 +21,8 @@ using base::RefPtr;
 namespace {
 struct AccountStoreTag;
 using AccountStore = base::ProcessSetting<std::shared_ptr<svc::AccountsStore>, AccountStoreTag>;
+
+constexpr int kThumbnailFormat = 0;
 
 RefPtr<KRKinroll> kinrollOfSource(const RefPtr<KRRecord>& source) {
     return source ? RefPtr<KRKinroll>(KRRecordGetKinroll(source.get())) : nullptr;
@@ -220,6 +224,14 @@ std::optional<std::string> KRUIPerson::nameIgnoringOrganization(bool ignoringOrg
     return KRPersonCopyCompositeNameIgnoringOrganizationAndNickname(record(), ignoringOrganization, true);
 }
 
+std::optional<base::Data> KRUIPerson::photoThumbnail() const {
+    return kp_links::copyImageDataWithFormat(record(), kThumbnailFormat);
+}
+
+bool KRUIPerson::hasPhoto() const {
+    return kp_links::hasImageData(record());
+}
+
 base::Value KRUIPerson::copyPropertyValue(KRPropertyID property) const {
     return KRRecordCopyValueUnfiltered(record(), property);
 }
@@ -265,6 +277,18 @@ void KRUIPerson::setValue_forProperty(const base::Value& value, KRPropertyID pro
 
 void KRUIPerson::removePropertyValue(KRPropertyID property) {
     KRRecordRemoveValue(record(), property);
+}
+
+bool KRUIPerson::allowsCustomLabelsForProperty(KRPropertyID property) const {
+    bool allowsLabels = true;
+    bool allowsCustomLabels = true;
+    KRPersonAdditions::person_allowsLabels_customLabels_forProperty(record(), &allowsLabels, &allowsCustomLabels,
+                                                                     property);
+    return allowsCustomLabels;
+}
+
+void KRUIPerson::setNamePropertiesFromPerson(const KRUIPerson& other) {
+    KRPersonAdditions::cloneNamePropertiesFromPerson_toPerson(other.record(), record());
 }
 
 int KRUIPerson::kind() const {

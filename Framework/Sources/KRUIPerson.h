@@ -95,12 +95,22 @@ public:
     std::optional<std::string> phoneticName() const;
     std::optional<std::string> nameIgnoringOrganization(bool ignoringOrganization) const;
 
+    // The record's picture in the thumbnail format.
+    std::optional<base::Data> photoThumbnail() const;
+    std::optional<base::Data> preferredPhotoThumbnail() const { return preferredPersonForPhoto()->photoThumbnail(); }
+    bool hasPhoto() const;
+    bool hasPreferredPhoto() const { return preferredPersonForPhoto()->hasPhoto(); }
+
     // The unfiltered value; the caller keeps it.
     base::Value copyPropertyValue(KRPropertyID property) const;
     // Display text of a string or multi-value property (see the .cpp).
     base::Value valueForProperty(KRPropertyID property) const;
     void setValue_forProperty(const base::Value& value, KRPropertyID property);
     void removePropertyValue(KRPropertyID property);
+    // NO when the source's policy limits the property to its own labels.
+    bool allowsCustomLabelsForProperty(KRPropertyID property) const;
+    // Copies the other person's names into the ones this record lacks; not saved.
+    void setNamePropertiesFromPerson(const KRUIPerson& other);
 
     // 0 person (also when no kind is stored), 1 any other kind.
     int kind() const;

@@ -337,4 +337,35 @@ TEST_F(KRUIPersonTest, ReloadAfterADeletionFallsBackToALinkedPerson) {
     EXPECT_FALSE(person->reloadFromDB());
 }
 
+TEST_F(KRUIPersonTest, CustomLabelsFollowTheSourcePolicy) {
+    KRTestSourceSpec spec;
+    spec.name = "Exchange";
+    spec.policyRules.push_back({kKRPersonType, kKRPersonPhoneProperty, std::nullopt,
+                                std::vector<std::pair<std::string, int>>{{std::string(kKRHomeLabel), 1}}});
+    auto limited = KRUIPerson::personInSource(KRTestSeedSource(kinroll.get(), spec));
+    EXPECT_FALSE(limited->allowsCustomLabelsForProperty(kKRPersonPhoneProperty));
+    EXPECT_TRUE(limited->allowsCustomLabelsForProperty(kKRPersonEmailProperty));
+    EXPECT_TRUE(KRUIPerson::personInKinroll(kinroll.get())->allowsCustomLabelsForProperty(kKRPersonPhoneProperty));
+    EXPECT_TRUE(KRUIPerson::person()->allowsCustomLabelsForProperty(kKRPersonPhoneProperty));
+}
+
+TEST_F(KRUIPersonTest, NamesAreCopiedOnlyWhereTheRecordHasNone) {
+    auto from = KRUIPerson::person();
+    from->setValue_forProperty(base::Value("Anna"), kKRPersonFirstNameProperty);
+    from->setValue_forProperty(base::Value("Smith"), kKRPersonLastNameProperty);
+    auto to = KRUIPerson::person();
+    to->setValue_forProperty(base::Value("Jones"), kKRPersonLastNameProperty);
+    to->setNamePropertiesFromPerson(*from);
+    EXPECT_EQ(to->copyPropertyValue(kKRPersonFirstNameProperty), base::Value("Anna"));
+    EXPECT_EQ(to->copyPropertyValue(kKRPersonLastNameProperty), base::Value("Jones"));
+}
+
+TEST_F(KRUIPersonTest, PhotosOfAPersonWithoutPicture) {
+    auto person = KRUIPerson::personWithKRPerson(savedPerson(kinroll.get(), "Anna").ptr());
+    EXPECT_FALSE(person->hasPhoto());
+    EXPECT_FALSE(person->hasPreferredPhoto());
+    EXPECT_FALSE(person->photoThumbnail());
+    EXPECT_FALSE(person->preferredPhotoThumbnail());
+}
+
 }  // namespace
