@@ -7,6 +7,7 @@
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRRecord.h"
 #include "Categories/Image+Tinting.h"
+#include "KPUIContact/KPLinkedRecords.h"
 #include "KRFrameworkSwitches.h"
 #include "Drawing/BitmapContext.h"
 #include "Drawing/Path.h"
@@ -23,6 +24,8 @@ bool hasNonRomanCharacters(const std::string& name) {
     // Emoji are tested only for a name without non-Latin characters.
     return KRAdditions::KR_containsNonLatinCharacters(name) || KRAdditions::KR_containsEmojiCharacters(name);
 }
+
+constexpr int kThumbnailFormat = 0;
 
 }  // namespace
 
@@ -128,6 +131,28 @@ std::optional<std::string> KRMonogrammer::_initialsForPerson(KRRecordRef person)
         return std::nullopt;
     };
     return _initialsForFirstName_lastName(name(kKRPersonFirstNameProperty), name(kKRPersonLastNameProperty));
+}
+
+RefPtr<gfx::Image> KRMonogrammer::monogramForPerson_isPersonImage(KRRecordRef person, bool* isPersonImage) {
+    if (isPersonImage) *isPersonImage = false;
+    if (m_diameter == 0) return nullptr;
+    if (!person) return silhouetteMonogram();
+    RefPtr<KRRecord> forImage = kp_links::copyPreferredLinkedPersonForImage(person);
+    const std::optional<base::Data> data = kp_links::copyImageDataWithFormat(forImage ? forImage.get() : person,
+                                                                          kThumbnailFormat);
+    RefPtr<gfx::Image> image;
+    if (data) {
+        image = _copyMonogramWithImageData(&*data);
+        if (image && isPersonImage) *isPersonImage = true;
+    } else {
+        image = _copyMonogramWithInitials(_initialsForPerson(person));
+    }
+    return image ? image : silhouetteMonogram();
+}
+
+bool KRMonogrammer::hasImageOrInitialsForPerson(KRRecordRef person) const {
+    if (!person) return false;
+    return _initialsForPerson(person).has_value() || kp_links::hasImageData(person);
 }
 
 RefPtr<gfx::Image> KRMonogrammer::monogramForPersonWithFirstName_lastName(const std::optional<std::string>& firstName,
