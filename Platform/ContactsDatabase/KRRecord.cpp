@@ -5,6 +5,7 @@
 #include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRLinking.h"
 #include "ContactsDatabase/KRMultiValue.h"
+#include "ContactsDatabase/KRPersonImage.h"
 #include "ContactsDatabase/KRPersonNames.h"
 #include "ContactsDatabase/KRPolicy.h"
 #include "ContactsDatabase/KRProperties.h"
@@ -87,6 +88,37 @@ void KRRecord::setPendingSound(int slot, std::optional<std::string> tone) {
     m_pendingSounds[slot] = std::move(tone);
 }
 
+KRImageSet& KRRecord::images() {
+    if (m_pendingImages) return *m_pendingImages;
+    if (!m_storedImages) {
+        m_storedImages.emplace();
+        if (isStored() && m_kinroll) kr_detail::loadImageSet(m_kinroll->store(), m_id, *m_storedImages);
+    }
+    return *m_storedImages;
+}
+
+KRImageSet& KRRecord::pendingImagesForChange() {
+    if (!m_pendingImages) m_pendingImages = images();
+    return *m_pendingImages;
+}
+
+void KRRecord::invalidateCachedImages() {
+    m_storedImages.reset();
+    if (m_pendingImages) m_pendingImages->invalidateDerivedFormats();
+}
+
+const std::vector<std::string>& KRRecord::vCardExtras() {
+    if (m_unified) return m_unified->members.front()->vCardExtras();
+    if (m_pendingExtras) return *m_pendingExtras;
+    if (!m_storedExtras) {
+        m_storedExtras.emplace();
+        if (isStored() && m_kinroll) *m_storedExtras = m_kinroll->store().loadVCardExtras(m_id);
+    }
+    return *m_storedExtras;
+}
+
+void KRRecord::setPendingVCardExtras(std::vector<std::string> lines) { m_pendingExtras = std::move(lines); }
+
 void KRRecord::loadSourceAttributes() {
     if (m_sourceAttributes) return;
     m_sourceAttributes.emplace();
@@ -116,18 +148,26 @@ void KRRecord::setNewSource(KRRecord* source) { m_newSource = source; }
 void KRRecord::commitPending() {
     m_pending.clear();
     m_pendingSounds.clear();
+    std::optional<KRImageSet> committedImages = std::move(m_pendingImages);
+    m_pendingImages.reset();
+    m_pendingExtras.reset();
     invalidateStored();
+    if (committedImages) m_storedImages = std::move(committedImages);
 }
 
 void KRRecord::discardPending() {
     if (!isStored()) return;
     m_pending.clear();
     m_pendingSounds.clear();
+    m_pendingImages.reset();
+    m_pendingExtras.reset();
 }
 
 void KRRecord::invalidateStored() {
     m_stored.reset();
     m_storedSounds.reset();
+    m_storedImages.reset();
+    m_storedExtras.reset();
     // Policies and attributes of a source change only through seeding.
     m_sourceAttributes.reset();
     m_policy = nullptr;
