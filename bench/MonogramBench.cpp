@@ -1,6 +1,9 @@
 // Drawing a monogram, and handing out a cached one.
 #include "KRMonogrammer.h"
 
+#include "ContactsDatabase/KRConstants.h"
+#include "ContactsDatabase/KRRecord.h"
+
 #include <benchmark/benchmark.h>
 
 static void BM_MonogramInitialsDisc(benchmark::State& state) {
@@ -21,3 +24,13 @@ static void BM_MonogramCachedHit(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(monogrammer->silhouetteMonogram());
 }
 BENCHMARK(BM_MonogramCachedHit);
+
+// The record path: the preferred person for the image, no picture, then the initials.
+static void BM_MonogramOfAPersonRecord(benchmark::State& state) {
+    auto monogrammer = KRMonogrammer::initWithStyle_diameter(0, 40);
+    base::Ref<KRRecord> person = base::adoptRef(KRPersonCreate());
+    KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value("anna"));
+    KRRecordSetValue(person.ptr(), kKRPersonLastNameProperty, base::Value("smith"));
+    for (auto _ : state) benchmark::DoNotOptimize(monogrammer->monogramForPerson(person.ptr()));
+}
+BENCHMARK(BM_MonogramOfAPersonRecord);

@@ -3,7 +3,10 @@
 //
 // It opens the contacts database in its default directory (or the one given
 // with --database DIR, or in the KINROLL_DATABASE_DIR environment variable),
-// fills an empty database with a few sample people and lists everyone.
+// fills an empty database with a few sample people and lists everyone. Then
+// it lists the database's accounts with their sources, and writes each
+// contact's photo or monogram as a PNG file into the folder given with
+// --monograms DIR (by default "monograms" beside the database).
 #include "Base/RunLoop.h"
 #include "Base/Version.h"
 #include "ContactsDatabase/KRKinroll.h"
@@ -14,12 +17,16 @@
 #include "KPUIContact/KPLabeledValue.h"
 #include "KPUIContact/KPPhoneNumber.h"
 #include "KPUIContact/KPPostalAddress.h"
+#include "KRAccounts.h"
 #include "KRModel.h"
+#include "KRMonogrammer.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -171,6 +178,55 @@ void showContact(const std::string& directory) {
     }
 }
 
+std::string monogramFolder(int argc, char** argv, const std::string& databaseDirectory) {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--monograms") == 0) return argv[i + 1];
+    return (std::filesystem::path(databaseDirectory) / "monograms").string();
+}
+
+void listAccounts(KRKinrollRef db) {
+    std::vector<std::string> identifiers, titles, kinds;
+    std::vector<base::RefPtr<KRRecord>> sources;
+    KRCopyAccountInformation(db, &identifiers, &sources, &titles, &kinds, nullptr);
+    std::printf("%zu accounts\n", identifiers.size());
+    for (size_t i = 0; i < identifiers.size(); ++i) {
+        const std::string sourceName = KRRecordCopyValue(sources[i].get(), kKRSourceNameProperty).stringOr();
+        std::printf("  %-10s %-16s source %d %s%s%s\n", identifiers[i].c_str(), titles[i].c_str(),
+                    KRRecordGetRecordID(sources[i].get()), sourceName.c_str(), kinds[i].empty() ? "" : ", ",
+                    kinds[i].c_str());
+    }
+}
+
+// One PNG per contact, named by its record identifier.
+bool writeMonograms(KRKinrollRef db, const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        std::fprintf(stderr, "Cannot make the folder %s: %s\n", folder.c_str(), error.message().c_str());
+        return false;
+    }
+    base::Ref<KRMonogrammer> monogrammer = KRMonogrammer::initWithStyle_diameter(0, 40);
+    base::RefPtr<gfx::Image> silhouette = monogrammer->silhouetteMonogram();
+    std::printf("Monograms in %s\n", folder.c_str());
+    for (const auto& person : KRKinrollCopyArrayOfAllPeople(db)) {
+        bool isPhoto = false;
+        base::RefPtr<gfx::Image> image = monogrammer->monogramForPerson_isPersonImage(person.ptr(), &isPhoto);
+        if (!image) continue;
+        const std::vector<uint8_t> png = image->pngData();
+        const auto path = std::filesystem::path(folder) / (std::to_string(KRRecordGetRecordID(person.ptr())) + ".png");
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        if (!file) {
+            std::fprintf(stderr, "Cannot write %s\n", path.string().c_str());
+            return false;
+        }
+        const char* kind = isPhoto ? "photo" : image == silhouette ? "silhouette" : "initials";
+        std::printf("  %4d  %s (%s)  %s\n", KRRecordGetRecordID(person.ptr()), path.string().c_str(), kind,
+                    KRPersonCopyCompositeName(person.ptr()).value_or("(no name)").c_str());
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -200,6 +256,16 @@ int main(int argc, char** argv) {
         }
     }
     if (status == 0) showContact(databaseDirectory(argc, argv));
+    if (status == 0) {
+        // The accounts and sources, and each contact's photo or monogram as a PNG file.
+        const std::string directory = databaseDirectory(argc, argv);
+        base::RefPtr<KRKinroll> db = base::adoptRefPtr(KRKinrollCreateWithDatabaseDirectory(directory));
+        if (!db) status = 1;
+        else {
+            listAccounts(db.get());
+            if (!writeMonograms(db.get(), monogramFolder(argc, argv, directory))) status = 1;
+        }
+    }
     loop.schedule(0, [&] { loop.stop(); });
     loop.run();
     return status;

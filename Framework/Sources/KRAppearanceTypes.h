@@ -1,16 +1,15 @@
 #pragma once
-// The value kinds the style providers hand out. Colours, fonts and views are
-// toolkit objects, images the framework's own (KRAppearanceImage), handed out
-// for immediate use (or kept, where an operation says so); lengths, insets and
-// offsets are plain values.
+// The value kinds the style providers hand out. Colours, fonts, images and
+// views are toolkit objects, handed out for immediate use (or kept, where an
+// operation says so); lengths, insets and offsets are plain values.
 
 #include "Base/Ref.h"
 #include "Base/Value.h"
-#include "KRAppearanceImage.h"
 
 #include "Toolkit/Color.h"
 #include "Toolkit/Font.h"
 #include "Toolkit/Geometry.h"
+#include "Toolkit/Image.h"
 #include "Toolkit/Label.h"
 #include "Toolkit/TableView.h"
 #include "Toolkit/TableViewCell.h"
@@ -24,7 +23,7 @@ using KRInt = int64_t;
 using KRPropertyID = int32_t;
 using KRColorRef = base::RefPtr<tk::Color>;
 using KRFontRef = base::RefPtr<tk::Font>;
-using KRImageRef = base::RefPtr<KRAppearanceImage>;
+using KRImageRef = base::RefPtr<tk::Image>;
 using KRViewRef = base::RefPtr<tk::View>;
 using KRButtonRef = base::RefPtr<tk::Button>;
 using KRInsets = tk::EdgeInsets;

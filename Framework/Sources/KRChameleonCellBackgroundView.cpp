@@ -6,8 +6,8 @@
 #include "Drawing/BitmapContext.h"
 #include "Drawing/Path.h"
 #include "Toolkit/Color.h"
-#include "KRAppearanceImage.h"
-#include "KRDrawingContext.h"
+#include "Toolkit/GraphicsContext.h"
+#include "Toolkit/Image.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ void KRTabulaGlimcallGroupedCellBackgroundView::setFrame(const tk::Rect& frame) 
 
 void KRTabulaGlimcallGroupedCellBackgroundView::drawRect(const tk::Rect&) {
     if (krCellStyle() == 2) return;
-    gfx::BitmapContext* context = KRDrawingContext::current();
+    gfx::BitmapContext* context = tk::GraphicsGetCurrentContext();
     if (!context) return;
     const bool top = isTopCell(), bottom = isBottomCell();
     unsigned corners = 0;
@@ -105,7 +105,7 @@ void KRTabulaGlimcallGroupedCellBackgroundView::drawRect(const tk::Rect&) {
 }
 
 void KRTabulaGlimcallEtchedPlainCellBackgroundView::drawRect(const tk::Rect&) {
-    gfx::BitmapContext* context = KRDrawingContext::current();
+    gfx::BitmapContext* context = tk::GraphicsGetCurrentContext();
     if (!context) return;
     const tk::Rect b = bounds();
     context->saveGState();

@@ -7,7 +7,6 @@
 #include "Categories/Color+KRGlimcallColors.h"
 
 #include "Toolkit/Color.h"
-#include "KRAppearanceImage.h"
 #include "Toolkit/View.h"
 
 namespace {

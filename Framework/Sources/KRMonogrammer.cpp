@@ -6,7 +6,8 @@
 #include "Categories/String+KRAdditions.h"
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRRecord.h"
-#include "KRAppearanceImage.h"
+#include "Categories/Image+Tinting.h"
+#include "KPUIContact/KPLinkedRecords.h"
 #include "KRFrameworkSwitches.h"
 #include "Drawing/BitmapContext.h"
 #include "Drawing/Path.h"
@@ -23,6 +24,8 @@ bool hasNonRomanCharacters(const std::string& name) {
     // Emoji are tested only for a name without non-Latin characters.
     return KRAdditions::KR_containsNonLatinCharacters(name) || KRAdditions::KR_containsEmojiCharacters(name);
 }
+
+constexpr int kThumbnailFormat = 0;
 
 }  // namespace
 
@@ -130,6 +133,28 @@ std::optional<std::string> KRMonogrammer::_initialsForPerson(KRRecordRef person)
     return _initialsForFirstName_lastName(name(kKRPersonFirstNameProperty), name(kKRPersonLastNameProperty));
 }
 
+RefPtr<gfx::Image> KRMonogrammer::monogramForPerson_isPersonImage(KRRecordRef person, bool* isPersonImage) {
+    if (isPersonImage) *isPersonImage = false;
+    if (m_diameter == 0) return nullptr;
+    if (!person) return silhouetteMonogram();
+    RefPtr<KRRecord> forImage = kp_links::copyPreferredLinkedPersonForImage(person);
+    const std::optional<base::Data> data = kp_links::copyImageDataWithFormat(forImage ? forImage.get() : person,
+                                                                          kThumbnailFormat);
+    RefPtr<gfx::Image> image;
+    if (data) {
+        image = _copyMonogramWithImageData(&*data);
+        if (image && isPersonImage) *isPersonImage = true;
+    } else {
+        image = _copyMonogramWithInitials(_initialsForPerson(person));
+    }
+    return image ? image : silhouetteMonogram();
+}
+
+bool KRMonogrammer::hasImageOrInitialsForPerson(KRRecordRef person) const {
+    if (!person) return false;
+    return _initialsForPerson(person).has_value() || kp_links::hasImageData(person);
+}
+
 RefPtr<gfx::Image> KRMonogrammer::monogramForPersonWithFirstName_lastName(const std::optional<std::string>& firstName,
                                                                          const std::optional<std::string>& lastName) {
     if (auto image = _copyMonogramWithInitials(_initialsForFirstName_lastName(firstName, lastName))) return image;
@@ -193,11 +218,10 @@ RefPtr<gfx::Image> KRMonogrammer::_copyMonogramWithSilhouette() const {
     if (m_backgroundColor) context->fillPath(circle);
     if (auto silhouette = m_silhouetteImageName.empty()
                               ? nullptr
-                              : KRAppearanceImage::imageNamed_inBundle(m_silhouetteImageName, *KRKinrollUIBundle())) {
-        context->setAlpha(1);
-        context->setCompositeOperator(m_textKnockout ? gfx::CompositeOperator::DestinationOut
-                                                     : gfx::CompositeOperator::SourceOver);
-        context->drawImage(silhouette->picture(), square);
+                              : Tinting::kr_imageNamed(m_silhouetteImageName)) {
+        silhouette->drawInRect_blendMode_alpha(
+            *context, square,
+            m_textKnockout ? gfx::CompositeOperator::DestinationOut : gfx::CompositeOperator::SourceOver, 1);
     }
     // Repaint the rim: inside the clip, half the border width in the disc's colour.
     context->setCompositeOperator(gfx::CompositeOperator::Copy);

@@ -53,6 +53,18 @@ public:
     const std::string& silhouetteImageName() const { return m_silhouetteImageName; }
     int32_t style() const { return m_style; }
 
+    // Nothing while the diameter is 0; the silhouette for no record. Else the
+    // photo of the linked person preferred for the image, cut to a circle
+    // (`isPersonImage` becomes YES), else the record's own initials, else the
+    // silhouette.
+    base::RefPtr<gfx::Image> monogramForPerson_isPersonImage(KRRecordRef person, bool* isPersonImage);
+    base::RefPtr<gfx::Image> monogramForPerson(KRRecordRef person) {
+        return monogramForPerson_isPersonImage(person, nullptr);
+    }
+    // NO for no record; YES when it has initials or image data of its own.
+    bool hasImageOrInitialsForPerson(KRRecordRef person) const;
+    bool hasMonogramForPerson(KRRecordRef person) const { return hasImageOrInitialsForPerson(person); }
+
     // The initials disc of the names, else the silhouette. Either name may be absent.
     base::RefPtr<gfx::Image> monogramForPersonWithFirstName_lastName(const std::optional<std::string>& firstName,
                                                                    const std::optional<std::string>& lastName);

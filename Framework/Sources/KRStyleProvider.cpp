@@ -10,15 +10,8 @@
 #include "Categories/Color+KRUIDefaultColors.h"
 #include "Categories/Font+KRFonts.h"
 #include "Categories/Image+Tinting.h"
-#include "Categories/Button+KRButtonImages.h"
-#include "KRAppearanceImage.h"
 
-#include "Categories/Label+KRLineSpacing.h"
-
-#if __has_include("ContactsDatabase/KRProperties.h")
 #include "ContactsDatabase/KRProperties.h"
-#define KR_HAS_LOCALIZED_PROPERTY_NAMES 1
-#endif
 #include "Toolkit/Application.h"
 #include "Toolkit/Label.h"
 #include "Toolkit/Color.h"
@@ -130,9 +123,6 @@ float KRStyleProvider::memberTextBaseline() { return memberMetric(MemberMetric::
 
 // --- Answers written out ----------------------------------------------------
 
-// The database library's label and property-name tables; until the library
-// has them, a label reads as itself and a property has no name.
-#ifdef KR_HAS_LOCALIZED_PROPERTY_NAMES
 KRStringRef KRStyleProvider::copyLocalizedLabel(const KRStringRef& label) {
     return KRKinrollCopyLocalizedLabel(label ? std::optional<std::string_view>(*label) : std::nullopt);
 }
@@ -140,11 +130,6 @@ KRStringRef KRStyleProvider::copyLocalizedLabel(const KRStringRef& label) {
 KRStringRef KRStyleProvider::copyLocalizedPropertyName_lowercase(KRPropertyID property, bool lowercase) {
     return lowercase ? KRPersonCopyLocalizedLowercasePropertyName(property) : KRPersonCopyLocalizedPropertyName(property);
 }
-#else
-KRStringRef KRStyleProvider::copyLocalizedLabel(const KRStringRef& label) { return label; }
-
-KRStringRef KRStyleProvider::copyLocalizedPropertyName_lowercase(KRPropertyID, bool) { return std::nullopt; }
-#endif
 
 KRButtonRef KRStyleProvider::newCardActionButton() {
     Ref<tk::Button> button = tk::Button::buttonWithType(static_cast<tk::ButtonType>(cardActionButtonType()));
@@ -162,20 +147,18 @@ KRButtonRef KRStyleProvider::newCardActionButton() {
         button->setContentEdgeInsets(krInsets(0, 2, 0, 2));
         title->setTextAlignment(tk::TextAlignmentCenter);
         title->setMinimumFontSize(krPointSize(personLabelFont()));
-        KRLabelLineSpacing::setLineSpacing(*title, static_cast<float>(static_cast<int>(krLineHeight(KRFontRef(title->font())) - 1)));
+        title->setLineSpacing(static_cast<float>(static_cast<int>(krLineHeight(KRFontRef(title->font())) - 1)));
     }
-    KRButtonImages::setBackgroundImage_forState(*button, cardActionButtonBackgroundNormal(), tk::ControlStateNormal);
-    KRButtonImages::setBackgroundImage_forState(*button, cardActionButtonBackgroundHighlighted(),
-                                                tk::ControlStateHighlighted);
+    button->setBackgroundImage_forState(cardActionButtonBackgroundNormal(), tk::ControlStateNormal);
+    button->setBackgroundImage_forState(cardActionButtonBackgroundHighlighted(), tk::ControlStateHighlighted);
     button->setFrame(tk::makeRect(0, 0, 100, cardActionButtonHeight()));
     return button;
 }
 
 void KRStyleProvider::setIndicatesGlimcallHistory_onActionButton(bool indicates, tk::Button* button) {
     if (!button) return;
-    KRButtonImages::setImage_forState(*button, indicates ? cardActionConferenceIcon() : nullptr, tk::ControlStateNormal);
-    KRButtonImages::setImage_forState(*button, indicates ? cardActionConferenceIconPressed() : nullptr,
-                                      tk::ControlStateHighlighted);
+    button->setImage_forState(indicates ? cardActionConferenceIcon() : nullptr, tk::ControlStateNormal);
+    button->setImage_forState(indicates ? cardActionConferenceIconPressed() : nullptr, tk::ControlStateHighlighted);
 }
 
 KRColorRef KRStyleProvider::cardCellDividerShadowColorVertical(bool vertical) {

@@ -8,11 +8,8 @@
 #include "Toolkit/Label.h"
 #include "Toolkit/Color.h"
 #include "Toolkit/Font.h"
-#include "KRAppearanceImage.h"
-#include "KRAppearanceImageView.h"
-#include "Categories/Button+KRButtonImages.h"
-
-#include "Drawing/Font.h"
+#include "Toolkit/Image.h"
+#include "Toolkit/ImageView.h"
 
 #include <vector>
 
@@ -24,7 +21,7 @@ KRFontRef krSystemFont(float size) { return tk::Font::systemFontOfSize(size); }
 KRFontRef krBoldSystemFont(float size) { return tk::Font::boldSystemFontOfSize(size); }
 float krPointSize(const KRFontRef& font) { return font ? font->pointSize() : 0; }
 float krLineHeight(const KRFontRef& font) {
-    return font ? gfx::fontMetrics(gfx::Font{font->pointSize(), font->isBold()}).lineHeight : 0;
+    return font ? font->lineHeight() : 0;
 }
 
 const std::string& krBodyTextStyle() {
@@ -34,22 +31,28 @@ const std::string& krBodyTextStyle() {
 
 KRImageRef krFrameworkImage(const char* name) { return KRPersonImageView::newImageWithName(name); }
 KRImageRef krImageNamed(const char* name) { return KRUIBundle::krImageNamed(name); }
-// The toolkit has no built-in artwork yet: its table arrows, section-list header
-// and dark delete buttons answer nothing.
-KRImageRef krToolkitNextArrowImage(bool) { return nullptr; }
-KRImageRef krToolkitSectionListHeaderImage() { return nullptr; }
-KRImageRef krToolkitDarkDeleteButtonImage(bool) { return nullptr; }
+KRImageRef krToolkitNextArrowImage(bool selected) {
+    return tk::Image::toolkitImageNamed(selected ? tk::ToolkitImageTableNextArrowSelected : tk::ToolkitImageTableNextArrow);
+}
+KRImageRef krToolkitSectionListHeaderImage() {
+    return tk::Image::toolkitImageNamed(tk::ToolkitImageSectionListHeaderBackground);
+}
+KRImageRef krToolkitDarkDeleteButtonImage(bool pressed) {
+    return tk::Image::toolkitImageNamed(pressed ? tk::ToolkitImageDeleteButtonDarkPressed : tk::ToolkitImageDeleteButtonDark);
+}
 KRColorRef krToolkitTableSeparatorDarkColor() { return tk::Color::tableSeparatorDarkColor(); }
 
 KRViewRef krImageViewWithImages(KRImageRef image, KRImageRef highlighted) {
-    return KRAppearanceImageView::initWithImage_highlightedImage(std::move(image), std::move(highlighted));
+    base::Ref<tk::ImageView> view = tk::ImageView::initWithImage(std::move(image));
+    view->setHighlightedImage(std::move(highlighted));
+    return view;
 }
 
 KRButtonRef krRelatedNamesButton() {
     base::Ref<tk::Button> button = tk::Button::buttonWithType(tk::ButtonTypeCustom);
     KRImageRef normal = krImageNamed("KRTableNextButton");
-    KRButtonImages::setImage_forState(*button, normal, tk::ControlStateNormal);
-    KRButtonImages::setImage_forState(*button, krImageNamed("KRTableNextButtonPressed"), tk::ControlStateHighlighted);
+    button->setImage_forState(normal, tk::ControlStateNormal);
+    button->setImage_forState(krImageNamed("KRTableNextButtonPressed"), tk::ControlStateHighlighted);
     const tk::Size size = normal ? normal->size() : tk::Size{};
     button->setFrame(tk::makeRect(0, 0, size.width, size.height));
     return button;

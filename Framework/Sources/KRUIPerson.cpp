@@ -4,11 +4,15 @@
 #include "Base/Format.h"
 #include "Base/ProcessSetting.h"
 #include "ContactsDatabase/KRConstants.h"
+#include "ContactsDatabase/KRLinking.h"
 #include "ContactsDatabase/KRMultiValue.h"
 #include "ContactsDatabase/KRPersonNames.h"
 #include "ContactsDatabase/KRProperties.h"
+#include "KPUIContact/KPLinkedRecords.h"
 #include "KRAccounts.h"
+#include "KRPersonAdditions.h"
 
+#include <algorithm>
 #include <functional>
 
 using base::Ref;
@@ -17,6 +21,8 @@ using base::RefPtr;
 namespace {
 struct AccountStoreTag;
 using AccountStore = base::ProcessSetting<std::shared_ptr<svc::AccountsStore>, AccountStoreTag>;
+
+constexpr int kThumbnailFormat = 0;
 
 RefPtr<KRKinroll> kinrollOfSource(const RefPtr<KRRecord>& source) {
     return source ? RefPtr<KRKinroll>(KRRecordGetKinroll(source.get())) : nullptr;
@@ -94,12 +100,81 @@ size_t KRUIPerson::hash() const {
 }
 
 std::string KRUIPerson::description() const {
-    return base::format("%@ (from %@, %p)", name().value_or(std::string()), primarySourceName(),
-                        base::FormatArg::pointer(record()));
+    return base::format("%@ (from %@, %lu linked, %p)", name().value_or(std::string()), primarySourceName(),
+                        linkedPeopleCount(), base::FormatArg::pointer(record()));
 }
 
 bool KRUIPerson::hasLinkedPeople() const {
     return KRRecordGetIntValue(record(), kKRPersonLinkProperty) != -1;
+}
+
+const std::vector<Ref<KRUIPerson>>& KRUIPerson::linkedPeople() const {
+    if (!m_linkedPeople) {
+        std::vector<Ref<KRUIPerson>> people;
+        for (const Ref<KRRecord>& linked : KRPersonCopyArrayOfAllLinkedPeople(record()))
+            if (auto wrapper = initWithKRPerson(linked.ptr())) people.push_back(wrapper.releaseNonNull());
+        m_linkedPeople = std::move(people);
+    }
+    return *m_linkedPeople;
+}
+
+bool KRUIPerson::linkToPerson(const KRUIPerson& other) {
+    return KRPersonLinkPerson(record(), other.record());
+}
+
+Ref<KRUIPerson> KRUIPerson::wrapperOf(RefPtr<KRRecord> other) const {
+    if (!other || other.get() == record()) return Ref<KRUIPerson>(const_cast<KRUIPerson&>(*this));
+    return initWithKRPerson(other.get()).releaseNonNull();
+}
+
+Ref<KRUIPerson> KRUIPerson::preferredPersonForName() const {
+    return wrapperOf(base::adoptRefPtr(KRPersonCopyPreferredLinkedPersonForName(record())));
+}
+
+Ref<KRUIPerson> KRUIPerson::preferredPersonForPhoto() const {
+    return wrapperOf(base::adoptRefPtr(KRPersonCopyPreferredLinkedPersonForImage(record())));
+}
+
+void KRUIPerson::setAsPreferredPersonForName() {
+    KRPersonSetPreferredLinkedPersonForName(record());
+}
+
+void KRUIPerson::setAsPreferredPersonForPhoto() {
+    KRPersonSetPreferredLinkedPersonForImage(record());
+}
+
+std::optional<std::string> KRUIPerson::preferredName() const {
+    return preferredPersonForName()->name();
+}
+
+bool KRUIPerson::isMeCard() const {
+    if (!m_kinroll) return false;
+    RefPtr<KRRecord> me = base::adoptRefPtr(KRKinrollCopyMe(m_kinroll.get()));
+    if (!me) return false;
+    const std::vector<Ref<KRRecord>> linkedWithMe = KRPersonCopyArrayOfAllLinkedPeople(me.get());
+    return std::ranges::any_of(linkedPeople(), [&](const Ref<KRUIPerson>& person) {
+        return std::ranges::any_of(linkedWithMe, [&](const Ref<KRRecord>& r) { return r.ptr() == person->record(); });
+    });
+}
+
+RefPtr<KRUIPerson> KRUIPerson::reloadFromDB() const {
+    if (!recordWasDeleted()) return Ref<KRUIPerson>(const_cast<KRUIPerson&>(*this));
+    for (const Ref<KRUIPerson>& person : linkedPeople()) {
+        if (person.ptr() == this || person->isEqual(this)) continue;
+        if (!person->recordWasDeleted()) return person;
+    }
+    return nullptr;
+}
+
+bool KRUIPerson::areAllLinkedPeopleReadonly() const {
+    return std::ranges::all_of(linkedPeople(), [](const Ref<KRUIPerson>& person) { return person->isReadonly(); });
+}
+
+std::vector<KRPolicyRef> KRUIPerson::policiesForAllLinkedPeople() const {
+    std::vector<KRPolicyRef> policies;
+    for (const Ref<KRUIPerson>& person : linkedPeople())
+        if (KRPolicyRef policy = person->policy()) policies.push_back(policy);
+    return policies;
 }
 
 bool KRUIPerson::isRemote() const {
@@ -149,6 +224,14 @@ std::optional<std::string> KRUIPerson::nameIgnoringOrganization(bool ignoringOrg
     return KRPersonCopyCompositeNameIgnoringOrganizationAndNickname(record(), ignoringOrganization, true);
 }
 
+std::optional<base::Data> KRUIPerson::photoThumbnail() const {
+    return kp_links::copyImageDataWithFormat(record(), kThumbnailFormat);
+}
+
+bool KRUIPerson::hasPhoto() const {
+    return kp_links::hasImageData(record());
+}
+
 base::Value KRUIPerson::copyPropertyValue(KRPropertyID property) const {
     return KRRecordCopyValueUnfiltered(record(), property);
 }
@@ -194,6 +277,18 @@ void KRUIPerson::setValue_forProperty(const base::Value& value, KRPropertyID pro
 
 void KRUIPerson::removePropertyValue(KRPropertyID property) {
     KRRecordRemoveValue(record(), property);
+}
+
+bool KRUIPerson::allowsCustomLabelsForProperty(KRPropertyID property) const {
+    bool allowsLabels = true;
+    bool allowsCustomLabels = true;
+    KRPersonAdditions::person_allowsLabels_customLabels_forProperty(record(), &allowsLabels, &allowsCustomLabels,
+                                                                     property);
+    return allowsCustomLabels;
+}
+
+void KRUIPerson::setNamePropertiesFromPerson(const KRUIPerson& other) {
+    KRPersonAdditions::cloneNamePropertiesFromPerson_toPerson(other.record(), record());
 }
 
 int KRUIPerson::kind() const {

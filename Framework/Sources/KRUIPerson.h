@@ -58,6 +58,30 @@ public:
 
     // The record's link value is set.
     bool hasLinkedPeople() const;
+    // One wrapper per person linked with the record (the record itself
+    // included), in the database's order. Built on first use and kept for
+    // this wrapper's life: later link changes are not seen.
+    const std::vector<base::Ref<KRUIPerson>>& linkedPeople() const;
+    size_t linkedPeopleCount() const { return linkedPeople().size(); }
+    // Links the two records; not saved.
+    bool linkToPerson(const KRUIPerson& other);
+    // The linked person the database prefers for the name / the photo; this
+    // wrapper when there is none.
+    base::Ref<KRUIPerson> preferredPersonForName() const;
+    base::Ref<KRUIPerson> preferredPersonForPhoto() const;
+    // Not saved.
+    void setAsPreferredPersonForName();
+    void setAsPreferredPersonForPhoto();
+    std::optional<std::string> preferredName() const;
+    // One of the linked people is linked with the database's me card.
+    bool isMeCard() const;
+    // This wrapper while its record exists; after a deletion the first other
+    // linked person that still exists; nothing when there is none.
+    base::RefPtr<KRUIPerson> reloadFromDB() const;
+    // YES also when there are no linked people.
+    bool areAllLinkedPeopleReadonly() const;
+    // In linked-people order; people without a policy are left out.
+    std::vector<KRPolicyRef> policiesForAllLinkedPeople() const;
 
     bool isReadonly() const;
     // NO for a person with linked people; else whether its source is remote.
@@ -71,12 +95,22 @@ public:
     std::optional<std::string> phoneticName() const;
     std::optional<std::string> nameIgnoringOrganization(bool ignoringOrganization) const;
 
+    // The record's picture in the thumbnail format.
+    std::optional<base::Data> photoThumbnail() const;
+    std::optional<base::Data> preferredPhotoThumbnail() const { return preferredPersonForPhoto()->photoThumbnail(); }
+    bool hasPhoto() const;
+    bool hasPreferredPhoto() const { return preferredPersonForPhoto()->hasPhoto(); }
+
     // The unfiltered value; the caller keeps it.
     base::Value copyPropertyValue(KRPropertyID property) const;
     // Display text of a string or multi-value property (see the .cpp).
     base::Value valueForProperty(KRPropertyID property) const;
     void setValue_forProperty(const base::Value& value, KRPropertyID property);
     void removePropertyValue(KRPropertyID property);
+    // NO when the source's policy limits the property to its own labels.
+    bool allowsCustomLabelsForProperty(KRPropertyID property) const;
+    // Copies the other person's names into the ones this record lacks; not saved.
+    void setNamePropertiesFromPerson(const KRUIPerson& other);
 
     // 0 person (also when no kind is stored), 1 any other kind.
     int kind() const;
@@ -92,8 +126,11 @@ protected:
 private:
     bool _updatePersonKindFromNamePreserveOrganizationKind(bool preserve);
     bool sameDatabase(const KRUIPerson& other) const;
+    // A wrapper of `record`, or this one when it is absent or this wrapper's record.
+    base::Ref<KRUIPerson> wrapperOf(base::RefPtr<KRRecord> record) const;
 
     base::Ref<KRRecord> m_record;
     base::RefPtr<KRRecord> m_source;
     base::RefPtr<KRKinroll> m_kinroll;
+    mutable std::optional<std::vector<base::Ref<KRUIPerson>>> m_linkedPeople;
 };

@@ -132,6 +132,7 @@ void configure(Layout& out, PangoContext* context, const std::string& text, cons
                                : style.alignment == TextAlignment::Right ? PANGO_ALIGN_RIGHT
                                                                          : PANGO_ALIGN_LEFT;
     pango_layout_set_alignment(layout, alignment);
+    if (style.lineSpacing != 0) pango_layout_set_spacing(layout, int(std::lround(style.lineSpacing * PANGO_SCALE)));
 
     bool truncates = style.lineBreak == LineBreakMode::TruncateHead || style.lineBreak == LineBreakMode::TruncateTail ||
                      style.lineBreak == LineBreakMode::TruncateMiddle;

@@ -38,6 +38,7 @@ struct TextStyle {
     TextAlignment alignment = TextAlignment::Left;
     LineBreakMode lineBreak = LineBreakMode::WordWrap;
     int numberOfLines = 0;  // 0: as many as the text needs
+    float lineSpacing = 0;  // extra points between lines
 };
 
 FontMetrics fontMetrics(const Font& font);

@@ -130,22 +130,32 @@ base::RefPtr<Image> Image::imageNamed_inBundle(const std::string& name, const ba
     std::string key = bundle.bundlePath().string() + '\n' + name;
     auto& named = caches().named;
     if (auto it = named.find(key); it != named.end()) return it->second.ptr();
+    base::RefPtr<Image> image = imageWithContentsOfResource_inBundle(name, bundle);
+    if (image) named.emplace(key, base::Ref<Image>(*image));
+    return image;
+}
+
+base::RefPtr<Image> Image::imageWithContentsOfResource_inBundle(const std::string& name, const base::Bundle& bundle) {
+    if (name.empty()) return nullptr;
     for (const std::string& file : candidateFiles(name)) {
         auto path = bundle.pathForResource_ofType(file, "");
         if (!path) continue;
-        auto data = readFile(*path);
-        std::string error;
-        base::RefPtr<gfx::Image> picture = data ? gfx::Image::createWithData(*data, &error) : nullptr;
-        if (!picture) {
-            KR_LOG_WARNING(base::format("An image file of the bundle could not be read: %@", error));
-            continue;
-        }
-        base::Ref<Image> image = base::adoptRef(
-            new Image(base::Ref<gfx::Image>(*picture), scaleFromFileName(file), ImageOrientationUp, {}));
-        named.emplace(key, image);
-        return image.ptr();
+        if (base::RefPtr<Image> image = imageWithContentsOfFile(*path)) return image;
     }
     return nullptr;
+}
+
+base::RefPtr<Image> Image::imageWithContentsOfFile(const std::filesystem::path& path) {
+    auto data = readFile(path);
+    if (!data) return nullptr;
+    std::string error;
+    base::RefPtr<gfx::Image> picture = gfx::Image::createWithData(*data, &error);
+    if (!picture) {
+        KR_LOG_WARNING(base::format("An image file could not be read: %@", error));
+        return nullptr;
+    }
+    return base::adoptRef(new Image(base::Ref<gfx::Image>(*picture), scaleFromFileName(path.filename().string()),
+                                    ImageOrientationUp, {}));
 }
 
 base::RefPtr<Image> Image::toolkitImageNamed(const std::string& name) {

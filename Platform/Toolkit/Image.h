@@ -7,8 +7,9 @@
 // A name without an extension is tried as <name>@<screen scale>x.png,
 // <name>.png, <name>@2x.png, <name>@3x.png and <name>.jpg; the "@Nx" suffix
 // gives the image's scale. A loaded image is kept, so asking again for the
-// same name answers the same object. A file that does not decode is logged
-// and counts as missing.
+// same name answers the same object; the contents-of forms read the file anew
+// and keep nothing. A file that does not decode is logged and counts as
+// missing.
 
 #include "Base/Ref.h"
 #include "Base/Value.h"
@@ -16,6 +17,7 @@
 #include "Drawing/Image.h"
 #include "Toolkit/Geometry.h"
 
+#include <filesystem>
 #include <string>
 
 namespace base {
@@ -50,6 +52,12 @@ public:
     // Framework bundle, then main bundle; nothing when neither has it.
     static base::RefPtr<Image> imageNamed(const std::string& name);
     static base::RefPtr<Image> imageNamed_inBundle(const std::string& name, const base::Bundle& bundle);
+    // The bundle's image of that name, found as imageNamed_inBundle finds it
+    // but read anew: every call answers a new image that only the caller holds.
+    static base::RefPtr<Image> imageWithContentsOfResource_inBundle(const std::string& name,
+                                                                    const base::Bundle& bundle);
+    // The PNG or JPEG file, its "@Nx" suffix giving the scale; not kept.
+    static base::RefPtr<Image> imageWithContentsOfFile(const std::filesystem::path& path);
     // One of the toolkit's own pictures (the names above), or nothing.
     static base::RefPtr<Image> toolkitImageNamed(const std::string& name);
     // PNG or JPEG data; nothing when it does not decode.

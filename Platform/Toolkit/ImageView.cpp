@@ -1,6 +1,7 @@
 #include "Toolkit/ImageView.h"
 
 #include "Base/Format.h"
+#include "Toolkit/GraphicsContext.h"
 
 namespace tk {
 
@@ -33,6 +34,12 @@ void ImageView::setHighlighted(bool highlighted) {
 Image* ImageView::currentImage() const {
     if (m_highlighted && m_highlightedImage) return m_highlightedImage.get();
     return m_image.get();
+}
+
+void ImageView::drawRect(const Rect&) {
+    Image* shown = currentImage();
+    gfx::BitmapContext* context = GraphicsGetCurrentContext();
+    if (shown && context) shown->drawInRect(*context, bounds());
 }
 
 Size ImageView::sizeThatFits(const Size&) const {

@@ -1,6 +1,7 @@
 #pragma once
 // A view that shows an image (or its highlighted image while highlighted).
-// Its natural size is the shown image's size in points.
+// Its natural size is the shown image's size in points. It draws the shown
+// image over its bounds.
 
 #include "Toolkit/Image.h"
 #include "Toolkit/View.h"
@@ -23,6 +24,7 @@ public:
     // The image shown now.
     Image* currentImage() const;
 
+    void drawRect(const Rect& rect) override;
     Size sizeThatFits(const Size& size) const override;
     Size intrinsicContentSize() const override;
     std::string debugState() const override;

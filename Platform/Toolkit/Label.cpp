@@ -14,10 +14,18 @@ void Label::setText(std::string text) {
     setNeedsDisplay();
 }
 
+void Label::setLineSpacing(float spacing) {
+    if (spacing == m_lineSpacing) return;
+    m_lineSpacing = spacing;
+    setNeedsDisplay();
+}
+
 namespace {
-Size measureLabelText(const std::string& text, const Font& font, float width, int lines, LineBreakMode mode) {
+Size measureLabelText(const std::string& text, const Font& font, float width, int lines, LineBreakMode mode,
+                      float lineSpacing) {
     if (text.empty()) return Size{};
     gfx::TextStyle style;
+    style.lineSpacing = lineSpacing;
     // Without a line limit the text wraps; truncation only shortens a last line.
     bool truncates = mode >= LineBreakByTruncatingHead;
     style.lineBreak = lines == 0 && truncates ? gfx::LineBreakMode::WordWrap : gfx::LineBreakMode(int(mode));
@@ -28,15 +36,15 @@ Size measureLabelText(const std::string& text, const Font& font, float width, in
 }  // namespace
 
 Rect Label::textRectForBounds_limitedToNumberOfLines(const Rect& bounds, int lines) const {
-    Size s = measureLabelText(m_text, *m_font, bounds.width(), lines, m_lineBreak);
+    Size s = measureLabelText(m_text, *m_font, bounds.width(), lines, m_lineBreak, m_lineSpacing);
     return Rect(bounds.origin, Size(std::min(s.width, bounds.width()), std::min(s.height, bounds.height())));
 }
 
 Size Label::sizeThatFits(const Size& size) const {
-    return measureLabelText(m_text, *m_font, size.width, m_lines, m_lineBreak);
+    return measureLabelText(m_text, *m_font, size.width, m_lines, m_lineBreak, m_lineSpacing);
 }
 
-Size Label::intrinsicContentSize() const { return measureLabelText(m_text, *m_font, 0, m_lines, m_lineBreak); }
+Size Label::intrinsicContentSize() const { return measureLabelText(m_text, *m_font, 0, m_lines, m_lineBreak, m_lineSpacing); }
 
 std::vector<std::string> Label::displayedTexts() const {
     if (m_text.empty()) return {};

@@ -50,6 +50,9 @@ public:
     void setMinimumFontSize(float s) { m_minimumFontSize = s; }
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool e) { m_enabled = e; }
+    // Extra points between the lines of the text (measured and drawn).
+    float lineSpacing() const { return m_lineSpacing; }
+    void setLineSpacing(float spacing);
 
     // Where the text goes in `bounds` with at most `lines` lines (0: any):
     // the bounds' origin and the laid-out text's size, limited to the bounds.
@@ -74,6 +77,7 @@ private:
     LineBreakMode m_lineBreak = LineBreakByTruncatingTail;
     TextAlignment m_alignment = TextAlignmentNatural;
     float m_minimumFontSize = 0;
+    float m_lineSpacing = 0;
 };
 
 // Button types: 0 custom, 1 system; other raw numbers are kept as given.

@@ -1,7 +1,7 @@
 #pragma once
 // Views: a rectangle in its superview's coordinates with subviews, state and
 // a layer. Nothing is drawn on a screen; `setNeedsDisplay` is counted and
-// `drawRect` runs only when a test renders the view.
+// `drawRect` runs only when the view is rendered (Toolkit/GraphicsContext.h).
 //
 // A view owns its subviews; the superview link is a back reference. The
 // window is the root view that is a Window.

@@ -129,7 +129,7 @@ TEST_F(AppearanceCategoriesTest, TintingRecoloursEveryPixelAndKeepsAlpha) {
     }
     KRImageRef tinted = Tinting::kr_tintedImageNamed_withTint("Half", tk::Color::blueColor().ptr());
     ASSERT_TRUE(tinted);
-    gfx::Bitmap pixels = tinted->picture().bitmap();
+    gfx::Bitmap pixels = tinted->CGImage().bitmap();
     EXPECT_TRUE(near(pixels.pixel(0, 0), pixel(0, 0, 255)));
     EXPECT_TRUE(near(pixels.pixel(2, 0), pixel(0, 0, 255, 128)));
     EXPECT_EQ(pixels.pixel(3, 0).alpha, 0);

@@ -4,18 +4,16 @@
 #include "Base/Preferences.h"
 #include "Base/ProcessState.h"
 #include "Drawing/BitmapContext.h"
-#include "Drawing/Gradient.h"
-#include "Toolkit/Layer.h"
 #include "Toolkit/Application.h"
+#include "Toolkit/GraphicsContext.h"
+#include "Toolkit/Image.h"
+#include "Toolkit/ImageView.h"
 #include "Toolkit/Color.h"
 #include "Toolkit/Font.h"
 #include "Toolkit/Label.h"
 #include "Toolkit/View.h"
 
-#include "KRAppearanceImageView.h"
-#include "KRDrawingContext.h"
 #include "KRDividerView.h"
-#include "Categories/Button+KRButtonImages.h"
 
 #include <cmath>
 #include <cstdio>
@@ -132,8 +130,12 @@ std::string font(const char* kind, float size) { return std::string(kind) + " " 
 
 std::string render(const KRImageRef& image) {
     if (!image) return kNil;
-    const int width = int(std::lround(image->size().width));
     std::string stretch = image->isStretchable() ? "~stretch" : "";
+    for (const char* name : {tk::ToolkitImageTableNextArrow, tk::ToolkitImageTableNextArrowSelected,
+                             tk::ToolkitImageSectionListHeaderBackground, tk::ToolkitImageDeleteButtonDark,
+                             tk::ToolkitImageDeleteButtonDarkPressed})
+        if (image == tk::Image::toolkitImageNamed(name)) return std::string("tk:") + name + stretch;
+    const int width = int(std::lround(image->size().width));
     if (width >= 1 && size_t(width) <= kImageNames.size()) return "img:" + kImageNames[size_t(width) - 1] + stretch;
     const size_t host = size_t(width) - kImageNames.size();
     if (host >= 1 && host <= g_hostImages.size()) return "img:" + g_hostImages[host - 1] + stretch;
@@ -150,7 +152,7 @@ std::string off(float w, float h) { return render(KROffset{w, h}); }
 
 std::string render(const KRViewRef& view) {
     if (!view) return kNil;
-    if (auto* imageView = dynamic_cast<KRAppearanceImageView*>(view.get()))
+    if (auto* imageView = dynamic_cast<tk::ImageView*>(view.get()))
         return "ImageView(" + render(KRImageRef(imageView->image())) + "|" + render(KRImageRef(imageView->highlightedImage())) + ")";
     if (auto* divider = dynamic_cast<KRDividerView*>(view.get()))
         return std::string("Divider(") + (divider->isVertical() ? "V," : "H,") + render(KRColorRef(divider->defaultColor())) +
@@ -163,58 +165,14 @@ std::string render(const KRViewRef& view) {
 std::string render(const KRButtonRef& button) {
     if (!button) return kNil;
     return "Button(" + std::to_string(button->buttonType()) + "," +
-           render(KRButtonImages::imageForState(*button, tk::ControlStateNormal)) + "|" +
-           render(KRButtonImages::imageForState(*button, tk::ControlStateHighlighted)) + ")";
+           render(button->imageForState(tk::ControlStateNormal)) + "|" +
+           render(button->imageForState(tk::ControlStateHighlighted)) + ")";
 }
 
 std::string render(const std::string& className) { return "\"" + className + "\""; }
 std::string render(const base::Value& value) { return value.type() == base::Value::Type::None ? kNil : "value"; }
 
-namespace {
-
-gfx::Color components(const tk::Color& c) { return gfx::Color(c.red(), c.green(), c.blue(), c.alpha()); }
-
-void drawTree(gfx::BitmapContext& context, tk::View& view) {
-    if (view.isHidden()) return;
-    context.saveGState();
-    const tk::Rect frame = view.frame();
-    context.translateBy(frame.origin.x, frame.origin.y);
-    const tk::Rect bounds = tk::makeRect(0, 0, frame.size.width, frame.size.height);
-    if (tk::Color* background = view.backgroundColor()) {
-        context.setFillColor(components(*background));
-        context.fillRect(bounds);
-    }
-    for (const base::Ref<tk::Layer>& sublayer : view.layer()->sublayers()) {
-        auto* gradient = dynamic_cast<tk::GradientLayer*>(sublayer.ptr());
-        if (!gradient || gradient->colors().size() < 2) continue;
-        const tk::Rect r = gradient->frame();
-        context.saveGState();
-        context.clipToRect(r);
-        const tk::Point start{r.origin.x + gradient->startPoint().x * r.size.width, r.origin.y + gradient->startPoint().y * r.size.height};
-        const tk::Point end{r.origin.x + gradient->endPoint().x * r.size.width, r.origin.y + gradient->endPoint().y * r.size.height};
-        context.drawLinearGradient(gfx::Gradient::twoColor(components(*gradient->colors()[0]), components(*gradient->colors()[1])),
-                                   start, end);
-        context.restoreGState();
-    }
-    {
-        KRDrawingContext::Scope scope(context);
-        context.saveGState();
-        view.drawRect(bounds);
-        context.restoreGState();
-    }
-    for (const base::Ref<tk::View>& sub : view.subviews()) drawTree(context, *sub);
-    context.restoreGState();
-}
-
-}  // namespace
-
-gfx::Bitmap renderView(tk::View& view, float scale) {
-    const tk::Rect frame = view.frame();
-    base::RefPtr<gfx::BitmapContext> context = gfx::BitmapContext::create(frame.size, scale);
-    context->translateBy(-frame.origin.x, -frame.origin.y);
-    drawTree(*context, view);
-    return context->bitmap();
-}
+gfx::Bitmap renderView(tk::View& view, float scale) { return tk::renderViewHierarchy(view, scale); }
 
 bool near(const gfx::Pixel& a, const gfx::Pixel& b, int tolerance) {
     return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&

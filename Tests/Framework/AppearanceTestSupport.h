@@ -60,8 +60,7 @@ std::string num(double value);
 std::string each(std::initializer_list<std::string> answers);
 
 // Draws a view and its subviews into a transparent bitmap the view's size,
-// as a screen would: each view's background colour, the gradient layers of
-// its layer, then its own drawing, then its subviews.
+// as the toolkit's draw pass does.
 gfx::Bitmap renderView(tk::View& view, float scale = 1);
 // Whether two pixels differ by at most `tolerance` in every component.
 bool near(const gfx::Pixel& a, const gfx::Pixel& b, int tolerance = 2);

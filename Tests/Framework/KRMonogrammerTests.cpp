@@ -177,6 +177,34 @@ TEST_F(KRMonogrammerTest, PhotoDiscAndPlainDisc) {
     EXPECT_EQ(at(mask, {0.5f, 0.5f}).alpha, 0);
 }
 
+TEST_F(KRMonogrammerTest, MonogramOfARecord) {
+    auto m = KRMonogrammer::initWithStyle_diameter(0, 40);
+    bool isPhoto = true;
+    // No record: the silhouette; a person's names: initials; an organisation: the silhouette.
+    EXPECT_EQ(m->monogramForPerson_isPersonImage(nullptr, &isPhoto).get(), m->silhouetteMonogram().get());
+    EXPECT_FALSE(isPhoto);
+    EXPECT_FALSE(m->hasImageOrInitialsForPerson(nullptr));
+
+    base::Ref<KRRecord> person = base::adoptRef(KRPersonCreate());
+    KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value("anna"));
+    KRRecordSetValue(person.ptr(), kKRPersonLastNameProperty, base::Value("smith"));
+    isPhoto = true;
+    auto initials = m->monogramForPerson_isPersonImage(person.ptr(), &isPhoto);
+    EXPECT_FALSE(isPhoto);
+    EXPECT_NE(initials.get(), m->silhouetteMonogram().get());
+    EXPECT_EQ(initials->pngData(), m->monogramForPersonWithFirstName_lastName("anna", "smith")->pngData());
+    EXPECT_TRUE(m->hasMonogramForPerson(person.ptr()));
+
+    KRRecordSetValue(person.ptr(), kKRPersonKindProperty, base::Value(int64_t(kKRPersonKindOrganization)));
+    EXPECT_EQ(m->monogramForPerson(person.ptr()).get(), m->silhouetteMonogram().get());
+    EXPECT_FALSE(m->hasImageOrInitialsForPerson(person.ptr()));
+
+    // Diameter 0: records get nothing.
+    m->setDiameter(0);
+    EXPECT_FALSE(m->monogramForPerson(nullptr));
+    EXPECT_FALSE(m->monogramForPerson(person.ptr()));
+}
+
 TEST_F(KRMonogrammerTest, TheCacheKeepsUntilAPropertyReallyChanges) {
     auto m = KRMonogrammer::initWithStyle_diameter(0, 40);
     auto silhouette = m->silhouetteMonogram();

@@ -1,8 +1,10 @@
 #include "KRUIPerson.h"
 
 #include "ContactsDatabase/KRConstants.h"
+#include "ContactsDatabase/KRLinking.h"
 #include "ContactsDatabase/KRMultiValue.h"
 #include "ContactsDatabase/KRProperties.h"
+#include "ContactsDatabase/KRStore.h"
 #include "ContactsDatabase/KRTestSupport.h"
 #include "Services/DeviceCapabilities.h"
 #include "Testing/TestEnvironment.h"
@@ -39,8 +41,44 @@ protected:
         EXPECT_TRUE(KRKinrollSave(db));
         return person;
     }
+    // A saved person of `source`.
+    Ref<KRRecord> savedPersonIn(KRRecordRef source, const std::string& first) {
+        Ref<KRRecord> person = base::adoptRef(KRPersonCreateInSource(source));
+        EXPECT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value(first)));
+        EXPECT_TRUE(KRKinrollAddRecord(kinroll.get(), person.ptr()));
+        EXPECT_TRUE(KRKinrollSave(kinroll.get()));
+        return person;
+    }
+    KRRecordRef seedSource(const std::string& name, bool readOnly, bool remote = false, bool hasPolicy = false) {
+        KRTestSourceSpec spec;
+        spec.name = name;
+        spec.readOnly = readOnly;
+        spec.remote = remote;
+        spec.hasPolicy = hasPolicy;
+        return KRTestSeedSource(kinroll.get(), spec);
+    }
+    // Sources take no new people once read-only: a source is filled first and
+    // then closed, and a new handle reads it closed.
+    RefPtr<KRKinroll> closeSourcesAndReopen(const std::vector<KRRecordRef>& sources) {
+        kr_detail::Store& store = kinroll->store();
+        EXPECT_TRUE(store.transaction(nullptr, [&] {
+            for (KRRecordRef source : sources) {
+                kr_detail::SourceAttributes attributes = store.sourceAttributes(KRRecordGetRecordID(source)).value();
+                attributes.readOnly = true;
+                if (!store.writeSourceAttributes(KRRecordGetRecordID(source), attributes, nullptr)) return false;
+            }
+            return store.bumpGeneration(nullptr);
+        }));
+        return open("db");
+    }
     RefPtr<KRKinroll> kinroll;
 };
+
+std::vector<KRRecordRef> recordsOf(const std::vector<Ref<KRUIPerson>>& people) {
+    std::vector<KRRecordRef> records;
+    for (const auto& person : people) records.push_back(person->record());
+    return records;
+}
 
 TEST_F(KRUIPersonTest, MakersAndTheirProgrammingErrors) {
     EXPECT_FALSE(KRUIPerson::personWithKRPerson(nullptr));
@@ -192,6 +230,142 @@ TEST_F(KRUIPersonTest, ReadOnlyAndRemoteFollowTheSource) {
     EXPECT_FALSE(local->isRemote());
     EXPECT_FALSE(local->isReadonly());
     EXPECT_FALSE(KRUIPerson::person()->isRemote());
+}
+
+TEST_F(KRUIPersonTest, LinkedPeopleAreReadOnceAndPreferredPeopleComeFromTheDatabase) {
+    KRRecordRef work = seedSource("Work", /*readOnly*/ false, /*remote*/ true, /*hasPolicy*/ true);
+    Ref<KRRecord> anna = savedPerson(kinroll.get(), "Anna");
+    Ref<KRRecord> annaAtWork = savedPersonIn(work, "Ann");
+
+    auto person = KRUIPerson::personWithKRPerson(anna.ptr());
+    auto atWork = KRUIPerson::personWithKRPerson(annaAtWork.ptr());
+    EXPECT_EQ(recordsOf(person->linkedPeople()), (std::vector<KRRecordRef>{anna.ptr()}));
+    EXPECT_EQ(person->preferredPersonForName().ptr(), person.get());  // unlinked: itself
+    EXPECT_FALSE(person->areAllLinkedPeopleReadonly());
+    EXPECT_TRUE(atWork->isRemote());
+
+    auto fresh = KRUIPerson::personWithKRPerson(anna.ptr());
+    EXPECT_TRUE(fresh->linkToPerson(*atWork));
+    EXPECT_TRUE(KRKinrollSave(kinroll.get()));
+    // The first wrapper keeps the list it read; a new one sees the link.
+    EXPECT_EQ(person->linkedPeopleCount(), 1u);
+    EXPECT_EQ(recordsOf(fresh->linkedPeople()), (std::vector<KRRecordRef>{anna.ptr(), annaAtWork.ptr()}));
+    EXPECT_NE(fresh->description().find(", 2 linked, "), std::string::npos) << fresh->description();
+    EXPECT_FALSE(KRUIPerson::personWithKRPerson(annaAtWork.ptr())->isRemote());  // linked: never remote
+
+    // Linking keeps the first person's preferences; setting one moves it.
+    EXPECT_EQ(fresh->preferredPersonForName()->record(), anna.ptr());
+    EXPECT_EQ(fresh->preferredName(), "Anna");
+    atWork->setAsPreferredPersonForName();
+    atWork->setAsPreferredPersonForPhoto();
+    EXPECT_EQ(fresh->preferredPersonForName()->record(), annaAtWork.ptr());
+    EXPECT_EQ(fresh->preferredPersonForPhoto()->record(), annaAtWork.ptr());
+    EXPECT_EQ(fresh->preferredName(), "Ann");
+    EXPECT_EQ(fresh->name(), "Anna");
+
+    // Policies over the linked people, in their order.
+    std::vector<KRPolicyRef> expected;
+    for (const auto& linked : fresh->linkedPeople())
+        if (linked->policy()) expected.push_back(linked->policy());
+    EXPECT_EQ(fresh->policiesForAllLinkedPeople(), expected);
+    EXPECT_NE(std::find(expected.begin(), expected.end(), KRSourceGetPolicy(work)), expected.end());
+
+    // Outside any database a person stands alone.
+    auto loose = KRUIPerson::person();
+    EXPECT_EQ(loose->linkedPeopleCount(), 1u);
+    EXPECT_EQ(loose->preferredPersonForPhoto().ptr(), loose.ptr());
+    EXPECT_FALSE(loose->isMeCard());
+}
+
+TEST_F(KRUIPersonTest, AllLinkedPeopleReadOnly) {
+    KRRecordRef directory = seedSource("Directory", false);
+    KRRecordRef archive = seedSource("Archive", false);
+    const KRRecordID a = KRRecordGetRecordID(savedPersonIn(directory, "Anna").ptr());
+    const KRRecordID b = KRRecordGetRecordID(savedPersonIn(archive, "Anna").ptr());
+    const KRRecordID local = KRRecordGetRecordID(savedPerson(kinroll.get(), "Anna").ptr());
+    EXPECT_FALSE(KRUIPerson::personWithKRRecordID_fromKinroll(a, kinroll.get())->areAllLinkedPeopleReadonly());
+
+    RefPtr<KRKinroll> reader = closeSourcesAndReopen({directory, archive});
+    KRRecordRef first = KRKinrollGetPersonWithRecordID(reader.get(), a);
+    EXPECT_TRUE(KRPersonLinkPerson(first, KRKinrollGetPersonWithRecordID(reader.get(), b)));
+    EXPECT_TRUE(KRUIPerson::personWithKRPerson(first)->areAllLinkedPeopleReadonly());
+    EXPECT_TRUE(KRPersonLinkPerson(first, KRKinrollGetPersonWithRecordID(reader.get(), local)));
+    EXPECT_FALSE(KRUIPerson::personWithKRPerson(first)->areAllLinkedPeopleReadonly());
+}
+
+TEST_F(KRUIPersonTest, TheMeCardIsFoundThroughEitherSideOfALink) {
+    KRRecordRef work = seedSource("Work", false);
+    Ref<KRRecord> me = savedPerson(kinroll.get(), "Me");
+    Ref<KRRecord> meAtWork = savedPersonIn(work, "Me");
+    Ref<KRRecord> other = savedPerson(kinroll.get(), "Other");
+    EXPECT_FALSE(KRUIPerson::personWithKRPerson(me.ptr())->isMeCard());  // no me card yet
+
+    ASSERT_TRUE(KRTestSetMe(kinroll.get(), me.ptr()));
+    EXPECT_TRUE(KRUIPerson::personWithKRPerson(me.ptr())->isMeCard());
+    EXPECT_FALSE(KRUIPerson::personWithKRPerson(meAtWork.ptr())->isMeCard());
+    EXPECT_FALSE(KRUIPerson::personWithKRPerson(other.ptr())->isMeCard());
+
+    EXPECT_TRUE(KRPersonLinkPerson(meAtWork.ptr(), me.ptr()));
+    EXPECT_TRUE(KRUIPerson::personWithKRPerson(meAtWork.ptr())->isMeCard());
+}
+
+TEST_F(KRUIPersonTest, ReloadAfterADeletionFallsBackToALinkedPerson) {
+    KRRecordRef work = seedSource("Work", false);
+    Ref<KRRecord> anna = savedPerson(kinroll.get(), "Anna");
+    Ref<KRRecord> annaAtWork = savedPersonIn(work, "Anna");
+    Ref<KRRecord> loner = savedPerson(kinroll.get(), "Loner");
+    EXPECT_TRUE(KRPersonLinkPerson(anna.ptr(), annaAtWork.ptr()));
+    EXPECT_TRUE(KRKinrollSave(kinroll.get()));
+
+    auto person = KRUIPerson::personWithKRPerson(anna.ptr());
+    auto alone = KRUIPerson::personWithKRPerson(loner.ptr());
+    EXPECT_EQ(person->reloadFromDB().get(), person.get());  // still there: itself
+    ASSERT_EQ(person->linkedPeopleCount(), 2u);
+    EXPECT_EQ(alone->linkedPeopleCount(), 1u);
+
+    EXPECT_TRUE(KRKinrollRemoveRecord(kinroll.get(), anna.ptr()));
+    EXPECT_TRUE(KRKinrollRemoveRecord(kinroll.get(), loner.ptr()));
+    EXPECT_TRUE(KRKinrollSave(kinroll.get()));
+    RefPtr<KRUIPerson> reloaded = person->reloadFromDB();
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(reloaded->record(), annaAtWork.ptr());
+    EXPECT_FALSE(alone->reloadFromDB());
+
+    // Once every linked person is gone there is nothing to fall back to.
+    EXPECT_TRUE(KRKinrollRemoveRecord(kinroll.get(), annaAtWork.ptr()));
+    EXPECT_TRUE(KRKinrollSave(kinroll.get()));
+    EXPECT_FALSE(person->reloadFromDB());
+}
+
+TEST_F(KRUIPersonTest, CustomLabelsFollowTheSourcePolicy) {
+    KRTestSourceSpec spec;
+    spec.name = "Exchange";
+    spec.policyRules.push_back({kKRPersonType, kKRPersonPhoneProperty, std::nullopt,
+                                std::vector<std::pair<std::string, int>>{{std::string(kKRHomeLabel), 1}}});
+    auto limited = KRUIPerson::personInSource(KRTestSeedSource(kinroll.get(), spec));
+    EXPECT_FALSE(limited->allowsCustomLabelsForProperty(kKRPersonPhoneProperty));
+    EXPECT_TRUE(limited->allowsCustomLabelsForProperty(kKRPersonEmailProperty));
+    EXPECT_TRUE(KRUIPerson::personInKinroll(kinroll.get())->allowsCustomLabelsForProperty(kKRPersonPhoneProperty));
+    EXPECT_TRUE(KRUIPerson::person()->allowsCustomLabelsForProperty(kKRPersonPhoneProperty));
+}
+
+TEST_F(KRUIPersonTest, NamesAreCopiedOnlyWhereTheRecordHasNone) {
+    auto from = KRUIPerson::person();
+    from->setValue_forProperty(base::Value("Anna"), kKRPersonFirstNameProperty);
+    from->setValue_forProperty(base::Value("Smith"), kKRPersonLastNameProperty);
+    auto to = KRUIPerson::person();
+    to->setValue_forProperty(base::Value("Jones"), kKRPersonLastNameProperty);
+    to->setNamePropertiesFromPerson(*from);
+    EXPECT_EQ(to->copyPropertyValue(kKRPersonFirstNameProperty), base::Value("Anna"));
+    EXPECT_EQ(to->copyPropertyValue(kKRPersonLastNameProperty), base::Value("Jones"));
+}
+
+TEST_F(KRUIPersonTest, PhotosOfAPersonWithoutPicture) {
+    auto person = KRUIPerson::personWithKRPerson(savedPerson(kinroll.get(), "Anna").ptr());
+    EXPECT_FALSE(person->hasPhoto());
+    EXPECT_FALSE(person->hasPreferredPhoto());
+    EXPECT_FALSE(person->photoThumbnail());
+    EXPECT_FALSE(person->preferredPhotoThumbnail());
 }
 
 }  // namespace

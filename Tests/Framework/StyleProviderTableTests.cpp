@@ -12,7 +12,6 @@
 #include "KRPhoneStyleProvider.h"
 #include "KRTabletStyleProvider.h"
 
-#include "Drawing/Font.h"
 #include "Toolkit/Color.h"
 
 #include <functional>
@@ -598,13 +597,18 @@ std::vector<Variant> variants() {
 // Answers that come from the toolkit or the font metrics rather than from a
 // value of the provider's own.
 std::string toolkitAnswer(const std::string& name, KRStyleProvider& provider) {
-    // The toolkit has no built-in artwork yet.
-    if (name == "personViewGetNameViewAccessoryImage" || name == "personViewGetNameViewAccessoryImageSelected" ||
-        name == "memberSectionListHeaderImage" || name == "cardDeleteButtonImage" || name == "cardDeleteButtonImagePressed")
-        return kNil;
+    // The toolkit's own artwork.
+    static const std::map<std::string, std::string> artwork = {
+        {"personViewGetNameViewAccessoryImage", "tk:tkTableNextArrow"},
+        {"personViewGetNameViewAccessoryImageSelected", "tk:tkTableNextArrowSelected"},
+        {"memberSectionListHeaderImage", "tk:tkSectionListHeaderBackground~stretch"},
+        {"cardDeleteButtonImage", "tk:tkDeleteButtonDark~stretch"},
+        {"cardDeleteButtonImagePressed", "tk:tkDeleteButtonDarkPressed~stretch"},
+    };
+    if (auto it = artwork.find(name); it != artwork.end()) return it->second;
     if (name == "cardCellVerticalSpacingBetweenAlertsOfSimilarType") {
         KRFontRef f = provider.cardValueTextFont();
-        return num(gfx::fontMetrics(gfx::Font{f->pointSize(), f->isBold()}).lineHeight * 0.3f);
+        return num(f->lineHeight() * 0.3f);
     }
     return "?";
 }

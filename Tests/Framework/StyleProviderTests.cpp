@@ -15,12 +15,10 @@
 #include "KRTabletStyleProvider.h"
 
 #include "Base/Preferences.h"
+#include "ContactsDatabase/KRConstants.h"
 #include "Toolkit/Application.h"
-#include "Categories/Button+KRButtonImages.h"
 #include "Categories/Image+Tinting.h"
-#include "Categories/Label+KRLineSpacing.h"
 
-#include "Drawing/Font.h"
 #include "Toolkit/Color.h"
 #include "Toolkit/Font.h"
 #include "Toolkit/Label.h"
@@ -33,7 +31,7 @@ using namespace appearance_testing;
 namespace {
 
 constexpr int kPhone = 0;
-float lineHeight(const tk::Font& f) { return gfx::fontMetrics(gfx::Font{f.pointSize(), f.isBold()}).lineHeight; }
+float lineHeight(const tk::Font& f) { return f.lineHeight(); }
 constexpr int kTablet = 1;
 const char* kGlimcallHost = "com.orvane.glimcall";
 
@@ -382,28 +380,28 @@ TEST_F(StyleProviderTest, CardActionButtonIsBuiltFromTheProvidersAnswers) {
     EXPECT_EQ(render(KRFontRef(title->font())), font("bold", 13));
     EXPECT_EQ(title->minimumFontSize(), 13);
     EXPECT_EQ(title->lineBreakMode(), tk::LineBreakByWordWrapping);
-    EXPECT_EQ(KRLabelLineSpacing::lineSpacing(*title), float(int(lineHeight(*title->font()) - 1)));
+    EXPECT_EQ(title->lineSpacing(), float(int(lineHeight(*title->font()) - 1)));
 
     base::Ref<KRStyleProvider> glimcall = KRStyleProvider::defaultStyleProviderForStyle(1);
     KRButtonRef dark = glimcall->newCardActionButton();
     EXPECT_EQ(dark->buttonType(), 0);
     EXPECT_EQ(render(dark->titleColorForState(tk::ControlStateHighlighted)), white(125.0f / 255));
-    EXPECT_EQ(render(KRButtonImages::backgroundImageForState(*dark, tk::ControlStateNormal)), img("vc~KRBlackButton") + "~stretch");
+    EXPECT_EQ(render(dark->backgroundImageForState(tk::ControlStateNormal)), img("vc~KRBlackButton") + "~stretch");
 }
 
 TEST_F(StyleProviderTest, VideoCallHistoryIndicatorSetsAndClearsTheButtonImages) {
     base::Ref<KRStyleProvider> p = KRStyleProvider::defaultStyleProvider();
     base::Ref<tk::Button> button = tk::Button::buttonWithType(tk::ButtonTypeCustom);
     p->setIndicatesGlimcallHistory_onActionButton(true, button.ptr());
-    EXPECT_EQ(render(KRButtonImages::imageForState(*button, tk::ControlStateNormal)), img("KRVideoAction"));
-    EXPECT_EQ(render(KRButtonImages::imageForState(*button, tk::ControlStateHighlighted)), img("KRVideoActionPressed"));
+    EXPECT_EQ(render(button->imageForState(tk::ControlStateNormal)), img("KRVideoAction"));
+    EXPECT_EQ(render(button->imageForState(tk::ControlStateHighlighted)), img("KRVideoActionPressed"));
     p->setIndicatesGlimcallHistory_onActionButton(false, button.ptr());
-    EXPECT_EQ(KRButtonImages::imageForState(*button, tk::ControlStateNormal), nullptr);
-    EXPECT_EQ(KRButtonImages::imageForState(*button, tk::ControlStateHighlighted), nullptr);
+    EXPECT_EQ(button->imageForState(tk::ControlStateNormal), nullptr);
+    EXPECT_EQ(button->imageForState(tk::ControlStateHighlighted), nullptr);
     // The video-call provider leaves the button alone.
     p->setIndicatesGlimcallHistory_onActionButton(true, button.ptr());
     KRStyleProvider::defaultStyleProviderForStyle(1)->setIndicatesGlimcallHistory_onActionButton(false, button.ptr());
-    EXPECT_EQ(render(KRButtonImages::imageForState(*button, tk::ControlStateNormal)), img("KRVideoAction"));
+    EXPECT_EQ(render(button->imageForState(tk::ControlStateNormal)), img("KRVideoAction"));
 }
 
 TEST_F(StyleProviderTest, HooksWithArgumentsAnswerTheirBaseValues) {
@@ -442,6 +440,45 @@ TEST_F(StyleProviderTest, VideoCallProviderAnswersThePickersFromItsCardAnswers) 
     EXPECT_TRUE(vibrationObject->wantsCustomVibrationPickerHeaderView());
 }
 
+// --- Labels and property names ----------------------------------------------------------
+
+TEST_F(StyleProviderTest, LabelsAndPropertyNamesComeFromTheDatabasesTables) {
+    base::Ref<KRStyleProvider> base = KRStyleProvider::defaultStyleProvider();
+    base::Ref<KRCustomAppearanceProvider> custom = KRCustomAppearanceProvider::init();
+    struct Label {
+        KRStringRef label, shown;
+    } labels[] = {
+        {"_$!<Home>!$_", "home"},
+        {"_$!<WorkFAX>!$_", "work fax"},
+        {"_$!<Boat>!$_", "Boat"},  // a built-in form the table does not know: its inner name
+        {"Cottage", "Cottage"},    // a label of the user's own, as it is
+        {std::nullopt, std::nullopt},
+    };
+    for (const Label& c : labels) {
+        SCOPED_TRACE(c.label.value_or("(none)"));
+        EXPECT_EQ(base->copyLocalizedLabel(c.label), c.shown);
+        EXPECT_EQ(static_cast<KRStyleProviderProtocol&>(*custom).copyLocalizedLabel(c.label), c.shown) << "forwarded";
+    }
+    struct Name {
+        KRPropertyID property;
+        bool lowercase;
+        KRStringRef shown;
+    } names[] = {
+        {kKRPersonPhoneProperty, false, "Phone"},
+        {kKRPersonPhoneProperty, true, "phone"},
+        {kKRPersonFirstNameProperty, false, "First name"},
+        {kKRPersonFirstNameProperty, true, "first name"},
+        {9999, false, std::nullopt},
+        {9999, true, std::nullopt},
+    };
+    for (const Name& c : names) {
+        SCOPED_TRACE(::testing::Message() << c.property << (c.lowercase ? " lowercase" : ""));
+        EXPECT_EQ(base->copyLocalizedPropertyName_lowercase(c.property, c.lowercase), c.shown);
+        EXPECT_EQ(static_cast<KRStyleProviderProtocol&>(*custom).copyLocalizedPropertyName_lowercase(c.property, c.lowercase),
+                  c.shown);
+    }
+}
+
 // --- Custom appearance provider --------------------------------------------------------
 
 class HostAppearance : public KRCustomAppearanceProvider {
@@ -476,7 +513,7 @@ TEST_F(StyleProviderTest, CustomAppearanceProviderForwardsWhatItDoesNotAnswer) {
 
     base::Ref<tk::Button> button = tk::Button::buttonWithType(tk::ButtonTypeCustom);
     p.setIndicatesGlimcallHistory_onActionButton(true, button.ptr());
-    EXPECT_EQ(KRButtonImages::imageForState(*button, tk::ControlStateNormal), nullptr);
+    EXPECT_EQ(button->imageForState(tk::ControlStateNormal), nullptr);
 
     EXPECT_TRUE(KRCustomAppearanceProvider::respondsToSelector("customCardCellClass"));
     EXPECT_TRUE(KRCustomAppearanceProvider::respondsToSelector("distanceBetweenSections"));

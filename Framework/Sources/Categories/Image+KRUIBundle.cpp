@@ -3,13 +3,13 @@
 #include "Categories/Image+Tinting.h"
 
 #include "Base/Bundle.h"
-#include "KRAppearanceImage.h"
+#include "Toolkit/Image.h"
 
 namespace KRUIBundle {
 
 KRImageRef krImageNamed(std::string_view name) {
     if (KRImageRef image = Tinting::kr_imageNamed(name)) return image;
-    return KRAppearanceImage::imageNamed_inBundle(name, *base::Bundle::mainBundle());
+    return tk::Image::imageWithContentsOfResource_inBundle(std::string(name), *base::Bundle::mainBundle());
 }
 
 }  // namespace KRUIBundle

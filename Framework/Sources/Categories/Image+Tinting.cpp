@@ -2,19 +2,19 @@
 
 #include "Base/Bundle.h"
 #include "Toolkit/Color.h"
-#include "KRAppearanceImage.h"
+#include "Toolkit/Image.h"
 #include "KRFrameworkSwitches.h"
 
 namespace Tinting {
 
 KRImageRef kr_imageNamed(std::string_view name) {
-    return KRAppearanceImage::imageNamed_inBundle(name, *KRKinrollUIBundle());
+    return tk::Image::imageWithContentsOfResource_inBundle(std::string(name), *KRKinrollUIBundle());
 }
 
 KRImageRef kr_tintedImageNamed_withTint(std::string_view name, const tk::Color* tint) {
     KRImageRef image = kr_imageNamed(name);
     if (!image || !tint) return image;
-    return KRImageRef(image->imageWithTint(*tint));
+    return KRImageRef(image->imageWithTintColor(*tint));
 }
 
 }  // namespace Tinting

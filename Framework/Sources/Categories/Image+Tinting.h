@@ -6,7 +6,7 @@
 #include <string_view>
 
 namespace Tinting {
-// The framework bundle's image of that name, or nothing.
+// The framework bundle's image of that name, read anew on each call, or nothing.
 KRImageRef kr_imageNamed(std::string_view name);
 // That image recoloured flat: every pixel takes the colour, keeping its alpha.
 KRImageRef kr_tintedImageNamed_withTint(std::string_view name, const tk::Color* tint);

@@ -1,11 +1,12 @@
 #include "Categories/String+KRAdditions.h"
 
 #include "Base/JapaneseTokenizer.h"
-#include "Base/IndexedCollation.h"
 #include "Base/Locale.h"
 #include "Base/ProcessSetting.h"
 #include "Base/StringUtilities.h"
 #include "Base/TextServices.h"
+#include "ContactsDatabase/KRPersonList.h"
+#include "ContactsDatabase/KRPersonNames.h"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -16,8 +17,6 @@ namespace KRAdditions {
 
 namespace {
 
-struct HooksTag;
-using Hooks = base::ProcessSetting<DatabaseTextHooks, HooksTag>;
 struct IndexScriptsTag;
 using IndexScripts = base::ProcessSetting<std::set<int>, IndexScriptsTag>;
 
@@ -33,39 +32,10 @@ bool isLettersOnly(std::string_view utf8) {
     return true;
 }
 
-std::vector<std::string> defaultSectionIndices() {
-    return base::IndexedCollation::currentCollation()->sectionIndexTitles();
-}
-
-bool defaultContainsNonLatin(std::string_view utf8) {
-    // A character of any script but Latin counts; the shared characters
-    // (digits, punctuation, spaces, emoji) and combining marks do not.
-    const auto length = static_cast<int32_t>(utf8.size());
-    for (int32_t i = 0; i < length;) {
-        UChar32 c;
-        U8_NEXT(utf8.data(), i, length, c);
-        if (c < 0) continue;
-        auto script = base::TextServices::scriptOfCharacter(static_cast<char32_t>(c));
-        if (!script) continue;
-        if (*script != base::TextServices::kScriptLatin && *script != 0 /* Common */ && *script != 1 /* Inherited */)
-            return true;
-    }
-    return false;
-}
-
-DatabaseTextHooks currentHooks() {
-    DatabaseTextHooks hooks = Hooks::get().value_or(DatabaseTextHooks{});
-    if (!hooks.copySectionIndices) hooks.copySectionIndices = defaultSectionIndices;
-    if (!hooks.containsNonLatinCharacters) hooks.containsNonLatinCharacters = defaultContainsNonLatin;
-    if (!hooks.containsEmojiCharacters)
-        hooks.containsEmojiCharacters = [](std::string_view s) { return base::TextServices::containsEmoji(s); };
-    return hooks;
-}
-
 std::set<int> indexScripts() {
     return IndexScripts::getOrMake([] {
         std::set<int> scripts;
-        for (const std::string& title : currentHooks().copySectionIndices()) {
+        for (const std::string& title : KRKinrollCopySectionIndices(nullptr)) {
             if (!isLettersOnly(title)) continue;
             if (auto script = base::TextServices::scriptOfCharacter(KR_firstUTF32Character(title)))
                 scripts.insert(*script);
@@ -92,11 +62,6 @@ std::string orReceiver(std::string result, std::string_view receiver) {
 }
 
 }  // namespace
-
-void setDatabaseTextHooks(DatabaseTextHooks hooks) {
-    Hooks::set(std::move(hooks));
-    IndexScripts::set(std::nullopt);
-}
 
 char32_t KR_firstUTF32Character(std::string_view string) {
     return base::firstUTF32Character(base::toUTF16(string));
@@ -132,11 +97,11 @@ std::string KR_stringByTransliteratingToPhoneticCharactersAsFamilyName(std::stri
 }
 
 bool KR_containsNonLatinCharacters(std::string_view string) {
-    return currentHooks().containsNonLatinCharacters(string);
+    return _KRStringContainsNonLatinCharacters(string);
 }
 
 bool KR_containsEmojiCharacters(std::string_view string) {
-    return currentHooks().containsEmojiCharacters(string);
+    return _KRStringContainsEmojiCharacters(string);
 }
 
 }  // namespace KRAdditions

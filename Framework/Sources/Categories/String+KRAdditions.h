@@ -6,7 +6,6 @@
 //
 // Main thread only: the Japanese tokenizer holds the string being converted.
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,24 +19,15 @@ char32_t KR_firstUTF32Character(std::string_view string);
 // The kana reading, word by word; words without a reading add nothing.
 std::string KR_stringByTransliteratingToKana(std::string_view string);
 // YES when the contact list's index is Latin and the name's first character
-// is of a script the index does not have.
+// is of a script the index does not have. The index is the contacts
+// database's for the current locale, read on first use and kept for the
+// process (the process reset forgets it).
 bool KR_shouldTransliterateToLatin(std::string_view string);
 // Kana for Japanese users, Zhuyin or Pinyin for names of ideographs, Latin
 // for names in another script under a Latin index; else the string itself.
 std::string KR_stringByTransliteratingToPhoneticCharactersAsFamilyName(std::string_view string, bool familyName);
+// The contacts database's script and emoji tests.
 bool KR_containsNonLatinCharacters(std::string_view string);
 bool KR_containsEmojiCharacters(std::string_view string);
-
-// What these operations need of the contacts database: its section-index
-// titles and its non-Latin and emoji tests. The defaults stand in until the
-// database library answers them (the current locale's index titles, and the
-// ICU tests of the base layer). Installed by the host or by tests; the process
-// reset restores the defaults and forgets the index scripts.
-struct DatabaseTextHooks {
-    std::function<std::vector<std::string>()> copySectionIndices;
-    std::function<bool(std::string_view)> containsNonLatinCharacters;
-    std::function<bool(std::string_view)> containsEmojiCharacters;
-};
-void setDatabaseTextHooks(DatabaseTextHooks hooks);
 
 }  // namespace KRAdditions

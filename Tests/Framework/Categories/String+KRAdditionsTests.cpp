@@ -16,10 +16,8 @@ protected:
         KRTest::SetUp();
         base::Locale::setPreferredLanguages({"en"});
     }
-    static void useIndex(std::vector<std::string> titles) {
-        setDatabaseTextHooks({[titles] { return titles; }, nullptr, nullptr});
-    }
-    static std::vector<std::string> latinIndex() { return {"A", "B", "C", "Z", "#"}; }
+    // The contact list's index is the database's for the current locale.
+    static void useIndexOfLocale(const std::string& locale) { base::Locale::setCurrentIdentifier(locale); }
     std::string phonetic(std::string_view name, bool family = false) {
         return KR_stringByTransliteratingToPhoneticCharactersAsFamilyName(name, family);
     }
@@ -33,7 +31,7 @@ TEST_F(KRAdditionsTest, FirstUTF32Character) {
 }
 
 TEST_F(KRAdditionsTest, LatinIndexTransliteratesOtherScriptsToTitleCaseDecomposed) {
-    useIndex(latinIndex());
+    useIndexOfLocale("en_US");
     EXPECT_TRUE(KR_shouldTransliterateToLatin("Иван"));
     EXPECT_EQ(phonetic("Иван"), "Ivan");
     EXPECT_TRUE(KR_shouldTransliterateToLatin("Ελένη"));
@@ -43,28 +41,41 @@ TEST_F(KRAdditionsTest, LatinIndexTransliteratesOtherScriptsToTitleCaseDecompose
     EXPECT_EQ(phonetic("Anna"), "Anna");
 }
 
-TEST_F(KRAdditionsTest, IndexScriptsComeFromLetterTitlesOnlyAndAreComputedOnce) {
-    // A Cyrillic index with "#" and a digit title: Latin is not among its scripts.
-    int asked = 0;
-    setDatabaseTextHooks({[&asked] {
-                              ++asked;
-                              return std::vector<std::string>{"А", "Б", "#", "1"};
-                          },
-                          nullptr, nullptr});
+TEST_F(KRAdditionsTest, EveryScriptOfTheIndexIsKeptAndTheIndexIsReadOnce) {
+    // The Russian index has Cyrillic and Latin letters (and "#"): neither
+    // script is transliterated, Greek is.
+    useIndexOfLocale("ru_RU");
     EXPECT_FALSE(KR_shouldTransliterateToLatin("Иван"));
-    EXPECT_FALSE(KR_shouldTransliterateToLatin("Anna"));
     EXPECT_EQ(phonetic("Иван"), "Иван");
-    EXPECT_EQ(asked, 1);
-
-    // Mixed Latin and Cyrillic index: neither script is transliterated, Greek is.
-    useIndex({"A", "B", "А", "Б"});
-    EXPECT_FALSE(KR_shouldTransliterateToLatin("Иван"));
+    EXPECT_FALSE(KR_shouldTransliterateToLatin("Anna"));
     EXPECT_TRUE(KR_shouldTransliterateToLatin("Ελένη"));
+
+    // A later change of locale is not seen: the index scripts are kept.
+    useIndexOfLocale("en_US");
+    EXPECT_FALSE(KR_shouldTransliterateToLatin("Иван"));
 }
+
+// Each case is a test of its own: the index scripts are read once per process state.
+struct IndexCase {
+    const char* locale;
+    const char* name;
+    bool transliterated;
+};
+class KRAdditionsIndexTest : public KRAdditionsTest, public testing::WithParamInterface<IndexCase> {};
+
+TEST_P(KRAdditionsIndexTest, NamesOfAScriptOutsideTheIndexAreTransliterated) {
+    useIndexOfLocale(GetParam().locale);
+    EXPECT_EQ(KR_shouldTransliterateToLatin(GetParam().name), GetParam().transliterated);
+}
+
+INSTANTIATE_TEST_SUITE_P(KanaAndHangulIndexes, KRAdditionsIndexTest,
+                         testing::Values(IndexCase{"ja_JP", "さくら", false}, IndexCase{"ja_JP", "Иван", true},
+                                         IndexCase{"ko_KR", "김민준", false}, IndexCase{"ko_KR", "さくら", true},
+                                         IndexCase{"en_US", "김민준", true}, IndexCase{"el_GR", "Ελένη", false}));
 
 TEST_F(KRAdditionsTest, JapaneseUsersGetKanaForEveryName) {
     if (!base::JapaneseTokenizer::shared().isAvailable()) GTEST_SKIP() << "no Japanese dictionary installed";
-    useIndex(latinIndex());
+    useIndexOfLocale("en_US");
     base::Locale::setPreferredLanguages({"ja", "en"});
     EXPECT_EQ(phonetic("山田太郎"), "ヤマダタロウ");
     // A Latin name goes through the tokenizer too, and Latin words have no reading.
@@ -75,7 +86,6 @@ TEST_F(KRAdditionsTest, JapaneseUsersGetKanaForEveryName) {
 TEST_F(KRAdditionsTest, IdeographNamesFollowTheKeyboards) {
     struct Case {
         const char* what;
-        std::vector<std::string> index;
         std::string current;
         std::vector<std::string> active;
         std::string expected;
@@ -83,16 +93,15 @@ TEST_F(KRAdditionsTest, IdeographNamesFollowTheKeyboards) {
     const std::string pinyin = base::TextServices::pinyin("单王", true);
     const std::string zhuyin = base::TextServices::zhuyin("单王", true);
     const Case cases[] = {
-        {"Pinyin current, both active, Latin index", latinIndex(), "Pinyin", {"Pinyin", "Zhuyin"}, pinyin},
-        {"only a Zhuyin keyboard, Latin index", latinIndex(), "", {"Zhuyin"}, zhuyin},
-        {"only a Zhuyin keyboard, non-Latin index", {"あ", "か"}, "", {"Zhuyin"}, zhuyin},
-        {"current Zhuyin though Pinyin is active", {"あ"}, "Zhuyin", {"Pinyin", "Zhuyin"}, zhuyin},
-        {"Zhuyin and Pinyin active, Latin index", latinIndex(), "", {"Zhuyin", "Pinyin"}, pinyin},
-        {"no Zhuyin keyboard, non-Latin index", {"あ", "か"}, "", {}, "单王"},
+        {"Pinyin current, both active", "Pinyin", {"Pinyin", "Zhuyin"}, pinyin},
+        {"only a Zhuyin keyboard", "", {"Zhuyin"}, zhuyin},
+        {"current Zhuyin though Pinyin is active", "Zhuyin", {"Pinyin", "Zhuyin"}, zhuyin},
+        {"Zhuyin and Pinyin active", "", {"Zhuyin", "Pinyin"}, pinyin},
+        {"no keyboards", "", {}, pinyin},
     };
+    useIndexOfLocale("zh_CN");  // a Latin index
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        useIndex(c.index);
         base::KeyboardInputModes::setCurrentVariant(c.current);
         base::KeyboardInputModes::setActiveVariants(c.active);
         EXPECT_EQ(phonetic("单王", true), c.expected);

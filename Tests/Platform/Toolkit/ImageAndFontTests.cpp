@@ -73,6 +73,38 @@ TEST_F(ImageTest, AFileThatDoesNotDecodeIsLoggedAndCountsAsMissing) {
     EXPECT_FALSE(Image::imageWithData(base::Data{1, 2, 3}));
 }
 
+TEST_F(ImageTest, ContentsOfFormsReadTheFileAnewAndKeepNothing) {
+    writeFile(frameworkRoot / "badge@2x.png", png(4, 2, kRed));
+    writeFile(frameworkRoot / "broken.png", base::Data{0x89, 'P', 'N', 'G', 1, 2, 3});
+    const base::Ref<base::Bundle> framework = base::Bundle::frameworkBundle();
+
+    base::RefPtr<Image> first = Image::imageWithContentsOfResource_inBundle("badge", *framework);
+    base::RefPtr<Image> second = Image::imageWithContentsOfResource_inBundle("badge", *framework);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_EQ(first->retainCount(), 1) << "nothing else holds it";
+    EXPECT_EQ(first->scale(), 2);
+    EXPECT_EQ(first->size(), Size(2, 1));
+    EXPECT_EQ(first->CGImage().bitmap().premultiplied(0, 0), kRed);
+
+    // The kept image is another object, and reading anew does not replace it.
+    base::RefPtr<Image> kept = Image::imageNamed("badge");
+    ASSERT_TRUE(kept);
+    EXPECT_NE(kept.get(), first.get());
+    EXPECT_TRUE(Image::imageWithContentsOfResource_inBundle("badge", *framework));
+    EXPECT_EQ(Image::imageNamed("badge").get(), kept.get());
+
+    base::RefPtr<Image> byPath = Image::imageWithContentsOfFile(frameworkRoot / "badge@2x.png");
+    ASSERT_TRUE(byPath);
+    EXPECT_EQ(byPath->scale(), 2);
+    EXPECT_FALSE(Image::imageWithContentsOfFile(frameworkRoot / "missing.png"));
+    EXPECT_FALSE(Image::imageWithContentsOfResource_inBundle("missing", *framework));
+    EXPECT_FALSE(Image::imageWithContentsOfResource_inBundle("", *framework));
+    EXPECT_TRUE(logs().lines().empty());
+    EXPECT_FALSE(Image::imageWithContentsOfResource_inBundle("broken", *framework));
+    EXPECT_FALSE(logs().lines().empty()) << "a file that does not decode is logged";
+}
+
 TEST_F(ImageTest, PNGAndJPEGDataRoundTrip) {
     auto source = Image::imageWithCGImage_scale_orientation(picture(5, 3, [](int, int) { return 0xFF808080; }), 1,
                                                             ImageOrientationUp);
@@ -259,6 +291,34 @@ TEST_F(FontTest, LabelsMeasureTheirTextWithTheirFont) {
     Rect limited = label->textRectForBounds_limitedToNumberOfLines(Rect(5, 5, 60, 1000), 2);
     EXPECT_EQ(limited.origin, Point(5, 5));
     EXPECT_LE(limited.size.height, std::ceil(2 * lineHeight));
+}
+
+TEST_F(FontTest, LineSpacingGoesBetweenTheLinesOnly) {
+    auto label = Label::create();
+    label->setFont(Font::systemFontOfSize(10));
+    label->setNumberOfLines(0);
+    struct Case {
+        const char* text;
+        int lines;
+    } cases[] = {{"one", 1}, {"one\ntwo", 2}, {"one\ntwo\nthree\nfour", 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        label->setText(c.text);
+        label->setLineSpacing(0);
+        const Size plain = label->sizeThatFits(Size(0, 0));
+        label->setLineSpacing(7);
+        const Size spaced = label->sizeThatFits(Size(0, 0));
+        EXPECT_EQ(spaced.width, plain.width);
+        EXPECT_NEAR(spaced.height - plain.height, 7 * (c.lines - 1), 1);
+        EXPECT_NEAR(label->intrinsicContentSize().height, spaced.height, 0.01);
+    }
+    // Only a change asks for a redraw.
+    const int redraws = label->needsDisplayCount();
+    label->setLineSpacing(7);
+    EXPECT_EQ(label->needsDisplayCount(), redraws);
+    label->setLineSpacing(3);
+    EXPECT_EQ(label->lineSpacing(), 3);
+    EXPECT_EQ(label->needsDisplayCount(), redraws + 1);
 }
 
 }  // namespace

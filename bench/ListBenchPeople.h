@@ -1,0 +1,90 @@
+#pragma once
+// Generated people for the list benchmarks: the same names for the same count
+// on every machine (a fixed-seed mixer, no library distributions). Last names
+// start with letters in rough proportion to a Latin-script address book, one
+// person in a hundred has a name that starts with a digit ("#"), every person
+// has a mobile number and every other one an email address.
+
+#include "ContactsDatabase/KRKinroll.h"
+#include "ContactsDatabase/KRMultiValue.h"
+
+#include <cstdint>
+#include <string>
+
+namespace list_bench {
+
+class NameGenerator {
+public:
+    explicit NameGenerator(uint64_t seed = 0x5EEDC0FFEE) : m_state(seed) {}
+
+    uint64_t next() {
+        uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    size_t below(size_t bound) { return size_t(next() % bound); }
+
+    std::string lastName() {
+        // Weights per initial letter, A to Z.
+        static constexpr int kWeights[26] = {6, 9, 7, 5, 3, 4, 5, 7, 1, 3, 4, 5, 8,
+                                             3, 2, 5, 1, 5, 9, 4, 1, 2, 5, 1, 1, 1};
+        static constexpr int kTotal = [] {
+            int total = 0;
+            for (int w : kWeights) total += w;
+            return total;
+        }();
+        int pick = int(below(kTotal));
+        int letter = 0;
+        while (pick >= kWeights[letter]) pick -= kWeights[letter++];
+        std::string name(1, char('A' + letter));
+        name += syllables(1 + below(3));
+        return name;
+    }
+
+    std::string firstName() {
+        std::string name(1, char('A' + below(26)));
+        name += syllables(1 + below(2));
+        return name;
+    }
+
+private:
+    std::string syllables(size_t count) {
+        static const char* const kSyllables[] = {"an", "ber", "cho", "del", "es", "fin", "gor", "hal", "im", "jo",
+                                                 "kel", "lan", "mor", "nis", "ov", "per", "qui", "ros", "sen", "tor",
+                                                 "ul", "ven", "wik", "xan", "yor", "zel"};
+        std::string out;
+        for (size_t i = 0; i < count; ++i) out += kSyllables[below(std::size(kSyllables))];
+        return out;
+    }
+
+    uint64_t m_state;
+};
+
+// Adds `count` generated people to `kinroll` and saves them in one save.
+inline bool seedPeople(KRKinrollRef kinroll, int count) {
+    NameGenerator names;
+    for (int i = 0; i < count; ++i) {
+        base::Ref<KRRecord> person = base::adoptRef(KRPersonCreate());
+        std::string last = names.lastName();
+        const std::string first = names.firstName();
+        if (i % 100 == 99) last = std::to_string(i % 10) + last;
+        KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value(first));
+        KRRecordSetValue(person.ptr(), kKRPersonLastNameProperty, base::Value(last));
+        base::Ref<KRMultiValue> phones = base::adoptRef(KRMultiValueCreateMutable(kKRMultiStringPropertyType));
+        KRMultiValueAddValueAndLabel(phones.ptr(), base::Value("+1 555 " + std::to_string(1000000 + i)),
+                                     kKRPersonPhoneMobileLabel, nullptr);
+        KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, base::Value(base::RefPtr<base::Object>(phones.ptr())));
+        if (i % 2 == 0) {
+            base::Ref<KRMultiValue> emails = base::adoptRef(KRMultiValueCreateMutable(kKRMultiStringPropertyType));
+            KRMultiValueAddValueAndLabel(emails.ptr(), base::Value(first + "." + last + "@example.org"), kKRHomeLabel,
+                                         nullptr);
+            KRRecordSetValue(person.ptr(), kKRPersonEmailProperty,
+                             base::Value(base::RefPtr<base::Object>(emails.ptr())));
+        }
+        if (!KRKinrollAddRecord(kinroll, person.ptr())) return false;
+    }
+    return KRKinrollSave(kinroll);
+}
+
+}  // namespace list_bench
