@@ -13,6 +13,11 @@ std::optional<KRImageCodec> currentCodec() {
 }
 }  // namespace
 
+bool KRImageHasCodec() {
+    std::lock_guard lock(g_codecLock);
+    return g_codec.has_value();
+}
+
 void KRImageSetCodec(std::optional<KRImageCodec> codec) {
     std::lock_guard lock(g_codecLock);
     g_codec = std::move(codec);
@@ -74,6 +79,12 @@ void KRImageSet::setOriginal(std::optional<base::Data> data, std::optional<KRIma
             if (std::optional<KRImagePixels> pixels = codec->decode(*m_original); pixels && pixels->isValid())
                 m_crop = KRImageClampCropRect(*m_crop, pixels->width, pixels->height);
     }
+    invalidateDerivedFormats();
+}
+
+void KRImageSet::setStoredOriginal(base::Data data, std::optional<KRImageRect> crop) {
+    m_original = std::move(data);
+    m_crop = crop;
     invalidateDerivedFormats();
 }
 

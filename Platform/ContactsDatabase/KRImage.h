@@ -35,6 +35,7 @@ struct KRImageCodec {
 };
 // The codec every KRImageSet uses; nothing installed means no derived formats.
 void KRImageSetCodec(std::optional<KRImageCodec> codec);
+bool KRImageHasCodec();
 
 struct KRImageRect {
     int x = 0, y = 0, width = 0, height = 0;
@@ -59,6 +60,8 @@ public:
     // Stores data for one format as given (an imported derived picture); a new
     // original drops it.
     void setFormat(int format, std::optional<base::Data> data);
+    // An original read back from storage, whose crop was clamped when it was set.
+    void setStoredOriginal(base::Data data, std::optional<KRImageRect> crop);
     // The data of a format, derived from the original when not stored.
     std::optional<base::Data> dataForFormat(int format);
     std::optional<KRImageRect> cropRect() const { return m_crop; }

@@ -2,6 +2,7 @@
 
 #include "Base/Assert.h"
 #include "ContactsDatabase/KRPersonDerivedData.h"
+#include "ContactsDatabase/KRPersonImage.h"
 #include "ContactsDatabase/KRProperties.h"
 #include "ContactsDatabase/KRTestSupport.h"
 
@@ -352,6 +353,8 @@ bool KRKinroll::writePending(std::unordered_map<const KRRecord*, KRRecordID>& ne
         }
         for (const auto& [slot, tone] : record->pendingSounds())
             if (!store.writeSound(id, slot, tone, error)) return false;
+        if (KRImageSet* images = record->pendingImages())
+            if (!kr_detail::writeImageSet(store, id, *images, error)) return false;
         if (record->recordType() == kKRPersonType) updated.push_back(id);
     }
     for (const auto& [group, person] : m_pendingMembers) {

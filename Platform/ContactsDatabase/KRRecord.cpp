@@ -5,6 +5,7 @@
 #include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRLinking.h"
 #include "ContactsDatabase/KRMultiValue.h"
+#include "ContactsDatabase/KRPersonImage.h"
 #include "ContactsDatabase/KRPersonNames.h"
 #include "ContactsDatabase/KRPolicy.h"
 #include "ContactsDatabase/KRProperties.h"
@@ -87,6 +88,25 @@ void KRRecord::setPendingSound(int slot, std::optional<std::string> tone) {
     m_pendingSounds[slot] = std::move(tone);
 }
 
+KRImageSet& KRRecord::images() {
+    if (m_pendingImages) return *m_pendingImages;
+    if (!m_storedImages) {
+        m_storedImages.emplace();
+        if (isStored() && m_kinroll) kr_detail::loadImageSet(m_kinroll->store(), m_id, *m_storedImages);
+    }
+    return *m_storedImages;
+}
+
+KRImageSet& KRRecord::pendingImagesForChange() {
+    if (!m_pendingImages) m_pendingImages = images();
+    return *m_pendingImages;
+}
+
+void KRRecord::invalidateCachedImages() {
+    m_storedImages.reset();
+    if (m_pendingImages) m_pendingImages->invalidateDerivedFormats();
+}
+
 void KRRecord::loadSourceAttributes() {
     if (m_sourceAttributes) return;
     m_sourceAttributes.emplace();
@@ -116,18 +136,23 @@ void KRRecord::setNewSource(KRRecord* source) { m_newSource = source; }
 void KRRecord::commitPending() {
     m_pending.clear();
     m_pendingSounds.clear();
+    std::optional<KRImageSet> committedImages = std::move(m_pendingImages);
+    m_pendingImages.reset();
     invalidateStored();
+    if (committedImages) m_storedImages = std::move(committedImages);
 }
 
 void KRRecord::discardPending() {
     if (!isStored()) return;
     m_pending.clear();
     m_pendingSounds.clear();
+    m_pendingImages.reset();
 }
 
 void KRRecord::invalidateStored() {
     m_stored.reset();
     m_storedSounds.reset();
+    m_storedImages.reset();
     // Policies and attributes of a source change only through seeding.
     m_sourceAttributes.reset();
     m_policy = nullptr;

@@ -24,6 +24,7 @@
 // device, writable on every record.
 
 #include "ContactsDatabase/KRConstants.h"
+#include "ContactsDatabase/KRImage.h"
 #include "ContactsDatabase/KRPolicy.h"
 #include "ContactsDatabase/KRStore.h"
 
@@ -66,13 +67,21 @@ public:
     void setPendingValue(KRPropertyID property, base::Value value);
     std::optional<std::string> sound(int slot);
     void setPendingSound(int slot, std::optional<std::string> tone);
+    // The person's pictures: the pending set when changed, else the stored
+    // one (loaded on first use). `pendingImagesForChange` starts a pending set
+    // from the current one.
+    KRImageSet& images();
+    KRImageSet& pendingImagesForChange();
+    // Drops the derived pictures kept in memory (they are made or read again).
+    void invalidateCachedImages();
 
     // Source records: attributes and policy (loaded with the record).
     const kr_detail::SourceAttributes& sourceAttributes();
     KRPolicy* policy();
 
     // Handle bookkeeping (KRKinroll only).
-    bool hasPendingChanges() const { return !m_pending.empty() || !m_pendingSounds.empty(); }
+    bool hasPendingChanges() const { return !m_pending.empty() || !m_pendingSounds.empty() || m_pendingImages; }
+    KRImageSet* pendingImages() { return m_pendingImages ? &*m_pendingImages : nullptr; }
     const std::map<KRPropertyID, base::Value>& pendingValues() const { return m_pending; }
     const std::map<int, std::optional<std::string>>& pendingSounds() const { return m_pendingSounds; }
     void attach(KRKinroll* kinroll) { m_kinroll = kinroll; }
@@ -109,6 +118,8 @@ private:
     std::map<KRPropertyID, base::Value> m_pending;
     std::optional<std::map<int, std::string>> m_storedSounds;
     std::map<int, std::optional<std::string>> m_pendingSounds;
+    std::optional<KRImageSet> m_storedImages;
+    std::optional<KRImageSet> m_pendingImages;
     std::optional<kr_detail::SourceAttributes> m_sourceAttributes;
     base::RefPtr<KRPolicy> m_policy;
     bool m_dirty = false;

@@ -159,8 +159,20 @@ INSERT INTO settings (key, value) VALUES ('sort_locale', '');
 PRAGMA user_version = 2;
 )sql";
 
+// Version 3: the favourites list, in order.
+const char* const kSchemaVersion3 = R"sql(
+CREATE TABLE favorites (
+    position INTEGER PRIMARY KEY,
+    person_id INTEGER NOT NULL,
+    property INTEGER NOT NULL,
+    identifier INTEGER NOT NULL,
+    type INTEGER NOT NULL
+);
+PRAGMA user_version = 3;
+)sql";
+
 // Forward migrations, oldest first: entry i brings the file from version i to i + 1.
-const char* const kMigrations[] = {kSchemaVersion1, kSchemaVersion2};
+const char* const kMigrations[] = {kSchemaVersion1, kSchemaVersion2, kSchemaVersion3};
 static_assert(sizeof(kMigrations) / sizeof(kMigrations[0]) == Store::kSchemaVersion);
 
 }  // namespace
@@ -194,6 +206,10 @@ public:
         else sqlite3_bind_null(m_s, i);
         return *this;
     }
+    Statement& bindBlob(int i, const base::Data& v) {
+        if (m_s) sqlite3_bind_blob64(m_s, i, v.data(), v.size(), SQLITE_TRANSIENT);
+        return *this;
+    }
     int step() { return m_s ? sqlite3_step(m_s) : SQLITE_ERROR; }
     // A write step: counted for the crash test, done when it finished.
     bool run() {
@@ -202,6 +218,10 @@ public:
     }
     int64_t int64(int column) const { return sqlite3_column_int64(m_s, column); }
     bool isNull(int column) const { return sqlite3_column_type(m_s, column) == SQLITE_NULL; }
+    base::Data blob(int column) const {
+        const auto* b = static_cast<const uint8_t*>(sqlite3_column_blob(m_s, column));
+        return b ? base::Data(b, b + sqlite3_column_bytes(m_s, column)) : base::Data();
+    }
     std::string text(int column) const {
         const unsigned char* t = sqlite3_column_text(m_s, column);
         return t ? std::string(reinterpret_cast<const char*>(t), size_t(sqlite3_column_bytes(m_s, column))) : std::string();
@@ -855,6 +875,61 @@ bool Store::setMe(std::optional<KRRecordID> personID, KRErrorOut error) {
     Statement s = statement("INSERT OR REPLACE INTO me (slot, person_id) VALUES (0, ?1)");
     s.bind(1, *personID);
     return s.run() || storageError(error, "setting the me card");
+}
+
+std::vector<StoredImage> Store::loadImages(KRRecordID personID) {
+    Statement s = statement(
+        "SELECT format, data, crop_x, crop_y, crop_width, crop_height FROM images WHERE person_id = ?1 ORDER BY format");
+    s.bind(1, personID);
+    std::vector<StoredImage> images;
+    while (s.step() == SQLITE_ROW) {
+        StoredImage image{int(s.int64(0)), s.blob(1), std::nullopt};
+        if (!s.isNull(2))
+            image.crop = std::array<int, 4>{int(s.int64(2)), int(s.int64(3)), int(s.int64(4)), int(s.int64(5))};
+        images.push_back(std::move(image));
+    }
+    return images;
+}
+
+bool Store::writeImages(KRRecordID personID, const std::vector<StoredImage>& images, KRErrorOut error) {
+    {
+        Statement s = statement("DELETE FROM images WHERE person_id = ?1");
+        s.bind(1, personID);
+        if (!s.run()) return storageError(error, "clearing a person's pictures");
+    }
+    for (const StoredImage& image : images) {
+        Statement s = statement(
+            "INSERT INTO images (person_id, format, data, crop_x, crop_y, crop_width, crop_height) "
+            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        s.bind(1, personID).bind(2, image.format).bindBlob(3, image.data);
+        if (image.crop) s.bind(4, (*image.crop)[0]).bind(5, (*image.crop)[1]).bind(6, (*image.crop)[2]).bind(7, (*image.crop)[3]);
+        if (!s.run()) return storageError(error, "writing a person's picture");
+    }
+    return true;
+}
+
+std::vector<StoredFavorite> Store::favorites() {
+    Statement s = statement("SELECT person_id, property, identifier, type FROM favorites ORDER BY position");
+    std::vector<StoredFavorite> entries;
+    while (s.step() == SQLITE_ROW)
+        entries.push_back({KRRecordID(s.int64(0)), KRPropertyID(s.int64(1)), KRMultiValueIdentifier(s.int64(2)),
+                           int(s.int64(3))});
+    return entries;
+}
+
+bool Store::writeFavorites(const std::vector<StoredFavorite>& entries, KRErrorOut error) {
+    {
+        Statement s = statement("DELETE FROM favorites");
+        if (!s.run()) return storageError(error, "clearing the favourites");
+    }
+    int64_t position = 0;
+    for (const StoredFavorite& entry : entries) {
+        Statement s = statement(
+            "INSERT INTO favorites (position, person_id, property, identifier, type) VALUES (?1, ?2, ?3, ?4, ?5)");
+        s.bind(1, position++).bind(2, entry.personID).bind(3, entry.property).bind(4, entry.identifier).bind(5, entry.type);
+        if (!s.run()) return storageError(error, "writing the favourites");
+    }
+    return true;
 }
 
 bool Store::setDefaultSource(KRRecordID sourceID, KRErrorOut error) {

@@ -5,7 +5,7 @@
 //
 // The file is <directory>/Kinroll.sqlitedb, in WAL mode with
 // synchronous=NORMAL, foreign keys on and a busy timeout, so several handles
-// and processes share it. Schema (version 2):
+// and processes share it. Schema (version 3):
 //
 //   records          every record: id (AUTOINCREMENT, never reused; the local
 //                    source is 0), type, source_id
@@ -24,11 +24,14 @@
 //   group_members    group membership
 //   sources, accounts, policy_rules, policy_labels
 //                    sources with account, read-only/remote flags and policy
+//   favorites        the favourites list: person, property, value identifier
+//                    and call type, in list order
 //   me, default_source, settings (the commit generation, the locale of the
 //                    stored sort data)
 
 #include "ContactsDatabase/KRTypes.h"
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -86,13 +89,26 @@ struct SearchRow {
     KRRecordID sourceID;  // -1 when none
 };
 
+struct StoredImage {
+    int format;
+    base::Data data;
+    std::optional<std::array<int, 4>> crop;  // x, y, width, height
+};
+
+struct StoredFavorite {
+    KRRecordID personID;
+    KRPropertyID property;
+    KRMultiValueIdentifier identifier;
+    int type;
+};
+
 // What the save hook computes for a person (see KRPersonDerivedData.h).
 struct DerivedData;
 
 class Store {
 public:
     static constexpr const char* kFileName = "Kinroll.sqlitedb";
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     static std::unique_ptr<Store> open(const std::string& directory, KRErrorOut error);
     ~Store();
@@ -184,6 +200,14 @@ public:
     bool writePolicyRule(KRRecordID sourceID, const PolicyRule& rule, KRErrorOut error);
     bool setMe(std::optional<KRRecordID> personID, KRErrorOut error);
     bool setDefaultSource(KRRecordID sourceID, KRErrorOut error);
+
+    // A person's pictures; writing replaces all of them (inside a transaction).
+    std::vector<StoredImage> loadImages(KRRecordID personID);
+    bool writeImages(KRRecordID personID, const std::vector<StoredImage>& images, KRErrorOut error);
+
+    // The favourites list, in order; writing replaces all of it (inside a transaction).
+    std::vector<StoredFavorite> favorites();
+    bool writeFavorites(const std::vector<StoredFavorite>& entries, KRErrorOut error);
 
     // Runs `body` in one transaction; rolls back when it answers false.
     bool transaction(KRErrorOut error, const std::function<bool()>& body);
