@@ -1,8 +1,11 @@
 #include "KRRecordMerger.h"
 
+#include "Base/ImageCodec.h"
+#include "ContactsDatabase/KRImage.h"
 #include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRLinking.h"
 #include "ContactsDatabase/KRMultiValue.h"
+#include "ContactsDatabase/KRPersonImage.h"
 #include "ContactsDatabase/KRPersonNames.h"
 #include "ContactsDatabase/KRProperties.h"
 #include "ContactsDatabase/KRTestSupport.h"
@@ -26,6 +29,7 @@ protected:
     }
     void TearDown() override {
         m_kinroll = nullptr;
+        KRImageSetCodec(std::nullopt);
         KRTest::TearDown();
     }
     KRKinrollRef kinroll() { return m_kinroll.get(); }
@@ -48,6 +52,11 @@ protected:
         EXPECT_TRUE(KRKinrollAddRecord(kinroll(), person.ptr()));
         EXPECT_TRUE(KRKinrollSave(kinroll()));
         return person;
+    }
+    static base::Data picture(uint8_t shade) {
+        base::RGBAImage image{4, 4, {}};
+        for (int i = 0; i < 16; ++i) image.pixels.insert(image.pixels.end(), {shade, shade, shade, 255});
+        return base::ImageCodec::encodePNG(image);
     }
     static std::string text(KRRecordRef record, KRPropertyID property) {
         return KRRecordCopyValueUnfiltered(record, property).stringOr("(none)");
@@ -190,6 +199,26 @@ TEST_F(KRRecordMergerTests, EntriesHiddenByTheSourcePolicySurviveTheMerge) {
               (Entries{{"_$!<Home>!$_", base::Value("one@x.y")},
                        {"_$!<Work>!$_", base::Value("two@x.y")},
                        {std::nullopt, base::Value("three@x.y")}}));
+}
+
+TEST_F(KRRecordMergerTests, ACardWithAPictureReplacesTheStoredOneAndOneWithoutLeavesIt) {
+    Ref<KRRecord> person = stored();
+    ASSERT_TRUE(KRPersonSetImageData(person.ptr(), picture(10)));
+    ASSERT_TRUE(KRKinrollSave(kinroll()));
+
+    Ref<KRRecord> plain = base::adoptRef(KRPersonCreate());
+    KRRecordSetValue(plain.ptr(), kKRPersonNoteProperty, base::Value("no picture"));
+    KRRecordMerger::mergeVCardRecord_withProperties_intoRecord(plain.ptr(), std::nullopt, person.ptr());
+    EXPECT_EQ(KRPersonCopyImageData(person.ptr()), picture(10));
+
+    Ref<KRRecord> pictured = base::adoptRef(KRPersonCreate());
+    ASSERT_TRUE(KRPersonSetImageData(pictured.ptr(), picture(200)));
+    const int saves = KRTestGetCounters().saves;
+    KRRecordMerger::mergeVCardRecord_withProperties_intoRecord(pictured.ptr(), KRPropertyList{}, person.ptr());
+    EXPECT_EQ(KRTestGetCounters().saves, saves + 1);
+    Ref<KRKinroll> other = base::adoptRef(KRKinrollCreateWithOptions(nullptr));
+    EXPECT_EQ(KRPersonCopyImageData(KRKinrollGetPersonWithRecordID(other.ptr(), KRRecordGetRecordID(person.ptr()))),
+              picture(200));
 }
 
 }  // namespace
