@@ -355,6 +355,8 @@ bool KRKinroll::writePending(std::unordered_map<const KRRecord*, KRRecordID>& ne
             if (!store.writeSound(id, slot, tone, error)) return false;
         if (KRImageSet* images = record->pendingImages())
             if (!kr_detail::writeImageSet(store, id, *images, error)) return false;
+        if (const auto& extras = record->pendingVCardExtras())
+            if (!store.writeVCardExtras(id, *extras, error)) return false;
         if (record->recordType() == kKRPersonType) updated.push_back(id);
     }
     for (const auto& [group, person] : m_pendingMembers) {

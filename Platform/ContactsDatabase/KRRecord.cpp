@@ -107,6 +107,18 @@ void KRRecord::invalidateCachedImages() {
     if (m_pendingImages) m_pendingImages->invalidateDerivedFormats();
 }
 
+const std::vector<std::string>& KRRecord::vCardExtras() {
+    if (m_unified) return m_unified->members.front()->vCardExtras();
+    if (m_pendingExtras) return *m_pendingExtras;
+    if (!m_storedExtras) {
+        m_storedExtras.emplace();
+        if (isStored() && m_kinroll) *m_storedExtras = m_kinroll->store().loadVCardExtras(m_id);
+    }
+    return *m_storedExtras;
+}
+
+void KRRecord::setPendingVCardExtras(std::vector<std::string> lines) { m_pendingExtras = std::move(lines); }
+
 void KRRecord::loadSourceAttributes() {
     if (m_sourceAttributes) return;
     m_sourceAttributes.emplace();
@@ -138,6 +150,7 @@ void KRRecord::commitPending() {
     m_pendingSounds.clear();
     std::optional<KRImageSet> committedImages = std::move(m_pendingImages);
     m_pendingImages.reset();
+    m_pendingExtras.reset();
     invalidateStored();
     if (committedImages) m_storedImages = std::move(committedImages);
 }
@@ -147,12 +160,14 @@ void KRRecord::discardPending() {
     m_pending.clear();
     m_pendingSounds.clear();
     m_pendingImages.reset();
+    m_pendingExtras.reset();
 }
 
 void KRRecord::invalidateStored() {
     m_stored.reset();
     m_storedSounds.reset();
     m_storedImages.reset();
+    m_storedExtras.reset();
     // Policies and attributes of a source change only through seeding.
     m_sourceAttributes.reset();
     m_policy = nullptr;

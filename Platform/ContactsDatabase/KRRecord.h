@@ -74,13 +74,18 @@ public:
     KRImageSet& pendingImagesForChange();
     // Drops the derived pictures kept in memory (they are made or read again).
     void invalidateCachedImages();
+    // vCard lines the database has no field for, kept to be written back
+    // (pending over stored, like values).
+    const std::vector<std::string>& vCardExtras();
+    void setPendingVCardExtras(std::vector<std::string> lines);
+    const std::optional<std::vector<std::string>>& pendingVCardExtras() const { return m_pendingExtras; }
 
     // Source records: attributes and policy (loaded with the record).
     const kr_detail::SourceAttributes& sourceAttributes();
     KRPolicy* policy();
 
     // Handle bookkeeping (KRKinroll only).
-    bool hasPendingChanges() const { return !m_pending.empty() || !m_pendingSounds.empty() || m_pendingImages; }
+    bool hasPendingChanges() const { return !m_pending.empty() || !m_pendingSounds.empty() || m_pendingImages || m_pendingExtras; }
     KRImageSet* pendingImages() { return m_pendingImages ? &*m_pendingImages : nullptr; }
     const std::map<KRPropertyID, base::Value>& pendingValues() const { return m_pending; }
     const std::map<int, std::optional<std::string>>& pendingSounds() const { return m_pendingSounds; }
@@ -120,6 +125,8 @@ private:
     std::map<int, std::optional<std::string>> m_pendingSounds;
     std::optional<KRImageSet> m_storedImages;
     std::optional<KRImageSet> m_pendingImages;
+    std::optional<std::vector<std::string>> m_storedExtras;
+    std::optional<std::vector<std::string>> m_pendingExtras;
     std::optional<kr_detail::SourceAttributes> m_sourceAttributes;
     base::RefPtr<KRPolicy> m_policy;
     bool m_dirty = false;

@@ -908,6 +908,29 @@ bool Store::writeImages(KRRecordID personID, const std::vector<StoredImage>& ima
     return true;
 }
 
+std::vector<std::string> Store::loadVCardExtras(KRRecordID id) {
+    Statement s = statement("SELECT line FROM vcard_extras WHERE record_id = ?1 ORDER BY position");
+    s.bind(1, id);
+    std::vector<std::string> lines;
+    while (s.step() == SQLITE_ROW) lines.push_back(s.text(0));
+    return lines;
+}
+
+bool Store::writeVCardExtras(KRRecordID id, const std::vector<std::string>& lines, KRErrorOut error) {
+    {
+        Statement s = statement("DELETE FROM vcard_extras WHERE record_id = ?1");
+        s.bind(1, id);
+        if (!s.run()) return storageError(error, "clearing kept vCard lines");
+    }
+    int64_t position = 0;
+    for (const std::string& line : lines) {
+        Statement s = statement("INSERT INTO vcard_extras (record_id, position, line) VALUES (?1, ?2, ?3)");
+        s.bind(1, id).bind(2, position++).bindText(3, line);
+        if (!s.run()) return storageError(error, "writing kept vCard lines");
+    }
+    return true;
+}
+
 std::vector<StoredFavorite> Store::favorites() {
     Statement s = statement("SELECT person_id, property, identifier, type FROM favorites ORDER BY position");
     std::vector<StoredFavorite> entries;

@@ -205,6 +205,10 @@ public:
     std::vector<StoredImage> loadImages(KRRecordID personID);
     bool writeImages(KRRecordID personID, const std::vector<StoredImage>& images, KRErrorOut error);
 
+    // A record's kept vCard lines, in order; writing replaces them (inside a transaction).
+    std::vector<std::string> loadVCardExtras(KRRecordID id);
+    bool writeVCardExtras(KRRecordID id, const std::vector<std::string>& lines, KRErrorOut error);
+
     // The favourites list, in order; writing replaces all of it (inside a transaction).
     std::vector<StoredFavorite> favorites();
     bool writeFavorites(const std::vector<StoredFavorite>& entries, KRErrorOut error);

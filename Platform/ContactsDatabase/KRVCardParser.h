@@ -11,6 +11,7 @@
 
 #include "ContactsDatabase/KRVCardRecord.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,14 @@ public:
     static base::RefPtr<KRVCardParser> initWithData(const base::Data& data, std::string* error = nullptr);
 
     const std::vector<base::Ref<KRVCardRecord>>& people() const { return m_people; }
+    // The people as new records in no database, in card order, each with the
+    // person properties its card carried (in property order). Defined with
+    // the exporter.
+    struct PersonAndProperties {
+        base::Ref<KRRecord> person;
+        std::vector<int32_t> properties;
+    };
+    std::vector<PersonAndProperties> sortedPeopleAndProperties() const;
     // Lines that were skipped because they could not be read.
     size_t skippedLineCount() const { return m_skippedLines; }
 

@@ -18,6 +18,8 @@
 #include "Base/Value.h"
 
 #include <optional>
+
+class KRRecord;
 #include <string>
 #include <vector>
 
@@ -55,6 +57,13 @@ public:
     static base::Ref<KRVCardRecord> create(KRVCardFields fields = {});
     // The first person of the data; nothing when it holds none.
     static base::RefPtr<KRVCardRecord> initWithVCardRepresentation(const base::Data& data);
+
+    // The card of a person (stored, new, merged or unified): its values,
+    // picture and kept properties. Defined with the exporter.
+    static base::Ref<KRVCardRecord> initWithRecord(KRRecord* person);
+    // A new person in no database holding the card's values, picture and
+    // kept properties.
+    base::Ref<KRRecord> record() const;
 
     const KRVCardFields& fields() const { return m_fields; }
     KRVCardFields& mutableFields() { return m_fields; }
