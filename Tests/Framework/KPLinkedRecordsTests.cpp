@@ -4,7 +4,9 @@
 #include "ContactsDatabase/KRImage.h"
 #include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRLinking.h"
+#include "ContactsDatabase/KRMultiValue.h"
 #include "ContactsDatabase/KRTestSupport.h"
+#include "ContactsDatabase/KRVCardExporter.h"
 #include "Testing/TestEnvironment.h"
 
 namespace {
@@ -50,6 +52,27 @@ TEST_F(KPLinkedRecordsTests, PicturesKeepTheirCropAndSurviveTheSave) {
     EXPECT_TRUE(kp_links::removeImageData(reread));
     EXPECT_FALSE(kp_links::hasImageData(reread));
     EXPECT_EQ(kp_links::copyImageData(reread), std::nullopt);
+}
+
+TEST_F(KPLinkedRecordsTests, AVCardFormReadsBackAsThePerson) {
+    Ref<KRRecord> person = base::adoptRef(KRPersonCreate());
+    KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value("Zoë"));
+    KRRecordSetValue(person.ptr(), kKRPersonNoteProperty, base::Value("line one\nline two; with, marks"));
+    Ref<KRMultiValue> phones = base::adoptRef(KRMultiValueCreateMutable(kKRMultiStringPropertyType));
+    KRMultiValueAddValueAndLabel(phones.ptr(), base::Value("+1 555 0100"), "_$!<Mobile>!$_", nullptr);
+    KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, base::Value(base::RefPtr<base::Object>(phones.ptr())));
+
+    std::optional<base::Data> card = kp_links::copyVCardRepresentation(person.ptr());
+    ASSERT_TRUE(card);
+    std::vector<Ref<KRRecord>> read = KRPersonCreatePeopleFromVCardRepresentation(*card);
+    ASSERT_EQ(read.size(), 1u);
+    for (KRPropertyID property : {kKRPersonFirstNameProperty, kKRPersonNoteProperty})
+        EXPECT_EQ(KRRecordCopyValue(read[0].ptr(), property), KRRecordCopyValue(person.ptr(), property)) << property;
+    auto readPhones = KRRecordCopyValue(read[0].ptr(), kKRPersonPhoneProperty).asObjectOf<KRMultiValue>();
+    ASSERT_TRUE(readPhones);
+    EXPECT_EQ(KRMultiValueCopyValueAtIndex(readPhones.get(), 0).stringOr(), "+1 555 0100");
+    EXPECT_EQ(KRMultiValueCopyLabelAtIndex(readPhones.get(), 0), std::optional<std::string>("_$!<Mobile>!$_"));
+    EXPECT_EQ(kp_links::copyVCardRepresentation(nullptr), std::nullopt);
 }
 
 TEST_F(KPLinkedRecordsTests, NoPersonHasNoPictureAndTakesNone) {

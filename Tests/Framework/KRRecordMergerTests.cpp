@@ -9,6 +9,8 @@
 #include "ContactsDatabase/KRPersonNames.h"
 #include "ContactsDatabase/KRProperties.h"
 #include "ContactsDatabase/KRTestSupport.h"
+#include "ContactsDatabase/KRVCardExporter.h"
+#include "KPUIContact/KPLinkedRecords.h"
 #include "Testing/TestEnvironment.h"
 
 namespace {
@@ -199,6 +201,35 @@ TEST_F(KRRecordMergerTests, EntriesHiddenByTheSourcePolicySurviveTheMerge) {
               (Entries{{"_$!<Home>!$_", base::Value("one@x.y")},
                        {"_$!<Work>!$_", base::Value("two@x.y")},
                        {std::nullopt, base::Value("three@x.y")}}));
+}
+
+TEST_F(KRRecordMergerTests, ACardReadFromVCardDataMergesIntoTheStoredPerson) {
+    Ref<KRRecord> person = stored();
+    KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty,
+                     list(kKRPersonPhoneProperty, {{"_$!<Mobile>!$_", base::Value("+1 (555) 123-4567")}}));
+    KRRecordSetValue(person.ptr(), kKRPersonNoteProperty, base::Value("Likes tea"));
+    ASSERT_TRUE(KRKinrollSave(kinroll()));
+
+    Ref<KRRecord> sender = base::adoptRef(KRPersonCreate());
+    KRRecordSetValue(sender.ptr(), kKRPersonFirstNameProperty, base::Value("Annie"));
+    KRRecordSetValue(sender.ptr(), kKRPersonNoteProperty, base::Value("Likes tea"));
+    KRRecordSetValue(sender.ptr(), kKRPersonPhoneProperty,
+                     list(kKRPersonPhoneProperty, {{"_$!<Work>!$_", base::Value("+1 555 123 4567")}}));
+    KRRecordSetValue(sender.ptr(), kKRPersonEmailProperty,
+                     list(kKRPersonEmailProperty, {{"_$!<Work>!$_", base::Value("ann@example.org")}}));
+    std::optional<base::Data> data = kp_links::copyVCardRepresentation(sender.ptr());
+    ASSERT_TRUE(data);
+    std::vector<Ref<KRRecord>> cards = KRPersonCreatePeopleFromVCardRepresentation(*data);
+    ASSERT_EQ(cards.size(), 1u);
+
+    KRRecordMerger::mergeVCardRecord_withProperties_intoRecord(cards[0].ptr(), std::nullopt, person.ptr());
+    Ref<KRKinroll> other = base::adoptRef(KRKinrollCreateWithOptions(nullptr));
+    KRRecordRef saved = KRKinrollGetPersonWithRecordID(other.ptr(), KRRecordGetRecordID(person.ptr()));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(text(saved, kKRPersonFirstNameProperty), "Ann");
+    EXPECT_EQ(text(saved, kKRPersonNoteProperty), "Likes tea");
+    EXPECT_EQ(entries(saved, kKRPersonPhoneProperty), (Entries{{"_$!<Mobile>!$_", base::Value("+1 (555) 123-4567")}}));
+    EXPECT_EQ(entries(saved, kKRPersonEmailProperty), (Entries{{"_$!<Work>!$_", base::Value("ann@example.org")}}));
 }
 
 TEST_F(KRRecordMergerTests, ACardWithAPictureReplacesTheStoredOneAndOneWithoutLeavesIt) {

@@ -2,9 +2,9 @@
 
 #include "ContactsDatabase/KRLinking.h"
 #include "ContactsDatabase/KRPersonImage.h"
+#include "ContactsDatabase/KRVCardExporter.h"
 
-// Linking and pictures go to the database library; it keeps no vCard forms
-// of its own yet, so those answer as for a person without one.
+// Linking, pictures and vCard forms go to the database library.
 
 namespace kp_links {
 
@@ -54,6 +54,11 @@ bool setImageDataAndCropRect(KRRecordRef person, const base::Data& data, int for
 }
 bool removeImageData(KRRecordRef person) { return person && KRPersonRemoveImageData(person); }
 
-std::optional<base::Data> copyVCardRepresentation(KRRecordRef) { return std::nullopt; }
+std::optional<base::Data> copyVCardRepresentation(KRRecordRef person) {
+    if (!person) return std::nullopt;
+    base::Data data = KRPersonCreateVCardRepresentationWithPeople({base::Ref<KRRecord>(*person)});
+    if (data.empty()) return std::nullopt;
+    return data;
+}
 
 }  // namespace kp_links
