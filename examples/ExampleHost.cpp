@@ -13,6 +13,10 @@
 #include "ContactsDatabase/KRMultiValue.h"
 #include "ContactsDatabase/KRPersonNames.h"
 #include "ContactsDatabase/KRProperties.h"
+#include "KPUIContact/KPContact.h"
+#include "KPUIContact/KPLabeledValue.h"
+#include "KPUIContact/KPPhoneNumber.h"
+#include "KPUIContact/KPPostalAddress.h"
 #include "KRAccounts.h"
 #include "KRModel.h"
 #include "KRMonogrammer.h"
@@ -138,6 +142,42 @@ int showDatabase(const std::string& directory) {
     return 0;
 }
 
+// One contact as the cards read it: the first person of the database unified
+// with its linked people, its full name and each labelled value, phone
+// numbers in their display form and addresses written as their country does.
+void showContact(const std::string& directory) {
+    base::RefPtr<KRKinroll> db = base::adoptRefPtr(KRKinrollCreateWithDatabaseDirectory(directory));
+    if (!db) return;
+    auto people = KRKinrollCopyArrayOfAllPeople(db.get());
+    if (people.empty()) return;
+    base::RefPtr<KPContact> contact = KPContact::contactWithRecord(people.front().ptr());
+    if (!contact) return;
+    std::printf("Contact: %s\n", contact->fullName().value_or("(no name)").c_str());
+
+    // The display text of one value: phone numbers formatted, addresses in
+    // their country's lines (indented under the label), strings as they are.
+    auto text = [](const base::Value& value) -> std::string {
+        if (auto number = value.asObjectOf<KPPhoneNumber>()) return " " + number->formattedStringValue();
+        if (auto address = value.asObjectOf<KPPostalAddress>()) {
+            std::string lines;
+            for (char c : address->formattedAddress()) lines += c == '\n' ? std::string("\n      ") : std::string(1, c);
+            return "\n      " + lines;
+        }
+        return " " + value.stringOr();
+    };
+    const std::pair<const char*, std::optional<KPLabeledValues>> groups[] = {
+        {"phone numbers", contact->phoneNumbers()},   {"email addresses", contact->emailAddresses()},
+        {"web addresses", contact->urlAddresses()},   {"postal addresses", contact->postalAddresses()},
+        {"related names", contact->relatedNames()},
+    };
+    for (const auto& [title, values] : groups) {
+        if (!values || values->empty()) continue;
+        std::printf("  %s:\n", title);
+        for (const auto& value : *values)
+            std::printf("    %s:%s\n", value->localizedLabel().value_or("(no label)").c_str(), text(value->value()).c_str());
+    }
+}
+
 std::string monogramFolder(int argc, char** argv, const std::string& databaseDirectory) {
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--monograms") == 0) return argv[i + 1];
@@ -215,6 +255,7 @@ int main(int argc, char** argv) {
             }
         }
     }
+    if (status == 0) showContact(databaseDirectory(argc, argv));
     if (status == 0) {
         // The accounts and sources, and each contact's photo or monogram as a PNG file.
         const std::string directory = databaseDirectory(argc, argv);

@@ -1,9 +1,10 @@
 #include "KPUIContact/KPLinkedRecords.h"
 
 #include "ContactsDatabase/KRLinking.h"
+#include "ContactsDatabase/KRPersonImage.h"
+#include "ContactsDatabase/KRVCardExporter.h"
 
-// Linking goes to the database library; it keeps no photos or vCard forms of
-// its own yet, so those answer as for a person without them.
+// Linking, pictures and vCard forms go to the database library.
 
 namespace kp_links {
 
@@ -32,14 +33,32 @@ bool setPreferredLinkedPersonForImage(KRRecordRef person) {
 bool linkPerson(KRRecordRef person, KRRecordRef other) { return KRPersonLinkPerson(person, other); }
 bool unlink(KRRecordRef person) { return KRPersonUnlink(person); }
 
-bool hasImageData(KRRecordRef) { return false; }
-std::optional<base::Data> copyImageData(KRRecordRef) { return std::nullopt; }
-std::optional<base::Data> copyImageDataWithFormat(KRRecordRef, int) { return std::nullopt; }
-std::optional<base::Data> copyImageDataAndCropRect(KRRecordRef, int, CropRect*) { return std::nullopt; }
-bool setImageData(KRRecordRef, const base::Data&) { return false; }
-bool setImageDataAndCropRect(KRRecordRef, const base::Data&, int, CropRect) { return false; }
-bool removeImageData(KRRecordRef) { return false; }
+bool hasImageData(KRRecordRef person) { return person && KRPersonHasImageData(person); }
+std::optional<base::Data> copyImageData(KRRecordRef person) {
+    return person ? KRPersonCopyImageData(person) : std::nullopt;
+}
+std::optional<base::Data> copyImageDataWithFormat(KRRecordRef person, int format) {
+    return person ? KRPersonCopyImageDataWithFormat(person, format) : std::nullopt;
+}
+std::optional<base::Data> copyImageDataAndCropRect(KRRecordRef person, int format, CropRect* crop) {
+    if (!person) return std::nullopt;
+    CropRect read;
+    std::optional<base::Data> data =
+        KRPersonCopyImageDataAndCropRect(person, format, &read.x, &read.y, &read.width, &read.height);
+    if (crop) *crop = read;
+    return data;
+}
+bool setImageData(KRRecordRef person, const base::Data& data) { return person && KRPersonSetImageData(person, data); }
+bool setImageDataAndCropRect(KRRecordRef person, const base::Data& data, int format, CropRect crop) {
+    return person && KRPersonSetImageDataAndCropRect(person, format, data, crop.x, crop.y, crop.width, crop.height);
+}
+bool removeImageData(KRRecordRef person) { return person && KRPersonRemoveImageData(person); }
 
-std::optional<base::Data> copyVCardRepresentation(KRRecordRef) { return std::nullopt; }
+std::optional<base::Data> copyVCardRepresentation(KRRecordRef person) {
+    if (!person) return std::nullopt;
+    base::Data data = KRPersonCreateVCardRepresentationWithPeople({base::Ref<KRRecord>(*person)});
+    if (data.empty()) return std::nullopt;
+    return data;
+}
 
 }  // namespace kp_links

@@ -1,9 +1,7 @@
 #pragma once
 // The contacts database's operations on linked people, their unified person,
 // their photos and their vCard form, as the contact model uses them, in one
-// place. The database keeps no photos or vCard forms of its own yet: until it
-// does, a person has no photo and no vCard form here, and photo changes are
-// refused.
+// place.
 
 #include "Base/Ref.h"
 #include "Base/Value.h"
