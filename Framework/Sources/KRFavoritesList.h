@@ -11,6 +11,7 @@
 // same instance whatever handle they pass. Main thread only.
 
 #include "Base/NotificationCenter.h"
+#include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRFavorites.h"
 #include "ContactsDatabase/KRTypes.h"
 
