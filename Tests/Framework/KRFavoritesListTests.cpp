@@ -1,11 +1,11 @@
 #include "KRFavoritesList.h"
 
+#include "DatabaseTestSupport.h"
 #include "Base/NotificationCenter.h"
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRMultiValue.h"
 #include "ContactsDatabase/KRRecord.h"
-#include "Testing/TestEnvironment.h"
 #include "Toolkit/Application.h"
 
 #include <string>
@@ -16,21 +16,8 @@ namespace {
 using base::Ref;
 using base::RefPtr;
 
-class KRFavoritesListTest : public testing_support::KRTest {
+class KRFavoritesListTest : public testing_support::KRDatabaseTest {
 protected:
-    void SetUp() override {
-        KRTest::SetUp();
-        kinroll = open("db");
-    }
-    void TearDown() override {
-        kinroll = nullptr;
-        KRTest::TearDown();
-    }
-    RefPtr<KRKinroll> open(const std::string& folder) {
-        auto handle = base::adoptRefPtr(KRKinrollCreateWithDatabaseDirectory((tempDir().path() / folder).string()));
-        EXPECT_TRUE(handle);
-        return handle;
-    }
     // A saved person with two phone numbers (identifiers 0 and 1).
     Ref<KRRecord> savedPerson(KRKinrollRef db, const std::string& first) {
         Ref<KRRecord> person = base::adoptRef(KRPersonCreate());
@@ -55,7 +42,6 @@ protected:
         auto other = open("db");
         return uids(KRFavoritesListManager::sharedInstanceForKinroll(other.get())->entries());
     }
-    RefPtr<KRKinroll> kinroll;
 };
 
 TEST_F(KRFavoritesListTest, TheSharedInstanceKeepsTheFirstCallersDatabase) {

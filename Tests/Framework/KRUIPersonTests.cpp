@@ -1,5 +1,6 @@
 #include "KRUIPerson.h"
 
+#include "DatabaseTestSupport.h"
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRLinking.h"
 #include "ContactsDatabase/KRMultiValue.h"
@@ -9,7 +10,6 @@
 #include "ContactsDatabase/KRTestSupport.h"
 #include "Drawing/BitmapContext.h"
 #include "Services/DeviceCapabilities.h"
-#include "Testing/TestEnvironment.h"
 
 #include <unordered_set>
 
@@ -18,22 +18,8 @@ namespace {
 using base::Ref;
 using base::RefPtr;
 
-class KRUIPersonTest : public testing_support::KRTest {
+class KRUIPersonTest : public testing_support::KRDatabaseTest {
 protected:
-    void SetUp() override {
-        KRTest::SetUp();
-        KRInitialize();
-        kinroll = open("db");
-    }
-    void TearDown() override {
-        kinroll = nullptr;
-        KRTest::TearDown();
-    }
-    RefPtr<KRKinroll> open(const std::string& folder) {
-        auto handle = base::adoptRefPtr(KRKinrollCreateWithDatabaseDirectory((tempDir().path() / folder).string()));
-        EXPECT_TRUE(handle);
-        return handle;
-    }
     // A saved person of the default source.
     Ref<KRRecord> savedPerson(KRKinrollRef db, const std::string& first) {
         RefPtr<KRRecord> source = base::adoptRefPtr(KRKinrollCopyDefaultSource(db));
@@ -73,7 +59,6 @@ protected:
         }));
         return open("db");
     }
-    RefPtr<KRKinroll> kinroll;
 };
 
 std::vector<KRRecordRef> recordsOf(const std::vector<Ref<KRUIPerson>>& people) {
