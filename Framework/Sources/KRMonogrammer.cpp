@@ -5,6 +5,7 @@
 #include "Base/StringUtilities.h"
 #include "Categories/String+KRAdditions.h"
 #include "ContactsDatabase/KRConstants.h"
+#include "ContactsDatabase/KRPersonImage.h"
 #include "ContactsDatabase/KRRecord.h"
 #include "Categories/Image+Tinting.h"
 #include "KPUIContact/KPLinkedRecords.h"
@@ -24,8 +25,6 @@ bool hasNonRomanCharacters(const std::string& name) {
     // Emoji are tested only for a name without non-Latin characters.
     return KRAdditions::KR_containsNonLatinCharacters(name) || KRAdditions::KR_containsEmojiCharacters(name);
 }
-
-constexpr int kThumbnailFormat = 0;
 
 }  // namespace
 
@@ -138,8 +137,8 @@ RefPtr<gfx::Image> KRMonogrammer::monogramForPerson_isPersonImage(KRRecordRef pe
     if (m_diameter == 0) return nullptr;
     if (!person) return silhouetteMonogram();
     RefPtr<KRRecord> forImage = kp_links::copyPreferredLinkedPersonForImage(person);
-    const std::optional<base::Data> data = kp_links::copyImageDataWithFormat(forImage ? forImage.get() : person,
-                                                                          kThumbnailFormat);
+    const std::optional<base::Data> data = KRPersonCopyImageDataWithFormat(forImage ? forImage.get() : person,
+                                                                          kKRImageFormatThumbnail);
     RefPtr<gfx::Image> image;
     if (data) {
         image = _copyMonogramWithImageData(&*data);
@@ -152,7 +151,7 @@ RefPtr<gfx::Image> KRMonogrammer::monogramForPerson_isPersonImage(KRRecordRef pe
 
 bool KRMonogrammer::hasImageOrInitialsForPerson(KRRecordRef person) const {
     if (!person) return false;
-    return _initialsForPerson(person).has_value() || kp_links::hasImageData(person);
+    return _initialsForPerson(person).has_value() || KRPersonHasImageData(person);
 }
 
 RefPtr<gfx::Image> KRMonogrammer::monogramForPersonWithFirstName_lastName(const std::optional<std::string>& firstName,

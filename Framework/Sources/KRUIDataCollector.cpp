@@ -4,27 +4,16 @@
 #include "Base/ProcessSetting.h"
 #include "Base/RunLoop.h"
 #include "Base/StringUtilities.h"
+#include "ContactsDatabase/KRKinroll.h"
+#include "ContactsDatabase/KRFavorites.h"
 #include "Services/UsageStatistics.h"
 
 #include <vector>
 
 namespace {
 
-class CollectionOff final : public KRDataCollectionSwitch {
-public:
-    bool isEnabled() override { return false; }
-    void logPropertyAdded_forContact(int32_t, const base::Object*) override {}
-};
-
-struct SwitchTag;
-using Switch = base::ProcessSetting<std::shared_ptr<KRDataCollectionSwitch>, SwitchTag>;
 struct SharedTag;
 using Shared = base::ProcessSetting<base::Ref<KRUIDataCollector>, SharedTag>;
-
-std::shared_ptr<KRDataCollectionSwitch> dataCollection() {
-    static const auto off = std::make_shared<CollectionOff>();
-    return Switch::get().value_or(off);
-}
 
 std::string prefixed(std::string_view key) {
     return std::string(KRUIDataCollectorLogger::kKeyPrefix) + std::string(key);
@@ -49,10 +38,6 @@ const char kIndexUsageTag[] = "indexUsage";
 
 }  // namespace
 
-void KRSetDataCollectionSwitch(std::shared_ptr<KRDataCollectionSwitch> dataCollection) {
-    Switch::set(std::move(dataCollection));
-}
-
 void KRUIDataCollectorLogger::addValue_forScalarKey(int64_t value, std::string_view key) {
     svc::Usage::get().addValueForScalarKey(value, prefixed(key));
 }
@@ -66,7 +51,7 @@ void KRUIDataCollectorLogger::setValue_forDistributionKey(double value, std::str
 }
 
 bool KRUIDataCollector::isEnabled() {
-    return dataCollection()->isEnabled();
+    return KRDataCollection::isEnabled();
 }
 
 base::Ref<KRUIDataCollector> KRUIDataCollector::sharedCollector() {
@@ -139,7 +124,7 @@ void KRUIDataCollector::logGroupsShown_totalGroups(int64_t shown, int64_t total)
     m_logger->setValue_forScalarKey(shown, "totalGroupsShown");
 }
 
-void KRUIDataCollector::logAddProperty_contact(int32_t property, const base::Object* contact) {
+void KRUIDataCollector::logAddProperty_contact(KRPropertyID property, KRRecordRef contact) {
     if (!isEnabled()) return;
-    dataCollection()->logPropertyAdded_forContact(property, contact);
+    KRDataCollection::logPropertyAdded(property, contact);
 }

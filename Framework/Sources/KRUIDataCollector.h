@@ -14,9 +14,9 @@
 
 #include "Base/Ref.h"
 #include "Base/Value.h"
+#include "ContactsDatabase/KRTypes.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -40,18 +40,6 @@ inline constexpr std::string_view KRUIContactActionGlimcallMediaType = "mediaTyp
 inline constexpr std::string_view KRUIContactActionGlimcallMediaTypeVideo = "video";
 inline constexpr std::string_view KRUIContactActionGlimcallMediaTypeAudioOnly = "audio";
 
-// The contacts database library's data-collection switch and its log of
-// added properties. Until the database library answers them the default has
-// collection off; the host (or a test) installs the real one. The process
-// reset restores the default.
-class KRDataCollectionSwitch {
-public:
-    virtual ~KRDataCollectionSwitch() = default;
-    virtual bool isEnabled() = 0;
-    virtual void logPropertyAdded_forContact(int32_t property, const base::Object* contact) = 0;
-};
-void KRSetDataCollectionSwitch(std::shared_ptr<KRDataCollectionSwitch> dataCollection);
-
 class KRUIDataCollectorLogger final : public base::Object {
 public:
     static constexpr std::string_view kKeyPrefix = "com.orvane.contacts.ui.";
@@ -66,6 +54,7 @@ private:
 
 class KRUIDataCollector final : public base::Object {
 public:
+    // The contacts database's data-collection switch (KRDataCollection).
     static bool isEnabled();
     // The shared instance, made once (the process reset forgets it).
     static base::Ref<KRUIDataCollector> sharedCollector();
@@ -84,7 +73,8 @@ public:
     void logSearchUsage();
     void logRefreshUsage();
     void logGroupsShown_totalGroups(int64_t shown, int64_t total);
-    void logAddProperty_contact(int32_t property, const base::Object* contact);
+    // Hands the added property to the database's data collection.
+    void logAddProperty_contact(KRPropertyID property, KRRecordRef contact);
 
     static constexpr double kIndexUsageDelay = 2.0;
 

@@ -6,6 +6,7 @@
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRLinking.h"
 #include "ContactsDatabase/KRMultiValue.h"
+#include "ContactsDatabase/KRPersonImage.h"
 #include "ContactsDatabase/KRPersonNames.h"
 #include "ContactsDatabase/KRProperties.h"
 #include "KPUIContact/KPLinkedRecords.h"
@@ -21,8 +22,6 @@ using base::RefPtr;
 namespace {
 struct AccountStoreTag;
 using AccountStore = base::ProcessSetting<std::shared_ptr<svc::AccountsStore>, AccountStoreTag>;
-
-constexpr int kThumbnailFormat = 0;
 
 RefPtr<KRKinroll> kinrollOfSource(const RefPtr<KRRecord>& source) {
     return source ? RefPtr<KRKinroll>(KRRecordGetKinroll(source.get())) : nullptr;
@@ -225,11 +224,11 @@ std::optional<std::string> KRUIPerson::nameIgnoringOrganization(bool ignoringOrg
 }
 
 std::optional<base::Data> KRUIPerson::photoThumbnail() const {
-    return kp_links::copyImageDataWithFormat(record(), kThumbnailFormat);
+    return KRPersonCopyImageDataWithFormat(record(), kKRImageFormatThumbnail);
 }
 
 bool KRUIPerson::hasPhoto() const {
-    return kp_links::hasImageData(record());
+    return KRPersonHasImageData(record());
 }
 
 base::Value KRUIPerson::copyPropertyValue(KRPropertyID property) const {

@@ -2,10 +2,13 @@
 
 #include "Base/RunLoop.h"
 #include "ContactsDatabase/KRConstants.h"
+#include "ContactsDatabase/KRKinroll.h"
+#include "ContactsDatabase/KRPersonImage.h"
 #include "ContactsDatabase/KRRecord.h"
 #include "Drawing/BitmapContext.h"
 #include "Testing/TestEnvironment.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -203,6 +206,38 @@ TEST_F(KRMonogrammerTest, MonogramOfARecord) {
     m->setDiameter(0);
     EXPECT_FALSE(m->monogramForPerson(nullptr));
     EXPECT_FALSE(m->monogramForPerson(person.ptr()));
+}
+
+TEST_F(KRMonogrammerTest, AStoredPictureGivesAPhotoDisc) {
+    auto kinroll = base::adoptRef(KRKinrollCreateWithDatabaseDirectory((tempDir().path() / "db").string()));
+    base::Ref<KRRecord> person = base::adoptRef(KRPersonCreate());
+    KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value("anna"));
+    ASSERT_TRUE(KRPersonSetImageData(person.ptr(), solidPNG(gfx::Color(1, 0, 0, 1))));
+    ASSERT_TRUE(KRKinrollAddRecord(kinroll.ptr(), person.ptr()));
+    ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
+
+    const float d = 40;
+    auto m = KRMonogrammer::initWithStyle_diameter(0, d);
+    bool isPhoto = false;
+    gfx::Bitmap b = pixels(m->monogramForPerson_isPersonImage(person.ptr(), &isPhoto));
+    EXPECT_TRUE(isPhoto);
+    EXPECT_TRUE(m->hasImageOrInitialsForPerson(person.ptr()));
+    // The picture fills the disc (no initials knocked out of it); outside the circle stays clear.
+    // The thumbnail is JPEG (the picture is opaque): red within its rounding.
+    const Pixel centre = at(b, {d / 2, d / 2});
+    EXPECT_GE(centre.red, 245);
+    EXPECT_LE(std::max(centre.green, centre.blue), 10);
+    EXPECT_EQ(centre.alpha, 255);
+    EXPECT_EQ(transparentInCentre(b), 0);
+    EXPECT_EQ(at(b, {1, 1}).alpha, 0);
+
+    // Without its picture the same person gets initials again.
+    ASSERT_TRUE(KRPersonRemoveImageData(person.ptr()));
+    ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
+    isPhoto = true;
+    auto initials = m->monogramForPerson_isPersonImage(person.ptr(), &isPhoto);
+    EXPECT_FALSE(isPhoto);
+    EXPECT_EQ(initials->pngData(), m->monogramForPersonWithFirstName_lastName("anna", std::nullopt)->pngData());
 }
 
 TEST_F(KRMonogrammerTest, TheCacheKeepsUntilAPropertyReallyChanges) {

@@ -2,6 +2,10 @@
 
 #include "Base/Bundle.h"
 #include "Base/Format.h"
+#include "ContactsDatabase/KRConstants.h"
+#include "ContactsDatabase/KRFavorites.h"
+#include "ContactsDatabase/KRKinroll.h"
+#include "ContactsDatabase/KRRecord.h"
 #include "Services/UsageStatistics.h"
 #include "Testing/TestEnvironment.h"
 
@@ -10,22 +14,19 @@
 
 namespace {
 
-class Collection final : public KRDataCollectionSwitch {
-public:
-    bool enabled = true;
-    std::vector<int32_t> propertiesAdded;
-    bool isEnabled() override { return enabled; }
-    void logPropertyAdded_forContact(int32_t property, const base::Object*) override {
-        propertiesAdded.push_back(property);
-    }
-};
-
 class KRUIDataCollectorTest : public testing_support::KRTest {
 protected:
     void SetUp() override {
         KRTest::SetUp();
         base::Bundle::setMainBundle(tempDir().path(), "com.orvane.mobilephone", {});
-        KRSetDataCollectionSwitch(collection);
+        KRDataCollection::resetLog();
+        KRDataCollection::setEnabled(true);
+    }
+    void TearDown() override {
+        // The database's switch is process-wide: leave it off, as it starts.
+        KRDataCollection::setEnabled(false);
+        KRDataCollection::resetLog();
+        KRTest::TearDown();
     }
     // What reached the usage-statistics service, in order.
     static std::vector<std::string> calls() {
@@ -38,7 +39,6 @@ protected:
         }
         return out;
     }
-    std::shared_ptr<Collection> collection = std::make_shared<Collection>();
 };
 
 TEST_F(KRUIDataCollectorTest, ContactActionKeys) {
@@ -78,14 +78,20 @@ TEST_F(KRUIDataCollectorTest, ContactActionKeys) {
 }
 
 TEST_F(KRUIDataCollectorTest, FixedCounters) {
+    auto kinroll = base::adoptRef(KRKinrollCreateWithDatabaseDirectory((tempDir().path() / "db").string()));
+    auto person = base::adoptRef(KRPersonCreate());
+    ASSERT_TRUE(KRKinrollAddRecord(kinroll.ptr(), person.ptr()));
+    ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
     auto collector = KRUIDataCollector::init();
     collector->logPresentation();
     collector->logSearchUsage();
     collector->logRefreshUsage();
     collector->logGroupsShown_totalGroups(3, 7);
-    collector->logAddProperty_contact(3, nullptr);
+    collector->logAddProperty_contact(kKRPersonPhoneProperty, person.ptr());
     collector->logger()->setValue_forDistributionKey(1.5, "x");
-    EXPECT_EQ(collection->propertiesAdded, std::vector<int32_t>{3});
+    // The added property goes to the database's data collection, not to the usage counters.
+    EXPECT_EQ(KRDataCollection::loggedProperties(),
+              (std::vector<KRDataCollection::LoggedProperty>{{kKRPersonPhoneProperty, KRRecordGetRecordID(person.ptr())}}));
     EXPECT_EQ(calls(), (std::vector<std::string>{
                                   "add 1 com.orvane.contacts.ui.contactShow.com-orvane-mobilephone",
                                   "add 1 com.orvane.contacts.ui.searchesCount",
@@ -117,7 +123,7 @@ TEST_F(KRUIDataCollectorTest, IndexUsageCountsOnceTwoSecondsAfterTheLastOfABurst
 }
 
 TEST_F(KRUIDataCollectorTest, NothingIsCountedOrScheduledWhileCollectionIsOff) {
-    collection->enabled = false;
+    KRDataCollection::setEnabled(false);
     auto collector = KRUIDataCollector::init();
     EXPECT_FALSE(KRUIDataCollector::isEnabled());
     collector->logIndexUsage();
@@ -125,10 +131,15 @@ TEST_F(KRUIDataCollectorTest, NothingIsCountedOrScheduledWhileCollectionIsOff) {
     collector->logContactActionType_attributes(KRUIContactActionTypeLink, {});
     collector->logPresentation();
     collector->logGroupsShown_totalGroups(1, 2);
-    collector->logAddProperty_contact(3, nullptr);
+    collector->logAddProperty_contact(kKRPersonPhoneProperty, nullptr);
     advanceBy(3);
     EXPECT_TRUE(calls().empty());
-    EXPECT_TRUE(collection->propertiesAdded.empty());
+
+    // Collection turned on while a count is not yet due: nothing from before is counted.
+    KRDataCollection::setEnabled(true);
+    advanceBy(3);
+    EXPECT_TRUE(calls().empty());
+    EXPECT_TRUE(KRDataCollection::loggedProperties().empty());
 }
 
 TEST_F(KRUIDataCollectorTest, TheSharedCollectorIsMadeOnce) {

@@ -1,13 +1,15 @@
 #include "KRUIPerson.h"
 
+#include "DatabaseTestSupport.h"
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRLinking.h"
 #include "ContactsDatabase/KRMultiValue.h"
+#include "ContactsDatabase/KRPersonImage.h"
 #include "ContactsDatabase/KRProperties.h"
 #include "ContactsDatabase/KRStore.h"
 #include "ContactsDatabase/KRTestSupport.h"
+#include "Drawing/BitmapContext.h"
 #include "Services/DeviceCapabilities.h"
-#include "Testing/TestEnvironment.h"
 
 #include <unordered_set>
 
@@ -16,22 +18,8 @@ namespace {
 using base::Ref;
 using base::RefPtr;
 
-class KRUIPersonTest : public testing_support::KRTest {
+class KRUIPersonTest : public testing_support::KRDatabaseTest {
 protected:
-    void SetUp() override {
-        KRTest::SetUp();
-        KRInitialize();
-        kinroll = open("db");
-    }
-    void TearDown() override {
-        kinroll = nullptr;
-        KRTest::TearDown();
-    }
-    RefPtr<KRKinroll> open(const std::string& folder) {
-        auto handle = base::adoptRefPtr(KRKinrollCreateWithDatabaseDirectory((tempDir().path() / folder).string()));
-        EXPECT_TRUE(handle);
-        return handle;
-    }
     // A saved person of the default source.
     Ref<KRRecord> savedPerson(KRKinrollRef db, const std::string& first) {
         RefPtr<KRRecord> source = base::adoptRefPtr(KRKinrollCopyDefaultSource(db));
@@ -71,7 +59,6 @@ protected:
         }));
         return open("db");
     }
-    RefPtr<KRKinroll> kinroll;
 };
 
 std::vector<KRRecordRef> recordsOf(const std::vector<Ref<KRUIPerson>>& people) {
@@ -360,12 +347,40 @@ TEST_F(KRUIPersonTest, NamesAreCopiedOnlyWhereTheRecordHasNone) {
     EXPECT_EQ(to->copyPropertyValue(kKRPersonLastNameProperty), base::Value("Jones"));
 }
 
-TEST_F(KRUIPersonTest, PhotosOfAPersonWithoutPicture) {
-    auto person = KRUIPerson::personWithKRPerson(savedPerson(kinroll.get(), "Anna").ptr());
-    EXPECT_FALSE(person->hasPhoto());
-    EXPECT_FALSE(person->hasPreferredPhoto());
-    EXPECT_FALSE(person->photoThumbnail());
-    EXPECT_FALSE(person->preferredPhotoThumbnail());
+TEST_F(KRUIPersonTest, PhotosOfPeopleWithAndWithoutPicture) {
+    Ref<KRRecord> anna = savedPerson(kinroll.get(), "Anna");
+    Ref<KRRecord> annaAtWork = savedPerson(kinroll.get(), "Ann");
+    Ref<KRRecord> bob = savedPerson(kinroll.get(), "Bob");
+    auto context = gfx::BitmapContext::create({8, 8}, 1);
+    context->setFillColor(gfx::Color(0, 0, 1, 1));
+    context->fillRect({0, 0, 8, 8});
+    ASSERT_TRUE(KRPersonSetImageData(annaAtWork.ptr(), context->pngData()));
+    ASSERT_TRUE(KRKinrollSave(kinroll.get()));
+    ASSERT_TRUE(KRUIPerson::personWithKRPerson(anna.ptr())->linkToPerson(*KRUIPerson::personWithKRPerson(annaAtWork.ptr())));
+    KRUIPerson::personWithKRPerson(annaAtWork.ptr())->setAsPreferredPersonForPhoto();
+    ASSERT_TRUE(KRKinrollSave(kinroll.get()));
+
+    const std::optional<base::Data> thumbnail = KRPersonCopyImageDataWithFormat(annaAtWork.ptr(), kKRImageFormatThumbnail);
+    ASSERT_TRUE(thumbnail && !thumbnail->empty());
+    struct Case {
+        const char* name;
+        KRRecordRef record;
+        bool hasPhoto, hasPreferredPhoto;
+    };
+    // Anna has no picture of her own but is linked with the picture of Ann, preferred for the photo.
+    const Case cases[] = {
+        {"with picture", annaAtWork.ptr(), true, true},
+        {"linked with a picture", anna.ptr(), false, true},
+        {"without picture", bob.ptr(), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto person = KRUIPerson::personWithKRPerson(c.record);
+        EXPECT_EQ(person->hasPhoto(), c.hasPhoto);
+        EXPECT_EQ(person->photoThumbnail(), c.hasPhoto ? thumbnail : std::nullopt);
+        EXPECT_EQ(person->hasPreferredPhoto(), c.hasPreferredPhoto);
+        EXPECT_EQ(person->preferredPhotoThumbnail(), c.hasPreferredPhoto ? thumbnail : std::nullopt);
+    }
 }
 
 }  // namespace
