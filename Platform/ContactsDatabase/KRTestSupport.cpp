@@ -113,20 +113,20 @@ KRRecordRef KRTestSeedAccount(KRKinrollRef kinroll, const std::string& identifie
                 [&](KRRecordID id) { return kinroll->store().writeAccount(id, identifier, nullptr); });
 }
 
-KRRecordRef KRTestSeedSource(KRKinrollRef kinroll, const KRTestSourceSpec& spec) {
+KRRecordRef KRTestSeedSource(KRKinrollRef kinroll, const KRTestSourceSeed& description) {
     return seed(kinroll, kKRSourceType, [&](KRRecordID id) {
         kr_detail::Store& store = kinroll->store();
         kr_detail::SourceAttributes attributes;
-        attributes.accountID = spec.account ? spec.account->recordID() : -1;
-        attributes.readOnly = spec.readOnly;
-        attributes.remote = spec.remote;
-        attributes.hasPolicy = spec.hasPolicy || !spec.policyRules.empty();
+        attributes.accountID = description.account ? description.account->recordID() : -1;
+        attributes.readOnly = description.readOnly;
+        attributes.remote = description.remote;
+        attributes.hasPolicy = description.hasPolicy || !description.policyRules.empty();
         if (!store.writeSourceAttributes(id, attributes, nullptr) ||
-            !store.writeValue(id, kKRSourceNameProperty, base::Value(spec.name), nullptr) ||
-            !store.writeValue(id, kKRSourceTypeProperty, base::Value(int64_t(spec.type)), nullptr) ||
-            !store.writeValue(id, kKRSourceEnabledProperty, base::Value(spec.enabled), nullptr))
+            !store.writeValue(id, kKRSourceNameProperty, base::Value(description.name), nullptr) ||
+            !store.writeValue(id, kKRSourceTypeProperty, base::Value(int64_t(description.type)), nullptr) ||
+            !store.writeValue(id, kKRSourceEnabledProperty, base::Value(description.enabled), nullptr))
             return false;
-        for (const KRTestPolicyRule& r : spec.policyRules) {
+        for (const KRTestPolicyRule& r : description.policyRules) {
             kr_detail::PolicyRule rule{r.recordType, r.property, r.maximumCount, r.supportedLabels};
             if (!store.writePolicyRule(id, rule, nullptr)) return false;
         }

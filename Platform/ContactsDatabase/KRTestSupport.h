@@ -48,7 +48,7 @@ struct KRTestPolicyRule {
     std::optional<int> maximumCount;                                 // nothing: no limit
     std::optional<std::vector<std::pair<std::string, int>>> supportedLabels;  // nothing: any label
 };
-struct KRTestSourceSpec {
+struct KRTestSourceSeed {
     std::string name;
     KRSourceType type = kKRSourceTypeLocal;
     bool readOnly = false;
@@ -59,7 +59,7 @@ struct KRTestSourceSpec {
     std::vector<KRTestPolicyRule> policyRules;
 };
 KRRecordRef KRTestSeedAccount(KRKinrollRef kinroll, const std::string& identifier);
-KRRecordRef KRTestSeedSource(KRKinrollRef kinroll, const KRTestSourceSpec& spec);
+KRRecordRef KRTestSeedSource(KRKinrollRef kinroll, const KRTestSourceSeed& description);
 bool KRTestSetDefaultSource(KRKinrollRef kinroll, KRRecordRef source);
 // A saved person, or nullptr to clear.
 bool KRTestSetMe(KRKinrollRef kinroll, KRRecordRef person);

@@ -228,10 +228,10 @@ TEST_F(KPContactTests, SavingAddingAndDeleting) {
 }
 
 TEST_F(KPContactTests, ReadOnlyContactsAreNeitherSavedNorDeleted) {
-    KRTestSourceSpec spec;
-    spec.name = "Directory";
-    spec.readOnly = true;
-    KRRecordRef source = KRTestSeedSource(kinroll(), spec);
+    KRTestSourceSeed seed;
+    seed.name = "Directory";
+    seed.readOnly = true;
+    KRRecordRef source = KRTestSeedSource(kinroll(), seed);
     ASSERT_TRUE(source);
     // A directory's person as a card shows it (the source refuses new records).
     Ref<KRRecord> person = base::adoptRef(KRPersonCreateInSource(source));
@@ -254,15 +254,15 @@ TEST_F(KPContactTests, PolicyAnswers) {
     EXPECT_EQ(KPContact::contactWithRecord(savedPerson("Ann").ptr())->maximumNumberOfValuesForProperty("phoneNumbers"),
               2147483647);
 
-    KRTestSourceSpec spec;
-    spec.name = "Exchange";
-    spec.hasPolicy = true;
-    spec.policyRules.push_back({kKRPersonType, kKRPersonPhoneProperty, 3,
+    KRTestSourceSeed seed;
+    seed.name = "Exchange";
+    seed.hasPolicy = true;
+    seed.policyRules.push_back({kKRPersonType, kKRPersonPhoneProperty, 3,
                                 std::vector<std::pair<std::string, int>>{{"_$!<Pager>!$_", 1}, {"Custom", 1},
                                                                          {"_$!<Work>!$_", 1}, {"_$!<Home>!$_", 2}}});
-    spec.policyRules.push_back({kKRPersonType, kKRPersonEmailProperty, std::nullopt,
+    seed.policyRules.push_back({kKRPersonType, kKRPersonEmailProperty, std::nullopt,
                                 std::vector<std::pair<std::string, int>>{}});
-    KRRecordRef source = KRTestSeedSource(kinroll(), spec);
+    KRRecordRef source = KRTestSeedSource(kinroll(), seed);
     ASSERT_TRUE(source);
     Ref<KRRecord> person = base::adoptRef(KRPersonCreateInSource(source));
     ASSERT_TRUE(KRKinrollAddRecord(kinroll(), person.ptr()));

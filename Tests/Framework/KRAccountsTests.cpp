@@ -31,12 +31,12 @@ protected:
         ASSERT_TRUE(KRKinrollSave(kinroll.get()));
     }
     // An account in the database and the store, with its sources in order.
-    KRRecordRef addAccount(const std::string& identifier, const std::vector<KRTestSourceSpec>& sources,
+    KRRecordRef addAccount(const std::string& identifier, const std::vector<KRTestSourceSeed>& sources,
                            bool inStore = true, const std::string& description = "Work") {
         KRRecordRef account = KRTestSeedAccount(kinroll.get(), identifier);
-        for (KRTestSourceSpec spec : sources) {
-            spec.account = account;
-            KRTestSeedSource(kinroll.get(), spec);
+        for (KRTestSourceSeed seed : sources) {
+            seed.account = account;
+            KRTestSeedSource(kinroll.get(), seed);
         }
         accounts().addAccount({identifier, "com.orvane.account.Exchange", "Exchange", description, true, inStore});
         return account;
@@ -53,12 +53,12 @@ protected:
         EXPECT_EQ(l.kinds.size(), l.identifiers.size());
         return l;
     }
-    static KRTestSourceSpec source(const std::string& name, KRSourceType type, bool enabled = true) {
-        KRTestSourceSpec spec;
-        spec.name = name;
-        spec.type = type;
-        spec.enabled = enabled;
-        return spec;
+    static KRTestSourceSeed source(const std::string& name, KRSourceType type, bool enabled = true) {
+        KRTestSourceSeed seed;
+        seed.name = name;
+        seed.type = type;
+        seed.enabled = enabled;
+        return seed;
     }
     static std::string sourceName(const base::RefPtr<KRRecord>& s) {
         return KRRecordCopyValue(s.get(), kKRSourceNameProperty).stringOr("(none)");
@@ -118,7 +118,7 @@ TEST_F(KRAccountsTest, KindsAndEmptyTitles) {
     setLocalSourceEnabled(true);
     accounts().setLocalContactsSourceTitle("");
     KRRecordRef account = KRTestSeedAccount(kinroll.get(), "dav");
-    KRTestSourceSpec dav = source("Cards", kKRSourceTypeCardDAV);
+    KRTestSourceSeed dav = source("Cards", kKRSourceTypeCardDAV);
     dav.account = account;
     KRTestSeedSource(kinroll.get(), dav);
     accounts().addAccount({"dav", "com.orvane.account.CardDAV", "", "", true, true});
@@ -143,9 +143,9 @@ TEST_F(KRAccountsTest, PrimarySourceNameAndTheCloudTest) {
     EXPECT_EQ(KRAccountPrimarySourceNameForPerson(mine.get(), nullptr), "Kinphone");
 
     KRRecordRef account = KRTestSeedAccount(kinroll.get(), "cloud");
-    KRTestSourceSpec spec = source("Cloud", kKRSourceTypeNubilo);
-    spec.account = account;
-    KRRecordRef cloud = KRTestSeedSource(kinroll.get(), spec);
+    KRTestSourceSeed seed = source("Cloud", kKRSourceTypeNubilo);
+    seed.account = account;
+    KRRecordRef cloud = KRTestSeedSource(kinroll.get(), seed);
     accounts().addAccount({"cloud", std::string(svc::kNubiloAccountTypeIdentifier), "Nubilo", "me@cloud", true, true});
     base::RefPtr<KRRecord> theirs = base::adoptRefPtr(KRPersonCreateInSource(cloud));
     EXPECT_EQ(KRAccountPrimarySourceNameForPerson(theirs.get(), nullptr), "me@cloud");

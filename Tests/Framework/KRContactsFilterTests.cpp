@@ -10,12 +10,12 @@ protected:
         ContactListTest::SetUp();
         kinroll = open();
         local = KRKinrollGetSourceWithRecordID(kinroll.get(), 0);
-        KRTestSourceSpec spec;
-        spec.name = "Work";
-        work = KRTestSeedSource(kinroll.get(), spec);
-        spec.name = "Directory";
-        spec.type = kKRSourceTypeExchangeGAL;
-        directory = KRTestSeedSource(kinroll.get(), spec);
+        KRTestSourceSeed seed;
+        seed.name = "Work";
+        work = KRTestSeedSource(kinroll.get(), seed);
+        seed.name = "Directory";
+        seed.type = kKRSourceTypeExchangeGAL;
+        directory = KRTestSeedSource(kinroll.get(), seed);
         friends = addGroup("Friends", local);
         colleagues = addGroup("Colleagues", work);
     }
@@ -72,9 +72,9 @@ TEST_F(KRContactsFilterTests, StoredFormsRoundTrip) {
     base::Dictionary onlyWork = KRContactsFilter::initWithGroups_sources_kinroll({}, {base::Ref<KRRecord>(*work)},
                                                                                 kinroll.get())
                                     ->copyDictionaryRepresentation();
-    KRTestSourceSpec spec;
-    spec.name = "Later";
-    KRRecordRef later = KRTestSeedSource(kinroll.get(), spec);
+    KRTestSourceSeed seed;
+    seed.name = "Later";
+    KRRecordRef later = KRTestSeedSource(kinroll.get(), seed);
     KRRecordRef laterGroup = addGroup("Later group", local);
     base::Ref<KRContactsFilter> reread = read(onlyWork);
     ASSERT_TRUE(reread->sources());
@@ -144,9 +144,9 @@ TEST_F(KRContactsFilterTests, EqualityAndSourcesForNewRecords) {
 
     // The database default source wins even when it is not first by name.
     ASSERT_TRUE(KRTestSetDefaultSource(kinroll.get(), work));
-    KRTestSourceSpec spec;
-    spec.name = "Aardvark";
-    KRRecordRef first = KRTestSeedSource(kinroll.get(), spec);
+    KRTestSourceSeed seed;
+    seed.name = "Aardvark";
+    KRRecordRef first = KRTestSeedSource(kinroll.get(), seed);
     base::Ref<KRContactsFilter> three = KRContactsFilter::initWithGroups_sources_kinroll(
         {}, {base::Ref<KRRecord>(*local), base::Ref<KRRecord>(*first), base::Ref<KRRecord>(*work)}, kinroll.get());
     EXPECT_EQ(three->sources()->at(0).ptr(), first);
@@ -162,9 +162,9 @@ TEST_F(KRContactsFilterTests, EqualityAndSourcesForNewRecords) {
     EXPECT_EQ(group->name(), "Contacts");
     EXPECT_FALSE(group->isEqual(three.ptr()));
 
-    spec.name = "Read only";
-    spec.readOnly = true;
-    KRRecordRef readOnly = KRTestSeedSource(kinroll.get(), spec);
+    seed.name = "Read only";
+    seed.readOnly = true;
+    KRRecordRef readOnly = KRTestSeedSource(kinroll.get(), seed);
     base::Ref<KRContactsFilter> locked =
         KRContactsFilter::initWithGroups_sources_kinroll({}, {base::Ref<KRRecord>(*readOnly)}, kinroll.get());
     EXPECT_FALSE(locked->isEditable());

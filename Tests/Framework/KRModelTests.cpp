@@ -234,9 +234,9 @@ TEST_F(KRModelTests, SectionStorageShrinksSafely) {
 
 TEST_F(KRModelTests, StoredFilterAndNameOrderAreReadFromThePreferences) {
     base::Ref<KRKinroll> kinroll = open();
-    KRTestSourceSpec spec;
-    spec.name = "Work";
-    KRRecordRef work = KRTestSeedSource(kinroll.ptr(), spec);
+    KRTestSourceSeed seed;
+    seed.name = "Work";
+    KRRecordRef work = KRTestSeedSource(kinroll.ptr(), seed);
     addPerson(kinroll.ptr(), "Wes", "Wright", work);
     addPerson(kinroll.ptr(), "Lou", "Local");
     base::Ref<base::Preferences> prefs = base::Preferences::peoplePicker();

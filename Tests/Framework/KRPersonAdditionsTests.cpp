@@ -79,14 +79,14 @@ TEST_F(KRPersonAdditionsTests, NamePropertiesForEditingAndDisplay) {
 
 TEST_F(KRPersonAdditionsTests, LabelPermissionsOfTheSourcePolicy) {
     Ref<KRKinroll> kinroll = base::adoptRef(KRKinrollCreateWithOptions(nullptr));
-    KRTestSourceSpec spec;
-    spec.name = "Exchange";
-    spec.hasPolicy = true;
-    spec.policyRules.push_back({kKRPersonType, kKRPersonEmailProperty, std::nullopt,
+    KRTestSourceSeed seed;
+    seed.name = "Exchange";
+    seed.hasPolicy = true;
+    seed.policyRules.push_back({kKRPersonType, kKRPersonEmailProperty, std::nullopt,
                                 std::vector<std::pair<std::string, int>>{}});
-    spec.policyRules.push_back({kKRPersonType, kKRPersonPhoneProperty, std::nullopt,
+    seed.policyRules.push_back({kKRPersonType, kKRPersonPhoneProperty, std::nullopt,
                                 std::vector<std::pair<std::string, int>>{{"_$!<Home>!$_", 1}}});
-    Ref<KRRecord> person = base::adoptRef(KRPersonCreateInSource(KRTestSeedSource(kinroll.ptr(), spec)));
+    Ref<KRRecord> person = base::adoptRef(KRPersonCreateInSource(KRTestSeedSource(kinroll.ptr(), seed)));
     struct Case {
         KRRecordRef record;
         KRPropertyID property;

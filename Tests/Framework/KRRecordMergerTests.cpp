@@ -161,9 +161,9 @@ TEST_F(KRRecordMergerTests, OnlyTheGivenPropertiesAreMergedAndNothingChangedSave
 }
 
 TEST_F(KRRecordMergerTests, NamesComeFromTheCardsPreferredPersonForTheName) {
-    KRTestSourceSpec spec;
-    spec.name = "Other";
-    KRRecordRef otherSource = KRTestSeedSource(kinroll(), spec);
+    KRTestSourceSeed seed;
+    seed.name = "Other";
+    KRRecordRef otherSource = KRTestSeedSource(kinroll(), seed);
     Ref<KRRecord> card = stored();
     Ref<KRRecord> named = stored(otherSource);
     KRRecordSetValue(card.ptr(), kKRPersonMiddleNameProperty, base::Value("Card"));
@@ -182,11 +182,11 @@ TEST_F(KRRecordMergerTests, NamesComeFromTheCardsPreferredPersonForTheName) {
 }
 
 TEST_F(KRRecordMergerTests, EntriesHiddenByTheSourcePolicySurviveTheMerge) {
-    KRTestSourceSpec spec;
-    spec.name = "Limited";
-    spec.hasPolicy = true;
-    spec.policyRules.push_back({kKRPersonType, kKRPersonEmailProperty, 1, std::nullopt});
-    Ref<KRRecord> person = stored(KRTestSeedSource(kinroll(), spec));
+    KRTestSourceSeed seed;
+    seed.name = "Limited";
+    seed.hasPolicy = true;
+    seed.policyRules.push_back({kKRPersonType, kKRPersonEmailProperty, 1, std::nullopt});
+    Ref<KRRecord> person = stored(KRTestSeedSource(kinroll(), seed));
     KRRecordSetValue(person.ptr(), kKRPersonEmailProperty,
                      list(kKRPersonEmailProperty, {{"_$!<Home>!$_", base::Value("one@x.y")},
                                                    {"_$!<Work>!$_", base::Value("two@x.y")}}));

@@ -38,12 +38,12 @@ protected:
         return person;
     }
     KRRecordRef seedSource(const std::string& name, bool readOnly, bool remote = false, bool hasPolicy = false) {
-        KRTestSourceSpec spec;
-        spec.name = name;
-        spec.readOnly = readOnly;
-        spec.remote = remote;
-        spec.hasPolicy = hasPolicy;
-        return KRTestSeedSource(kinroll.get(), spec);
+        KRTestSourceSeed seed;
+        seed.name = name;
+        seed.readOnly = readOnly;
+        seed.remote = remote;
+        seed.hasPolicy = hasPolicy;
+        return KRTestSeedSource(kinroll.get(), seed);
     }
     // Sources take no new people once read-only: a source is filled first and
     // then closed, and a new handle reads it closed.
@@ -193,19 +193,19 @@ TEST_F(KRUIPersonTest, KindFollowsTheNames) {
 
 TEST_F(KRUIPersonTest, SourceNames) {
     svc::Capabilities::standIn().setModelName("Kinphone");
-    KRTestSourceSpec spec;
-    spec.name = "";
-    KRRecordRef unnamed = KRTestSeedSource(kinroll.get(), spec);
+    KRTestSourceSeed seed;
+    seed.name = "";
+    KRRecordRef unnamed = KRTestSeedSource(kinroll.get(), seed);
     auto person = KRUIPerson::personInSource(unnamed);
     EXPECT_EQ(person->primarySourceName(), "Kinphone");
     EXPECT_EQ(person->secondarySourceName(), "Kinphone");
-    spec.name = "Phone book";
-    auto named = KRUIPerson::personInSource(KRTestSeedSource(kinroll.get(), spec));
+    seed.name = "Phone book";
+    auto named = KRUIPerson::personInSource(KRTestSeedSource(kinroll.get(), seed));
     EXPECT_EQ(named->secondarySourceName(), "Phone book");
 }
 
 TEST_F(KRUIPersonTest, ReadOnlyAndRemoteFollowTheSource) {
-    KRTestSourceSpec directory;
+    KRTestSourceSeed directory;
     directory.name = "Directory";
     directory.remote = true;
     directory.readOnly = true;
@@ -325,11 +325,11 @@ TEST_F(KRUIPersonTest, ReloadAfterADeletionFallsBackToALinkedPerson) {
 }
 
 TEST_F(KRUIPersonTest, CustomLabelsFollowTheSourcePolicy) {
-    KRTestSourceSpec spec;
-    spec.name = "Exchange";
-    spec.policyRules.push_back({kKRPersonType, kKRPersonPhoneProperty, std::nullopt,
+    KRTestSourceSeed seed;
+    seed.name = "Exchange";
+    seed.policyRules.push_back({kKRPersonType, kKRPersonPhoneProperty, std::nullopt,
                                 std::vector<std::pair<std::string, int>>{{std::string(kKRHomeLabel), 1}}});
-    auto limited = KRUIPerson::personInSource(KRTestSeedSource(kinroll.get(), spec));
+    auto limited = KRUIPerson::personInSource(KRTestSeedSource(kinroll.get(), seed));
     EXPECT_FALSE(limited->allowsCustomLabelsForProperty(kKRPersonPhoneProperty));
     EXPECT_TRUE(limited->allowsCustomLabelsForProperty(kKRPersonEmailProperty));
     EXPECT_TRUE(KRUIPerson::personInKinroll(kinroll.get())->allowsCustomLabelsForProperty(kKRPersonPhoneProperty));

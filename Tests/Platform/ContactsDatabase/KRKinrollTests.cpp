@@ -239,12 +239,12 @@ TEST_F(KRKinrollTest, SetValueRefusesWrongTypesAndDerivedProperties) {
 
 TEST_F(KRKinrollTest, ReadOnlySourcesRefuseContentButTakeSounds) {
     Ref<KRKinroll> db = open();
-    KRTestSourceSpec spec;
-    spec.name = "Directory";
-    spec.type = kKRSourceTypeExchange;
-    spec.readOnly = true;
-    spec.remote = true;
-    KRRecordRef source = KRTestSeedSource(db.ptr(), spec);
+    KRTestSourceSeed seed;
+    seed.name = "Directory";
+    seed.type = kKRSourceTypeExchange;
+    seed.readOnly = true;
+    seed.remote = true;
+    KRRecordRef source = KRTestSeedSource(db.ptr(), seed);
     ASSERT_TRUE(source);
     EXPECT_TRUE(KRSourceIsContentReadonly(source));
     EXPECT_TRUE(KRSourceIsRemote(source));
@@ -403,16 +403,16 @@ TEST_F(KRKinrollTest, LabelAndPropertyTexts) {
 
 TEST_F(KRKinrollTest, PolicyFiltersTheFilteredReadOnly) {
     Ref<KRKinroll> db = open();
-    KRTestSourceSpec spec;
-    spec.name = "Server";
-    spec.type = kKRSourceTypeCardDAV;
-    spec.policyRules = {
+    KRTestSourceSeed seed;
+    seed.name = "Server";
+    seed.type = kKRSourceTypeCardDAV;
+    seed.policyRules = {
         KRTestPolicyRule{kKRPersonType, kKRPersonPhoneProperty, 2, std::vector<std::pair<std::string, int>>{
                                                                       {std::string(kKRHomeLabel), 1},
                                                                       {std::string(kKRWorkLabel), 1}}},
         KRTestPolicyRule{kKRPersonType, kKRPersonNicknameProperty, 0, std::nullopt},
     };
-    KRRecordRef source = KRTestSeedSource(db.ptr(), spec);
+    KRRecordRef source = KRTestSeedSource(db.ptr(), seed);
     ASSERT_TRUE(source);
     KRPolicyRef policy = KRSourceGetPolicy(source);
     ASSERT_TRUE(policy);
@@ -452,15 +452,15 @@ TEST_F(KRKinrollTest, AccountsSourcesAndGroups) {
     Ref<KRKinroll> db = open();
     KRRecordRef account = KRTestSeedAccount(db.ptr(), "acct-'1'");
     ASSERT_TRUE(account);
-    KRTestSourceSpec spec;
-    spec.name = "Work";
-    spec.type = kKRSourceTypeExchange;
-    spec.account = account;
-    KRRecordRef work = KRTestSeedSource(db.ptr(), spec);
-    spec.name = "Friends";
-    spec.type = kKRSourceTypeFacebook;
-    spec.account = nullptr;
-    KRRecordRef social = KRTestSeedSource(db.ptr(), spec);
+    KRTestSourceSeed seed;
+    seed.name = "Work";
+    seed.type = kKRSourceTypeExchange;
+    seed.account = account;
+    KRRecordRef work = KRTestSeedSource(db.ptr(), seed);
+    seed.name = "Friends";
+    seed.type = kKRSourceTypeFacebook;
+    seed.account = nullptr;
+    KRRecordRef social = KRTestSeedSource(db.ptr(), seed);
     ASSERT_TRUE(work && social);
 
     EXPECT_EQ(KRKinrollCopyArrayOfAllSources(db.ptr()).size(), 3u);

@@ -12,10 +12,10 @@ protected:
         local = office = social3 = nullptr;
         DatabaseTest::TearDown();
     }
-    static KRTestSourceSpec sourceNamed(std::string name) {
-        KRTestSourceSpec spec;
-        spec.name = std::move(name);
-        return spec;
+    static KRTestSourceSeed sourceNamed(std::string name) {
+        KRTestSourceSeed seed;
+        seed.name = std::move(name);
+        return seed;
     }
 
     // Three records of one person in three sources, linked and saved:

@@ -166,10 +166,10 @@ TEST_F(KRPersonListTests, FilterRowsOfGroupsAndSourcesInListOrder) {
 
 TEST_F(KRPersonListTests, PeopleOfADirectorySourceAreNotListed) {
     auto kinroll = open();
-    KRTestSourceSpec spec;
-    spec.name = "Directory";
-    spec.type = kKRSourceTypeExchangeGAL;
-    KRRecordRef directorySource = KRTestSeedSource(kinroll.ptr(), spec);
+    KRTestSourceSeed seed;
+    seed.name = "Directory";
+    seed.type = kKRSourceTypeExchangeGAL;
+    KRRecordRef directorySource = KRTestSeedSource(kinroll.ptr(), seed);
     ASSERT_TRUE(directorySource);
     base::Ref<KRRecord> remote = base::adoptRef(KRPersonCreateInSource(directorySource));
     ASSERT_TRUE(KRRecordSetValue(remote.ptr(), kKRPersonFirstNameProperty, base::Value("Remote")));

@@ -124,10 +124,10 @@ TEST_F(KRSearchOperationThreadedTests, ManyMatchesComeInBatchesEndingWithAFinalO
 
 TEST_F(KRSearchOperationThreadedTests, DirectorySourcesAnswerWithTheirErrorCodes) {
     auto kinroll = open();
-    KRTestSourceSpec spec;
-    spec.name = "Directory";
-    spec.type = kKRSourceTypeLDAP;
-    KRRecordRef directory = KRTestSeedSource(kinroll.ptr(), spec);
+    KRTestSourceSeed seed;
+    seed.name = "Directory";
+    seed.type = kKRSourceTypeLDAP;
+    KRRecordRef directory = KRTestSeedSource(kinroll.ptr(), seed);
     base::Ref<KRRecord> remote = base::adoptRef(KRPersonCreateInSource(directory));
     ASSERT_TRUE(KRRecordSetValue(remote.ptr(), kKRPersonFirstNameProperty, base::Value("Dora")));
     ASSERT_TRUE(KRKinrollAddRecord(kinroll.ptr(), remote.ptr()));
@@ -153,10 +153,10 @@ TEST_F(KRSearchOperationThreadedTests, DirectorySourcesAnswerWithTheirErrorCodes
 
 TEST_F(KRSearchOperationThreadedTests, CancellingStopsTheSearchAndStillEndsWithAFinalBatch) {
     auto kinroll = open();
-    KRTestSourceSpec spec;
-    spec.name = "Slow directory";
-    spec.type = kKRSourceTypeExchangeGAL;
-    KRRecordRef directory = KRTestSeedSource(kinroll.ptr(), spec);
+    KRTestSourceSeed seed;
+    seed.name = "Slow directory";
+    seed.type = kKRSourceTypeExchangeGAL;
+    KRRecordRef directory = KRTestSeedSource(kinroll.ptr(), seed);
     addPerson(kinroll.ptr(), "Dana");
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
     KRTestSetDirectorySource(KRRecordGetRecordID(directory), 600.0, 0);
