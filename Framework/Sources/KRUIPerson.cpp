@@ -12,6 +12,7 @@
 #include "KPUIContact/KPLinkedRecords.h"
 #include "KRAccounts.h"
 #include "KRPersonAdditions.h"
+#include "KRRecordMerger.h"
 
 #include <algorithm>
 #include <functional>
@@ -289,6 +290,13 @@ bool KRUIPerson::allowsCustomLabelsForProperty(KRPropertyID property) const {
 void KRUIPerson::setNamePropertiesFromPerson(const KRUIPerson& other) {
     KRPersonAdditions::cloneNamePropertiesFromPerson_toPerson(other.record(), record());
 }
+
+void KRUIPerson::mergeProperties_fromRecord(const std::optional<std::vector<KRPropertyID>>& properties,
+                                            KRRecordRef vCardRecord) {
+    KRRecordMerger::mergeVCardRecord_withProperties_intoRecord(vCardRecord, properties, record());
+}
+
+void KRUIPerson::mergeValuesFromRecord(KRRecordRef vCardRecord) { mergeProperties_fromRecord(std::nullopt, vCardRecord); }
 
 int KRUIPerson::kind() const {
     const base::Value stored = copyPropertyValue(kKRPersonKindProperty);

@@ -111,6 +111,11 @@ public:
     bool allowsCustomLabelsForProperty(KRPropertyID property) const;
     // Copies the other person's names into the ones this record lacks; not saved.
     void setNamePropertiesFromPerson(const KRUIPerson& other);
+    // Merges the given properties (every one when none are given) of a person
+    // read from a vCard into this record, and saves its database when
+    // something changed (see KRRecordMerger).
+    void mergeProperties_fromRecord(const std::optional<std::vector<KRPropertyID>>& properties, KRRecordRef record);
+    void mergeValuesFromRecord(KRRecordRef record);
 
     // 0 person (also when no kind is stored), 1 any other kind.
     int kind() const;

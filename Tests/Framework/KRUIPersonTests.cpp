@@ -384,3 +384,46 @@ TEST_F(KRUIPersonTest, PhotosOfPeopleWithAndWithoutPicture) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> storedValues(KRKinrollRef db, KRRecordID id, KRPropertyID property) {
+    std::vector<std::string> out;
+    KRRecordRef record = KRKinrollGetPersonWithRecordID(db, id);
+    if (!record) return out;
+    RefPtr<KRMultiValue> multi = KRRecordCopyValueUnfiltered(record, property).asObjectOf<KRMultiValue>();
+    for (KRIndex i = 0; multi && i < KRMultiValueGetCount(multi.get()); ++i)
+        out.push_back(KRMultiValueCopyValueAtIndex(multi.get(), i).stringOr());
+    return out;
+}
+
+base::Value stringList(std::initializer_list<const char*> values) {
+    Ref<KRMultiValue> multi = base::adoptRef(KRMultiValueCreateMutable(kKRMultiStringPropertyType));
+    for (const char* v : values) KRMultiValueAddValueAndLabel(multi.ptr(), base::Value(v), std::nullopt, nullptr);
+    return base::Value(RefPtr<base::Object>(multi.ptr()));
+}
+
+TEST_F(KRUIPersonTest, MergingACardAddsOnlyTheChosenPropertiesAndSaves) {
+    Ref<KRRecord> stored = savedPerson(kinroll.get(), "Ann");
+    ASSERT_TRUE(KRRecordSetValue(stored.ptr(), kKRPersonPhoneProperty, stringList({"555 0100"})));
+    ASSERT_TRUE(KRKinrollSave(kinroll.get()));
+    RefPtr<KRUIPerson> person = KRUIPerson::initWithKRPerson(stored.ptr());
+    ASSERT_TRUE(person);
+
+    Ref<KRRecord> card = base::adoptRef(KRPersonCreate());
+    ASSERT_TRUE(KRRecordSetValue(card.ptr(), kKRPersonPhoneProperty, stringList({"555-0100", "555 0199"})));
+    ASSERT_TRUE(KRRecordSetValue(card.ptr(), kKRPersonEmailProperty, stringList({"ann@example.org"})));
+
+    person->mergeProperties_fromRecord(std::vector<KRPropertyID>{kKRPersonPhoneProperty}, card.ptr());
+    RefPtr<KRKinroll> other = open("db");
+    EXPECT_EQ(storedValues(other.get(), person->recordID(), kKRPersonPhoneProperty),
+              (std::vector<std::string>{"555 0100", "555 0199"}));  // the same number is not added twice
+    EXPECT_TRUE(storedValues(other.get(), person->recordID(), kKRPersonEmailProperty).empty());
+
+    person->mergeValuesFromRecord(card.ptr());
+    other = open("db");
+    EXPECT_EQ(storedValues(other.get(), person->recordID(), kKRPersonEmailProperty),
+              std::vector<std::string>{"ann@example.org"});
+}
+
+}  // namespace
