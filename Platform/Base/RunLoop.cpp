@@ -83,12 +83,12 @@ bool RunLoop::cancel(TimerID id) {
     return true;
 }
 
-size_t RunLoop::cancelAll(const void* owner) {
+size_t RunLoop::cancelMatching(const std::function<bool(const TimerEntry&)>& matches) {
     // Cancelled tasks are destroyed outside the lock: what they hold may call back.
     std::vector<Task> dropped;
     std::lock_guard g(m_lock);
     for (auto it = m_timers.begin(); it != m_timers.end();) {
-        if (it->second.owner == owner) {
+        if (matches(it->second)) {
             m_order.erase({it->second.deadline, it->second.sequence});
             dropped.push_back(std::move(it->second.task));
             it = m_timers.erase(it);
@@ -99,20 +99,12 @@ size_t RunLoop::cancelAll(const void* owner) {
     return dropped.size();
 }
 
+size_t RunLoop::cancelAll(const void* owner) {
+    return cancelMatching([owner](const TimerEntry& e) { return e.owner == owner; });
+}
+
 size_t RunLoop::cancel(const void* owner, std::string_view tag) {
-    // Cancelled tasks are destroyed outside the lock: what they hold may call back.
-    std::vector<Task> dropped;
-    std::lock_guard g(m_lock);
-    for (auto it = m_timers.begin(); it != m_timers.end();) {
-        if (it->second.owner == owner && it->second.tag == tag) {
-            m_order.erase({it->second.deadline, it->second.sequence});
-            dropped.push_back(std::move(it->second.task));
-            it = m_timers.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    return dropped.size();
+    return cancelMatching([owner, tag](const TimerEntry& e) { return e.owner == owner && e.tag == tag; });
 }
 
 bool RunLoop::isScheduled(TimerID id) const {

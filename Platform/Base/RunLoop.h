@@ -81,6 +81,7 @@ private:
     };
     bool runOneTask();
     bool runOneDueTimer();
+    size_t cancelMatching(const std::function<bool(const TimerEntry&)>& matches);
 
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
