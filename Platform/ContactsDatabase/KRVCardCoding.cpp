@@ -97,10 +97,9 @@ std::string quotedPrintableDecode(std::string_view text) {
     return out;
 }
 
-std::string quotedPrintableEncode(std::string_view text, size_t firstLineUsed) {
+void quotedPrintableEncode(std::string_view text, size_t firstLineUsed, std::string& out) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
+    out.reserve(out.size() + text.size() * 3);
     size_t column = firstLineUsed;
     for (size_t i = 0; i < text.size(); ++i) {
         unsigned char c = uint8_t(text[i]);
@@ -127,7 +126,6 @@ std::string quotedPrintableEncode(std::string_view text, size_t firstLineUsed) {
         out.append(piece, pieceLength);
         column += pieceLength;
     }
-    return out;
 }
 
 bool convertToUTF8(std::string_view bytes, const char* charset, std::string& out) {

@@ -15,10 +15,10 @@ bool base64Decode(std::string_view text, base::Data& out);
 
 // Quoted-printable; decoding keeps a malformed escape as it stands.
 std::string quotedPrintableDecode(std::string_view text);
-// Encodes UTF-8 text with soft line breaks so that no encoded line passes 76
-// characters; `firstLineUsed` is the length of the property name and
-// parameters before the value.
-std::string quotedPrintableEncode(std::string_view text, size_t firstLineUsed);
+// Appends UTF-8 text to `out`, encoded with soft line breaks so that no
+// encoded line passes 76 characters; `firstLineUsed` is the length of the
+// property name and parameters before the value.
+void quotedPrintableEncode(std::string_view text, size_t firstLineUsed, std::string& out);
 
 // Converts bytes in a named charset to UTF-8 through ICU; false for an unknown
 // charset.

@@ -1,60 +1,76 @@
 #include "ContactsDatabase/KRVCardLabels.h"
 
-#include <algorithm>
-#include <string_view>
-
 namespace kr_vcard {
 
 namespace {
-bool has(const std::vector<std::string>& types, std::string_view t) {
-    return std::find(types.begin(), types.end(), t) != types.end();
+
+bool equalsNoCase(std::string_view text, std::string_view upper) {
+    if (text.size() != upper.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        if (c != upper[i]) return false;
+    }
+    return true;
 }
 
 }  // namespace
 
-std::optional<std::string> labelForTypes(LabelKind kind, const std::vector<std::string>& types) {
-    bool home = has(types, "HOME"), work = has(types, "WORK");
+uint32_t typeBitOf(std::string_view type) {
+    static constexpr std::pair<std::string_view, uint32_t> kBits[] = {
+        {"HOME", kTypeHome},   {"WORK", kTypeWork},   {"OTHER", kTypeOther},         {"FAX", kTypeFax},
+        {"CELL", kTypeCell},   {"MOBILE", kTypeMobile}, {"MAIN", kTypeMain},         {"PAGER", kTypePager},
+        {"CAR", kTypeCar},     {"RADIO", kTypeRadio}, {"ASSISTANT", kTypeAssistant}, {"HOMEPAGE", kTypeHomePage},
+    };
+    for (const auto& [name, bit] : kBits)
+        if (equalsNoCase(type, name)) return bit;
+    return 0;
+}
+
+std::optional<std::string> labelForTypes(LabelKind kind, uint32_t types) {
+    bool home = types & kTypeHome, work = types & kTypeWork;
     if (kind == LabelKind::Phone) {
-        if (has(types, "FAX")) return home ? "_$!<HomeFAX>!$_" : work ? "_$!<WorkFAX>!$_" : "_$!<OtherFAX>!$_";
-        if (has(types, "CELL") || has(types, "MOBILE")) return "_$!<Mobile>!$_";
-        if (has(types, "MAIN")) return "_$!<Main>!$_";
-        if (has(types, "PAGER")) return "_$!<Pager>!$_";
-        if (has(types, "CAR")) return "_$!<Car>!$_";
-        if (has(types, "RADIO")) return "_$!<Radio>!$_";
-        if (has(types, "ASSISTANT")) return "_$!<Assistant>!$_";
+        if (types & kTypeFax) return home ? "_$!<HomeFAX>!$_" : work ? "_$!<WorkFAX>!$_" : "_$!<OtherFAX>!$_";
+        if (types & (kTypeCell | kTypeMobile)) return "_$!<Mobile>!$_";
+        if (types & kTypeMain) return "_$!<Main>!$_";
+        if (types & kTypePager) return "_$!<Pager>!$_";
+        if (types & kTypeCar) return "_$!<Car>!$_";
+        if (types & kTypeRadio) return "_$!<Radio>!$_";
+        if (types & kTypeAssistant) return "_$!<Assistant>!$_";
     }
-    if (kind == LabelKind::URL && has(types, "HOMEPAGE")) return "_$!<HomePage>!$_";
+    if (kind == LabelKind::URL && (types & kTypeHomePage)) return "_$!<HomePage>!$_";
     if (home) return "_$!<Home>!$_";
     if (work) return "_$!<Work>!$_";
-    if (has(types, "OTHER")) return "_$!<Other>!$_";
+    if (types & kTypeOther) return "_$!<Other>!$_";
     return std::nullopt;
 }
 
-std::vector<std::string> typesForLabel(LabelKind kind, std::string_view label) {
+std::span<const std::string_view> typesForLabel(LabelKind kind, std::string_view label) {
+    static constexpr std::string_view kHomeVoice[] = {"HOME", "VOICE"}, kWorkVoice[] = {"WORK", "VOICE"},
+                                      kOtherVoice[] = {"OTHER", "VOICE"}, kCellVoice[] = {"CELL", "VOICE"},
+                                      kMain[] = {"MAIN"}, kHomeFax[] = {"HOME", "FAX"}, kWorkFax[] = {"WORK", "FAX"},
+                                      kFax[] = {"FAX"}, kPager[] = {"PAGER"}, kCar[] = {"CAR"},
+                                      kHomePage[] = {"HOMEPAGE"}, kHome[] = {"HOME"}, kWork[] = {"WORK"},
+                                      kOther[] = {"OTHER"};
     struct Entry {
         LabelKind kind;
         std::string_view label;
-        std::vector<std::string> types;
+        std::span<const std::string_view> types;
     };
-    static const Entry kEntries[] = {
-        {LabelKind::Phone, "_$!<Home>!$_", {"HOME", "VOICE"}},
-        {LabelKind::Phone, "_$!<Work>!$_", {"WORK", "VOICE"}},
-        {LabelKind::Phone, "_$!<Other>!$_", {"OTHER", "VOICE"}},
-        {LabelKind::Phone, "_$!<Mobile>!$_", {"CELL", "VOICE"}},
-        {LabelKind::Phone, "_$!<Main>!$_", {"MAIN"}},
-        {LabelKind::Phone, "_$!<HomeFAX>!$_", {"HOME", "FAX"}},
-        {LabelKind::Phone, "_$!<WorkFAX>!$_", {"WORK", "FAX"}},
-        {LabelKind::Phone, "_$!<OtherFAX>!$_", {"FAX"}},
-        {LabelKind::Phone, "_$!<Pager>!$_", {"PAGER"}},
-        {LabelKind::Phone, "_$!<Car>!$_", {"CAR"}},
-        {LabelKind::URL, "_$!<HomePage>!$_", {"HOMEPAGE"}},
+    static constexpr Entry kEntries[] = {
+        {LabelKind::Phone, "_$!<Home>!$_", kHomeVoice},   {LabelKind::Phone, "_$!<Work>!$_", kWorkVoice},
+        {LabelKind::Phone, "_$!<Other>!$_", kOtherVoice}, {LabelKind::Phone, "_$!<Mobile>!$_", kCellVoice},
+        {LabelKind::Phone, "_$!<Main>!$_", kMain},        {LabelKind::Phone, "_$!<HomeFAX>!$_", kHomeFax},
+        {LabelKind::Phone, "_$!<WorkFAX>!$_", kWorkFax},  {LabelKind::Phone, "_$!<OtherFAX>!$_", kFax},
+        {LabelKind::Phone, "_$!<Pager>!$_", kPager},      {LabelKind::Phone, "_$!<Car>!$_", kCar},
+        {LabelKind::URL, "_$!<HomePage>!$_", kHomePage},
     };
     for (const Entry& e : kEntries)
         if (e.kind == kind && e.label == label) return e.types;
     if (kind == LabelKind::Phone) return {};
-    if (label == "_$!<Home>!$_") return {"HOME"};
-    if (label == "_$!<Work>!$_") return {"WORK"};
-    if (label == "_$!<Other>!$_") return {"OTHER"};
+    if (label == "_$!<Home>!$_") return kHome;
+    if (label == "_$!<Work>!$_") return kWork;
+    if (label == "_$!<Other>!$_") return kOther;
     return {};
 }
 

@@ -6,59 +6,32 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <deque>
 #include <map>
+#include <span>
+#include <unordered_map>
 
 using namespace kr_vcard;
 
+// The reader keeps views into the data for every line it can take as it
+// stands; only unfolded lines and rewritten names or parameter values are
+// copied, into storage that lives as long as the card.
+
 namespace {
 
-struct Parameter {
-    std::string name;    // upper case; "TYPE" for the bare values of vCard 2.1
-    std::string value;   // as written, quotes removed
-};
+char upperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
-struct Property {
-    std::string group;
-    std::string name;  // upper case
-    std::vector<Parameter> parameters;
-    std::string rawParameters;
-    std::string value;  // raw (still escaped and encoded)
-
-    const Parameter* parameter(std::string_view n) const {
-        for (const Parameter& p : parameters)
-            if (p.name == n) return &p;
-        return nullptr;
-    }
-    // Every TYPE value, upper case (lists split at commas).
-    std::vector<std::string> types() const {
-        std::vector<std::string> out;
-        for (const Parameter& p : parameters) {
-            if (p.name != "TYPE") continue;
-            size_t start = 0;
-            while (start <= p.value.size()) {
-                size_t comma = p.value.find(',', start);
-                std::string_view piece = std::string_view(p.value).substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-                if (!piece.empty()) out.push_back(upperASCII(piece));
-                if (comma == std::string::npos) break;
-                start = comma + 1;
-            }
-        }
-        return out;
-    }
-    bool isEncoded(std::string_view encoding) const {
-        const Parameter* p = parameter("ENCODING");
-        return p && upperASCII(p->value) == encoding;
-    }
-};
+// `upper` is in upper case.
+bool equalsNoCase(std::string_view text, std::string_view upper) {
+    if (text.size() != upper.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (upperChar(text[i]) != upper[i]) return false;
+    return true;
+}
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-        if (c != prefix[i]) return false;
-    }
-    return true;
+    return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 bool containsNoCase(std::string_view text, std::string_view needle) {
@@ -68,41 +41,108 @@ bool containsNoCase(std::string_view text, std::string_view needle) {
     return false;
 }
 
+bool isASCII(std::string_view s) {
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t chunk;
+        std::memcpy(&chunk, s.data() + i, 8);
+        if (chunk & 0x8080808080808080ull) return false;
+    }
+    for (; i < s.size(); ++i)
+        if (uint8_t(s[i]) >= 0x80) return false;
+    return true;
+}
+
+bool isValidText(std::string_view s) { return isASCII(s) || base::isValidUTF8(s); }
+
+// Copies that the views of one card point into; their addresses stay put.
+class CardStorage {
+public:
+    std::string_view keep(std::string text) {
+        m_texts.push_back(std::move(text));
+        return m_texts.back();
+    }
+    void clear() { m_texts.clear(); }
+
+private:
+    std::deque<std::string> m_texts;
+};
+
+struct Parameter {
+    std::string_view name;   // as written; "TYPE" or "ENCODING" for the bare values of vCard 2.1
+    std::string_view value;  // as written, quotes removed
+};
+
+struct Property {
+    std::string_view group;
+    std::string_view name;  // upper case
+    std::string_view rawParameters;
+    std::string_view value;  // raw (still escaped and encoded)
+    uint32_t firstParameter = 0, parameterCount = 0;
+};
+
 // Hands out unfolded logical lines.
 class LineReader {
 public:
     explicit LineReader(std::string_view text) : m_text(text) {}
 
-    // False at the end. `tooLong` marks a line that passed the size bound
-    // (its text is then empty).
-    bool next(std::string& line, bool& tooLong) {
-        line.clear();
+    // False at the end. The line is a view into the data, or into `buffer`
+    // when it was unfolded (`folded`). `tooLong` marks a line that passed the
+    // size bound (its text is then empty).
+    bool next(std::string_view& line, std::string& buffer, bool& folded, bool& tooLong) {
         tooLong = false;
+        folded = false;
         std::string_view physical;
         if (!physicalLine(physical)) return false;
-        append(line, physical, tooLong);
-        std::string_view head = std::string_view(physical).substr(0, physical.find(':'));
-        bool quotedPrintable = containsNoCase(head, "QUOTED-PRINTABLE");
-        bool base64 = containsNoCase(head, "ENCODING=B");
+        line = physical;
+        if (physical.size() > KRVCardParser::kMaximumLineSize) {
+            tooLong = true;
+            line = {};
+        }
+        auto append = [&](std::string_view piece) {
+            if (tooLong) return;
+            if (line.size() + piece.size() > KRVCardParser::kMaximumLineSize) {
+                tooLong = true;
+                line = {};
+                return;
+            }
+            if (!folded) {
+                buffer.assign(line);
+                folded = true;
+            }
+            buffer.append(piece);
+            line = buffer;
+        };
+        // What the property's head says of its encoding, looked at only when
+        // a following line could continue it.
+        int quotedPrintable = -1, base64 = -1;
+        auto head = [&] { return physical.substr(0, physical.find(':')); };
+        auto isQuotedPrintable = [&] {
+            if (quotedPrintable < 0) quotedPrintable = containsNoCase(head(), "QUOTED-PRINTABLE");
+            return quotedPrintable == 1;
+        };
+        auto isBase64 = [&] {
+            if (base64 < 0) base64 = containsNoCase(head(), "ENCODING=B");
+            return base64 == 1;
+        };
         while (m_position < m_text.size()) {
             size_t save = m_position;
             std::string_view following;
             physicalLine(following);
-            if (quotedPrintable && !line.empty() && line.back() == '=') {
+            if (!line.empty() && line.back() == '=' && isQuotedPrintable()) {
                 // A soft line break of quoted-printable text (vCard 2.1).
-                append(line, "\n", tooLong);
-                append(line, following, tooLong);
+                append("\n");
+                append(following);
             } else if (!following.empty() && (following[0] == ' ' || following[0] == '\t')) {
-                append(line, following.substr(1), tooLong);
-            } else if (base64 && !following.empty() && isBase64Line(following)) {
+                append(following.substr(1));
+            } else if (!following.empty() && isBase64Line(following) && isBase64()) {
                 // vCard 2.1 writers that do not indent their base64 lines.
-                append(line, following, tooLong);
+                append(following);
             } else {
                 m_position = save;
                 break;
             }
         }
-        if (tooLong) line.clear();
         return true;
     }
 
@@ -112,90 +152,108 @@ private:
             return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
         });
     }
-    static void append(std::string& line, std::string_view piece, bool& tooLong) {
-        if (tooLong) return;
-        if (line.size() + piece.size() > KRVCardParser::kMaximumLineSize) {
-            tooLong = true;
-            line.clear();
-            return;
-        }
-        line.append(piece);
-    }
+    // Ends at a line feed, a carriage return or both. The line last looked at
+    // (each is looked at once more after the line before it) and the next
+    // line feed are remembered, so that no byte is searched twice over.
     bool physicalLine(std::string_view& out) {
         if (m_position >= m_text.size()) return false;
-        size_t end = m_text.find_first_of("\r\n", m_position);
-        if (end == std::string_view::npos) end = m_text.size();
-        out = m_text.substr(m_position, end - m_position);
+        if (m_position == m_lastStart) {
+            out = m_last;
+            m_position = m_lastEnd;
+            return true;
+        }
+        if (!m_lineFeedKnown || (m_lineFeed != std::string_view::npos && m_lineFeed < m_position)) {
+            m_lineFeedKnown = true;
+            const void* lf = std::memchr(m_text.data() + m_position, '\n', m_text.size() - m_position);
+            m_lineFeed = lf ? size_t(static_cast<const char*>(lf) - m_text.data()) : std::string_view::npos;
+        }
+        size_t end = m_lineFeed == std::string_view::npos ? m_text.size() : m_lineFeed;
+        if (const void* cr = std::memchr(m_text.data() + m_position, '\r', end - m_position))
+            end = size_t(static_cast<const char*>(cr) - m_text.data());
+        m_lastStart = m_position;
+        out = m_last = m_text.substr(m_position, end - m_position);
         m_position = end;
         if (m_position < m_text.size() && m_text[m_position] == '\r') ++m_position;
         if (m_position < m_text.size() && m_text[m_position] == '\n') ++m_position;
+        m_lastEnd = m_position;
         return true;
     }
 
     std::string_view m_text;
     size_t m_position = 0;
+    bool m_lineFeedKnown = false;
+    size_t m_lineFeed = 0;  // of the line at m_position or later; npos when there is none
+    size_t m_lastStart = std::string_view::npos, m_lastEnd = 0;
+    std::string_view m_last;
 };
 
-// Splits a content line into group, name, parameters and value. False for a
-// line that is not one.
-bool parseContentLine(std::string_view line, Property& property) {
+bool isNameCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'; }
+
+// Splits a content line into group, name, parameters (appended to
+// `parameters`) and value. False for a line that is not one.
+bool parseContentLine(std::string_view line, Property& property, std::vector<Parameter>& parameters, CardStorage& storage) {
     size_t i = 0, n = line.size();
     while (i < n && line[i] != ';' && line[i] != ':') ++i;
     if (i == n) return false;
     std::string_view fullName = line.substr(0, i);
     size_t dot = fullName.rfind('.');
-    property.group = dot == std::string_view::npos ? std::string() : std::string(fullName.substr(0, dot));
-    property.name = upperASCII(dot == std::string_view::npos ? fullName : fullName.substr(dot + 1));
-    if (property.name.empty()) return false;
-    for (char c : property.name)
-        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_')) return false;
+    property.group = dot == std::string_view::npos ? std::string_view() : fullName.substr(0, dot);
+    std::string_view name = dot == std::string_view::npos ? fullName : fullName.substr(dot + 1);
+    if (name.empty()) return false;
+    bool lowerCase = false;
+    for (char c : name) {
+        if (c >= 'a' && c <= 'z') lowerCase = true;
+        else if (!isNameCharacter(c)) return false;
+    }
+    property.name = lowerCase ? storage.keep(upperASCII(name)) : name;
+    size_t firstParameter = parameters.size();
     size_t parametersStart = i;
     while (i < n && line[i] == ';') {
         ++i;
         size_t start = i;
-        bool quoted = false;
+        bool quoted = false, hasQuote = false;
         while (i < n && (quoted || (line[i] != ';' && line[i] != ':'))) {
-            if (line[i] == '"') quoted = !quoted;
+            if (line[i] == '"') {
+                quoted = !quoted;
+                hasQuote = true;
+            }
             ++i;
         }
-        if (i == n) return false;
+        if (i == n) {
+            parameters.resize(firstParameter);
+            return false;
+        }
         std::string_view text = line.substr(start, i - start);
         if (text.empty()) continue;
         Parameter parameter;
         size_t eq = text.find('=');
         if (eq == std::string_view::npos) {
-            std::string bare = upperASCII(text);
-            parameter.name = (bare == "QUOTED-PRINTABLE" || bare == "BASE64" || bare == "8BIT" || bare == "7BIT") ? "ENCODING" : "TYPE";
-            parameter.value = std::string(text);
+            bool encoding = equalsNoCase(text, "QUOTED-PRINTABLE") || equalsNoCase(text, "BASE64") || equalsNoCase(text, "8BIT") ||
+                            equalsNoCase(text, "7BIT");
+            parameter.name = encoding ? "ENCODING" : "TYPE";
+            parameter.value = text;
         } else {
-            parameter.name = upperASCII(text.substr(0, eq));
+            parameter.name = text.substr(0, eq);
             std::string_view value = text.substr(eq + 1);
-            std::string unquoted;
-            for (char c : value)
-                if (c != '"') unquoted += c;
-            parameter.value = std::move(unquoted);
+            if (hasQuote && value.find('"') != std::string_view::npos) {
+                std::string unquoted;
+                for (char c : value)
+                    if (c != '"') unquoted += c;
+                value = storage.keep(std::move(unquoted));
+            }
+            parameter.value = value;
         }
-        property.parameters.push_back(std::move(parameter));
+        parameters.push_back(parameter);
     }
-    property.rawParameters = parametersStart < i ? std::string(line.substr(parametersStart + 1, i - parametersStart - 1)) : std::string();
-    property.value = std::string(line.substr(i + 1));
+    property.firstParameter = uint32_t(firstParameter);
+    property.parameterCount = uint32_t(parameters.size() - firstParameter);
+    property.rawParameters = parametersStart < i ? line.substr(parametersStart + 1, i - parametersStart - 1) : std::string_view();
+    property.value = line.substr(i + 1);
     return true;
 }
 
-// The value as UTF-8 text, still escaped: transfer encoding and charset undone.
-std::string decodedBytes(const Property& p) {
-    std::string bytes = p.isEncoded("QUOTED-PRINTABLE") ? quotedPrintableDecode(p.value) : p.value;
-    if (const Parameter* charset = p.parameter("CHARSET")) {
-        std::string converted;
-        if (upperASCII(charset->value) != "UTF-8" && convertToUTF8(bytes, charset->value.c_str(), converted)) return converted;
-    }
-    if (base::isValidUTF8(bytes)) return bytes;
-    std::string converted;
-    convertToUTF8(bytes, "windows-1252", converted);
-    return converted;
-}
-
 std::string unescape(std::string_view text) {
+    if (text.find('\\') == std::string_view::npos && text.find('\r') == std::string_view::npos) return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -206,26 +264,6 @@ std::string unescape(std::string_view text) {
             continue;
         } else {
             out += text[i];
-        }
-    }
-    return out;
-}
-
-std::string textValue(const Property& p) { return unescape(decodedBytes(p)); }
-
-// Components split at unescaped semicolons, each unescaped.
-std::vector<std::string> components(const Property& p) {
-    std::string text = decodedBytes(p);
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (size_t i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && text[i] == '\\') {
-            ++i;
-            continue;
-        }
-        if (i == text.size() || text[i] == ';') {
-            out.push_back(unescape(std::string_view(text).substr(start, i - start)));
-            start = i + 1;
         }
     }
     return out;
@@ -276,146 +314,326 @@ const std::map<std::string, std::string, std::less<>>& imServiceForProperty() {
     return map;
 }
 
-// Turns one card's properties into fields.
+enum class Name {
+    Skipped, Label, CountryCode, N, FN, Nickname, FirstNamePhonetic, MiddleNamePhonetic, LastNamePhonetic, Org, Title, Note,
+    ShowAs, Kind, Birthday, Tel, Email, URL, Address, Date, Anniversary, RelatedNames, Related, InstantMessage,
+    SocialProfile, Photo, Other
+};
+
+Name nameOf(std::string_view name) {
+    static const std::unordered_map<std::string_view, Name> kNames = [] {
+        std::unordered_map<std::string_view, Name> names = {
+            {"VERSION", Name::Skipped},
+            {"BEGIN", Name::Skipped},
+            {"END", Name::Skipped},
+            {"X-ABLABEL", Name::Label},
+            {"X-ABADR", Name::CountryCode},
+            {"N", Name::N},
+            {"FN", Name::FN},
+            {"NICKNAME", Name::Nickname},
+            {"X-PHONETIC-FIRST-NAME", Name::FirstNamePhonetic},
+            {"X-PHONETIC-MIDDLE-NAME", Name::MiddleNamePhonetic},
+            {"X-PHONETIC-LAST-NAME", Name::LastNamePhonetic},
+            {"ORG", Name::Org},
+            {"TITLE", Name::Title},
+            {"NOTE", Name::Note},
+            {"X-ABSHOWAS", Name::ShowAs},
+            {"KIND", Name::Kind},
+            {"BDAY", Name::Birthday},
+            {"TEL", Name::Tel},
+            {"EMAIL", Name::Email},
+            {"URL", Name::URL},
+            {"ADR", Name::Address},
+            {"X-ABDATE", Name::Date},
+            {"ANNIVERSARY", Name::Anniversary},
+            {"X-ABRELATEDNAMES", Name::RelatedNames},
+            {"RELATED", Name::Related},
+            {"IMPP", Name::InstantMessage},
+            {"X-SOCIALPROFILE", Name::SocialProfile},
+            {"PHOTO", Name::Photo},
+        };
+        for (const auto& [property, service] : imServiceForProperty()) names.emplace(property, Name::InstantMessage);
+        return names;
+    }();
+    auto it = kNames.find(name);
+    return it == kNames.end() ? Name::Other : it->second;
+}
+
+// Turns one card's properties into fields. One builder serves every card of
+// a data, so that its buffers are made once.
 class CardBuilder {
 public:
-    explicit CardBuilder(std::vector<Property>& properties) : m_properties(properties) {
+    KRVCardFields build(std::vector<Property>& properties, const std::vector<Parameter>& parameters) {
+        m_parameters = &parameters;
+        m_fields = KRVCardFields();
+        m_groupLabels.clear();
+        m_groupCountryCodes.clear();
         for (const Property& p : properties) {
             if (p.group.empty()) continue;
-            if (p.name == "X-ABLABEL") m_groupLabels[p.group] = textValue(p);
-            if (p.name == "X-ABADR") m_groupCountryCodes[p.group] = textValue(p);
+            if (p.name == "X-ABLABEL") setGroupValue(m_groupLabels, p.group, textValue(p));
+            if (p.name == "X-ABADR") setGroupValue(m_groupCountryCodes, p.group, textValue(p));
         }
-    }
-
-    KRVCardFields build() {
         std::string formattedName;
         bool haveName = false;
-        for (Property& p : m_properties) {
-            const std::string& name = p.name;
-            if (name == "VERSION" || name == "BEGIN" || name == "END") continue;
-            if (name == "X-ABLABEL" && !p.group.empty()) continue;
-            if (name == "X-ABADR" && !p.group.empty()) continue;
-            if (name == "N") {
-                std::vector<std::string> c = components(p);
-                c.resize(5);
-                m_fields.lastName = c[0];
-                m_fields.firstName = c[1];
-                m_fields.middleName = c[2];
-                m_fields.prefix = c[3];
-                m_fields.suffix = c[4];
-                haveName = std::any_of(c.begin(), c.end(), [](const std::string& s) { return !s.empty(); });
-            } else if (name == "FN") {
-                formattedName = textValue(p);
-            } else if (name == "NICKNAME") {
-                m_fields.nickname = textValue(p);
-            } else if (name == "X-PHONETIC-FIRST-NAME") {
-                m_fields.firstNamePhonetic = textValue(p);
-            } else if (name == "X-PHONETIC-MIDDLE-NAME") {
-                m_fields.middleNamePhonetic = textValue(p);
-            } else if (name == "X-PHONETIC-LAST-NAME") {
-                m_fields.lastNamePhonetic = textValue(p);
-            } else if (name == "ORG") {
-                std::vector<std::string> c = components(p);
-                c.resize(std::max<size_t>(c.size(), 1));
-                m_fields.organization = c[0];
-                std::string department;
-                for (size_t i = 1; i < c.size(); ++i)
-                    if (!c[i].empty()) department += (department.empty() ? "" : ", ") + c[i];
-                m_fields.department = department;
-            } else if (name == "TITLE") {
-                m_fields.jobTitle = textValue(p);
-            } else if (name == "NOTE") {
-                m_fields.note = textValue(p);
-            } else if (name == "X-ABSHOWAS") {
-                m_fields.kind = upperASCII(textValue(p)) == "COMPANY" ? 1 : 0;
-            } else if (name == "KIND") {
-                std::string kind = upperASCII(textValue(p));
-                if (kind == "ORG" || kind == "ORGANIZATION") m_fields.kind = 1;
-                else if (kind != "INDIVIDUAL") keepUnknown(p);
-            } else if (name == "BDAY") {
-                if (auto date = parseDate(textValue(p))) m_fields.birthday = date;
-                else keepUnknown(p);
-            } else if (name == "TEL") {
-                add(m_fields.phones, p, LabelKind::Phone, textValue(p));
-            } else if (name == "EMAIL") {
-                add(m_fields.emails, p, LabelKind::Email, textValue(p));
-            } else if (name == "URL") {
-                add(m_fields.urls, p, LabelKind::URL, textValue(p));
-            } else if (name == "ADR") {
-                addAddress(p);
-            } else if (name == "X-ABDATE" || name == "ANNIVERSARY") {
-                auto date = parseDate(textValue(p));
-                if (!date) {
+        for (Property& p : properties) {
+            switch (nameOf(p.name)) {
+                case Name::Skipped:
+                    break;
+                case Name::Label:
+                case Name::CountryCode:
+                    if (p.group.empty()) keepUnknown(p);
+                    break;
+                case Name::N: {
+                    components(p);
+                    m_components.resize(5);
+                    m_fields.lastName = std::move(m_components[0]);
+                    m_fields.firstName = std::move(m_components[1]);
+                    m_fields.middleName = std::move(m_components[2]);
+                    m_fields.prefix = std::move(m_components[3]);
+                    m_fields.suffix = std::move(m_components[4]);
+                    haveName = !m_fields.lastName.empty() || !m_fields.firstName.empty() || !m_fields.middleName.empty() ||
+                               !m_fields.prefix.empty() || !m_fields.suffix.empty();
+                    break;
+                }
+                case Name::FN:
+                    formattedName = textValue(p);
+                    break;
+                case Name::Nickname:
+                    m_fields.nickname = textValue(p);
+                    break;
+                case Name::FirstNamePhonetic:
+                    m_fields.firstNamePhonetic = textValue(p);
+                    break;
+                case Name::MiddleNamePhonetic:
+                    m_fields.middleNamePhonetic = textValue(p);
+                    break;
+                case Name::LastNamePhonetic:
+                    m_fields.lastNamePhonetic = textValue(p);
+                    break;
+                case Name::Org: {
+                    components(p);
+                    m_components.resize(std::max<size_t>(m_components.size(), 1));
+                    m_fields.organization = std::move(m_components[0]);
+                    std::string department;
+                    for (size_t i = 1; i < m_components.size(); ++i)
+                        if (!m_components[i].empty()) department += (department.empty() ? "" : ", ") + m_components[i];
+                    m_fields.department = std::move(department);
+                    break;
+                }
+                case Name::Title:
+                    m_fields.jobTitle = textValue(p);
+                    break;
+                case Name::Note:
+                    m_fields.note = textValue(p);
+                    break;
+                case Name::ShowAs:
+                    m_fields.kind = upperASCII(textValue(p)) == "COMPANY" ? 1 : 0;
+                    break;
+                case Name::Kind: {
+                    std::string kind = upperASCII(textValue(p));
+                    if (kind == "ORG" || kind == "ORGANIZATION") m_fields.kind = 1;
+                    else if (kind != "INDIVIDUAL") keepUnknown(p);
+                    break;
+                }
+                case Name::Birthday:
+                    if (auto date = parseDate(textValue(p))) m_fields.birthday = date;
+                    else keepUnknown(p);
+                    break;
+                case Name::Tel:
+                    add(m_fields.phones, p, LabelKind::Phone, textValue(p));
+                    break;
+                case Name::Email:
+                    add(m_fields.emails, p, LabelKind::Email, textValue(p));
+                    break;
+                case Name::URL:
+                    add(m_fields.urls, p, LabelKind::URL, textValue(p));
+                    break;
+                case Name::Address:
+                    addAddress(p);
+                    break;
+                case Name::Date:
+                case Name::Anniversary: {
+                    auto date = parseDate(textValue(p));
+                    if (!date) {
+                        keepUnknown(p);
+                        break;
+                    }
+                    std::optional<std::string> label = labelOf(p, LabelKind::Generic);
+                    if (p.name == "ANNIVERSARY" && !label) label = "_$!<Anniversary>!$_";
+                    m_fields.dates.push_back({std::move(label), *date});
+                    break;
+                }
+                case Name::RelatedNames:
+                    add(m_fields.relatedNames, p, LabelKind::Generic, textValue(p));
+                    break;
+                case Name::Related: {
+                    if (!parameter(p, "VALUE")) {
+                        keepUnknown(p);  // a URI: no field holds it
+                        break;
+                    }
+                    std::optional<std::string> label = labelOf(p, LabelKind::Generic);
+                    std::string type = firstType(p);
+                    if (!label && !type.empty()) {
+                        std::transform(type.begin(), type.end(), type.begin(), [](char c) { return char(std::tolower(uint8_t(c))); });
+                        type[0] = char(std::toupper(uint8_t(type[0])));
+                        label = "_$!<" + type + ">!$_";
+                    }
+                    m_fields.relatedNames.push_back({std::move(label), textValue(p)});
+                    break;
+                }
+                case Name::InstantMessage:
+                    addInstantMessage(p);
+                    break;
+                case Name::SocialProfile:
+                    addSocialProfile(p);
+                    break;
+                case Name::Photo:
+                    if (!readPhoto(p)) keepUnknown(p);
+                    break;
+                case Name::Other:
                     keepUnknown(p);
-                    continue;
-                }
-                std::optional<std::string> label = labelOf(p, LabelKind::Generic);
-                if (name == "ANNIVERSARY" && !label) label = "_$!<Anniversary>!$_";
-                m_fields.dates.push_back({label, *date});
-            } else if (name == "X-ABRELATEDNAMES") {
-                add(m_fields.relatedNames, p, LabelKind::Generic, textValue(p));
-            } else if (name == "RELATED" && !p.parameter("VALUE")) {
-                keepUnknown(p);  // a URI: no field holds it
-            } else if (name == "RELATED") {
-                std::optional<std::string> label = labelOf(p, LabelKind::Generic);
-                std::vector<std::string> types = p.types();
-                if (!label && !types.empty()) {
-                    std::string t = types[0];
-                    std::transform(t.begin(), t.end(), t.begin(), [](char c) { return char(std::tolower(uint8_t(c))); });
-                    t[0] = char(std::toupper(uint8_t(t[0])));
-                    label = "_$!<" + t + ">!$_";
-                }
-                m_fields.relatedNames.push_back({label, textValue(p)});
-            } else if (name == "IMPP" || imServiceForProperty().count(name)) {
-                addInstantMessage(p);
-            } else if (name == "X-SOCIALPROFILE") {
-                addSocialProfile(p);
-            } else if (name == "PHOTO") {
-                if (!readPhoto(p)) keepUnknown(p);
-            } else {
-                keepUnknown(p);
+                    break;
             }
         }
         if (!haveName && !formattedName.empty()) {
             if (formattedName == m_fields.organization) m_fields.kind = 1;
-            else m_fields.firstName = formattedName;
+            else m_fields.firstName = std::move(formattedName);
         }
         return std::move(m_fields);
     }
 
 private:
-    std::optional<std::string> labelOf(const Property& p, LabelKind kind) const {
-        if (!p.group.empty()) {
-            auto it = m_groupLabels.find(p.group);
-            if (it != m_groupLabels.end()) return it->second;
+    using GroupValues = std::vector<std::pair<std::string_view, std::string>>;
+    static void setGroupValue(GroupValues& values, std::string_view group, std::string value) {
+        for (auto& entry : values)
+            if (entry.first == group) {
+                entry.second = std::move(value);
+                return;
+            }
+        values.emplace_back(group, std::move(value));
+    }
+    static const std::string* groupValue(const GroupValues& values, std::string_view group) {
+        for (const auto& entry : values)
+            if (entry.first == group) return &entry.second;
+        return nullptr;
+    }
+
+    std::span<const Parameter> parameters(const Property& p) const {
+        return std::span<const Parameter>(*m_parameters).subspan(p.firstParameter, p.parameterCount);
+    }
+    // The first parameter of that name; `name` is in upper case.
+    const Parameter* parameter(const Property& p, std::string_view name) const {
+        for (const Parameter& parameter : parameters(p))
+            if (equalsNoCase(parameter.name, name)) return &parameter;
+        return nullptr;
+    }
+    bool isEncoded(const Property& p, std::string_view encoding) const {
+        const Parameter* e = parameter(p, "ENCODING");
+        return e && equalsNoCase(e->value, encoding);
+    }
+    // Calls `f` with every TYPE value (lists split at commas) that is not empty.
+    template <typename F> void forEachType(const Property& p, F&& f) const {
+        for (const Parameter& parameter : parameters(p)) {
+            if (!equalsNoCase(parameter.name, "TYPE")) continue;
+            std::string_view list = parameter.value;
+            while (true) {
+                size_t comma = list.find(',');
+                std::string_view piece = list.substr(0, comma);
+                if (!piece.empty() && !f(piece)) return;
+                if (comma == std::string_view::npos) break;
+                list.remove_prefix(comma + 1);
+            }
         }
-        return labelForTypes(kind, p.types());
+    }
+    uint32_t typeBits(const Property& p) const {
+        uint32_t bits = 0;
+        forEachType(p, [&](std::string_view type) {
+            bits |= typeBitOf(type);
+            return true;
+        });
+        return bits;
+    }
+    std::string firstType(const Property& p) const {
+        std::string first;
+        forEachType(p, [&](std::string_view type) {
+            first = upperASCII(type);
+            return false;
+        });
+        return first;
+    }
+
+    // The value as UTF-8 text, still escaped: transfer encoding and charset
+    // undone. A view of the property or of m_decoded.
+    std::string_view decodedBytes(const Property& p) {
+        std::string_view bytes = p.value;
+        if (isEncoded(p, "QUOTED-PRINTABLE")) {
+            m_decoded = quotedPrintableDecode(p.value);
+            bytes = m_decoded;
+        }
+        if (const Parameter* charset = parameter(p, "CHARSET")) {
+            std::string converted;
+            if (!equalsNoCase(charset->value, "UTF-8") && convertToUTF8(bytes, std::string(charset->value).c_str(), converted)) {
+                m_decoded = std::move(converted);
+                return m_decoded;
+            }
+        }
+        if (isValidText(bytes)) return bytes;
+        std::string converted;
+        convertToUTF8(bytes, "windows-1252", converted);
+        m_decoded = std::move(converted);
+        return m_decoded;
+    }
+    std::string textValue(const Property& p) { return unescape(decodedBytes(p)); }
+    // Components split at unescaped semicolons, each unescaped, into m_components.
+    void components(const Property& p) {
+        std::string_view text = decodedBytes(p);
+        m_components.clear();
+        size_t start = 0;
+        for (size_t i = 0; i <= text.size(); ++i) {
+            if (i < text.size() && text[i] == '\\') {
+                ++i;
+                continue;
+            }
+            if (i == text.size() || text[i] == ';') {
+                m_components.push_back(unescape(text.substr(start, i - start)));
+                start = i + 1;
+            }
+        }
+    }
+
+    std::optional<std::string> labelOf(const Property& p, LabelKind kind) const {
+        if (!p.group.empty())
+            if (const std::string* label = groupValue(m_groupLabels, p.group)) return *label;
+        return labelForTypes(kind, typeBits(p));
     }
     void add(std::vector<KRVCardLabeledValue>& values, const Property& p, LabelKind kind, std::string text) {
         values.push_back({labelOf(p, kind), base::Value(std::move(text))});
     }
     void addAddress(const Property& p) {
-        std::vector<std::string> c = components(p);
+        components(p);
+        std::vector<std::string>& c = m_components;
         c.resize(7);
         base::Dictionary address;
         std::string street;
         for (int i : {0, 1, 2})
             if (!c[i].empty()) street += (street.empty() ? "" : "\n") + c[i];
-        if (!street.empty()) address.set("Street", street);
-        if (!c[3].empty()) address.set("City", c[3]);
-        if (!c[4].empty()) address.set("State", c[4]);
-        if (!c[5].empty()) address.set("ZIP", c[5]);
-        if (!c[6].empty()) address.set("Country", c[6]);
-        auto code = m_groupCountryCodes.find(p.group);
-        if (!p.group.empty() && code != m_groupCountryCodes.end() && !code->second.empty()) address.set("CountryCode", code->second);
+        if (!street.empty()) address.set("Street", std::move(street));
+        if (!c[3].empty()) address.set("City", std::move(c[3]));
+        if (!c[4].empty()) address.set("State", std::move(c[4]));
+        if (!c[5].empty()) address.set("ZIP", std::move(c[5]));
+        if (!c[6].empty()) address.set("Country", std::move(c[6]));
+        if (!p.group.empty())
+            if (const std::string* code = groupValue(m_groupCountryCodes, p.group); code && !code->empty())
+                address.set("CountryCode", *code);
         m_fields.addresses.push_back({labelOf(p, LabelKind::Address), std::move(address)});
     }
     void addInstantMessage(const Property& p) {
         std::string text = textValue(p);
-        std::string service, username = text;
+        std::string service, username;
         auto byName = imServiceForProperty().find(p.name);
         if (byName != imServiceForProperty().end()) {
             service = byName->second;
+            username = std::move(text);
         } else {
             size_t colon = text.find(':');
             if (colon != std::string::npos) {
@@ -424,29 +642,30 @@ private:
                 auto known = imServiceForScheme().find(scheme);
                 if (known != imServiceForScheme().end()) service = known->second;
                 username = text.substr(colon + 1);
+            } else {
+                username = std::move(text);
             }
         }
-        if (const Parameter* type = p.parameter("X-SERVICE-TYPE")) service = type->value;
+        if (const Parameter* type = parameter(p, "X-SERVICE-TYPE")) service = type->value;
         base::Dictionary im;
-        im.set("username", username);
-        if (!service.empty()) im.set("service", service);
+        im.set("username", std::move(username));
+        if (!service.empty()) im.set("service", std::move(service));
         m_fields.instantMessages.push_back({labelOf(p, LabelKind::Generic), std::move(im)});
     }
     void addSocialProfile(const Property& p) {
         base::Dictionary profile;
         std::string url = textValue(p);
-        if (!url.empty()) profile.set("url", url);
-        for (const Parameter& parameter : p.parameters) {
-            if (parameter.name == "X-USER") profile.set("username", parameter.value);
-            else if (parameter.name == "X-USERID") profile.set("identifier", parameter.value);
-            else if (parameter.name == "X-DISPLAYNAME") profile.set("displayname", parameter.value);
+        if (!url.empty()) profile.set("url", std::move(url));
+        for (const Parameter& parameter : parameters(p)) {
+            if (equalsNoCase(parameter.name, "X-USER")) profile.set("username", std::string(parameter.value));
+            else if (equalsNoCase(parameter.name, "X-USERID")) profile.set("identifier", std::string(parameter.value));
+            else if (equalsNoCase(parameter.name, "X-DISPLAYNAME")) profile.set("displayname", std::string(parameter.value));
         }
-        std::vector<std::string> types = p.types();
-        for (const Parameter& parameter : p.parameters) {
-            if (parameter.name != "TYPE") continue;
-            std::string t = upperASCII(parameter.value);
-            if (t != "HOME" && t != "WORK" && t != "OTHER" && t != "PREF") {
-                profile.set("service", parameter.value);
+        for (const Parameter& parameter : parameters(p)) {
+            if (!equalsNoCase(parameter.name, "TYPE")) continue;
+            std::string_view t = parameter.value;
+            if (!equalsNoCase(t, "HOME") && !equalsNoCase(t, "WORK") && !equalsNoCase(t, "OTHER") && !equalsNoCase(t, "PREF")) {
+                profile.set("service", std::string(parameter.value));
                 break;
             }
         }
@@ -454,7 +673,7 @@ private:
     }
     bool readPhoto(const Property& p) {
         std::string_view value = p.value;
-        if (p.isEncoded("B") || p.isEncoded("BASE64")) return base64Decode(value, m_fields.photo);
+        if (isEncoded(p, "B") || isEncoded(p, "BASE64")) return base64Decode(value, m_fields.photo);
         if (startsWithNoCase(value, "DATA:")) {
             size_t comma = value.find(',');
             if (comma == std::string_view::npos || !containsNoCase(value.substr(0, comma), ";BASE64")) return false;
@@ -462,12 +681,14 @@ private:
         }
         return false;
     }
-    void keepUnknown(Property& p) {
-        m_fields.unknownProperties.push_back({p.group, p.name, std::move(p.rawParameters), std::move(p.value)});
+    void keepUnknown(const Property& p) {
+        m_fields.unknownProperties.push_back({std::string(p.group), std::string(p.name), std::string(p.rawParameters), std::string(p.value)});
     }
 
-    std::vector<Property>& m_properties;
-    std::map<std::string, std::string> m_groupLabels, m_groupCountryCodes;
+    const std::vector<Parameter>* m_parameters = nullptr;
+    GroupValues m_groupLabels, m_groupCountryCodes;
+    std::vector<std::string> m_components;
+    std::string m_decoded;
     KRVCardFields m_fields;
 };
 
@@ -491,24 +712,33 @@ base::RefPtr<KRVCardParser> KRVCardParser::initWithData(const base::Data& data, 
 
     base::RefPtr<KRVCardParser> parser = base::adoptRefPtr(new KRVCardParser());
     LineReader reader(text);
-    std::string line;
-    bool tooLong = false;
+    std::string_view line;
+    std::string buffer;
+    bool folded = false, tooLong = false;
     bool inCard = false;
     int nestedDepth = 0;
     std::vector<Property> properties;
+    std::vector<Parameter> parameters;
+    CardStorage storage;
+    CardBuilder builder;
     auto finishCard = [&] {
-        parser->m_people.push_back(KRVCardRecord::create(CardBuilder(properties).build()));
+        parser->m_people.push_back(KRVCardRecord::create(builder.build(properties, parameters)));
         properties.clear();
+        parameters.clear();
+        storage.clear();
         inCard = false;
     };
-    while (reader.next(line, tooLong)) {
+    auto isCardLine = [](std::string_view line, std::string_view prefix) {
+        return startsWithNoCase(line, prefix) && equalsNoCase(line.substr(prefix.size()), "VCARD");
+    };
+    while (reader.next(line, buffer, folded, tooLong)) {
         if (tooLong) {
             ++parser->m_skippedLines;
             continue;
         }
         if (line.empty()) continue;
-        bool isBegin = startsWithNoCase(line, "BEGIN:") && upperASCII(line.substr(6)) == "VCARD";
-        bool isEnd = startsWithNoCase(line, "END:") && upperASCII(line.substr(4)) == "VCARD";
+        bool isBegin = isCardLine(line, "BEGIN:");
+        bool isEnd = isCardLine(line, "END:");
         if (!inCard) {
             if (isBegin) inCard = true;
             else ++parser->m_skippedLines;
@@ -530,12 +760,17 @@ base::RefPtr<KRVCardParser> KRVCardParser::initWithData(const base::Data& data, 
             finishCard();
             continue;
         }
-        Property property;
-        if (properties.size() >= kMaximumPropertiesPerCard || !parseContentLine(line, property)) {
+        if (properties.size() >= kMaximumPropertiesPerCard) {
             ++parser->m_skippedLines;
             continue;
         }
-        properties.push_back(std::move(property));
+        if (folded) line = storage.keep(std::move(buffer));
+        Property property;
+        if (!parseContentLine(line, property, parameters, storage)) {
+            ++parser->m_skippedLines;
+            continue;
+        }
+        properties.push_back(property);
     }
     if (inCard) finishCard();  // the data stopped before the card's end
     if (parser->m_people.empty()) return fail("The data holds no vCard.");

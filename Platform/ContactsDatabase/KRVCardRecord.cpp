@@ -4,8 +4,12 @@
 #include "ContactsDatabase/KRVCardLabels.h"
 #include "ContactsDatabase/KRVCardParser.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <span>
 
 using namespace kr_vcard;
 
@@ -54,37 +58,57 @@ base::RefPtr<KRVCardRecord> KRVCardRecord::initWithVCardRepresentation(const bas
 
 namespace {
 
+// Writes cards straight into the data: each line is put together in a buffer
+// that serves every line, so writing a card makes no allocations of its own.
 class Writer {
 public:
-    explicit Writer(int mode) : m_legacy(mode == 0) {}
+    Writer(int mode, size_t cards) : m_legacy(mode == 0) { m_out.reserve(cards * kExpectedCardSize); }
 
     void card(const KRVCardFields& f) {
         m_group = 0;
         raw("BEGIN:VCARD");
         raw(m_legacy ? "VERSION:2.1" : "VERSION:3.0");
-        text("", "N", {},
-             escapeComponent(f.lastName) + ";" + escapeComponent(f.firstName) + ";" + escapeComponent(f.middleName) + ";" +
-                 escapeComponent(f.prefix) + ";" + escapeComponent(f.suffix));
-        text("", "FN", {}, escapeText(formattedName(f)));
+        begin("", "N");
+        for (const std::string* part : {&f.lastName, &f.firstName, &f.middleName, &f.prefix, &f.suffix}) {
+            if (part != &f.lastName) m_line += ';';
+            escape(*part);
+        }
+        end();
+        begin("", "FN");
+        formattedName(f);
+        end();
         optionalText("NICKNAME", f.nickname);
         optionalText("X-PHONETIC-FIRST-NAME", f.firstNamePhonetic);
         optionalText("X-PHONETIC-MIDDLE-NAME", f.middleNamePhonetic);
         optionalText("X-PHONETIC-LAST-NAME", f.lastNamePhonetic);
-        if (!f.organization.empty() || !f.department.empty())
-            text("", "ORG", {}, escapeComponent(f.organization) + (f.department.empty() ? "" : ";" + escapeComponent(f.department)));
-        optionalText("TITLE", f.jobTitle);
-        if (f.kind == 1) text("", "X-ABSHOWAS", {}, "COMPANY");
-        if (f.birthday) text("", "BDAY", {}, dateText(*f.birthday));
-        for (const auto& v : f.phones) labeled("TEL", LabelKind::Phone, v, escapeText(v.value.stringOr()));
-        for (const auto& v : f.emails) {
-            std::vector<std::string> types = {"INTERNET"};
-            labeled("EMAIL", LabelKind::Email, v, escapeText(v.value.stringOr()), types);
+        if (!f.organization.empty() || !f.department.empty()) {
+            begin("", "ORG");
+            escape(f.organization);
+            if (!f.department.empty()) {
+                m_line += ';';
+                escape(f.department);
+            }
+            end();
         }
+        optionalText("TITLE", f.jobTitle);
+        if (f.kind == 1) {
+            begin("", "X-ABSHOWAS");
+            m_line += "COMPANY";
+            end();
+        }
+        if (f.birthday) {
+            begin("", "BDAY");
+            date(*f.birthday);
+            end();
+        }
+        for (const auto& v : f.phones) labeled("TEL", LabelKind::Phone, v, {}, [&] { escape(stringOf(v.value)); });
+        for (const auto& v : f.emails) labeled("EMAIL", LabelKind::Email, v, "INTERNET", [&] { escape(stringOf(v.value)); });
         for (const auto& v : f.addresses) address(v);
-        for (const auto& v : f.urls) labeled("URL", LabelKind::URL, v, escapeText(v.value.stringOr()));
+        for (const auto& v : f.urls) labeled("URL", LabelKind::URL, v, {}, [&] { escape(stringOf(v.value)); });
         for (const auto& v : f.dates)
-            if (auto d = v.value.asDate()) labeled("X-ABDATE", LabelKind::Generic, v, dateText(*d));
-        for (const auto& v : f.relatedNames) labeled("X-ABRELATEDNAMES", LabelKind::Generic, v, escapeText(v.value.stringOr()));
+            if (auto d = v.value.asDate()) labeled("X-ABDATE", LabelKind::Generic, v, {}, [&] { date(*d); });
+        for (const auto& v : f.relatedNames)
+            labeled("X-ABRELATEDNAMES", LabelKind::Generic, v, {}, [&] { escape(stringOf(v.value)); });
         for (const auto& v : f.instantMessages) instantMessage(v);
         for (const auto& v : f.socialProfiles) socialProfile(v);
         optionalText("NOTE", f.note);
@@ -93,82 +117,129 @@ public:
         raw("END:VCARD");
     }
 
-    base::Data take() { return base::Data(m_out.begin(), m_out.end()); }
+    base::Data take() { return std::move(m_out); }
 
 private:
-    static std::string formattedName(const KRVCardFields& f) {
-        std::string name;
-        for (const std::string* part : {&f.prefix, &f.firstName, &f.middleName, &f.lastName, &f.suffix})
-            if (!part->empty()) name += (name.empty() ? "" : " ") + *part;
-        if (f.kind == 1 || name.empty()) return f.organization.empty() ? name : f.organization;
-        return name;
-    }
-    static std::string dateText(base::Date date) {
-        int y, m, d;
-        KRVCardDayFromDate(date, y, m, d);
-        char buffer[16];
-        if (y == 1604) std::snprintf(buffer, sizeof buffer, "--%02d%02d", m, d);
-        else std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", y, m, d);
-        return buffer;
-    }
-    std::string escapeText(std::string_view s) const {
-        std::string out;
-        out.reserve(s.size());
-        for (char c : s) {
-            if (c == '\\' || c == ';' || (c == ',' && !m_legacy)) {
-                out += '\\';
-                out += c;
-            } else if (c == '\n' && !m_legacy) {
-                out += "\\n";
-            } else if (c == '\r') {
-                continue;
-            } else {
-                out += c;
-            }
-        }
-        return out;
-    }
-    std::string escapeComponent(std::string_view s) const { return escapeText(s); }
+    using Types = std::span<const std::string_view>;
+    static constexpr size_t kExpectedCardSize = 640;
 
+    static std::string_view stringOf(const base::Value& value) {
+        const std::string* s = value.asString();
+        return s ? std::string_view(*s) : std::string_view();
+    }
+
+    void put(std::string_view text) {
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text.data());
+        m_out.insert(m_out.end(), bytes, bytes + text.size());
+    }
     void raw(std::string_view line) {
-        m_out.append(line);
-        m_out += "\r\n";
+        put(line);
+        put("\r\n");
     }
-    void optionalText(const char* name, const std::string& value) {
-        if (!value.empty()) text("", name, {}, escapeText(value));
-    }
-    std::string nextGroup() { return "item" + std::to_string(++m_group); }
 
-    // One property whose value is (escaped) text.
-    void text(const std::string& group, std::string_view name, const std::vector<std::string>& parameters, const std::string& value) {
-        std::string line;
-        if (!group.empty()) line += group + ".";
-        line += name;
-        if (m_legacy) {
-            for (const std::string& p : parameters) line += ";" + p;
-            bool needsEncoding = false;
-            for (char c : value)
-                if (uint8_t(c) >= 0x80 || c == '\n') needsEncoding = true;
-            if (needsEncoding) {
-                line += ";CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:";
-                std::string encoded;
-                for (char c : value) {
-                    if (c == '\n') encoded += "\r\n";
-                    else encoded += c;
-                }
-                line += quotedPrintableEncode(encoded, line.size());
-            } else {
-                line += ":" + value;
-            }
-            raw(line);
+    // Appends text escaped as vCard text values are (vCard 2.1 escapes only
+    // backslashes and semicolons and keeps line breaks for quoted-printable).
+    void escape(std::string_view s) {
+        size_t run = 0;
+        for (size_t i = 0; i < s.size(); ++i) {
+            char c = s[i];
+            bool special = c == '\\' || c == ';' || c == '\r' || (!m_legacy && (c == ',' || c == '\n'));
+            if (!special) continue;
+            m_line.append(s, run, i - run);
+            run = i + 1;
+            if (c == '\r') continue;
+            m_line += '\\';
+            m_line += c == '\n' ? 'n' : c;
+        }
+        m_line.append(s, run, s.size() - run);
+    }
+    void formattedName(const KRVCardFields& f) {
+        const std::string* parts[] = {&f.prefix, &f.firstName, &f.middleName, &f.lastName, &f.suffix};
+        bool hasName = std::any_of(std::begin(parts), std::end(parts), [](const std::string* p) { return !p->empty(); });
+        if ((f.kind == 1 || !hasName) && !f.organization.empty()) {
+            escape(f.organization);
             return;
         }
-        if (!parameters.empty()) {
-            line += ";TYPE=";
-            for (size_t i = 0; i < parameters.size(); ++i) line += (i ? "," : "") + parameters[i];
+        bool first = true;
+        for (const std::string* part : parts) {
+            if (part->empty()) continue;
+            if (!first) m_line += ' ';
+            escape(*part);
+            first = false;
         }
-        line += ":" + value;
-        folded(line);
+    }
+    void date(base::Date date) {
+        int y, m, d;
+        KRVCardDayFromDate(date, y, m, d);
+        char buffer[32];
+        if (y == 1604) std::snprintf(buffer, sizeof buffer, "--%02d%02d", m, d);
+        else if (y >= 0 && y <= 9999) {
+            const char digits[] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10), '-',
+                                   char('0' + m / 10),   char('0' + m % 10),       '-',                     char('0' + d / 10),
+                                   char('0' + d % 10),   '\0'};
+            std::memcpy(buffer, digits, sizeof digits);
+        } else {
+            std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", y, m, d);
+        }
+        m_line += buffer;
+    }
+    void optionalText(std::string_view name, const std::string& value) {
+        if (value.empty()) return;
+        begin("", name);
+        escape(value);
+        end();
+    }
+    std::string_view nextGroup() {
+        std::memcpy(m_groupName, "item", 4);
+        char* end = std::to_chars(m_groupName + 4, m_groupName + sizeof m_groupName, ++m_group).ptr;
+        return std::string_view(m_groupName, size_t(end - m_groupName));
+    }
+
+    // Starts a property in m_line: group, name and TYPE values; the caller
+    // appends the (escaped) value and ends it with end().
+    void begin(std::string_view group, std::string_view name, std::string_view firstType = {}, Types types = {}) {
+        m_line.clear();
+        if (!group.empty()) {
+            m_line += group;
+            m_line += '.';
+        }
+        m_line += name;
+        if (m_legacy) {
+            if (!firstType.empty()) (m_line += ';') += firstType;
+            for (std::string_view t : types) (m_line += ';') += t;
+        } else if (!firstType.empty() || !types.empty()) {
+            m_line += ";TYPE=";
+            m_line += firstType;
+            bool first = firstType.empty();
+            for (std::string_view t : types) {
+                if (!first) m_line += ',';
+                m_line += t;
+                first = false;
+            }
+        }
+        m_line += ':';
+        m_valueStart = m_line.size();
+    }
+    // vCard 2.1 writes text outside ASCII and line breaks as quoted-printable
+    // UTF-8; vCard 3.0 folds long lines.
+    void end() {
+        if (!m_legacy) {
+            folded(m_line);
+            return;
+        }
+        std::string_view value = std::string_view(m_line).substr(m_valueStart);
+        bool needsEncoding = std::any_of(value.begin(), value.end(), [](char c) { return uint8_t(c) >= 0x80 || c == '\n'; });
+        if (needsEncoding) {
+            m_value.clear();
+            for (char c : value) {
+                if (c == '\n') m_value += "\r\n";
+                else m_value += c;
+            }
+            m_line.resize(m_valueStart - 1);
+            m_line += ";CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:";
+            quotedPrintableEncode(m_value, m_line.size(), m_line);
+        }
+        raw(m_line);
     }
     // Folds at 75 octets without splitting a UTF-8 sequence.
     void folded(std::string_view line) {
@@ -176,136 +247,186 @@ private:
         while (line.size() > limit) {
             size_t cut = limit;
             while (cut > 1 && (uint8_t(line[cut]) & 0xC0) == 0x80) --cut;
-            m_out.append(line.substr(0, cut));
-            m_out += "\r\n ";
+            put(line.substr(0, cut));
+            put("\r\n ");
             line = line.substr(cut);
             limit = 74;
         }
         raw(line);
     }
-    void labeled(std::string_view name, LabelKind kind, const KRVCardLabeledValue& v, const std::string& value,
-                 std::vector<std::string> types = {}) {
-        if (!v.label) {
-            text("", name, types, value);
+    // A value with its label: as TYPE values when the label has them, else in
+    // a group of its own with the label beside it.
+    template <typename WriteValue>
+    void labeled(std::string_view name, LabelKind kind, const KRVCardLabeledValue& v, std::string_view firstType, WriteValue&& writeValue) {
+        Types labelTypes = v.label ? typesForLabel(kind, *v.label) : Types();
+        if (!v.label || !labelTypes.empty()) {
+            begin("", name, firstType, labelTypes);
+            writeValue();
+            end();
             return;
         }
-        std::vector<std::string> labelTypes = typesForLabel(kind, *v.label);
-        if (!labelTypes.empty()) {
-            types.insert(types.end(), labelTypes.begin(), labelTypes.end());
-            text("", name, types, value);
-            return;
-        }
-        std::string group = nextGroup();
-        text(group, name, types, value);
-        text(group, "X-ABLABEL", {}, escapeText(*v.label));
+        std::string_view group = nextGroup();
+        begin(group, name, firstType);
+        writeValue();
+        end();
+        begin(group, "X-ABLABEL");
+        escape(*v.label);
+        end();
     }
     void address(const KRVCardLabeledValue& v) {
         const base::Dictionary* a = v.value.asDictionary();
         if (!a) return;
-        std::string value = ";;" + escapeComponent(a->get("Street").stringOr()) + ";" + escapeComponent(a->get("City").stringOr()) + ";" +
-                            escapeComponent(a->get("State").stringOr()) + ";" + escapeComponent(a->get("ZIP").stringOr()) + ";" +
-                            escapeComponent(a->get("Country").stringOr());
-        std::string code = a->get("CountryCode").stringOr();
+        auto writeValue = [&] {
+            m_line += ";;";
+            escape(stringOf(a->get("Street")));
+            for (std::string_view key : {"City", "State", "ZIP", "Country"}) {
+                m_line += ';';
+                escape(stringOf(a->get(key)));
+            }
+        };
+        std::string_view code = stringOf(a->get("CountryCode"));
         if (code.empty()) {
-            labeled("ADR", LabelKind::Address, v, value);
+            labeled("ADR", LabelKind::Address, v, {}, writeValue);
             return;
         }
         // The country code travels in a property of the address's group.
-        std::string group = nextGroup();
-        std::vector<std::string> types = v.label ? typesForLabel(LabelKind::Address, *v.label) : std::vector<std::string>();
-        text(group, "ADR", types, value);
-        if (v.label && types.empty()) text(group, "X-ABLABEL", {}, escapeText(*v.label));
-        text(group, "X-ABADR", {}, escapeText(code));
+        std::string_view group = nextGroup();
+        Types types = v.label ? typesForLabel(LabelKind::Address, *v.label) : Types();
+        begin(group, "ADR", {}, types);
+        writeValue();
+        end();
+        if (v.label && types.empty()) {
+            begin(group, "X-ABLABEL");
+            escape(*v.label);
+            end();
+        }
+        begin(group, "X-ABADR");
+        escape(code);
+        end();
     }
     void instantMessage(const KRVCardLabeledValue& v) {
         const base::Dictionary* im = v.value.asDictionary();
         if (!im) return;
-        static const std::map<std::string, std::string> kSchemes = {
-            {"AIM", "aim"},   {"Jabber", "xmpp"}, {"MSN", "msnim"},   {"Yahoo", "ymsgr"},     {"ICQ", "icq"},
-            {"Skype", "skype"}, {"QQ", "qq"},     {"GaduGadu", "gg"}, {"GoogleTalk", "gtalk"}, {"Facebook", "fb"}};
-        std::string service = im->get("service").stringOr();
-        auto scheme = kSchemes.find(service);
-        std::string value = (scheme != kSchemes.end() ? scheme->second : std::string("x-im")) + ":" + im->get("username").stringOr();
-        std::string name = "IMPP";
-        if (!service.empty()) name += ";X-SERVICE-TYPE=" + parameterValue(service);
-        labeled(name, LabelKind::Generic, v, escapeText(value));
+        static constexpr std::pair<std::string_view, std::string_view> kSchemes[] = {
+            {"AIM", "aim"},     {"Jabber", "xmpp"}, {"MSN", "msnim"},   {"Yahoo", "ymsgr"},      {"ICQ", "icq"},
+            {"Skype", "skype"}, {"QQ", "qq"},       {"GaduGadu", "gg"}, {"GoogleTalk", "gtalk"}, {"Facebook", "fb"}};
+        std::string_view service = stringOf(im->get("service"));
+        std::string_view scheme = "x-im";
+        for (const auto& [name, s] : kSchemes)
+            if (name == service) scheme = s;
+        m_name = "IMPP";
+        if (!service.empty()) {
+            m_name += ";X-SERVICE-TYPE=";
+            parameterValue(service, m_name);
+        }
+        labeled(m_name, LabelKind::Generic, v, {}, [&] {
+            escape(scheme);
+            m_line += ':';
+            escape(stringOf(im->get("username")));
+        });
     }
     void socialProfile(const KRVCardLabeledValue& v) {
         const base::Dictionary* s = v.value.asDictionary();
         if (!s) return;
-        std::string name = "X-SOCIALPROFILE";
-        std::string service = s->get("service").stringOr();
-        if (!service.empty()) name += ";TYPE=" + parameterValue(service);
-        if (s->contains("username")) name += ";X-USER=" + parameterValue(s->get("username").stringOr());
-        if (s->contains("identifier")) name += ";X-USERID=" + parameterValue(s->get("identifier").stringOr());
-        if (s->contains("displayname")) name += ";X-DISPLAYNAME=" + parameterValue(s->get("displayname").stringOr());
-        labeled(name, LabelKind::Generic, v, escapeText(s->get("url").stringOr()));
+        m_name = "X-SOCIALPROFILE";
+        std::string_view service = stringOf(s->get("service"));
+        if (!service.empty()) {
+            m_name += ";TYPE=";
+            parameterValue(service, m_name);
+        }
+        for (auto [key, parameter] : {std::pair<std::string_view, std::string_view>{"username", ";X-USER="},
+                                      {"identifier", ";X-USERID="},
+                                      {"displayname", ";X-DISPLAYNAME="}}) {
+            if (const base::Value* value = s->find(key)) {
+                m_name += parameter;
+                parameterValue(stringOf(*value), m_name);
+            }
+        }
+        labeled(m_name, LabelKind::Generic, v, {}, [&] { escape(stringOf(s->get("url"))); });
     }
-    // A parameter value, quoted when it holds characters that end a parameter.
-    static std::string parameterValue(const std::string& value) {
-        std::string clean;
-        for (char c : value)
-            if (c != '"' && c != '\r' && c != '\n') clean += c;
-        if (clean.find_first_of(";:,") != std::string::npos) return "\"" + clean + "\"";
-        return clean;
+    // Appends a parameter value, quoted when it holds characters that end a
+    // parameter.
+    static void parameterValue(std::string_view value, std::string& out) {
+        size_t start = out.size();
+        bool quote = false;
+        out += '"';
+        for (char c : value) {
+            if (c == '"' || c == '\r' || c == '\n') continue;
+            if (c == ';' || c == ':' || c == ',') quote = true;
+            out += c;
+        }
+        if (quote) out += '"';
+        else out.erase(start, 1);
     }
     void photo(const base::Data& bytes) {
-        std::string type = "JPEG";
+        std::string_view type = "JPEG";
         if (bytes.size() >= 4 && bytes[0] == 0x89 && bytes[1] == 'P') type = "PNG";
         else if (bytes.size() >= 3 && bytes[0] == 'G' && bytes[1] == 'I' && bytes[2] == 'F') type = "GIF";
         std::string encoded = base64Encode(bytes.data(), bytes.size());
         if (!m_legacy) {
-            folded("PHOTO;ENCODING=b;TYPE=" + type + ":" + encoded);
+            m_line = "PHOTO;ENCODING=b;TYPE=";
+            m_line += type;
+            m_line += ':';
+            m_line += encoded;
+            folded(m_line);
             return;
         }
-        m_out += "PHOTO;ENCODING=BASE64;TYPE=" + type + ":\r\n";
+        put("PHOTO;ENCODING=BASE64;TYPE=");
+        put(type);
+        put(":\r\n");
         for (size_t at = 0; at < encoded.size(); at += 72) {
-            m_out += "  ";
-            m_out.append(encoded, at, 72);
-            m_out += "\r\n";
+            put("  ");
+            put(std::string_view(encoded).substr(at, 72));
+            put("\r\n");
         }
-        m_out += "\r\n";
+        put("\r\n");
     }
     void unknown(const std::vector<KRVCardUnknownProperty>& properties) {
-        std::map<std::string, std::string> groups;
+        if (properties.empty()) return;
+        std::map<std::string, std::string, std::less<>> groups;
         for (const KRVCardUnknownProperty& p : properties) {
-            std::string line;
+            m_line.clear();
             if (!p.group.empty()) {
                 auto it = groups.find(p.group);
-                if (it == groups.end()) it = groups.emplace(p.group, nextGroup()).first;
-                line += it->second + ".";
+                if (it == groups.end()) it = groups.emplace(p.group, std::string(nextGroup())).first;
+                m_line += it->second;
+                m_line += '.';
             }
-            line += p.name;
-            if (!p.parameters.empty()) line += ";" + p.parameters;
-            line += ":";
+            m_line += p.name;
+            if (!p.parameters.empty()) (m_line += ';') += p.parameters;
+            m_line += ':';
             if (p.value.find('\n') != std::string::npos || m_legacy) {
                 // Quoted-printable soft breaks, or vCard 2.1: written as read.
                 for (char c : p.value) {
-                    if (c == '\n') line += "\r\n";
-                    else if (c != '\r') line += c;
+                    if (c == '\n') m_line += "\r\n";
+                    else if (c != '\r') m_line += c;
                 }
-                raw(line);
+                raw(m_line);
             } else {
-                folded(line + p.value);
+                m_line += p.value;
+                folded(m_line);
             }
         }
     }
 
     bool m_legacy;
     int m_group = 0;
-    std::string m_out;
+    char m_groupName[16] = {};
+    size_t m_valueStart = 0;
+    std::string m_line, m_value, m_name;
+    base::Data m_out;
 };
 
 }  // namespace
 
 base::Data KRVCardRecord::vCardRepresentationForMode(int mode) const {
-    Writer writer(mode);
+    Writer writer(mode, 1);
     writer.card(m_fields);
     return writer.take();
 }
 
 base::Data KRVCardRecord::vCardRepresentationOfRecords(const std::vector<base::Ref<KRVCardRecord>>& records, int mode) {
-    Writer writer(mode);
+    Writer writer(mode, records.size());
     for (const base::Ref<KRVCardRecord>& record : records) writer.card(record->fields());
     return writer.take();
 }
