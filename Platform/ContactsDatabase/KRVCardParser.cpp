@@ -5,12 +5,12 @@
 #include "ContactsDatabase/KRVCardLabels.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <span>
-#include <unordered_map>
 
 using namespace kr_vcard;
 
@@ -320,43 +320,51 @@ enum class Name {
     SocialProfile, Photo, Other
 };
 
+// By length first: a name is compared with the few of its length only.
 Name nameOf(std::string_view name) {
-    static const std::unordered_map<std::string_view, Name> kNames = [] {
-        std::unordered_map<std::string_view, Name> names = {
-            {"VERSION", Name::Skipped},
-            {"BEGIN", Name::Skipped},
-            {"END", Name::Skipped},
-            {"X-ABLABEL", Name::Label},
-            {"X-ABADR", Name::CountryCode},
-            {"N", Name::N},
-            {"FN", Name::FN},
-            {"NICKNAME", Name::Nickname},
-            {"X-PHONETIC-FIRST-NAME", Name::FirstNamePhonetic},
-            {"X-PHONETIC-MIDDLE-NAME", Name::MiddleNamePhonetic},
-            {"X-PHONETIC-LAST-NAME", Name::LastNamePhonetic},
-            {"ORG", Name::Org},
-            {"TITLE", Name::Title},
-            {"NOTE", Name::Note},
-            {"X-ABSHOWAS", Name::ShowAs},
-            {"KIND", Name::Kind},
-            {"BDAY", Name::Birthday},
-            {"TEL", Name::Tel},
-            {"EMAIL", Name::Email},
-            {"URL", Name::URL},
-            {"ADR", Name::Address},
-            {"X-ABDATE", Name::Date},
-            {"ANNIVERSARY", Name::Anniversary},
-            {"X-ABRELATEDNAMES", Name::RelatedNames},
-            {"RELATED", Name::Related},
-            {"IMPP", Name::InstantMessage},
-            {"X-SOCIALPROFILE", Name::SocialProfile},
-            {"PHOTO", Name::Photo},
-        };
-        for (const auto& [property, service] : imServiceForProperty()) names.emplace(property, Name::InstantMessage);
-        return names;
+    struct Entry {
+        std::string_view name;
+        Name kind;
+    };
+    static constexpr Entry kNames[] = {
+        {"N", Name::N},
+        {"FN", Name::FN},
+        {"END", Name::Skipped}, {"TEL", Name::Tel}, {"ORG", Name::Org}, {"URL", Name::URL}, {"ADR", Name::Address},
+        {"NOTE", Name::Note}, {"KIND", Name::Kind}, {"BDAY", Name::Birthday}, {"IMPP", Name::InstantMessage},
+        {"X-QQ", Name::InstantMessage},
+        {"BEGIN", Name::Skipped}, {"TITLE", Name::Title}, {"EMAIL", Name::Email}, {"PHOTO", Name::Photo},
+        {"X-AIM", Name::InstantMessage}, {"X-MSN", Name::InstantMessage}, {"X-ICQ", Name::InstantMessage},
+        {"VERSION", Name::Skipped}, {"RELATED", Name::Related}, {"X-ABADR", Name::CountryCode},
+        {"X-YAHOO", Name::InstantMessage}, {"X-SKYPE", Name::InstantMessage}, {"X-GTALK", Name::InstantMessage},
+        {"NICKNAME", Name::Nickname}, {"X-ABDATE", Name::Date}, {"X-JABBER", Name::InstantMessage},
+        {"X-ABLABEL", Name::Label},
+        {"X-ABSHOWAS", Name::ShowAs}, {"X-GADUGADU", Name::InstantMessage},
+        {"ANNIVERSARY", Name::Anniversary},
+        {"X-GOOGLE-TALK", Name::InstantMessage},
+        {"X-SOCIALPROFILE", Name::SocialProfile},
+        {"X-SKYPE-USERNAME", Name::InstantMessage}, {"X-ABRELATEDNAMES", Name::RelatedNames},
+        {"X-PHONETIC-LAST-NAME", Name::LastNamePhonetic},
+        {"X-PHONETIC-FIRST-NAME", Name::FirstNamePhonetic},
+        {"X-PHONETIC-MIDDLE-NAME", Name::MiddleNamePhonetic},
+    };
+    static constexpr size_t kLongest = 22;
+    // Where the names of each length start in the table (sorted by length).
+    static constexpr auto kStart = [] {
+        std::array<uint8_t, kLongest + 2> start{};
+        size_t at = 0;
+        for (size_t length = 0; length <= kLongest + 1; ++length) {
+            while (at < std::size(kNames) && kNames[at].name.size() < length) ++at;
+            start[length] = uint8_t(at);
+        }
+        return start;
     }();
-    auto it = kNames.find(name);
-    return it == kNames.end() ? Name::Other : it->second;
+    static_assert(std::is_sorted(std::begin(kNames), std::end(kNames),
+                                 [](const Entry& a, const Entry& b) { return a.name.size() < b.name.size(); }));
+    static_assert(std::size(kNames) < 256 && std::size(kNames[std::size(kNames) - 1].name) == kLongest);
+    if (name.size() > kLongest) return Name::Other;
+    for (size_t i = kStart[name.size()]; i < kStart[name.size() + 1]; ++i)
+        if (kNames[i].name == name) return kNames[i].kind;
+    return Name::Other;
 }
 
 // Turns one card's properties into fields. One builder serves every card of
@@ -368,15 +376,34 @@ public:
         m_fields = KRVCardFields();
         m_groupLabels.clear();
         m_groupCountryCodes.clear();
+        m_names.clear();
+        size_t counts[size_t(Name::Other) + 1] = {};
         for (const Property& p : properties) {
+            Name name = nameOf(p.name);
+            m_names.push_back(name);
+            ++counts[size_t(name)];
             if (p.group.empty()) continue;
-            if (p.name == "X-ABLABEL") setGroupValue(m_groupLabels, p.group, textValue(p));
-            if (p.name == "X-ABADR") setGroupValue(m_groupCountryCodes, p.group, textValue(p));
+            if (name == Name::Label) setGroupValue(m_groupLabels, p.group, textValue(p));
+            if (name == Name::CountryCode) setGroupValue(m_groupCountryCodes, p.group, textValue(p));
         }
+        auto count = [&](std::initializer_list<Name> names) {
+            size_t n = 0;
+            for (Name name : names) n += counts[size_t(name)];
+            return n;
+        };
+        m_fields.phones.reserve(count({Name::Tel}));
+        m_fields.emails.reserve(count({Name::Email}));
+        m_fields.urls.reserve(count({Name::URL}));
+        m_fields.addresses.reserve(count({Name::Address}));
+        m_fields.dates.reserve(count({Name::Date, Name::Anniversary}));
+        m_fields.relatedNames.reserve(count({Name::RelatedNames, Name::Related}));
+        m_fields.instantMessages.reserve(count({Name::InstantMessage}));
+        m_fields.socialProfiles.reserve(count({Name::SocialProfile}));
         std::string formattedName;
         bool haveName = false;
-        for (Property& p : properties) {
-            switch (nameOf(p.name)) {
+        for (size_t index = 0; index < properties.size(); ++index) {
+            Property& p = properties[index];
+            switch (m_names[index]) {
                 case Name::Skipped:
                     break;
                 case Name::Label:
@@ -613,18 +640,26 @@ private:
         components(p);
         std::vector<std::string>& c = m_components;
         c.resize(7);
-        base::Dictionary address;
         std::string street;
         for (int i : {0, 1, 2})
             if (!c[i].empty()) street += (street.empty() ? "" : "\n") + c[i];
-        if (!street.empty()) address.set("Street", std::move(street));
-        if (!c[3].empty()) address.set("City", std::move(c[3]));
-        if (!c[4].empty()) address.set("State", std::move(c[4]));
-        if (!c[5].empty()) address.set("ZIP", std::move(c[5]));
-        if (!c[6].empty()) address.set("Country", std::move(c[6]));
-        if (!p.group.empty())
-            if (const std::string* code = groupValue(m_groupCountryCodes, p.group); code && !code->empty())
-                address.set("CountryCode", *code);
+        const std::string* code = p.group.empty() ? nullptr : groupValue(m_groupCountryCodes, p.group);
+        // A copy of a dictionary of every key is one allocation, where
+        // setting the keys one by one grows it several times; the keys the
+        // card has no value for are dropped after.
+        static const base::Dictionary kAllKeys{{"Street", {}}, {"City", {}}, {"State", {}}, {"ZIP", {}}, {"Country", {}},
+                                               {"CountryCode", {}}};
+        base::Dictionary address = kAllKeys;
+        auto fill = [&](std::string_view key, std::string&& value) {
+            if (value.empty()) address.remove(key);
+            else *address.find(key) = std::move(value);
+        };
+        fill("Street", std::move(street));
+        fill("City", std::move(c[3]));
+        fill("State", std::move(c[4]));
+        fill("ZIP", std::move(c[5]));
+        fill("Country", std::move(c[6]));
+        fill("CountryCode", code ? std::string(*code) : std::string());
         m_fields.addresses.push_back({labelOf(p, LabelKind::Address), std::move(address)});
     }
     void addInstantMessage(const Property& p) {
@@ -647,9 +682,11 @@ private:
             }
         }
         if (const Parameter* type = parameter(p, "X-SERVICE-TYPE")) service = type->value;
-        base::Dictionary im;
-        im.set("username", std::move(username));
-        if (!service.empty()) im.set("service", std::move(service));
+        static const base::Dictionary kAllKeys{{"username", {}}, {"service", {}}};
+        base::Dictionary im = kAllKeys;
+        *im.find("username") = std::move(username);
+        if (service.empty()) im.remove("service");
+        else *im.find("service") = std::move(service);
         m_fields.instantMessages.push_back({labelOf(p, LabelKind::Generic), std::move(im)});
     }
     void addSocialProfile(const Property& p) {
@@ -687,6 +724,7 @@ private:
 
     const std::vector<Parameter>* m_parameters = nullptr;
     GroupValues m_groupLabels, m_groupCountryCodes;
+    std::vector<Name> m_names;
     std::vector<std::string> m_components;
     std::string m_decoded;
     KRVCardFields m_fields;

@@ -5,6 +5,7 @@
 #include "ContactsDatabase/KRVCardParser.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -58,8 +59,9 @@ base::RefPtr<KRVCardRecord> KRVCardRecord::initWithVCardRepresentation(const bas
 
 namespace {
 
-// Writes cards straight into the data: each line is put together in a buffer
-// that serves every line, so writing a card makes no allocations of its own.
+// Writes cards straight into the data. A line is written in place and only
+// rewritten when it has to be folded (vCard 3.0) or encoded (vCard 2.1), so
+// that writing a card makes next to no allocations of its own.
 class Writer {
 public:
     Writer(int mode, size_t cards) : m_legacy(mode == 0) { m_out.reserve(cards * kExpectedCardSize); }
@@ -70,7 +72,7 @@ public:
         raw(m_legacy ? "VERSION:2.1" : "VERSION:3.0");
         begin("", "N");
         for (const std::string* part : {&f.lastName, &f.firstName, &f.middleName, &f.prefix, &f.suffix}) {
-            if (part != &f.lastName) m_line += ';';
+            if (part != &f.lastName) put(';');
             escape(*part);
         }
         end();
@@ -85,7 +87,7 @@ public:
             begin("", "ORG");
             escape(f.organization);
             if (!f.department.empty()) {
-                m_line += ';';
+                put(';');
                 escape(f.department);
             }
             end();
@@ -93,7 +95,7 @@ public:
         optionalText("TITLE", f.jobTitle);
         if (f.kind == 1) {
             begin("", "X-ABSHOWAS");
-            m_line += "COMPANY";
+            put("COMPANY");
             end();
         }
         if (f.birthday) {
@@ -127,31 +129,44 @@ private:
         const std::string* s = value.asString();
         return s ? std::string_view(*s) : std::string_view();
     }
+    static std::string_view stringOf(const base::Value* value) { return value ? stringOf(*value) : std::string_view(); }
 
     void put(std::string_view text) {
         const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text.data());
         m_out.insert(m_out.end(), bytes, bytes + text.size());
     }
+    void put(char c) { m_out.push_back(uint8_t(c)); }
     void raw(std::string_view line) {
         put(line);
         put("\r\n");
+    }
+    std::string_view written(size_t from) const {
+        return std::string_view(reinterpret_cast<const char*>(m_out.data()) + from, m_out.size() - from);
     }
 
     // Appends text escaped as vCard text values are (vCard 2.1 escapes only
     // backslashes and semicolons and keeps line breaks for quoted-printable).
     void escape(std::string_view s) {
+        static constexpr auto kSpecial = [] {
+            std::array<std::array<bool, 256>, 2> table{};
+            for (bool legacy : {false, true}) {
+                table[legacy]['\\'] = table[legacy][';'] = table[legacy]['\r'] = true;
+                table[legacy][','] = table[legacy]['\n'] = !legacy;
+            }
+            return table;
+        }();
+        const std::array<bool, 256>& special = kSpecial[m_legacy];
         size_t run = 0;
         for (size_t i = 0; i < s.size(); ++i) {
             char c = s[i];
-            bool special = c == '\\' || c == ';' || c == '\r' || (!m_legacy && (c == ',' || c == '\n'));
-            if (!special) continue;
-            m_line.append(s, run, i - run);
+            if (!special[uint8_t(c)]) continue;
+            put(s.substr(run, i - run));
             run = i + 1;
             if (c == '\r') continue;
-            m_line += '\\';
-            m_line += c == '\n' ? 'n' : c;
+            put('\\');
+            put(c == '\n' ? 'n' : c);
         }
-        m_line.append(s, run, s.size() - run);
+        put(s.substr(run));
     }
     void formattedName(const KRVCardFields& f) {
         const std::string* parts[] = {&f.prefix, &f.firstName, &f.middleName, &f.lastName, &f.suffix};
@@ -163,7 +178,7 @@ private:
         bool first = true;
         for (const std::string* part : parts) {
             if (part->empty()) continue;
-            if (!first) m_line += ' ';
+            if (!first) put(' ');
             escape(*part);
             first = false;
         }
@@ -172,16 +187,19 @@ private:
         int y, m, d;
         KRVCardDayFromDate(date, y, m, d);
         char buffer[32];
-        if (y == 1604) std::snprintf(buffer, sizeof buffer, "--%02d%02d", m, d);
-        else if (y >= 0 && y <= 9999) {
+        int length;
+        if (y == 1604) {
+            length = std::snprintf(buffer, sizeof buffer, "--%02d%02d", m, d);
+        } else if (y >= 0 && y <= 9999) {
             const char digits[] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10), '-',
                                    char('0' + m / 10),   char('0' + m % 10),       '-',                     char('0' + d / 10),
-                                   char('0' + d % 10),   '\0'};
+                                   char('0' + d % 10)};
             std::memcpy(buffer, digits, sizeof digits);
+            length = int(sizeof digits);
         } else {
-            std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", y, m, d);
+            length = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", y, m, d);
         }
-        m_line += buffer;
+        put(std::string_view(buffer, size_t(length)));
     }
     void optionalText(std::string_view name, const std::string& value) {
         if (value.empty()) return;
@@ -195,39 +213,45 @@ private:
         return std::string_view(m_groupName, size_t(end - m_groupName));
     }
 
-    // Starts a property in m_line: group, name and TYPE values; the caller
-    // appends the (escaped) value and ends it with end().
+    // Starts a property: group, name and TYPE values; the caller appends the
+    // (escaped) value and ends the line with end().
     void begin(std::string_view group, std::string_view name, std::string_view firstType = {}, Types types = {}) {
-        m_line.clear();
+        m_lineStart = m_out.size();
         if (!group.empty()) {
-            m_line += group;
-            m_line += '.';
+            put(group);
+            put('.');
         }
-        m_line += name;
+        put(name);
         if (m_legacy) {
-            if (!firstType.empty()) (m_line += ';') += firstType;
-            for (std::string_view t : types) (m_line += ';') += t;
+            if (!firstType.empty()) {
+                put(';');
+                put(firstType);
+            }
+            for (std::string_view t : types) {
+                put(';');
+                put(t);
+            }
         } else if (!firstType.empty() || !types.empty()) {
-            m_line += ";TYPE=";
-            m_line += firstType;
+            put(";TYPE=");
+            put(firstType);
             bool first = firstType.empty();
             for (std::string_view t : types) {
-                if (!first) m_line += ',';
-                m_line += t;
+                if (!first) put(',');
+                put(t);
                 first = false;
             }
         }
-        m_line += ':';
-        m_valueStart = m_line.size();
+        put(':');
+        m_valueStart = m_out.size();
     }
     // vCard 2.1 writes text outside ASCII and line breaks as quoted-printable
     // UTF-8; vCard 3.0 folds long lines.
     void end() {
         if (!m_legacy) {
-            folded(m_line);
+            endFolded();
             return;
         }
-        std::string_view value = std::string_view(m_line).substr(m_valueStart);
+        std::string_view value = written(m_valueStart);
         bool needsEncoding = std::any_of(value.begin(), value.end(), [](char c) { return uint8_t(c) >= 0x80 || c == '\n'; });
         if (needsEncoding) {
             m_value.clear();
@@ -235,24 +259,33 @@ private:
                 if (c == '\n') m_value += "\r\n";
                 else m_value += c;
             }
-            m_line.resize(m_valueStart - 1);
-            m_line += ";CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:";
-            quotedPrintableEncode(m_value, m_line.size(), m_line);
+            m_out.resize(m_valueStart - 1);
+            put(";CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:");
+            m_line.clear();
+            quotedPrintableEncode(m_value, m_out.size() - m_lineStart, m_line);
+            put(m_line);
         }
-        raw(m_line);
+        put("\r\n");
     }
-    // Folds at 75 octets without splitting a UTF-8 sequence.
-    void folded(std::string_view line) {
-        size_t limit = 75;
-        while (line.size() > limit) {
-            size_t cut = limit;
-            while (cut > 1 && (uint8_t(line[cut]) & 0xC0) == 0x80) --cut;
-            put(line.substr(0, cut));
-            put("\r\n ");
-            line = line.substr(cut);
-            limit = 74;
+    // Ends the line begun at m_lineStart, folded at 75 octets without
+    // splitting a UTF-8 sequence.
+    void endFolded() {
+        if (m_out.size() - m_lineStart > 75) {
+            m_line.assign(written(m_lineStart));
+            m_out.resize(m_lineStart);
+            std::string_view line = m_line;
+            size_t limit = 75;
+            while (line.size() > limit) {
+                size_t cut = limit;
+                while (cut > 1 && (uint8_t(line[cut]) & 0xC0) == 0x80) --cut;
+                put(line.substr(0, cut));
+                put("\r\n ");
+                line = line.substr(cut);
+                limit = 74;
+            }
+            put(line);
         }
-        raw(line);
+        put("\r\n");
     }
     // A value with its label: as TYPE values when the label has them, else in
     // a group of its own with the label beside it.
@@ -276,15 +309,30 @@ private:
     void address(const KRVCardLabeledValue& v) {
         const base::Dictionary* a = v.value.asDictionary();
         if (!a) return;
+        // One pass over the entries: the keys differ in length.
+        const base::Value *street = nullptr, *city = nullptr, *state = nullptr, *zip = nullptr, *country = nullptr, *countryCode = nullptr;
+        for (const auto& [key, value] : *a) {
+            const base::Value** slot = nullptr;
+            switch (key.size()) {
+                case 6: slot = key == "Street" ? &street : nullptr; break;
+                case 4: slot = key == "City" ? &city : nullptr; break;
+                case 5: slot = key == "State" ? &state : nullptr; break;
+                case 3: slot = key == "ZIP" ? &zip : nullptr; break;
+                case 7: slot = key == "Country" ? &country : nullptr; break;
+                case 11: slot = key == "CountryCode" ? &countryCode : nullptr; break;
+                default: break;
+            }
+            if (slot && !*slot) *slot = &value;
+        }
         auto writeValue = [&] {
-            m_line += ";;";
-            escape(stringOf(a->get("Street")));
-            for (std::string_view key : {"City", "State", "ZIP", "Country"}) {
-                m_line += ';';
-                escape(stringOf(a->get(key)));
+            put(";;");
+            escape(stringOf(street));
+            for (const base::Value* part : {city, state, zip, country}) {
+                put(';');
+                escape(stringOf(part));
             }
         };
-        std::string_view code = stringOf(a->get("CountryCode"));
+        std::string_view code = stringOf(countryCode);
         if (code.empty()) {
             labeled("ADR", LabelKind::Address, v, {}, writeValue);
             return;
@@ -310,7 +358,7 @@ private:
         static constexpr std::pair<std::string_view, std::string_view> kSchemes[] = {
             {"AIM", "aim"},     {"Jabber", "xmpp"}, {"MSN", "msnim"},   {"Yahoo", "ymsgr"},      {"ICQ", "icq"},
             {"Skype", "skype"}, {"QQ", "qq"},       {"GaduGadu", "gg"}, {"GoogleTalk", "gtalk"}, {"Facebook", "fb"}};
-        std::string_view service = stringOf(im->get("service"));
+        std::string_view service = stringOf(im->find("service"));
         std::string_view scheme = "x-im";
         for (const auto& [name, s] : kSchemes)
             if (name == service) scheme = s;
@@ -321,15 +369,15 @@ private:
         }
         labeled(m_name, LabelKind::Generic, v, {}, [&] {
             escape(scheme);
-            m_line += ':';
-            escape(stringOf(im->get("username")));
+            put(':');
+            escape(stringOf(im->find("username")));
         });
     }
     void socialProfile(const KRVCardLabeledValue& v) {
         const base::Dictionary* s = v.value.asDictionary();
         if (!s) return;
         m_name = "X-SOCIALPROFILE";
-        std::string_view service = stringOf(s->get("service"));
+        std::string_view service = stringOf(s->find("service"));
         if (!service.empty()) {
             m_name += ";TYPE=";
             parameterValue(service, m_name);
@@ -342,7 +390,7 @@ private:
                 parameterValue(stringOf(*value), m_name);
             }
         }
-        labeled(m_name, LabelKind::Generic, v, {}, [&] { escape(stringOf(s->get("url"))); });
+        labeled(m_name, LabelKind::Generic, v, {}, [&] { escape(stringOf(s->find("url"))); });
     }
     // Appends a parameter value, quoted when it holds characters that end a
     // parameter.
@@ -364,11 +412,12 @@ private:
         else if (bytes.size() >= 3 && bytes[0] == 'G' && bytes[1] == 'I' && bytes[2] == 'F') type = "GIF";
         std::string encoded = base64Encode(bytes.data(), bytes.size());
         if (!m_legacy) {
-            m_line = "PHOTO;ENCODING=b;TYPE=";
-            m_line += type;
-            m_line += ':';
-            m_line += encoded;
-            folded(m_line);
+            m_lineStart = m_out.size();
+            put("PHOTO;ENCODING=b;TYPE=");
+            put(type);
+            put(':');
+            put(encoded);
+            endFolded();
             return;
         }
         put("PHOTO;ENCODING=BASE64;TYPE=");
@@ -385,26 +434,29 @@ private:
         if (properties.empty()) return;
         std::map<std::string, std::string, std::less<>> groups;
         for (const KRVCardUnknownProperty& p : properties) {
-            m_line.clear();
+            m_lineStart = m_out.size();
             if (!p.group.empty()) {
                 auto it = groups.find(p.group);
                 if (it == groups.end()) it = groups.emplace(p.group, std::string(nextGroup())).first;
-                m_line += it->second;
-                m_line += '.';
+                put(it->second);
+                put('.');
             }
-            m_line += p.name;
-            if (!p.parameters.empty()) (m_line += ';') += p.parameters;
-            m_line += ':';
+            put(p.name);
+            if (!p.parameters.empty()) {
+                put(';');
+                put(p.parameters);
+            }
+            put(':');
             if (p.value.find('\n') != std::string::npos || m_legacy) {
                 // Quoted-printable soft breaks, or vCard 2.1: written as read.
                 for (char c : p.value) {
-                    if (c == '\n') m_line += "\r\n";
-                    else if (c != '\r') m_line += c;
+                    if (c == '\n') put("\r\n");
+                    else if (c != '\r') put(c);
                 }
-                raw(m_line);
+                put("\r\n");
             } else {
-                m_line += p.value;
-                folded(m_line);
+                put(p.value);
+                endFolded();
             }
         }
     }
@@ -412,7 +464,7 @@ private:
     bool m_legacy;
     int m_group = 0;
     char m_groupName[16] = {};
-    size_t m_valueStart = 0;
+    size_t m_lineStart = 0, m_valueStart = 0;
     std::string m_line, m_value, m_name;
     base::Data m_out;
 };
