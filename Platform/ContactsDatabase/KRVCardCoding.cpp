@@ -69,8 +69,8 @@ bool base64Decode(std::string_view text, base::Data& out) {
     return true;
 }
 
-std::string quotedPrintableDecode(std::string_view text) {
-    std::string out;
+void quotedPrintableDecode(std::string_view text, std::string& out) {
+    out.clear();
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
@@ -94,7 +94,6 @@ std::string quotedPrintableDecode(std::string_view text) {
         out += char(hi << 4 | lo);
         i += 2;
     }
-    return out;
 }
 
 void quotedPrintableEncode(std::string_view text, size_t firstLineUsed, std::string& out) {

@@ -13,8 +13,9 @@ namespace kr_vcard {
 std::string base64Encode(const uint8_t* bytes, size_t length);
 bool base64Decode(std::string_view text, base::Data& out);
 
-// Quoted-printable; decoding keeps a malformed escape as it stands.
-std::string quotedPrintableDecode(std::string_view text);
+// Quoted-printable, decoded into `out` (replacing what it held); a malformed
+// escape is kept as it stands.
+void quotedPrintableDecode(std::string_view text, std::string& out);
 // Appends UTF-8 text to `out`, encoded with soft line breaks so that no
 // encoded line passes 76 characters; `firstLineUsed` is the length of the
 // property name and parameters before the value.

@@ -253,7 +253,7 @@ bool parseContentLine(std::string_view line, Property& property, std::vector<Par
 }
 
 std::string unescape(std::string_view text) {
-    if (text.find('\\') == std::string_view::npos && text.find('\r') == std::string_view::npos) return std::string(text);
+    if (std::none_of(text.begin(), text.end(), [](char c) { return c == '\\' || c == '\r'; })) return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -371,9 +371,10 @@ Name nameOf(std::string_view name) {
 // a data, so that its buffers are made once.
 class CardBuilder {
 public:
-    KRVCardFields build(std::vector<Property>& properties, const std::vector<Parameter>& parameters) {
+    // Fills `fields` (fresh ones) from the card's properties.
+    void build(std::vector<Property>& properties, const std::vector<Parameter>& parameters, KRVCardFields& fields) {
         m_parameters = &parameters;
-        m_fields = KRVCardFields();
+        m_fields = &fields;
         m_groupLabels.clear();
         m_groupCountryCodes.clear();
         m_names.clear();
@@ -391,14 +392,14 @@ public:
             for (Name name : names) n += counts[size_t(name)];
             return n;
         };
-        m_fields.phones.reserve(count({Name::Tel}));
-        m_fields.emails.reserve(count({Name::Email}));
-        m_fields.urls.reserve(count({Name::URL}));
-        m_fields.addresses.reserve(count({Name::Address}));
-        m_fields.dates.reserve(count({Name::Date, Name::Anniversary}));
-        m_fields.relatedNames.reserve(count({Name::RelatedNames, Name::Related}));
-        m_fields.instantMessages.reserve(count({Name::InstantMessage}));
-        m_fields.socialProfiles.reserve(count({Name::SocialProfile}));
+        m_fields->phones.reserve(count({Name::Tel}));
+        m_fields->emails.reserve(count({Name::Email}));
+        m_fields->urls.reserve(count({Name::URL}));
+        m_fields->addresses.reserve(count({Name::Address}));
+        m_fields->dates.reserve(count({Name::Date, Name::Anniversary}));
+        m_fields->relatedNames.reserve(count({Name::RelatedNames, Name::Related}));
+        m_fields->instantMessages.reserve(count({Name::InstantMessage}));
+        m_fields->socialProfiles.reserve(count({Name::SocialProfile}));
         std::string formattedName;
         bool haveName = false;
         for (size_t index = 0; index < properties.size(); ++index) {
@@ -413,67 +414,67 @@ public:
                 case Name::N: {
                     components(p);
                     m_components.resize(5);
-                    m_fields.lastName = std::move(m_components[0]);
-                    m_fields.firstName = std::move(m_components[1]);
-                    m_fields.middleName = std::move(m_components[2]);
-                    m_fields.prefix = std::move(m_components[3]);
-                    m_fields.suffix = std::move(m_components[4]);
-                    haveName = !m_fields.lastName.empty() || !m_fields.firstName.empty() || !m_fields.middleName.empty() ||
-                               !m_fields.prefix.empty() || !m_fields.suffix.empty();
+                    m_fields->lastName = std::move(m_components[0]);
+                    m_fields->firstName = std::move(m_components[1]);
+                    m_fields->middleName = std::move(m_components[2]);
+                    m_fields->prefix = std::move(m_components[3]);
+                    m_fields->suffix = std::move(m_components[4]);
+                    haveName = !m_fields->lastName.empty() || !m_fields->firstName.empty() || !m_fields->middleName.empty() ||
+                               !m_fields->prefix.empty() || !m_fields->suffix.empty();
                     break;
                 }
                 case Name::FN:
                     formattedName = textValue(p);
                     break;
                 case Name::Nickname:
-                    m_fields.nickname = textValue(p);
+                    m_fields->nickname = textValue(p);
                     break;
                 case Name::FirstNamePhonetic:
-                    m_fields.firstNamePhonetic = textValue(p);
+                    m_fields->firstNamePhonetic = textValue(p);
                     break;
                 case Name::MiddleNamePhonetic:
-                    m_fields.middleNamePhonetic = textValue(p);
+                    m_fields->middleNamePhonetic = textValue(p);
                     break;
                 case Name::LastNamePhonetic:
-                    m_fields.lastNamePhonetic = textValue(p);
+                    m_fields->lastNamePhonetic = textValue(p);
                     break;
                 case Name::Org: {
                     components(p);
                     m_components.resize(std::max<size_t>(m_components.size(), 1));
-                    m_fields.organization = std::move(m_components[0]);
+                    m_fields->organization = std::move(m_components[0]);
                     std::string department;
                     for (size_t i = 1; i < m_components.size(); ++i)
                         if (!m_components[i].empty()) department += (department.empty() ? "" : ", ") + m_components[i];
-                    m_fields.department = std::move(department);
+                    m_fields->department = std::move(department);
                     break;
                 }
                 case Name::Title:
-                    m_fields.jobTitle = textValue(p);
+                    m_fields->jobTitle = textValue(p);
                     break;
                 case Name::Note:
-                    m_fields.note = textValue(p);
+                    m_fields->note = textValue(p);
                     break;
                 case Name::ShowAs:
-                    m_fields.kind = upperASCII(textValue(p)) == "COMPANY" ? 1 : 0;
+                    m_fields->kind = upperASCII(textValue(p)) == "COMPANY" ? 1 : 0;
                     break;
                 case Name::Kind: {
                     std::string kind = upperASCII(textValue(p));
-                    if (kind == "ORG" || kind == "ORGANIZATION") m_fields.kind = 1;
+                    if (kind == "ORG" || kind == "ORGANIZATION") m_fields->kind = 1;
                     else if (kind != "INDIVIDUAL") keepUnknown(p);
                     break;
                 }
                 case Name::Birthday:
-                    if (auto date = parseDate(textValue(p))) m_fields.birthday = date;
+                    if (auto date = parseDate(textValue(p))) m_fields->birthday = date;
                     else keepUnknown(p);
                     break;
                 case Name::Tel:
-                    add(m_fields.phones, p, LabelKind::Phone, textValue(p));
+                    add(m_fields->phones, p, LabelKind::Phone, textValue(p));
                     break;
                 case Name::Email:
-                    add(m_fields.emails, p, LabelKind::Email, textValue(p));
+                    add(m_fields->emails, p, LabelKind::Email, textValue(p));
                     break;
                 case Name::URL:
-                    add(m_fields.urls, p, LabelKind::URL, textValue(p));
+                    add(m_fields->urls, p, LabelKind::URL, textValue(p));
                     break;
                 case Name::Address:
                     addAddress(p);
@@ -487,11 +488,11 @@ public:
                     }
                     std::optional<std::string> label = labelOf(p, LabelKind::Generic);
                     if (p.name == "ANNIVERSARY" && !label) label = "_$!<Anniversary>!$_";
-                    m_fields.dates.push_back({std::move(label), *date});
+                    m_fields->dates.push_back({std::move(label), *date});
                     break;
                 }
                 case Name::RelatedNames:
-                    add(m_fields.relatedNames, p, LabelKind::Generic, textValue(p));
+                    add(m_fields->relatedNames, p, LabelKind::Generic, textValue(p));
                     break;
                 case Name::Related: {
                     if (!parameter(p, "VALUE")) {
@@ -505,7 +506,7 @@ public:
                         type[0] = char(std::toupper(uint8_t(type[0])));
                         label = "_$!<" + type + ">!$_";
                     }
-                    m_fields.relatedNames.push_back({std::move(label), textValue(p)});
+                    m_fields->relatedNames.push_back({std::move(label), textValue(p)});
                     break;
                 }
                 case Name::InstantMessage:
@@ -523,10 +524,9 @@ public:
             }
         }
         if (!haveName && !formattedName.empty()) {
-            if (formattedName == m_fields.organization) m_fields.kind = 1;
-            else m_fields.firstName = std::move(formattedName);
+            if (formattedName == m_fields->organization) m_fields->kind = 1;
+            else m_fields->firstName = std::move(formattedName);
         }
-        return std::move(m_fields);
     }
 
 private:
@@ -594,7 +594,7 @@ private:
     std::string_view decodedBytes(const Property& p) {
         std::string_view bytes = p.value;
         if (isEncoded(p, "QUOTED-PRINTABLE")) {
-            m_decoded = quotedPrintableDecode(p.value);
+            quotedPrintableDecode(p.value, m_decoded);
             bytes = m_decoded;
         }
         if (const Parameter* charset = parameter(p, "CHARSET")) {
@@ -660,7 +660,7 @@ private:
         fill("ZIP", std::move(c[5]));
         fill("Country", std::move(c[6]));
         fill("CountryCode", code ? std::string(*code) : std::string());
-        m_fields.addresses.push_back({labelOf(p, LabelKind::Address), std::move(address)});
+        m_fields->addresses.push_back({labelOf(p, LabelKind::Address), std::move(address)});
     }
     void addInstantMessage(const Property& p) {
         std::string text = textValue(p);
@@ -687,7 +687,7 @@ private:
         *im.find("username") = std::move(username);
         if (service.empty()) im.remove("service");
         else *im.find("service") = std::move(service);
-        m_fields.instantMessages.push_back({labelOf(p, LabelKind::Generic), std::move(im)});
+        m_fields->instantMessages.push_back({labelOf(p, LabelKind::Generic), std::move(im)});
     }
     void addSocialProfile(const Property& p) {
         base::Dictionary profile;
@@ -706,20 +706,20 @@ private:
                 break;
             }
         }
-        m_fields.socialProfiles.push_back({labelOf(p, LabelKind::Generic), std::move(profile)});
+        m_fields->socialProfiles.push_back({labelOf(p, LabelKind::Generic), std::move(profile)});
     }
     bool readPhoto(const Property& p) {
         std::string_view value = p.value;
-        if (isEncoded(p, "B") || isEncoded(p, "BASE64")) return base64Decode(value, m_fields.photo);
+        if (isEncoded(p, "B") || isEncoded(p, "BASE64")) return base64Decode(value, m_fields->photo);
         if (startsWithNoCase(value, "DATA:")) {
             size_t comma = value.find(',');
             if (comma == std::string_view::npos || !containsNoCase(value.substr(0, comma), ";BASE64")) return false;
-            return base64Decode(value.substr(comma + 1), m_fields.photo);
+            return base64Decode(value.substr(comma + 1), m_fields->photo);
         }
         return false;
     }
     void keepUnknown(const Property& p) {
-        m_fields.unknownProperties.push_back({std::string(p.group), std::string(p.name), std::string(p.rawParameters), std::string(p.value)});
+        m_fields->unknownProperties.push_back({std::string(p.group), std::string(p.name), std::string(p.rawParameters), std::string(p.value)});
     }
 
     const std::vector<Parameter>* m_parameters = nullptr;
@@ -727,7 +727,7 @@ private:
     std::vector<Name> m_names;
     std::vector<std::string> m_components;
     std::string m_decoded;
-    KRVCardFields m_fields;
+    KRVCardFields* m_fields = nullptr;
 };
 
 }  // namespace
@@ -760,14 +760,16 @@ base::RefPtr<KRVCardParser> KRVCardParser::initWithData(const base::Data& data, 
     CardStorage storage;
     CardBuilder builder;
     auto finishCard = [&] {
-        parser->m_people.push_back(KRVCardRecord::create(builder.build(properties, parameters)));
+        base::Ref<KRVCardRecord> card = KRVCardRecord::create();
+        builder.build(properties, parameters, card->mutableFields());
+        parser->m_people.push_back(std::move(card));
         properties.clear();
         parameters.clear();
         storage.clear();
         inCard = false;
     };
     auto isCardLine = [](std::string_view line, std::string_view prefix) {
-        return startsWithNoCase(line, prefix) && equalsNoCase(line.substr(prefix.size()), "VCARD");
+        return upperChar(line[0]) == prefix[0] && startsWithNoCase(line, prefix) && equalsNoCase(line.substr(prefix.size()), "VCARD");
     };
     while (reader.next(line, buffer, folded, tooLong)) {
         if (tooLong) {
