@@ -1,6 +1,7 @@
 #include "DatabaseTestFixture.h"
 
 #include "ContactsDatabase/KRLinking.h"
+#include "ContactsDatabase/KRPersonImage.h"
 #include "ContactsDatabase/KRPersonList.h"
 #include "ContactsDatabase/KRPersonNames.h"
 #include "ContactsDatabase/KRProperties.h"
@@ -63,6 +64,78 @@ TEST_F(KRKinrollTest, ChangesStayPendingUntilSaveAndRevertRestoresTheStoredState
     ASSERT_TRUE(KRKinrollSave(db.ptr()));
     EXPECT_EQ(KRKinrollGetPersonWithRecordID(db.ptr(), id), nullptr);
     EXPECT_EQ(KRRecordGetKinroll(ada.ptr()), nullptr);
+}
+
+// Every kind of pending change belongs to the handle: a revert drops it, and a
+// save after the revert writes none of it.
+TEST_F(KRKinrollTest, RevertDropsEveryKindOfPendingChange) {
+    struct Case {
+        const char* name;
+        std::function<bool(KRKinrollRef, KRRecordRef person, KRRecordRef other, KRRecordRef group)> change;
+        // True when `kinroll` shows the state from before the change.
+        std::function<bool(KRKinrollRef, KRRecordRef person, KRRecordRef other, KRRecordRef group)> unchanged;
+    };
+    const Case cases[] = {
+        {"a value", [](KRKinrollRef, KRRecordRef p, KRRecordRef, KRRecordRef) { return KRRecordSetValue(p, kKRPersonNoteProperty, Value("n")); },
+         [](KRKinrollRef, KRRecordRef p, KRRecordRef, KRRecordRef) { return KRRecordCopyValue(p, kKRPersonNoteProperty).isAbsent(); }},
+        {"a sound",
+         [](KRKinrollRef, KRRecordRef p, KRRecordRef, KRRecordRef) {
+             return KRPersonSetSoundIdentifierForMultiValueIdentifier(p, kKRPersonRingtoneSoundSlot, "bell");
+         },
+         [](KRKinrollRef, KRRecordRef p, KRRecordRef, KRRecordRef) {
+             return !KRPersonCopySoundIdentifierForMultiValueIdentifier(p, kKRPersonRingtoneSoundSlot);
+         }},
+        {"a picture", [](KRKinrollRef, KRRecordRef p, KRRecordRef, KRRecordRef) { return KRPersonSetImageData(p, base::Data{1, 2, 3}); },
+         [](KRKinrollRef, KRRecordRef p, KRRecordRef, KRRecordRef) { return !KRPersonHasImageData(p); }},
+        {"a group member", [](KRKinrollRef, KRRecordRef p, KRRecordRef, KRRecordRef g) { return KRGroupAddMember(g, p); },
+         [](KRKinrollRef, KRRecordRef, KRRecordRef, KRRecordRef g) { return KRGroupCopyArrayOfAllMembers(g).empty(); }},
+        {"a deleted label", [](KRKinrollRef k, KRRecordRef, KRRecordRef, KRRecordRef) { return KRCDeleteLabel(k, "Boat"); },
+         [](KRKinrollRef, KRRecordRef p, KRRecordRef, KRRecordRef) {
+             auto phones = KRRecordCopyValue(p, kKRPersonPhoneProperty).asObjectOf<KRMultiValue>();
+             return phones && KRMultiValueCopyLabelAtIndex(phones.get(), 0) == std::string("Boat");
+         }},
+        {"a link", [](KRKinrollRef, KRRecordRef p, KRRecordRef o, KRRecordRef) { return KRPersonLinkPerson(p, o); },
+         [](KRKinrollRef, KRRecordRef p, KRRecordRef, KRRecordRef) {
+             return KRPersonCopyArrayOfAllLinkedPeople(p).size() == 1 && KRRecordGetIntValue(p, kKRPersonLinkProperty) == -1;
+         }},
+        {"an addition",
+         [](KRKinrollRef k, KRRecordRef, KRRecordRef, KRRecordRef) {
+             Ref<KRRecord> added = base::adoptRef(KRPersonCreate());
+             return KRKinrollAddRecord(k, added.ptr());
+         },
+         [](KRKinrollRef k, KRRecordRef, KRRecordRef, KRRecordRef) { return KRKinrollGetPersonCount(k) == 2; }},
+        {"a removal", [](KRKinrollRef k, KRRecordRef p, KRRecordRef, KRRecordRef) { return KRKinrollRemoveRecord(k, p); },
+         [](KRKinrollRef k, KRRecordRef p, KRRecordRef, KRRecordRef) {
+             return KRKinrollGetPersonWithRecordID(k, KRRecordGetRecordID(p)) == p && KRKinrollGetPersonCount(k) == 2;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TemporaryDirectory folder;
+        Ref<KRKinroll> db = base::adoptRef(KRKinrollCreateWithDatabaseDirectory(folder.string()));
+        Ref<KRRecord> person = addPerson(db.ptr(), "Ada");
+        ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, asValue(multiString({{"1", "Boat"}}))));
+        Ref<KRRecord> other = addPerson(db.ptr(), "Bea");
+        Ref<KRRecord> group = base::adoptRef(KRGroupCreate());
+        ASSERT_TRUE(KRKinrollAddRecord(db.ptr(), group.ptr()));
+        ASSERT_TRUE(KRKinrollSave(db.ptr()));
+        ASSERT_TRUE(c.unchanged(db.ptr(), person.ptr(), other.ptr(), group.ptr()));
+
+        ASSERT_TRUE(c.change(db.ptr(), person.ptr(), other.ptr(), group.ptr()));
+        // A deleted label shows only once saved.
+        if (std::string_view(c.name) != "a deleted label") {
+            EXPECT_FALSE(c.unchanged(db.ptr(), person.ptr(), other.ptr(), group.ptr())) << "the change is not seen pending";
+        }
+        KRKinrollRevert(db.ptr());
+        EXPECT_TRUE(c.unchanged(db.ptr(), person.ptr(), other.ptr(), group.ptr()));
+        ASSERT_TRUE(KRKinrollSave(db.ptr()));
+        EXPECT_TRUE(c.unchanged(db.ptr(), person.ptr(), other.ptr(), group.ptr())) << "the save wrote a reverted change";
+
+        Ref<KRKinroll> fresh = base::adoptRef(KRKinrollCreateWithDatabaseDirectory(folder.string()));
+        auto again = [&](KRRecordRef r) { return fresh->recordWithID(KRRecordGetRecordID(r), KRRecordGetRecordType(r)); };
+        EXPECT_TRUE(c.unchanged(fresh.ptr(), again(person.ptr()), again(other.ptr()), again(group.ptr())))
+            << "another handle reads the change";
+    }
 }
 
 TEST_F(KRKinrollTest, SecondHandleSeesCommittedDataButNeverPendingData) {
