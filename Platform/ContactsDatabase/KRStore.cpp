@@ -250,8 +250,10 @@ std::unique_ptr<Store> Store::open(const std::string& directory, KRErrorOut erro
     }
     sqlite3_extended_result_codes(store->m_db, 1);
     sqlite3_busy_timeout(store->m_db, 5000);
+    // Reads map the file rather than copy pages through the page cache.
     if (!store->exec("PRAGMA journal_mode = WAL", error) || !store->exec("PRAGMA synchronous = NORMAL", error) ||
-        !store->exec("PRAGMA foreign_keys = ON", error) || !store->migrate(error)) {
+        !store->exec("PRAGMA foreign_keys = ON", error) || !store->exec("PRAGMA mmap_size = 268435456", error) ||
+        !store->migrate(error)) {
         if (error && *error) *error = KRError::create(KRErrorCode::CannotOpen, (*error)->errorDescription());
         return nullptr;
     }
@@ -347,7 +349,7 @@ int64_t Store::recordCount(KRRecordType type) {
     return s.step() == SQLITE_ROW ? s.int64(0) : 0;
 }
 
-std::optional<ValueMap> Store::loadValues(KRRecordID id) {
+std::optional<ValueMap> Store::loadSingleValues(KRRecordID id) {
     ValueMap values;
     {
         Statement s = statement("SELECT property, value_type, value FROM record_values WHERE record_id = ?1");
@@ -374,6 +376,13 @@ std::optional<ValueMap> Store::loadValues(KRRecordID id) {
             }
         }
     }
+    return values;
+}
+
+std::optional<ValueMap> Store::loadValues(KRRecordID id) {
+    std::optional<ValueMap> singles = loadSingleValues(id);
+    if (!singles) return std::nullopt;
+    ValueMap& values = *singles;
     std::map<KRPropertyID, std::pair<KRPropertyType, KRMultiValueIdentifier>> lists;
     {
         Statement s = statement("SELECT property, property_type, next_identifier FROM multi_value_lists WHERE record_id = ?1");
@@ -383,7 +392,7 @@ std::optional<ValueMap> Store::loadValues(KRRecordID id) {
             lists[KRPropertyID(s.int64(0))] = {KRPropertyType(s.int64(1)), KRMultiValueIdentifier(s.int64(2))};
         if (rc != SQLITE_DONE) return std::nullopt;
     }
-    if (lists.empty()) return values;
+    if (lists.empty()) return singles;
     std::map<KRPropertyID, std::vector<KRMultiValue::Entry>> entries;
     {
         Statement s = statement(
@@ -405,7 +414,7 @@ std::optional<ValueMap> Store::loadValues(KRRecordID id) {
         auto mv = KRMultiValue::make(list.first, false, std::move(entries[property]), list.second);
         values[property] = base::Value(base::RefPtr<base::Object>(mv.ptr()));
     }
-    return values;
+    return singles;
 }
 
 std::map<int, std::string> Store::loadSounds(KRRecordID id) {

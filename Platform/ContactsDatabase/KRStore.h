@@ -124,6 +124,8 @@ public:
     std::vector<KRRecordID> recordIDsInSource(KRRecordType type, KRRecordID sourceID);
     int64_t recordCount(KRRecordType type);
     std::optional<ValueMap> loadValues(KRRecordID id);
+    // The single (not multi-) values only, with the values derived for persons.
+    std::optional<ValueMap> loadSingleValues(KRRecordID id);
     std::map<int, std::string> loadSounds(KRRecordID id);
     std::optional<SourceAttributes> sourceAttributes(KRRecordID id);
     std::optional<std::string> accountIdentifier(KRRecordID id);
