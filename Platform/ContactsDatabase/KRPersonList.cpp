@@ -66,12 +66,12 @@ std::shared_ptr<const ListIndex> listIndex(KRKinroll* kinroll, int ordering, int
 // with the single values of those not loaded yet read in the same read; or,
 // for `snapshots`, the people the handle has not loaded as snapshots of their
 // single values.
-std::vector<Ref<KRRecord>> peopleOfRows(KRKinroll* kinroll, const std::vector<kr_detail::ListRow>& rows, size_t skip,
+std::vector<Ref<KRRecord>> peopleOfRows(KRKinroll* kinroll, std::vector<kr_detail::ListRow>& rows, size_t skip,
                                         bool snapshots) {
     std::vector<Ref<KRRecord>> people;
     people.reserve(rows.size() > skip ? rows.size() - skip : 0);
     for (size_t i = skip; i < rows.size(); ++i) {
-        const kr_detail::ListRow& row = rows[i];
+        kr_detail::ListRow& row = rows[i];
         RefPtr<KRRecord> person = kinroll->cachedRecord(row.key.id);
         if (!person && snapshots) {
             // Its source answers the source policy of filtered reads.
@@ -80,8 +80,10 @@ std::vector<Ref<KRRecord>> peopleOfRows(KRKinroll* kinroll, const std::vector<kr
         }
         if (!person) person = kinroll->personForListRow(row.key.id, row.sourceID);
         if (!person) continue;
-        if (person->needsStoredValues())
-            if (auto values = kinroll->store().loadSingleValues(row.key.id)) person->primeStoredSingleValues(std::move(*values));
+        if (person->needsStoredValues()) {
+            kr_detail::ValueMap values = std::move(row.derivedValues);
+            if (kinroll->store().loadRecordValues(row.key.id, values)) person->primeStoredSingleValues(std::move(values));
+        }
         people.emplace_back(*person);
     }
     return people;
