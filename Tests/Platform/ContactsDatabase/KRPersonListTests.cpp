@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -97,10 +98,10 @@ TEST_F(KRPersonListTests, PagesAtAnyOffsetAreSlicesOfTheWholeListInSectionOrder)
 
         // Pages of odd sizes across the kept-key spacing, and past the end.
         for (int64_t offset : {0, 1, 63, 64, 65, 127, 200, 390, 399, 400, 500}) {
-            for (int64_t count : {1, 7, 75}) {
+            for (int64_t count : {int64_t(1), int64_t(7), int64_t(75), std::numeric_limits<int64_t>::max()}) {
                 SCOPED_TRACE(base::format("%@+%@", offset, count));
                 std::vector<KRRecordID> expected;
-                for (int64_t i = offset; i < std::min<int64_t>(offset + count, 400); ++i) expected.push_back(all[size_t(i)]);
+                for (int64_t i = offset; i < offset + std::min<int64_t>(count, 400 - offset); ++i) expected.push_back(all[size_t(i)]);
                 EXPECT_EQ(ids(KRCopyArrayOfPreferredNamePeopleAtOffset(kinroll.ptr(), offset, count, ordering)), expected);
             }
         }
