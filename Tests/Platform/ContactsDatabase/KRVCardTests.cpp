@@ -201,6 +201,39 @@ TEST_F(KRVCardTests, ReadsEveryCardOfTheDataAndUTF16) {
     EXPECT_EQ(parser->people()[0]->fields().lastName, "Ωmega");
 }
 
+TEST_F(KRVCardTests, ReadsEveryKindOfLineEnd) {
+    // "|" stands for the line end: a quoted-printable soft break, folded
+    // lines in several properties of a card, and no end after the last line.
+    const std::string card =
+        "BEGIN:VCARD|VERSION:2.1|N;ENCODING=QUOTED-PRINTABLE:Doe;Jo=|hn;;;|NOTE:one|  two|item1.EMAIL:a@exa| mple.com|"
+        "item1.X-ABLABEL:Cl|\tub|TEL;CELL:1|END:VCARD|BEGIN:VCARD|N:Second;;;;|END:VCARD";
+    struct Case {
+        const char* name;
+        std::vector<std::string> ends;  // used in turn
+    };
+    const Case cases[] = {{"LF", {"\n"}}, {"CRLF", {"\r\n"}}, {"CR", {"\r"}}, {"mixed", {"\r\n", "\n", "\r"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string data;
+        size_t used = 0;
+        for (char ch : card) {
+            if (ch == '|') data += c.ends[used++ % c.ends.size()];
+            else data += ch;
+        }
+        base::RefPtr<KRVCardParser> parser = KRVCardParser::initWithData(bytes(data));
+        ASSERT_TRUE(parser);
+        ASSERT_EQ(parser->people().size(), 2u);
+        const KRVCardFields& f = parser->people()[0]->fields();
+        EXPECT_EQ(f.lastName, "Doe");
+        EXPECT_EQ(f.firstName, "John");
+        EXPECT_EQ(f.note, "one two");
+        EXPECT_EQ(f.emails, (std::vector<KRVCardLabeledValue>{{"Club", "a@example.com"}}));
+        EXPECT_EQ(f.phones, (std::vector<KRVCardLabeledValue>{{"_$!<Mobile>!$_", "1"}}));
+        EXPECT_EQ(parser->people()[1]->fields().lastName, "Second");
+        EXPECT_EQ(parser->skippedLineCount(), 0u);
+    }
+}
+
 TEST_F(KRVCardTests, MalformedInputIsSkippedOrRefused) {
     std::string error;
     EXPECT_FALSE(KRVCardParser::initWithData(bytes("hello\nworld\n"), &error));
