@@ -75,6 +75,8 @@ public:
     KRSearchPredicate* predicate() const { return m_predicate.get(); }
 
     void main() override;
+    // Cancelled while queued: the final batch still comes.
+    void cancelledBeforeStart() override;
 
 private:
     KRSearchOperation() = default;
@@ -88,6 +90,11 @@ private:
     base::Value m_context;
     base::RefPtr<KRSearchPredicate> m_predicate;
 };
+
+// Searches read through connections of their own, which stay open between
+// searches (a few per directory) until the directory's last handle closes.
+// How many wait on `directory` now (test interface).
+size_t KRTestIdleSearchConnectionCount(const std::string& directory);
 
 // The fake directory behind a searchable source: how long it takes to answer
 // (real seconds on the worker, cut short by cancellation) and the error code

@@ -10,7 +10,9 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <filesystem>
+#include <mutex>
 
 namespace kr_detail {
 
@@ -231,7 +233,24 @@ private:
     sqlite3_stmt* m_s;
 };
 
-std::unique_ptr<Store> Store::open(const std::string& directory, KRErrorOut error) {
+namespace {
+std::mutex gHandleCountLock;
+std::map<std::string, int>& openHandles() {
+    static std::map<std::string, int> counts;
+    return counts;
+}
+std::atomic<void (*)(const std::string&)> gLastHandleClosed{nullptr};
+}  // namespace
+
+int Store::openHandleCount(const std::string& directory) {
+    std::lock_guard lock(gHandleCountLock);
+    auto it = openHandles().find(directory);
+    return it == openHandles().end() ? 0 : it->second;
+}
+
+void Store::setLastHandleClosedHandler(void (*handler)(const std::string& directory)) { gLastHandleClosed = handler; }
+
+std::unique_ptr<Store> Store::open(const std::string& directory, KRErrorOut error, Owner owner) {
     std::error_code ec;
     std::filesystem::create_directories(directory, ec);
     if (ec || !std::filesystem::is_directory(directory, ec)) {
@@ -255,12 +274,28 @@ std::unique_ptr<Store> Store::open(const std::string& directory, KRErrorOut erro
         if (error && *error) *error = KRError::create(KRErrorCode::CannotOpen, (*error)->errorDescription());
         return nullptr;
     }
+    if (owner == Owner::Handle) {
+        std::lock_guard lock(gHandleCountLock);
+        ++openHandles()[directory];
+        store->m_countsAsHandle = true;
+    }
     return store;
 }
 
 Store::~Store() {
     for (auto& [sql, s] : m_statements) sqlite3_finalize(s);
     if (m_db) sqlite3_close_v2(m_db);
+    if (!m_countsAsHandle) return;
+    bool last = false;
+    {
+        std::lock_guard lock(gHandleCountLock);
+        auto it = openHandles().find(m_directory);
+        if (it != openHandles().end() && --it->second == 0) {
+            openHandles().erase(it);
+            last = true;
+        }
+    }
+    if (auto handler = gLastHandleClosed.load(); last && handler) handler(m_directory);
 }
 
 Store::Statement Store::statement(const char* sql) {
@@ -808,6 +843,10 @@ bool Store::peopleMatchingNamePrefix(const std::string& prefix, int ordering, st
 
 void Store::setInterruptCheck(std::function<bool()> shouldInterrupt) {
     m_shouldInterrupt = std::move(shouldInterrupt);
+    if (!m_shouldInterrupt) {
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+        return;
+    }
     sqlite3_progress_handler(
         m_db, 200, [](void* store) -> int { return static_cast<Store*>(store)->m_shouldInterrupt() ? 1 : 0; }, this);
 }
