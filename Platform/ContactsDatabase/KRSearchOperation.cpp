@@ -49,13 +49,12 @@ public:
     static constexpr size_t kIdleConnections = 2;
 
     static SearchConnections& shared() {
-        static SearchConnections connections;
-        return connections;
+        // Never destroyed: handles may still close while the process exits.
+        static SearchConnections* connections = new SearchConnections;
+        return *connections;
     }
 
     std::unique_ptr<Store> take(const std::string& directory) {
-        base::registerProcessResetHook([] { shared().closeAll(); });
-        Store::setLastHandleClosedHandler([](const std::string& closed) { shared().close(closed); });
         {
             std::lock_guard lock(m_lock);
             auto it = m_idle.find(directory);
@@ -103,6 +102,11 @@ public:
     }
 
 private:
+    SearchConnections() {
+        base::registerProcessResetHook([] { shared().closeAll(); });
+        Store::setLastHandleClosedHandler([](const std::string& closed) { shared().close(closed); });
+    }
+
     std::mutex m_lock;
     std::map<std::string, std::vector<std::unique_ptr<Store>>> m_idle;
 };

@@ -234,18 +234,23 @@ private:
 };
 
 namespace {
-std::mutex gHandleCountLock;
-std::map<std::string, int>& openHandles() {
-    static std::map<std::string, int> counts;
-    return counts;
+// Never destroyed: handles may still close while the process exits.
+struct OpenHandles {
+    std::mutex lock;
+    std::map<std::string, int> counts;
+};
+OpenHandles& openHandles() {
+    static OpenHandles* handles = new OpenHandles;
+    return *handles;
 }
 std::atomic<void (*)(const std::string&)> gLastHandleClosed{nullptr};
 }  // namespace
 
 int Store::openHandleCount(const std::string& directory) {
-    std::lock_guard lock(gHandleCountLock);
-    auto it = openHandles().find(directory);
-    return it == openHandles().end() ? 0 : it->second;
+    OpenHandles& handles = openHandles();
+    std::lock_guard lock(handles.lock);
+    auto it = handles.counts.find(directory);
+    return it == handles.counts.end() ? 0 : it->second;
 }
 
 void Store::setLastHandleClosedHandler(void (*handler)(const std::string& directory)) { gLastHandleClosed = handler; }
@@ -275,8 +280,9 @@ std::unique_ptr<Store> Store::open(const std::string& directory, KRErrorOut erro
         return nullptr;
     }
     if (owner == Owner::Handle) {
-        std::lock_guard lock(gHandleCountLock);
-        ++openHandles()[directory];
+        OpenHandles& handles = openHandles();
+        std::lock_guard lock(handles.lock);
+        ++handles.counts[directory];
         store->m_countsAsHandle = true;
     }
     return store;
@@ -288,10 +294,11 @@ Store::~Store() {
     if (!m_countsAsHandle) return;
     bool last = false;
     {
-        std::lock_guard lock(gHandleCountLock);
-        auto it = openHandles().find(m_directory);
-        if (it != openHandles().end() && --it->second == 0) {
-            openHandles().erase(it);
+        OpenHandles& handles = openHandles();
+        std::lock_guard lock(handles.lock);
+        auto it = handles.counts.find(m_directory);
+        if (it != handles.counts.end() && --it->second == 0) {
+            handles.counts.erase(it);
             last = true;
         }
     }
