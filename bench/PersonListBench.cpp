@@ -155,52 +155,50 @@ public:
 
 const char* const kTyped[] = {"", "s", "sa", "sam"};
 
-void BM_NameSearch(benchmark::State& state) {
-    Database& db = database();
-    auto sink = base::adoptRef(new Sink);
-    for (auto _ : state) {
-        auto operation = KRSearchOperation::init();
-        operation->setKinroll(db.kinroll.get());
-        operation->setSortOrdering(1);
-        operation->setDelegate(sink.ptr());
-        operation->setPredicate(KRSearchOperation::personPredicateWithNameLike_inGroups_sources_kinroll(
-                                    kTyped[state.range(0)], {}, {}, db.kinroll.get())
-                                    .ptr());
-        operation->main();  // on this thread, as a queue worker would run it
-        base::RunLoop::main().runUntilIdle();
-        if (!sink->done) state.SkipWithError("no final batch");
-    }
+base::Ref<KRSearchOperation> makeSearch(Database& db, Sink* sink, const char* text) {
+    auto operation = KRSearchOperation::init();
+    operation->setKinroll(db.kinroll.get());
+    operation->setSortOrdering(1);
+    operation->setDelegate(sink);
+    operation->setPredicate(
+        KRSearchOperation::personPredicateWithNameLike_inGroups_sources_kinroll(text, {}, {}, db.kinroll.get()).ptr());
+    return operation;
 }
+
 double percentile(const std::vector<double>& v, double p) {
     std::vector<double> sorted = v;
     std::sort(sorted.begin(), sorted.end());
     return sorted[std::min(sorted.size() - 1, size_t(p * double(sorted.size())))];
 }
-BENCHMARK(BM_NameSearch)
-    ->Arg(1)->Arg(2)->Arg(3)
-    ->Iterations(1)->Repetitions(30)->ReportAggregatesOnly(true)
-    ->ComputeStatistics("p50", [](const std::vector<double>& v) { return percentile(v, 0.5); })
-    ->ComputeStatistics("p99", [](const std::vector<double>& v) { return percentile(v, 0.99); })
-    ->Unit(benchmark::kMillisecond);
-
-void BM_FloorTokenPrefixQuery(benchmark::State& state) {
-    Database& db = database();
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db.raw, "SELECT person_id FROM name_tokens WHERE token >= ?1 AND token < ?2", -1, &s, nullptr);
-    std::string prefix = kTyped[state.range(0)];
-    std::string end = prefix + "\xFF";
-    for (auto _ : state) {
-        sqlite3_bind_text(s, 1, prefix.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(s, 2, end.c_str(), -1, SQLITE_TRANSIENT);
-        int rows = 0;
-        while (sqlite3_step(s) == SQLITE_ROW) ++rows;
-        sqlite3_reset(s);
-        benchmark::DoNotOptimize(rows);
-    }
-    sqlite3_finalize(s);
+// One iteration per repetition, reported as p50 and p99 over the repetitions.
+void withPercentiles(benchmark::internal::Benchmark* b) {
+    b->Iterations(1)->ReportAggregatesOnly(true)
+        ->ComputeStatistics("p50", [](const std::vector<double>& v) { return percentile(v, 0.5); })
+        ->ComputeStatistics("p99", [](const std::vector<double>& v) { return percentile(v, 0.99); });
 }
-BENCHMARK(BM_FloorTokenPrefixQuery)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
+void BM_NameSearch(benchmark::State& state) {
+    Database& db = database();
+    auto sink = base::adoptRef(new Sink);
+    for (auto _ : state) {
+        auto operation = makeSearch(db, sink.ptr(), kTyped[state.range(0)]);
+        operation->main();  // on this thread, as a queue worker would run it
+        base::RunLoop::main().runUntilIdle();
+        if (!sink->done) state.SkipWithError("no final batch");
+    }
+}
+BENCHMARK(BM_NameSearch)->Arg(1)->Arg(2)->Arg(3)->Apply(withPercentiles)->Repetitions(30)->Unit(benchmark::kMillisecond);
+
+// A statement over the name tokens that start with `prefix`.
+sqlite3_stmt* preparePrefixStatement(sqlite3* connection, const char* sql, const std::string& prefix) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(connection, sql, -1, &s, nullptr);
+    sqlite3_bind_text(s, 1, prefix.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 2, (prefix + "\xFF").c_str(), -1, SQLITE_TRANSIENT);
+    return s;
+}
+
+const char* const kTokenStatement = "SELECT person_id FROM name_tokens WHERE token >= ?1 AND token < ?2";
 // The statement a search runs for one word (by last name), with the joins that
 // give each match its link set's person and list key.
 const char* const kSearchStatement =
@@ -209,17 +207,9 @@ const char* const kSearchStatement =
     "JOIN persons p ON p.id = coalesce(l.preferred_name_person, m.id) JOIN records r ON r.id = p.id "
     "WHERE t.token >= ?1 AND t.token < ?2";
 
-sqlite3_stmt* prepareSearchStatement(sqlite3* connection, const std::string& prefix) {
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(connection, kSearchStatement, -1, &s, nullptr);
-    sqlite3_bind_text(s, 1, prefix.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(s, 2, (prefix + "\xFF").c_str(), -1, SQLITE_TRANSIENT);
-    return s;
-}
-
-void BM_FloorSearchStatement(benchmark::State& state) {
+void runPrefixStatement(benchmark::State& state, const char* sql) {
     Database& db = database();
-    sqlite3_stmt* s = prepareSearchStatement(db.raw, kTyped[state.range(0)]);
+    sqlite3_stmt* s = preparePrefixStatement(db.raw, sql, kTyped[state.range(0)]);
     for (auto _ : state) {
         int rows = 0;
         while (sqlite3_step(s) == SQLITE_ROW) ++rows;
@@ -228,6 +218,9 @@ void BM_FloorSearchStatement(benchmark::State& state) {
     }
     sqlite3_finalize(s);
 }
+void BM_FloorTokenPrefixQuery(benchmark::State& state) { runPrefixStatement(state, kTokenStatement); }
+BENCHMARK(BM_FloorTokenPrefixQuery)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+void BM_FloorSearchStatement(benchmark::State& state) { runPrefixStatement(state, kSearchStatement); }
 BENCHMARK(BM_FloorSearchStatement)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // Cancelling: a one-letter search (the longest) is cancelled this long after it
@@ -242,12 +235,7 @@ void BM_CancelToEnd(benchmark::State& state) {
     auto sink = base::adoptRef(new Sink);
     for (auto _ : state) {
         sink->done = false;
-        auto operation = KRSearchOperation::init();
-        operation->setKinroll(db.kinroll.get());
-        operation->setSortOrdering(1);
-        operation->setDelegate(sink.ptr());
-        operation->setPredicate(
-            KRSearchOperation::personPredicateWithNameLike_inGroups_sources_kinroll("s", {}, {}, db.kinroll.get()).ptr());
+        auto operation = makeSearch(db, sink.ptr(), kTyped[1]);
         queue->addOperation(operation);
         while (!operation->isExecuting() && !operation->isFinished()) std::this_thread::yield();
         std::this_thread::sleep_for(kCancelAfter);
@@ -261,11 +249,7 @@ void BM_CancelToEnd(benchmark::State& state) {
         if (sink->count) state.SkipWithError("finished before the cancel");
     }
 }
-BENCHMARK(BM_CancelToEnd)
-    ->Iterations(1)->Repetitions(100)->ReportAggregatesOnly(true)->UseManualTime()
-    ->ComputeStatistics("p50", [](const std::vector<double>& v) { return percentile(v, 0.5); })
-    ->ComputeStatistics("p99", [](const std::vector<double>& v) { return percentile(v, 0.99); })
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CancelToEnd)->Apply(withPercentiles)->Repetitions(100)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The same statement running bare on its own thread, stopped by sqlite3_interrupt.
 void BM_FloorInterruptRunningStatement(benchmark::State& state) {
@@ -273,7 +257,7 @@ void BM_FloorInterruptRunningStatement(benchmark::State& state) {
     sqlite3* connection = nullptr;
     sqlite3_open_v2((std::filesystem::path(db.directory) / "Kinroll.sqlitedb").c_str(), &connection,
                     SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr);
-    sqlite3_stmt* s = prepareSearchStatement(connection, "s");
+    sqlite3_stmt* s = preparePrefixStatement(connection, kSearchStatement, kTyped[1]);
     for (auto _ : state) {
         std::atomic<bool> started{false}, ended{false};
         int rc = SQLITE_OK;
@@ -296,9 +280,6 @@ void BM_FloorInterruptRunningStatement(benchmark::State& state) {
     sqlite3_close(connection);
 }
 BENCHMARK(BM_FloorInterruptRunningStatement)
-    ->Iterations(1)->Repetitions(100)->ReportAggregatesOnly(true)->UseManualTime()
-    ->ComputeStatistics("p50", [](const std::vector<double>& v) { return percentile(v, 0.5); })
-    ->ComputeStatistics("p99", [](const std::vector<double>& v) { return percentile(v, 0.99); })
-    ->Unit(benchmark::kMicrosecond);
+    ->Apply(withPercentiles)->Repetitions(100)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
