@@ -56,7 +56,7 @@ std::optional<SectionOffsets> copyArrayOfSectionListOffsets(KRKinrollRef kinroll
 
 Page copyArrayOfPreferredNamePeopleAtOffset(KRKinrollRef kinroll, uint32_t offset, uint32_t count, int ordering) {
     Page page;
-    page.people = KRCopyArrayOfPreferredNamePeopleAtOffset(kinroll, offset, count, ordering, &page.generation);
+    page.people = KRCCopyArrayOfPreferredNamePeopleForRowsAtOffset(kinroll, offset, count, ordering, &page.generation);
     return page;
 }
 

@@ -34,7 +34,7 @@ struct SectionOffsets {
 std::optional<SectionOffsets> copyArrayOfSectionListOffsets(KRKinrollRef kinroll, int ordering);
 
 struct Page {
-    std::vector<base::Ref<KRRecord>> people;  // records of `kinroll`
+    std::vector<base::Ref<KRRecord>> people;  // for making rows: `kinroll`'s people or snapshots
     int64_t generation = 0;
 };
 // The people at [offset, offset + count) of the name sort; fewer at the end.

@@ -89,6 +89,11 @@ KRRecord* KRKinroll::personForListRow(KRRecordID id, KRRecordID sourceID) {
     return raw;
 }
 
+KRRecord* KRKinroll::cachedRecord(KRRecordID id) const {
+    auto it = m_cache.find(id);
+    return it == m_cache.end() ? nullptr : it->second.ptr();
+}
+
 KRCollator& KRKinroll::collator() {
     if (!m_collator) m_collator = KRCollator::create();
     return *m_collator;

@@ -62,6 +62,8 @@ public:
     // The cached person of a list row read with its source, made without
     // another read when not cached.
     KRRecord* personForListRow(KRRecordID id, KRRecordID sourceID);
+    // The cached record for `id`, without reading; nullptr when not cached.
+    KRRecord* cachedRecord(KRRecordID id) const;
     // The collator sort data is made with (the current locale's, made on first use).
     KRCollator& collator();
     // Recomputes every stored person's sort data from its stored values.

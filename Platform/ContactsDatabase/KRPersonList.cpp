@@ -62,11 +62,52 @@ std::shared_ptr<const ListIndex> listIndex(KRKinroll* kinroll, int ordering, int
     return index;
 }
 
-std::vector<Ref<KRRecord>> peopleOfRows(KRKinroll* kinroll, const std::vector<kr_detail::ListRow>& rows, size_t skip) {
+// The people of list rows (inside a read of the store): the handle's people,
+// with the single values of those not loaded yet read in the same read; or,
+// for `snapshots`, the people the handle has not loaded as snapshots of their
+// single values.
+std::vector<Ref<KRRecord>> peopleOfRows(KRKinroll* kinroll, std::vector<kr_detail::ListRow>& rows, size_t skip,
+                                        bool snapshots) {
     std::vector<Ref<KRRecord>> people;
     people.reserve(rows.size() > skip ? rows.size() - skip : 0);
-    for (size_t i = skip; i < rows.size(); ++i)
-        if (KRRecord* person = kinroll->personForListRow(rows[i].key.id, rows[i].sourceID)) people.emplace_back(*person);
+    for (size_t i = skip; i < rows.size(); ++i) {
+        kr_detail::ListRow& row = rows[i];
+        RefPtr<KRRecord> person = kinroll->cachedRecord(row.key.id);
+        if (!person && snapshots) {
+            // Its source answers the source policy of filtered reads.
+            person = KRRecord::createStored(nullptr, {row.key.id, kKRPersonType, row.sourceID});
+            if (row.sourceID >= 0) person->setNewSource(kinroll->recordWithID(row.sourceID, kKRSourceType));
+        }
+        if (!person) person = kinroll->personForListRow(row.key.id, row.sourceID);
+        if (!person) continue;
+        if (person->needsStoredValues()) {
+            kr_detail::ValueMap values = std::move(row.derivedValues);
+            if (kinroll->store().loadRecordValues(row.key.id, values)) person->primeStoredSingleValues(std::move(values));
+        }
+        people.emplace_back(*person);
+    }
+    return people;
+}
+
+// The listed people at [offset, offset + count), read at one generation.
+std::vector<Ref<KRRecord>> peopleAtOffset(KRKinrollRef kinroll, int64_t offset, int64_t count, int ordering,
+                                          int64_t* generation, bool snapshots) {
+    KRKinroll* k = require(kinroll);
+    ordering = normalisedOrdering(ordering);
+    kr_detail::Store& store = k->store();
+    if (offset < 0 || count <= 0 || !store.beginRead(nullptr)) return {};
+    int64_t current = store.generation();
+    if (generation) *generation = current;
+    std::shared_ptr<const ListIndex> index = listIndex(k, ordering, current);
+    std::vector<kr_detail::ListRow> rows;
+    size_t skip = 0;
+    if (index && offset < index->rowCount) {
+        const kr_detail::ListKey& from = index->checkpoints[size_t(offset / kCheckpointSpacing)];
+        skip = size_t(offset % kCheckpointSpacing);
+        rows = store.listRowsFrom(ordering, from, int64_t(skip) + count);
+    }
+    std::vector<Ref<KRRecord>> people = peopleOfRows(k, rows, skip, snapshots);
+    store.endRead();
     return people;
 }
 
@@ -115,22 +156,13 @@ std::optional<KRSectionListOffsets> KRCopyArrayOfSectionListOffsets(KRKinrollRef
 
 std::vector<Ref<KRRecord>> KRCopyArrayOfPreferredNamePeopleAtOffset(KRKinrollRef kinroll, int64_t offset, int64_t count,
                                                                    int ordering, int64_t* generation) {
-    KRKinroll* k = require(kinroll);
-    ordering = normalisedOrdering(ordering);
-    kr_detail::Store& store = k->store();
-    if (offset < 0 || count <= 0 || !store.beginRead(nullptr)) return {};
-    int64_t current = store.generation();
-    if (generation) *generation = current;
-    std::shared_ptr<const ListIndex> index = listIndex(k, ordering, current);
-    std::vector<kr_detail::ListRow> rows;
-    size_t skip = 0;
-    if (index && offset < index->rowCount) {
-        const kr_detail::ListKey& from = index->checkpoints[size_t(offset / kCheckpointSpacing)];
-        skip = size_t(offset % kCheckpointSpacing);
-        rows = store.listRowsFrom(ordering, from, int64_t(skip) + count);
-    }
-    store.endRead();
-    return peopleOfRows(k, rows, skip);
+    return peopleAtOffset(kinroll, offset, count, ordering, generation, false);
+}
+
+std::vector<Ref<KRRecord>> KRCCopyArrayOfPreferredNamePeopleForRowsAtOffset(KRKinrollRef kinroll, int64_t offset,
+                                                                          int64_t count, int ordering,
+                                                                          int64_t* generation) {
+    return peopleAtOffset(kinroll, offset, count, ordering, generation, true);
 }
 
 std::optional<std::vector<Ref<KRRecord>>> KRKinrollCopyArrayOfPreferredNamePeopleForGroupsAndSourcesWithSortOrdering(

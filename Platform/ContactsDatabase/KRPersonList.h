@@ -49,6 +49,13 @@ struct KRSectionListOffsets {
                                                                                       int64_t offset, int64_t count,
                                                                                       int ordering,
                                                                                       int64_t* generation = nullptr);
+// The same rows for making list rows of: a person the handle has loaded is the
+// handle's object (with its pending changes); any other is a snapshot of the
+// person's stored single values (names, kind, sort sections) that belongs to
+// no handle, so reading a long stretch of the list leaves nothing behind in
+// the handle. A snapshot answers no multi-value and keeps nothing written to it.
+[[nodiscard]] std::vector<base::Ref<KRRecord>> KRCCopyArrayOfPreferredNamePeopleForRowsAtOffset(
+    KRKinrollRef kinroll, int64_t offset, int64_t count, int ordering, int64_t* generation = nullptr);
 
 // The rows of a filter: the listed people standing for the members of
 // `groups` and the people of `sources`, in list order, each once. Nothing

@@ -63,6 +63,13 @@ Value KRRecord::value(KRPropertyID property) {
     if (m_unified) return kr_detail::unifiedValue(*this, property, false);
     auto p = m_pending.find(property);
     if (p != m_pending.end()) return p->second;
+    if (!m_stored && m_storedSingles) {
+        KRPropertyType type = KRPersonGetTypeOfProperty(property);
+        if (type != kKRInvalidPropertyType && !(type & kKRMultiValueMask)) {
+            auto s = m_storedSingles->find(property);
+            return s == m_storedSingles->end() ? Value() : s->second;
+        }
+    }
     const auto& values = stored();
     auto s = values.find(property);
     return s == values.end() ? Value() : s->second;
@@ -163,8 +170,13 @@ void KRRecord::discardPending() {
     m_pendingExtras.reset();
 }
 
+void KRRecord::primeStoredSingleValues(kr_detail::ValueMap values) {
+    if (m_type == kKRPersonType && needsStoredValues()) m_storedSingles = std::move(values);
+}
+
 void KRRecord::invalidateStored() {
     m_stored.reset();
+    m_storedSingles.reset();
     m_storedSounds.reset();
     m_storedImages.reset();
     m_storedExtras.reset();

@@ -100,6 +100,12 @@ public:
     void discardPending();
     // Forgets the stored snapshot so the next read loads it again.
     void invalidateStored();
+    // A person read for a list row: its stored single values (names, kind,
+    // sort sections) given with the row, so that the multi-values are read
+    // only when something asks for them. Ignored once the stored state is
+    // loaded or known.
+    bool needsStoredValues() const { return !m_stored && !m_storedSingles; }
+    void primeStoredSingleValues(kr_detail::ValueMap values);
     // Set when another connection may have deleted the stored record.
     void setNeedsExistenceCheck(bool needed) { m_needsExistenceCheck = needed; }
     bool needsExistenceCheck() const { return m_needsExistenceCheck; }
@@ -120,6 +126,7 @@ private:
     KRKinroll* m_kinroll = nullptr;       // cleared by the handle when it goes
     base::RefPtr<KRRecord> m_newSource;   // source of a new record
     std::optional<kr_detail::ValueMap> m_stored;
+    std::optional<kr_detail::ValueMap> m_storedSingles;  // a person's single values, without its multi-values
     std::map<KRPropertyID, base::Value> m_pending;
     std::optional<std::map<int, std::string>> m_storedSounds;
     std::map<int, std::optional<std::string>> m_pendingSounds;

@@ -265,8 +265,10 @@ std::unique_ptr<Store> Store::open(const std::string& directory, KRErrorOut erro
     std::unique_ptr<Store> store(new Store);
     store->m_directory = directory;
     std::string path = (std::filesystem::path(directory) / kFileName).string();
+    // A connection is used by one thread at a time (see KRKinroll.h), so
+    // SQLite need not lock it on every call.
     int rc = sqlite3_open_v2(path.c_str(), &store->m_db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              killPointArmed() ? killPointVFSName() : nullptr);
     if (rc != SQLITE_OK) {
         kr_detail::fail(error, KRErrorCode::CannotOpen, base::format("the database file cannot be opened (%@)", sqlite3_errstr(rc)));
@@ -274,8 +276,10 @@ std::unique_ptr<Store> Store::open(const std::string& directory, KRErrorOut erro
     }
     sqlite3_extended_result_codes(store->m_db, 1);
     sqlite3_busy_timeout(store->m_db, 5000);
+    // Reads map the file rather than copy pages through the page cache.
     if (!store->exec("PRAGMA journal_mode = WAL", error) || !store->exec("PRAGMA synchronous = NORMAL", error) ||
-        !store->exec("PRAGMA foreign_keys = ON", error) || !store->migrate(error)) {
+        !store->exec("PRAGMA foreign_keys = ON", error) || !store->exec("PRAGMA mmap_size = 268435456", error) ||
+        !store->migrate(error)) {
         if (error && *error) *error = KRError::create(KRErrorCode::CannotOpen, (*error)->errorDescription());
         return nullptr;
     }
@@ -389,33 +393,46 @@ int64_t Store::recordCount(KRRecordType type) {
     return s.step() == SQLITE_ROW ? s.int64(0) : 0;
 }
 
-std::optional<ValueMap> Store::loadValues(KRRecordID id) {
+namespace {
+// The values the database derives for a person, from the columns link_id,
+// first_sort_section and last_sort_section starting at `column`; they read
+// like stored values.
+void addDerivedValues(sqlite3_stmt* s, int column, ValueMap& values) {
+    if (sqlite3_column_type(s, column) != SQLITE_NULL) values[kKRPersonLinkProperty] = base::Value(int64_t(sqlite3_column_int64(s, column)));
+    for (int c : {column + 1, column + 2}) {
+        if (sqlite3_column_type(s, c) == SQLITE_NULL) continue;
+        const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(s, c));
+        base::Data bytes(p, p + sqlite3_column_bytes(s, c));
+        values[c == column + 1 ? kKRPersonFirstSortSectionProperty : kKRPersonLastSortSectionProperty] =
+            base::Value(std::move(bytes));
+    }
+}
+}  // namespace
+
+bool Store::loadRecordValues(KRRecordID id, ValueMap& values) {
+    Statement s = statement("SELECT property, value_type, value FROM record_values WHERE record_id = ?1");
+    s.bind(1, id);
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW) {
+        // A damaged value reads as absent.
+        if (auto v = columnValue(s.get(), 1, 2)) values[KRPropertyID(s.int64(0))] = std::move(*v);
+    }
+    return rc == SQLITE_DONE;
+}
+
+std::optional<ValueMap> Store::loadSingleValues(KRRecordID id) {
     ValueMap values;
-    {
-        Statement s = statement("SELECT property, value_type, value FROM record_values WHERE record_id = ?1");
-        s.bind(1, id);
-        int rc;
-        while ((rc = s.step()) == SQLITE_ROW) {
-            // A damaged value reads as absent.
-            if (auto v = columnValue(s.get(), 1, 2)) values[KRPropertyID(s.int64(0))] = std::move(*v);
-        }
-        if (rc != SQLITE_DONE) return std::nullopt;
-    }
-    {
-        // Values the database derives for persons read like stored values.
-        Statement s = statement("SELECT link_id, first_sort_section, last_sort_section FROM persons WHERE id = ?1");
-        s.bind(1, id);
-        if (s.step() == SQLITE_ROW) {
-            if (!s.isNull(0)) values[kKRPersonLinkProperty] = base::Value(s.int64(0));
-            for (int column : {1, 2}) {
-                if (s.isNull(column)) continue;
-                const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(s.get(), column));
-                base::Data bytes(p, p + sqlite3_column_bytes(s.get(), column));
-                values[column == 1 ? kKRPersonFirstSortSectionProperty : kKRPersonLastSortSectionProperty] =
-                    base::Value(std::move(bytes));
-            }
-        }
-    }
+    if (!loadRecordValues(id, values)) return std::nullopt;
+    Statement s = statement("SELECT link_id, first_sort_section, last_sort_section FROM persons WHERE id = ?1");
+    s.bind(1, id);
+    if (s.step() == SQLITE_ROW) addDerivedValues(s.get(), 0, values);
+    return values;
+}
+
+std::optional<ValueMap> Store::loadValues(KRRecordID id) {
+    std::optional<ValueMap> singles = loadSingleValues(id);
+    if (!singles) return std::nullopt;
+    ValueMap& values = *singles;
     std::map<KRPropertyID, std::pair<KRPropertyType, KRMultiValueIdentifier>> lists;
     {
         Statement s = statement("SELECT property, property_type, next_identifier FROM multi_value_lists WHERE record_id = ?1");
@@ -425,7 +442,7 @@ std::optional<ValueMap> Store::loadValues(KRRecordID id) {
             lists[KRPropertyID(s.int64(0))] = {KRPropertyType(s.int64(1)), KRMultiValueIdentifier(s.int64(2))};
         if (rc != SQLITE_DONE) return std::nullopt;
     }
-    if (lists.empty()) return values;
+    if (lists.empty()) return singles;
     std::map<KRPropertyID, std::vector<KRMultiValue::Entry>> entries;
     {
         Statement s = statement(
@@ -447,7 +464,7 @@ std::optional<ValueMap> Store::loadValues(KRRecordID id) {
         auto mv = KRMultiValue::make(list.first, false, std::move(entries[property]), list.second);
         values[property] = base::Value(base::RefPtr<base::Object>(mv.ptr()));
     }
-    return values;
+    return singles;
 }
 
 std::map<int, std::string> Store::loadSounds(KRRecordID id) {
@@ -814,18 +831,22 @@ bool Store::scanList(int ordering, const std::function<void(const ListKey&)>& ro
 
 std::vector<ListRow> Store::listRowsFrom(int ordering, const ListKey& from, int64_t limit) {
     Statement s = statement(ordering == 0
-                                ? "SELECT p.first_section, p.first_sort_key, p.id, r.source_id FROM persons p "
+                                ? "SELECT p.first_section, p.first_sort_key, p.id, r.source_id, "
+                                  "p.link_id, p.first_sort_section, p.last_sort_section FROM persons p "
                                   "JOIN records r ON r.id = p.id WHERE p.listed = 1 "
                                   "AND (p.first_section, p.first_sort_key, p.id) >= (?1, ?2, ?3) "
                                   "ORDER BY p.first_section, p.first_sort_key, p.id LIMIT ?4"
-                                : "SELECT p.last_section, p.last_sort_key, p.id, r.source_id FROM persons p "
+                                : "SELECT p.last_section, p.last_sort_key, p.id, r.source_id, "
+                                  "p.link_id, p.first_sort_section, p.last_sort_section FROM persons p "
                                   "JOIN records r ON r.id = p.id WHERE p.listed = 1 "
                                   "AND (p.last_section, p.last_sort_key, p.id) >= (?1, ?2, ?3) "
                                   "ORDER BY p.last_section, p.last_sort_key, p.id LIMIT ?4");
     s.bind(1, from.section).bindOptionalData(2, from.sortKey).bind(3, from.id).bind(4, limit);
     std::vector<ListRow> rows;
-    while (s.step() == SQLITE_ROW)
-        rows.push_back(ListRow{listKeyAt(s.get()), s.isNull(3) ? kKRRecordInvalidID : KRRecordID(s.int64(3))});
+    while (s.step() == SQLITE_ROW) {
+        rows.push_back(ListRow{listKeyAt(s.get()), s.isNull(3) ? kKRRecordInvalidID : KRRecordID(s.int64(3)), {}});
+        addDerivedValues(s.get(), 4, rows.back().derivedValues);
+    }
     return rows;
 }
 

@@ -80,7 +80,8 @@ struct ListKey {
 };
 struct ListRow {
     ListKey key;
-    KRRecordID sourceID;  // -1 when none
+    KRRecordID sourceID;     // -1 when none
+    ValueMap derivedValues;  // the values the database derives for the person
 };
 
 struct SearchRow {
@@ -132,6 +133,10 @@ public:
     std::vector<KRRecordID> recordIDsInSource(KRRecordType type, KRRecordID sourceID);
     int64_t recordCount(KRRecordType type);
     std::optional<ValueMap> loadValues(KRRecordID id);
+    // The single (not multi-) values only, with the values derived for persons.
+    std::optional<ValueMap> loadSingleValues(KRRecordID id);
+    // The single values as stored, added to `values`; false when the read failed.
+    bool loadRecordValues(KRRecordID id, ValueMap& values);
     std::map<int, std::string> loadSounds(KRRecordID id);
     std::optional<SourceAttributes> sourceAttributes(KRRecordID id);
     std::optional<std::string> accountIdentifier(KRRecordID id);

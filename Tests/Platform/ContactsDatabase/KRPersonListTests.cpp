@@ -127,6 +127,57 @@ TEST_F(KRPersonListTests, PagesTellTheGenerationWhenAnotherHandleCommits) {
     EXPECT_EQ(newOffsets->generation, generation);
 }
 
+TEST_F(KRPersonListTests, PeopleReadForPagesAndRowsAnswerTheirValues) {
+    {
+        auto writer = open();
+        for (const char* first : {"Ada", "Bea", "Cyd"}) {
+            auto person = addPerson(writer.ptr(), first, "Lund");
+            ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, asValue(multiString({{first, "_$!<Home>!$_"}}))));
+        }
+        ASSERT_TRUE(KRKinrollSave(writer.ptr()));
+    }
+    auto collatorOwner = open();
+    std::string lSection = KRCreateSortKey("L", *KRKinrollGetCollator(collatorOwner.ptr()));
+
+    // A page's people are read with their names first; every other value is
+    // still there when asked for.
+    auto loader = open();
+    std::vector<base::Ref<KRRecord>> page = KRCopyArrayOfPreferredNamePeopleAtOffset(loader.ptr(), 0, 3, 1);
+    ASSERT_EQ(page.size(), 3u);
+    for (const auto& person : page) {
+        std::string first = firstName(person.ptr());
+        SCOPED_TRACE(first);
+        EXPECT_EQ(KRKinrollGetPersonWithRecordID(loader.ptr(), KRRecordGetRecordID(person.ptr())), person.ptr());
+        auto phones = KRRecordCopyValueUnfiltered(person.ptr(), kKRPersonPhoneProperty).asObjectOf<KRMultiValue>();
+        ASSERT_TRUE(phones);
+        EXPECT_EQ(KRMultiValueCopyValueAtIndex(phones.get(), 0).stringOr(""), first);
+        EXPECT_EQ(KRRecordGetIntValue(person.ptr(), kKRPersonLinkProperty), -1);
+    }
+
+    // Rows: a person the handle holds comes with its pending name; the others
+    // are snapshots the handle does not keep.
+    auto lister = open();
+    KRRecordRef held = KRKinrollGetPersonWithRecordID(lister.ptr(), KRRecordGetRecordID(page[1].ptr()));
+    ASSERT_TRUE(KRRecordSetValue(held, kKRPersonFirstNameProperty, string("Bee")));
+    std::vector<base::Ref<KRRecord>> rows = KRCCopyArrayOfPreferredNamePeopleForRowsAtOffset(lister.ptr(), 0, 3, 1);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1].ptr(), held);
+    EXPECT_EQ(firstName(rows[1].ptr()), "Bee");
+    for (size_t i : {size_t(0), size_t(2)}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(firstName(rows[i].ptr()), firstName(page[i].ptr()));
+        EXPECT_EQ(KRRecordGetRecordID(rows[i].ptr()), KRRecordGetRecordID(page[i].ptr()));
+        base::Value section = KRRecordCopyValue(rows[i].ptr(), kKRPersonLastSortSectionProperty);
+        ASSERT_TRUE(section.asData());
+        EXPECT_EQ(std::string(section.asData()->begin(), section.asData()->end()), lSection);
+        EXPECT_FALSE(KRRecordGetKinroll(rows[i].ptr()));
+        KRRecordRef stored = KRKinrollGetPersonWithRecordID(lister.ptr(), KRRecordGetRecordID(rows[i].ptr()));
+        ASSERT_TRUE(stored);
+        EXPECT_NE(stored, rows[i].ptr());
+        EXPECT_TRUE(KRRecordCopyValueUnfiltered(stored, kKRPersonPhoneProperty).asObjectOf<KRMultiValue>());
+    }
+}
+
 TEST_F(KRPersonListTests, SortDataOfAnotherLocaleIsRebuiltBeforeOffsetsAreRead) {
     {
         auto kinroll = open();
