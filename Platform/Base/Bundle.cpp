@@ -190,6 +190,12 @@ RefPtr<Bundle> Bundle::bundleWithPath(const std::filesystem::path& path) {
     return adoptRefPtr(new Bundle(contentsAt(r, path, {})));
 }
 
+Ref<Bundle> Bundle::loadedLibraryBundle(const std::filesystem::path& folder) {
+    Registry& r = registry();
+    std::lock_guard g(r.lock);
+    return adoptRef(new Bundle(contentsAt(r, folder, {})));
+}
+
 const std::string& Bundle::bundleIdentifier() const { return m_contents->identifier; }
 const std::filesystem::path& Bundle::bundlePath() const { return m_contents->path; }
 

@@ -77,6 +77,11 @@ public:
     struct Contents;
 
 private:
+    friend class DynamicLoader;
+    // The bundle of a library the loader loaded: its folder, which need not
+    // exist for the platform's stand-in libraries.
+    static Ref<Bundle> loadedLibraryBundle(const std::filesystem::path& folder);
+
     explicit Bundle(std::shared_ptr<Contents> contents);
     std::shared_ptr<Contents> m_contents;
 };

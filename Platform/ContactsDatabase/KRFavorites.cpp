@@ -5,6 +5,7 @@
 #include "Base/Bundle.h"
 #include "Base/Log.h"
 #include "Base/NotificationCenter.h"
+#include "Base/ProcessState.h"
 #include "Base/RunLoop.h"
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRKinroll.h"
@@ -274,9 +275,20 @@ struct DataCollectionState {
     bool enabled = false;
     std::vector<KRDataCollection::LoggedProperty> logged;
 };
+void resetDataCollection();
+// The switch is process-wide: the process reset turns it off and empties the log.
 DataCollectionState& dataCollection() {
-    static DataCollectionState state;
-    return state;
+    static DataCollectionState* state = [] {
+        base::registerProcessResetHook(&resetDataCollection);
+        return new DataCollectionState;
+    }();
+    return *state;
+}
+void resetDataCollection() {
+    DataCollectionState& state = dataCollection();
+    std::lock_guard lock(state.mutex);
+    state.enabled = false;
+    state.logged.clear();
 }
 }  // namespace
 

@@ -118,7 +118,8 @@ private:
 };
 
 // Data collection: whether the user allowed usage statistics, and the events
-// the contact screens log. Tests switch it and read what was logged.
+// the contact screens log. Tests switch it and read what was logged; the
+// process reset turns it off and empties the log.
 class KRDataCollection {
 public:
     static bool isEnabled();

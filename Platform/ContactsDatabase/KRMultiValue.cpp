@@ -3,16 +3,24 @@
 #include "Base/Assert.h"
 
 #include <algorithm>
+#include <limits>
 
 using base::Ref;
 using base::Value;
+
+namespace {
+// The identifier after `identifier`; the largest one has none after it.
+KRMultiValueIdentifier following(KRMultiValueIdentifier identifier) {
+    return identifier == std::numeric_limits<KRMultiValueIdentifier>::max() ? identifier : identifier + 1;
+}
+}  // namespace
 
 Ref<KRMultiValue> KRMultiValue::make(KRPropertyType type, bool isMutable, std::vector<Entry> entries,
                                      KRMultiValueIdentifier nextIdentifier) {
     Ref<KRMultiValue> mv = base::adoptRef(new KRMultiValue(type, isMutable));
     mv->m_entries = std::move(entries);
     KRMultiValueIdentifier next = std::max<KRMultiValueIdentifier>(nextIdentifier, 0);
-    for (const Entry& e : mv->m_entries) next = std::max(next, e.identifier + 1);
+    for (const Entry& e : mv->m_entries) next = std::max(next, following(e.identifier));
     mv->m_nextIdentifier = next;
     return mv;
 }
@@ -32,11 +40,18 @@ std::vector<KRMultiValue::Entry>& KRMultiValue::mutableEntries() {
 KRMultiValueIdentifier KRMultiValue::insert(Value value, std::optional<std::string> label, size_t index,
                                             KRMultiValueIdentifier wanted) {
     KR_ASSERT(m_mutable, "mutating an immutable multi-value");
+    auto inUse = [&](KRMultiValueIdentifier id) {
+        return std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.identifier == id; });
+    };
     KRMultiValueIdentifier identifier = wanted;
-    bool collides = std::any_of(m_entries.begin(), m_entries.end(),
-                                [&](const Entry& e) { return e.identifier == wanted; });
-    if (identifier < 0 || collides) identifier = m_nextIdentifier;
-    m_nextIdentifier = std::max(m_nextIdentifier, identifier + 1);
+    if (identifier < 0 || inUse(identifier)) {
+        identifier = m_nextIdentifier;
+        // Once an entry holds the largest identifier, the next one is that
+        // one again: only the lowest free identifier is left to hand out.
+        if (inUse(identifier))
+            for (identifier = 0; inUse(identifier);) ++identifier;
+    }
+    m_nextIdentifier = std::max(m_nextIdentifier, following(identifier));
     m_entries.insert(m_entries.begin() + static_cast<std::ptrdiff_t>(index),
                      Entry{identifier, std::move(value), std::move(label)});
     return identifier;

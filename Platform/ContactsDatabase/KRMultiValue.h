@@ -11,7 +11,9 @@
 //   collision), makes a new one. The final identifier is written back.
 // - A new identifier is one more than any identifier this list (or the list it
 //   was copied from) has ever handed out, so an identifier of a removed entry
-//   never comes back to mean another value.
+//   never comes back to mean another value. Only when an entry holds the
+//   largest identifier (INT32_MAX) is there nothing above it; new identifiers
+//   are then the lowest ones no entry holds.
 // Labels are plain strings; "no label" is std::nullopt (never an empty marker).
 //
 // A multi-value is immutable unless made by KRMultiValueCreateMutable or

@@ -104,7 +104,7 @@ std::vector<Ref<KRRecord>> peopleAtOffset(KRKinrollRef kinroll, int64_t offset, 
     if (index && offset < index->rowCount) {
         const kr_detail::ListKey& from = index->checkpoints[size_t(offset / kCheckpointSpacing)];
         skip = size_t(offset % kCheckpointSpacing);
-        rows = store.listRowsFrom(ordering, from, int64_t(skip) + count);
+        rows = store.listRowsFrom(ordering, from, int64_t(skip) + std::min(count, index->rowCount - offset));
     }
     std::vector<Ref<KRRecord>> people = peopleOfRows(k, rows, skip, snapshots);
     store.endRead();

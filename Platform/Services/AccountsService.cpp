@@ -49,7 +49,7 @@ std::shared_ptr<AccountsStore> FakeAccountsService::makeStore() {
 }
 
 std::string FakeAccountsService::localContactsSourceTitle() {
-    if (!DynamicLoader::shared().load(framework::kAccountsUI)) return {};
+    if (!base::DynamicLoader::shared().load(base::framework::kAccountsUI)) return {};
     return m_localTitle;
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 template <typename T> base::RefPtr<T> makeComposer(ComposerRecord::Kind kind, std::string_view frameworkPath,
                                                    std::string socialService = {}) {
-    if (!DynamicLoader::shared().load(frameworkPath)) return nullptr;
+    if (!base::DynamicLoader::shared().load(frameworkPath)) return nullptr;
     auto& service = Composers::get();
     if (!service.canMake(kind)) return nullptr;
     auto record = std::make_shared<ComposerRecord>();
@@ -25,7 +25,7 @@ template <typename T> base::RefPtr<T> makeComposer(ComposerRecord::Kind kind, st
 }  // namespace
 
 base::RefPtr<MailComposer> MailComposer::make() {
-    return makeComposer<MailComposer>(ComposerRecord::Kind::Mail, framework::kMailComposer);
+    return makeComposer<MailComposer>(ComposerRecord::Kind::Mail, base::framework::kMailComposer);
 }
 
 void MailComposer::setMessageBody(std::string body, bool isHTML) {
@@ -44,7 +44,7 @@ void MailComposer::finish(ComposeResult result, std::string error) {
 }
 
 base::RefPtr<MessageComposer> MessageComposer::make() {
-    return makeComposer<MessageComposer>(ComposerRecord::Kind::Message, framework::kMessagesUI);
+    return makeComposer<MessageComposer>(ComposerRecord::Kind::Message, base::framework::kMessagesUI);
 }
 
 void MessageComposer::addAttachmentData(base::Data data, std::string typeIdentifier, std::string fileName) {
@@ -58,13 +58,13 @@ void MessageComposer::finish(ComposeResult result) {
 }
 
 bool SocialComposer::isAvailableForService(std::string_view service) {
-    if (!DynamicLoader::shared().load(framework::kSocialComposer)) return false;
+    if (!base::DynamicLoader::shared().load(base::framework::kSocialComposer)) return false;
     return Composers::get().isSocialServiceAvailable(service);
 }
 
 base::RefPtr<SocialComposer> SocialComposer::make(std::string_view service) {
     if (!isAvailableForService(service)) return nullptr;
-    return makeComposer<SocialComposer>(ComposerRecord::Kind::Social, framework::kSocialComposer, std::string(service));
+    return makeComposer<SocialComposer>(ComposerRecord::Kind::Social, base::framework::kSocialComposer, std::string(service));
 }
 
 bool SocialComposer::setInitialText(std::string text) {

@@ -44,7 +44,7 @@ public:
 
 class IdentityService {
 public:
-    static constexpr std::string_view kFramework = framework::kIdentity;
+    static constexpr std::string_view kFramework = base::framework::kIdentity;
     virtual ~IdentityService() = default;
 
     // Availability controller.

@@ -33,11 +33,11 @@ std::string regionCode(std::string_view countryCode) {
 }  // namespace
 
 bool LocalMessagingSupport::canSendPictureMessages() const {
-    return m_mms && DynamicLoader::shared().load(framework::kMessagesUI);
+    return m_mms && base::DynamicLoader::shared().load(base::framework::kMessagesUI);
 }
 
 bool LocalMessagingSupport::canSendMail() const {
-    return m_mail && DynamicLoader::shared().load(framework::kMailComposer);
+    return m_mail && base::DynamicLoader::shared().load(base::framework::kMailComposer);
 }
 
 std::string LocalMessagingSupport::homeCountryCode() const {

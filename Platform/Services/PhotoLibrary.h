@@ -24,7 +24,7 @@ struct Picture {
 
 class PhotoLibraryService {
 public:
-    static constexpr std::string_view kFramework = framework::kPhotoLibrary;
+    static constexpr std::string_view kFramework = base::framework::kPhotoLibrary;
     virtual ~PhotoLibraryService() = default;
     virtual PixelRect proposedSquareCrop(double width, double height) const = 0;
     // The part of `picture` inside `crop` (clipped to the picture), scaled to

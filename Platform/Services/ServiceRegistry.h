@@ -6,12 +6,12 @@
 // fresh stand-ins whose answers it scripts and whose calls it reads.
 //
 // A service whose framework is optional declares it:
-//     static constexpr std::string_view kFramework = framework::kTelephony;
+//     static constexpr std::string_view kFramework = base::framework::kTelephony;
 // and is reached through loaded(), which loads the framework on first use and
 // answers nothing when it cannot be loaded.
 
 #include "Base/ProcessState.h"
-#include "Services/DynamicLoader.h"
+#include "Base/DynamicLoader.h"
 
 #include <memory>
 #include <mutex>
@@ -32,7 +32,7 @@ public:
     // cannot be loaded.
     static Interface* loaded() {
         if constexpr (requires { Interface::kFramework; }) {
-            if (!DynamicLoader::shared().load(Interface::kFramework)) return nullptr;
+            if (!base::DynamicLoader::shared().load(Interface::kFramework)) return nullptr;
         }
         return &get();
     }

@@ -18,7 +18,7 @@ inline constexpr std::string_view kTelephonyCallStatusChangeNotification = "Tele
 
 class TelephonyService {
 public:
-    static constexpr std::string_view kFramework = framework::kTelephony;
+    static constexpr std::string_view kFramework = base::framework::kTelephony;
     virtual ~TelephonyService() = default;
     virtual int currentCallCount() const = 0;
     virtual void addObserver(const void* observer, std::string_view name, std::function<void()> callback) = 0;

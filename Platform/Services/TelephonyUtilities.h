@@ -29,7 +29,7 @@ struct VideoCallOptions {
 
 class TelephonyUtilities {
 public:
-    static constexpr std::string_view kFramework = framework::kTelephonyUtilities;
+    static constexpr std::string_view kFramework = base::framework::kTelephonyUtilities;
     virtual ~TelephonyUtilities() = default;
     virtual std::string telephoneURL(std::string_view number, int32_t recordIdentifier) = 0;
     virtual std::string videoCallURL(std::string_view destination, const VideoCallOptions& options) = 0;

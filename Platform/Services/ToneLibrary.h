@@ -31,7 +31,7 @@ using VibrationsChangedCallback = void (*)(void* observer);
 
 class ToneLibrary {
 public:
-    static constexpr std::string_view kFramework = framework::kToneLibrary;
+    static constexpr std::string_view kFramework = base::framework::kToneLibrary;
     virtual ~ToneLibrary() = default;
 
     virtual std::vector<ToneEntry> tones(AlertType type) const = 0;

@@ -17,7 +17,7 @@ inline constexpr std::string_view kVideoCallHistoryDidChangeNotification = "Glim
 
 class VideoCallService {
 public:
-    static constexpr std::string_view kFramework = framework::kVideoCall;
+    static constexpr std::string_view kFramework = base::framework::kVideoCall;
     virtual ~VideoCallService() = default;
     virtual bool isAudioCallingAvailable() const = 0;
     virtual bool hasPreviouslyConferencedWith(std::string_view destination) const = 0;

@@ -8,7 +8,7 @@ namespace svc {
 
 bool FakeVoiceAssistantService::hasContextManager() {
     if (m_builtIn) return true;
-    return static_cast<bool>(DynamicLoader::shared().load(framework::kAssistantServices));
+    return static_cast<bool>(base::DynamicLoader::shared().load(base::framework::kAssistantServices));
 }
 
 bool FakeVoiceAssistantService::addContextProvider(const AssistantContextProvider* provider) {
@@ -37,7 +37,7 @@ std::vector<const AssistantContextProvider*> FakeVoiceAssistantService::provider
 
 std::optional<base::Dictionary> FakeVoiceAssistantService::personRecordDictionary(const void* databaseHandle,
                                                                                   int32_t recordID) {
-    if (!DynamicLoader::shared().load(framework::kAssistantContactsPlugin)) return std::nullopt;
+    if (!base::DynamicLoader::shared().load(base::framework::kAssistantContactsPlugin)) return std::nullopt;
     m_handles.push_back(databaseHandle);
     auto it = m_records.find(recordID);
     if (it == m_records.end()) return std::nullopt;

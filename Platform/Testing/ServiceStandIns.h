@@ -24,7 +24,7 @@
 //   ProcessAssertions         -                                            taken/released counts
 //   viewservice::             connect deadline, missing program,           frames sent and received
 //     ViewServiceClient       test channel
-//   PhotoLibrary, VoiceAssistant, DynamicLoader::shared()
+//   PhotoLibrary, VoiceAssistant, base::DynamicLoader::shared()
 //                             loadable frameworks (setLoadable)            load requests, calls
 //   Usage                     store file                                   key -> value, file contents
 
@@ -33,7 +33,7 @@
 #include "Services/CarDisplay.h"
 #include "Services/Composers.h"
 #include "Services/DeviceCapabilities.h"
-#include "Services/DynamicLoader.h"
+#include "Base/DynamicLoader.h"
 #include "Services/IdentityService.h"
 #include "Services/MessagingSupport.h"
 #include "Services/PhotoLibrary.h"

@@ -2,7 +2,7 @@
 
 #include "Base/Bundle.h"
 #include "Services/DeviceCapabilities.h"
-#include "Services/DynamicLoader.h"
+#include "Base/DynamicLoader.h"
 #include "Services/IdentityService.h"
 #include "Services/MessagingSupport.h"
 #include "Services/RestrictionsService.h"
@@ -116,7 +116,7 @@ TEST_F(KRCapabilitiesManagerTests, IdentityAvailabilityRegistersOnceAndUnregiste
 }
 
 TEST_F(KRCapabilitiesManagerTests, MissingIdentityLibraryAnswersNo) {
-    svc::DynamicLoader::shared().setLoadable(svc::framework::kIdentity, false);
+    base::DynamicLoader::shared().setLoadable(base::framework::kIdentity, false);
     EXPECT_FALSE(manager().isMsgwaveConfigured());
     EXPECT_FALSE(manager().isListeningToIdoraServiceAvailability());
 }

@@ -1,6 +1,7 @@
 #include "DatabaseTestFixture.h"
 
 #include "Base/NotificationCenter.h"
+#include "Base/ProcessState.h"
 #include "Base/RunLoop.h"
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRFavorites.h"
@@ -168,8 +169,10 @@ TEST_F(FavoritesTest, DataCollectionLogsOnlyWhileEnabled) {
     KRDataCollection::logPropertyAdded(kKRPersonEmailProperty, ada.ptr());
     std::vector<KRDataCollection::LoggedProperty> expected = {{kKRPersonEmailProperty, KRRecordGetRecordID(ada.ptr())}};
     EXPECT_EQ(KRDataCollection::loggedProperties(), expected);
-    KRDataCollection::setEnabled(false);
-    KRDataCollection::resetLog();
+    // A process-wide switch: the reset between tests turns it off and empties the log.
+    base::resetProcessStateForTesting();
+    EXPECT_FALSE(KRDataCollection::isEnabled());
+    EXPECT_TRUE(KRDataCollection::loggedProperties().empty());
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "DatabaseTestFixture.h"
 
+#include "ContactsDatabase/KRLinking.h"
+#include "ContactsDatabase/KRPersonImage.h"
+#include "ContactsDatabase/KRPersonList.h"
 #include "ContactsDatabase/KRPersonNames.h"
 #include "ContactsDatabase/KRProperties.h"
 
@@ -63,6 +66,78 @@ TEST_F(KRKinrollTest, ChangesStayPendingUntilSaveAndRevertRestoresTheStoredState
     EXPECT_EQ(KRRecordGetKinroll(ada.ptr()), nullptr);
 }
 
+// Every kind of pending change belongs to the handle: a revert drops it, and a
+// save after the revert writes none of it.
+TEST_F(KRKinrollTest, RevertDropsEveryKindOfPendingChange) {
+    struct Case {
+        const char* name;
+        std::function<bool(KRKinrollRef, KRRecordRef person, KRRecordRef other, KRRecordRef group)> change;
+        // True when `kinroll` shows the state from before the change.
+        std::function<bool(KRKinrollRef, KRRecordRef person, KRRecordRef other, KRRecordRef group)> unchanged;
+    };
+    const Case cases[] = {
+        {"a value", [](KRKinrollRef, KRRecordRef p, KRRecordRef, KRRecordRef) { return KRRecordSetValue(p, kKRPersonNoteProperty, Value("n")); },
+         [](KRKinrollRef, KRRecordRef p, KRRecordRef, KRRecordRef) { return KRRecordCopyValue(p, kKRPersonNoteProperty).isAbsent(); }},
+        {"a sound",
+         [](KRKinrollRef, KRRecordRef p, KRRecordRef, KRRecordRef) {
+             return KRPersonSetSoundIdentifierForMultiValueIdentifier(p, kKRPersonRingtoneSoundSlot, "bell");
+         },
+         [](KRKinrollRef, KRRecordRef p, KRRecordRef, KRRecordRef) {
+             return !KRPersonCopySoundIdentifierForMultiValueIdentifier(p, kKRPersonRingtoneSoundSlot);
+         }},
+        {"a picture", [](KRKinrollRef, KRRecordRef p, KRRecordRef, KRRecordRef) { return KRPersonSetImageData(p, base::Data{1, 2, 3}); },
+         [](KRKinrollRef, KRRecordRef p, KRRecordRef, KRRecordRef) { return !KRPersonHasImageData(p); }},
+        {"a group member", [](KRKinrollRef, KRRecordRef p, KRRecordRef, KRRecordRef g) { return KRGroupAddMember(g, p); },
+         [](KRKinrollRef, KRRecordRef, KRRecordRef, KRRecordRef g) { return KRGroupCopyArrayOfAllMembers(g).empty(); }},
+        {"a deleted label", [](KRKinrollRef k, KRRecordRef, KRRecordRef, KRRecordRef) { return KRCDeleteLabel(k, "Boat"); },
+         [](KRKinrollRef, KRRecordRef p, KRRecordRef, KRRecordRef) {
+             auto phones = KRRecordCopyValue(p, kKRPersonPhoneProperty).asObjectOf<KRMultiValue>();
+             return phones && KRMultiValueCopyLabelAtIndex(phones.get(), 0) == std::string("Boat");
+         }},
+        {"a link", [](KRKinrollRef, KRRecordRef p, KRRecordRef o, KRRecordRef) { return KRPersonLinkPerson(p, o); },
+         [](KRKinrollRef, KRRecordRef p, KRRecordRef, KRRecordRef) {
+             return KRPersonCopyArrayOfAllLinkedPeople(p).size() == 1 && KRRecordGetIntValue(p, kKRPersonLinkProperty) == -1;
+         }},
+        {"an addition",
+         [](KRKinrollRef k, KRRecordRef, KRRecordRef, KRRecordRef) {
+             Ref<KRRecord> added = base::adoptRef(KRPersonCreate());
+             return KRKinrollAddRecord(k, added.ptr());
+         },
+         [](KRKinrollRef k, KRRecordRef, KRRecordRef, KRRecordRef) { return KRKinrollGetPersonCount(k) == 2; }},
+        {"a removal", [](KRKinrollRef k, KRRecordRef p, KRRecordRef, KRRecordRef) { return KRKinrollRemoveRecord(k, p); },
+         [](KRKinrollRef k, KRRecordRef p, KRRecordRef, KRRecordRef) {
+             return KRKinrollGetPersonWithRecordID(k, KRRecordGetRecordID(p)) == p && KRKinrollGetPersonCount(k) == 2;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TemporaryDirectory folder;
+        Ref<KRKinroll> db = base::adoptRef(KRKinrollCreateWithDatabaseDirectory(folder.string()));
+        Ref<KRRecord> person = addPerson(db.ptr(), "Ada");
+        ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, asValue(multiString({{"1", "Boat"}}))));
+        Ref<KRRecord> other = addPerson(db.ptr(), "Bea");
+        Ref<KRRecord> group = base::adoptRef(KRGroupCreate());
+        ASSERT_TRUE(KRKinrollAddRecord(db.ptr(), group.ptr()));
+        ASSERT_TRUE(KRKinrollSave(db.ptr()));
+        ASSERT_TRUE(c.unchanged(db.ptr(), person.ptr(), other.ptr(), group.ptr()));
+
+        ASSERT_TRUE(c.change(db.ptr(), person.ptr(), other.ptr(), group.ptr()));
+        // A deleted label shows only once saved.
+        if (std::string_view(c.name) != "a deleted label") {
+            EXPECT_FALSE(c.unchanged(db.ptr(), person.ptr(), other.ptr(), group.ptr())) << "the change is not seen pending";
+        }
+        KRKinrollRevert(db.ptr());
+        EXPECT_TRUE(c.unchanged(db.ptr(), person.ptr(), other.ptr(), group.ptr()));
+        ASSERT_TRUE(KRKinrollSave(db.ptr()));
+        EXPECT_TRUE(c.unchanged(db.ptr(), person.ptr(), other.ptr(), group.ptr())) << "the save wrote a reverted change";
+
+        Ref<KRKinroll> fresh = base::adoptRef(KRKinrollCreateWithDatabaseDirectory(folder.string()));
+        auto again = [&](KRRecordRef r) { return fresh->recordWithID(KRRecordGetRecordID(r), KRRecordGetRecordType(r)); };
+        EXPECT_TRUE(c.unchanged(fresh.ptr(), again(person.ptr()), again(other.ptr()), again(group.ptr())))
+            << "another handle reads the change";
+    }
+}
+
 TEST_F(KRKinrollTest, SecondHandleSeesCommittedDataButNeverPendingData) {
     Ref<KRKinroll> writer = open();
     Ref<KRKinroll> reader = open();
@@ -119,6 +194,70 @@ TEST_F(KRKinrollTest, OneObjectPerIdentifierPerHandle) {
     EXPECT_EQ(KRKinrollGetGroupWithRecordID(db.ptr(), id), nullptr);
     EXPECT_EQ(KRKinrollGetSourceWithRecordID(db.ptr(), id), nullptr);
     EXPECT_EQ(KRKinrollGetPersonWithRecordID(db.ptr(), 9999), nullptr);
+}
+
+// Every way of reaching a stored record answers the handle's one object for it,
+// also when that way is the first to meet the record on a fresh handle.
+TEST_F(KRKinrollTest, EveryLookUpAnswersTheOneObjectOfTheHandle) {
+    KRRecordID personID, otherID, groupID;
+    {
+        Ref<KRKinroll> db = open();
+        Ref<KRRecord> person = addPerson(db.ptr(), "Ada");
+        Ref<KRRecord> other = addPerson(db.ptr(), "Ada", "Work");
+        Ref<KRRecord> group = base::adoptRef(KRGroupCreate());
+        ASSERT_TRUE(KRKinrollAddRecord(db.ptr(), group.ptr()));
+        ASSERT_TRUE(KRGroupAddMember(group.ptr(), person.ptr()));
+        ASSERT_TRUE(KRPersonLinkPerson(person.ptr(), other.ptr()));
+        KRPersonSetPreferredLinkedPersonForName(person.ptr());
+        ASSERT_TRUE(KRKinrollSave(db.ptr()));
+        ASSERT_TRUE(KRTestSetMe(db.ptr(), person.ptr()));
+        personID = KRRecordGetRecordID(person.ptr());
+        otherID = KRRecordGetRecordID(other.ptr());
+        groupID = KRRecordGetRecordID(group.ptr());
+    }
+    auto only = [](const std::vector<Ref<KRRecord>>& list, KRRecordID id) -> RefPtr<KRRecord> {
+        for (const auto& r : list)
+            if (KRRecordGetRecordID(r.ptr()) == id) return r.ptr();
+        return nullptr;
+    };
+    struct Case {
+        const char* name;
+        std::function<RefPtr<KRRecord>(KRKinrollRef)> lookUp;
+    };
+    const Case cases[] = {
+        {"all people", [&](KRKinrollRef k) { return only(KRKinrollCopyArrayOfAllPeople(k), personID); }},
+        {"a page of the list", [&](KRKinrollRef k) { return only(KRCopyArrayOfPreferredNamePeopleAtOffset(k, 0, 10, 0), personID); }},
+        {"the rows of a filter",
+         [&](KRKinrollRef k) {
+             auto rows = KRKinrollCopyArrayOfPreferredNamePeopleForGroupsAndSourcesWithSortOrdering(
+                 k, {KRKinrollGetGroupWithRecordID(k, groupID)}, {}, 0);
+             return rows ? only(*rows, personID) : nullptr;
+         }},
+        {"group members", [&](KRKinrollRef k) { return only(KRGroupCopyArrayOfAllMembers(KRKinrollGetGroupWithRecordID(k, groupID)), personID); }},
+        {"linked people", [&](KRKinrollRef k) { return only(KRPersonCopyArrayOfAllLinkedPeople(KRKinrollGetPersonWithRecordID(k, otherID)), personID); }},
+        {"preferred person for the name",
+         [&](KRKinrollRef k) { return adoptRefPtr(KRPersonCopyPreferredLinkedPersonForName(KRKinrollGetPersonWithRecordID(k, otherID))); }},
+        {"me card", [&](KRKinrollRef k) { return adoptRefPtr(KRKinrollCopyMe(k)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<KRKinroll> db = open();
+        RefPtr<KRRecord> found = c.lookUp(db.ptr());
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found.get(), KRKinrollGetPersonWithRecordID(db.ptr(), personID));
+        EXPECT_EQ(c.lookUp(db.ptr()), found);
+    }
+
+    // Sources, however reached.
+    Ref<KRKinroll> db = open();
+    RefPtr<KRRecord> viaPerson = adoptRefPtr(KRPersonCopySource(KRKinrollGetPersonWithRecordID(db.ptr(), personID)));
+    ASSERT_TRUE(viaPerson);
+    RefPtr<KRRecord> local = adoptRefPtr(KRKinrollCopyLocalSource(db.ptr()));
+    RefPtr<KRRecord> fallback = adoptRefPtr(KRKinrollCopyDefaultSource(db.ptr()));
+    EXPECT_EQ(viaPerson, local);
+    EXPECT_EQ(viaPerson, fallback);
+    EXPECT_EQ(viaPerson.get(), KRKinrollGetSourceWithRecordID(db.ptr(), 0));
+    EXPECT_EQ(only(KRKinrollCopyArrayOfAllSources(db.ptr()), 0), viaPerson);
 }
 
 TEST_F(KRKinrollTest, RecordIdentifiersAreNeverReused) {
@@ -207,6 +346,61 @@ TEST_F(KRKinrollTest, ValuesOfEveryKindRoundTripAndQuotesAndSQLTextStayText) {
     EXPECT_EQ(KRKinrollGetPersonCount(other.ptr()), 1) << "the records table is intact";
     auto labels = KRKinrollCopyAllLabels(other.ptr());
     EXPECT_NE(std::find(labels.begin(), labels.end(), hostile), labels.end());
+}
+
+// Labels and account identifiers come from vCards, sync and hosts: they are
+// compared as whole texts, never read as SQL or as a LIKE or GLOB pattern.
+TEST_F(KRKinrollTest, OutsideTextIsMatchedExactlyNeverAsSQLOrAPattern) {
+    Ref<KRKinroll> db = open();
+    const std::vector<std::string> labels = {"Bo%", "Boat", "B_at", "b*", "bo%", "B[o]at", "x' OR '1'='1", "x\\"};
+    Ref<KRRecord> person = addPerson(db.ptr(), "Labels");
+    Ref<KRMultiValue> phones = base::adoptRef(KRMultiValueCreateMutable(kKRMultiStringPropertyType));
+    for (const std::string& label : labels) KRMultiValueAddValueAndLabel(phones.ptr(), Value("555 " + label), label, nullptr);
+    ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, asValue(phones)));
+    ASSERT_TRUE(KRKinrollSave(db.ptr()));
+
+    for (const std::string& deleted : {std::string("Bo%"), std::string("b*"), std::string("x' OR '1'='1")}) {
+        SCOPED_TRACE(deleted);
+        ASSERT_TRUE(KRCDeleteLabel(db.ptr(), deleted));
+        ASSERT_TRUE(KRKinrollSave(db.ptr()));
+    }
+    auto stored = KRRecordCopyValue(person.ptr(), kKRPersonPhoneProperty).asObjectOf<KRMultiValue>();
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(KRMultiValueGetCount(stored.get()), KRIndex(labels.size()));
+    for (KRIndex i = 0; i < KRMultiValueGetCount(stored.get()); ++i) {
+        const std::string& label = labels[size_t(i)];
+        bool deleted = label == "Bo%" || label == "b*" || label == "x' OR '1'='1";
+        EXPECT_EQ(KRMultiValueCopyLabelAtIndex(stored.get(), i), deleted ? std::string(kKROtherLabel) : label) << label;
+        EXPECT_EQ(KRMultiValueCopyValueAtIndex(stored.get(), i), Value("555 " + label));
+    }
+
+    KRRecordRef plain = KRTestSeedAccount(db.ptr(), "acct-1");
+    KRRecordRef pattern = KRTestSeedAccount(db.ptr(), "acct-%");
+    ASSERT_TRUE(plain && pattern);
+    for (KRRecordRef account : {plain, pattern}) {
+        KRTestSourceSeed seed;
+        seed.name = "Source";
+        seed.account = account;
+        ASSERT_TRUE(KRTestSeedSource(db.ptr(), seed));
+    }
+    struct Lookup {
+        const char* identifier;
+        KRRecordRef account;  // nullptr: no source
+    };
+    const Lookup lookups[] = {
+        {"acct-1", plain}, {"acct-%", pattern}, {"acct-_", nullptr}, {"ACCT-1", nullptr}, {"acct-", nullptr},
+        {"acct-1' OR '1'='1", nullptr},
+    };
+    for (const Lookup& l : lookups) {
+        SCOPED_TRACE(l.identifier);
+        auto sources = KRKinrollCopyArrayOfAllSourcesWithAccountIdentifier(db.ptr(), std::string_view(l.identifier));
+        if (!l.account) {
+            EXPECT_TRUE(sources.empty());
+            continue;
+        }
+        ASSERT_EQ(sources.size(), 1u);
+        EXPECT_EQ(KRKinrollGetAccountForSource(db.ptr(), sources[0].ptr()), l.account);
+    }
 }
 
 TEST_F(KRKinrollTest, SetValueRefusesWrongTypesAndDerivedProperties) {

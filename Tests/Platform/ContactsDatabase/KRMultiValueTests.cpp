@@ -3,6 +3,10 @@
 
 #include "Testing/TestEnvironment.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 using base::Ref;
 using base::Value;
 
@@ -25,6 +29,8 @@ TEST_F(KRMultiValueTest, InsertKeepsCallerIdentifiersAndRenumbersOnlyNewOnesAndC
         {"new after kept takes the next free", {5, -1}, {5, 6}},
         {"collision gets a new identifier", {4, 4}, {4, 5}},
         {"collision after new entries", {-1, -1, 0}, {0, 1, 2}},
+        // Nothing lies above the largest identifier: new ones take the lowest free.
+        {"kept identifiers at the top of the range", {INT32_MAX, INT32_MAX - 1, -1, -1, INT32_MAX}, {INT32_MAX, INT32_MAX - 1, 0, 1, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -37,6 +43,12 @@ TEST_F(KRMultiValueTest, InsertKeepsCallerIdentifiersAndRenumbersOnlyNewOnesAndC
         }
         EXPECT_EQ(got, c.expected);
         for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(KRMultiValueGetIdentifierAtIndex(mv.ptr(), KRIndex(i)), got[i]);
+        // A copy hands out identifiers none of the entries has.
+        Ref<KRMultiValue> copy = base::adoptRef(KRMultiValueCreateMutableCopy(mv.ptr()));
+        KRMultiValueIdentifier added = -1;
+        ASSERT_TRUE(KRMultiValueAddValueAndLabel(copy.ptr(), Value("w"), std::nullopt, &added));
+        EXPECT_GE(added, 0);
+        EXPECT_EQ(std::count(got.begin(), got.end(), added), 0) << added;
     }
 }
 

@@ -4,6 +4,10 @@
 #include "Base/Locale.h"
 #include "DatabaseTestFixture.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -94,10 +98,10 @@ TEST_F(KRPersonListTests, PagesAtAnyOffsetAreSlicesOfTheWholeListInSectionOrder)
 
         // Pages of odd sizes across the kept-key spacing, and past the end.
         for (int64_t offset : {0, 1, 63, 64, 65, 127, 200, 390, 399, 400, 500}) {
-            for (int64_t count : {1, 7, 75}) {
+            for (int64_t count : {int64_t(1), int64_t(7), int64_t(75), std::numeric_limits<int64_t>::max()}) {
                 SCOPED_TRACE(base::format("%@+%@", offset, count));
                 std::vector<KRRecordID> expected;
-                for (int64_t i = offset; i < std::min<int64_t>(offset + count, 400); ++i) expected.push_back(all[size_t(i)]);
+                for (int64_t i = offset; i < offset + std::min<int64_t>(count, 400 - offset); ++i) expected.push_back(all[size_t(i)]);
                 EXPECT_EQ(ids(KRCopyArrayOfPreferredNamePeopleAtOffset(kinroll.ptr(), offset, count, ordering)), expected);
             }
         }
@@ -125,6 +129,37 @@ TEST_F(KRPersonListTests, PagesTellTheGenerationWhenAnotherHandleCommits) {
     EXPECT_EQ(ids(after).at(1), ids(before).at(0));
     auto newOffsets = KRCopyArrayOfSectionListOffsets(loader.ptr(), 1);
     EXPECT_EQ(newOffsets->generation, generation);
+}
+
+// The cost of a page is counted in SQLite virtual-machine steps, which do not
+// depend on the machine: a page near the end must cost what the first page
+// costs, not the rows before it.
+TEST_F(KRPersonListTests, APageCostsTheSameAtEveryOffset) {
+    constexpr int kPeople = 2000;
+    constexpr int64_t kPage = 75;
+    auto writer = open();
+    seed(writer.ptr(), kPeople);
+    auto loader = open();
+    for (int ordering : {0, 1}) {
+        SCOPED_TRACE(ordering);
+        // The generation's one walk of the list.
+        ASSERT_TRUE(KRCopyArrayOfSectionListOffsets(loader.ptr(), ordering));
+        std::vector<int64_t> steps;
+        for (int64_t offset : {int64_t(0), int64_t(kPeople / 2 + 37), int64_t(kPeople) - kPage}) {
+            int64_t counted = 0;
+            sqlite3_progress_handler(
+                loader->store().connection(), 1, [](void* n) { return ++*static_cast<int64_t*>(n), 0; }, &counted);
+            auto page = KRCopyArrayOfPreferredNamePeopleAtOffset(loader.ptr(), offset, kPage, ordering);
+            sqlite3_progress_handler(loader->store().connection(), 0, nullptr, nullptr);
+            EXPECT_EQ(page.size(), size_t(kPage)) << offset;
+            steps.push_back(counted);
+        }
+        auto [cheapest, dearest] = std::minmax_element(steps.begin(), steps.end());
+        EXPECT_GT(*cheapest, 0);
+        // A page may start up to one kept-key spacing before its offset; a
+        // page that walked the rows before it would cost over ten times more.
+        EXPECT_LT(*dearest, 3 * *cheapest) << steps[0] << " " << steps[1] << " " << steps[2];
+    }
 }
 
 TEST_F(KRPersonListTests, PeopleReadForPagesAndRowsAnswerTheirValues) {

@@ -1,5 +1,7 @@
 #include "ContactsDatabase/KRPhoneFormatting.h"
 
+#include "Base/Locale.h"
+
 #include "Testing/TestEnvironment.h"
 
 namespace {
@@ -38,6 +40,13 @@ TEST_F(KRPhoneFormattingTests, DefaultCountryIsLowerCase) {
     EXPECT_EQ(KRPhoneFormatting::krDefaultCountryCode(), "us");
     KRPhoneFormatting::setKrDefaultCountryCode("DE");
     EXPECT_EQ(KRPhoneFormatting::krDefaultCountryCode(), "de");
+    // Unset, it is the current locale's country, lower-case too.
+    KRPhoneFormatting::setKrDefaultCountryCode(std::nullopt);
+    for (auto [locale, country] : {std::pair{"fr_CA", "ca"}, {"en_GB", "gb"}, {"ja_JP", "jp"}}) {
+        base::Locale::setCurrentIdentifier(locale);
+        EXPECT_EQ(KRPhoneFormatting::krDefaultCountryCode(), country) << locale;
+    }
+    KRPhoneFormatting::setKrDefaultCountryCode("DE");
     // The home country decides how a national number reads.
     EXPECT_EQ(KRPhoneFormatting::krNormalizedPhoneNumberFromString("030 1234567"),
               KRPhoneFormatting::krNormalizedPhoneNumberFromString("+49 30 1234567"));

@@ -40,9 +40,9 @@ TEST_F(AccountsServiceTest, StoreMadeForACallIsCountedAndGoneAfterIt) {
 TEST_F(AccountsServiceTest, LocalSourceTitleNeedsTheAccountsUI) {
     auto& fake = Accounts::standIn();
     fake.setLocalContactsSourceTitle("On My Kinphone");
-    DynamicLoader::shared().setLoadable(framework::kAccountsUI, false);
+    base::DynamicLoader::shared().setLoadable(base::framework::kAccountsUI, false);
     EXPECT_EQ(Accounts::get().localContactsSourceTitle(), "");
-    DynamicLoader::shared().setLoadable(framework::kAccountsUI, true);
+    base::DynamicLoader::shared().setLoadable(base::framework::kAccountsUI, true);
     EXPECT_EQ(Accounts::get().localContactsSourceTitle(), "On My Kinphone");
 }
 

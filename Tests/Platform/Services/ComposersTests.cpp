@@ -39,11 +39,11 @@ TEST_F(ComposersTest, MailComposerRecordsWhatItWasGivenAndTellsItsDelegate) {
 }
 
 TEST_F(ComposersTest, NothingIsMadeWhenTheFrameworkIsMissingOrThePlatformRefuses) {
-    DynamicLoader::shared().setLoadable(framework::kMailComposer, false);
+    base::DynamicLoader::shared().setLoadable(base::framework::kMailComposer, false);
     EXPECT_FALSE(MailComposer::make());
     Composers::standIn().setCanMake(ComposerRecord::Kind::Message, false);
     EXPECT_FALSE(MessageComposer::make());
-    DynamicLoader::shared().setLoadable(framework::kSocialComposer, false);
+    base::DynamicLoader::shared().setLoadable(base::framework::kSocialComposer, false);
     EXPECT_FALSE(SocialComposer::isAvailableForService(kSocialServiceTwitter));
     EXPECT_FALSE(SocialComposer::make(kSocialServiceTwitter));
     EXPECT_TRUE(Composers::standIn().records().empty());

@@ -73,7 +73,7 @@ TEST_F(DeviceServicesTest, CroppedPictureScalesBilinearly) {
 }
 
 TEST_F(DeviceServicesTest, PhotoLibraryCanBeMissing) {
-    DynamicLoader::shared().setLoadable(framework::kPhotoLibrary, false, "no photo library");
+    base::DynamicLoader::shared().setLoadable(base::framework::kPhotoLibrary, false, "no photo library");
     EXPECT_EQ(PhotoLibrary::loaded(), nullptr);
 }
 

@@ -18,7 +18,7 @@ TEST_F(MessagingSupportTest, AvailabilityNeedsTheFrameworks) {
     messaging.setPictureMessagesConfigured(false);
     EXPECT_FALSE(messaging.canSendPictureMessages());
     messaging.setPictureMessagesConfigured(true);
-    DynamicLoader::shared().setLoadable(framework::kMessagesUI, false);
+    base::DynamicLoader::shared().setLoadable(base::framework::kMessagesUI, false);
     EXPECT_FALSE(messaging.canSendPictureMessages());
 }
 

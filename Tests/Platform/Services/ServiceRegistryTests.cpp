@@ -1,5 +1,5 @@
 #include "Services/ServiceRegistry.h"
-#include "Services/DynamicLoader.h"
+#include "Base/DynamicLoader.h"
 #include "Services/TelephonyService.h"
 #include "Testing/TestEnvironment.h"
 
@@ -28,40 +28,32 @@ TEST_F(ServiceRegistryTest, AnsweredServiceIsTheStandInUntilATestInstallsAnother
 // Runs first or second; either way it must see a fresh stand-in and no loads.
 TEST_F(ServiceRegistryTest, EachTestStartsWithFreshStandInsAndNothingLoaded) {
     EXPECT_EQ(Telephony::get().currentCallCount(), 0);
-    EXPECT_TRUE(DynamicLoader::shared().loadRequests().empty());
-    for (std::string_view path : framework::all()) EXPECT_FALSE(DynamicLoader::shared().isLoaded(path)) << path;
+    EXPECT_TRUE(base::DynamicLoader::shared().loadRequests().empty());
+    for (std::string_view path : base::framework::all())
+        EXPECT_FALSE(base::DynamicLoader::shared().isLoaded(path)) << path;
     Telephony::install(std::make_shared<ScriptedTelephony>());
     Telephony::standIn().setCurrentCallCount(3);
     ASSERT_NE(Telephony::loaded(), nullptr);
 }
 
 TEST_F(ServiceRegistryTest, ServiceBehindAnUnloadableFrameworkAnswersNothing) {
-    auto& loader = DynamicLoader::shared();
-    loader.setLoadable(framework::kTelephony, false, "no telephony here");
+    auto& loader = base::DynamicLoader::shared();
+    loader.setLoadable(base::framework::kTelephony, false, "no telephony here");
     EXPECT_EQ(Telephony::loaded(), nullptr);
-    LoadResult result = loader.load(framework::kTelephony);
+    base::LoadResult result = loader.load(base::framework::kTelephony);
     EXPECT_FALSE(result);
     EXPECT_EQ(result.error, "no telephony here");
-    EXPECT_EQ(loader.loadCount(framework::kTelephony), 0);
+    EXPECT_EQ(loader.loadCount(base::framework::kTelephony), 0);
 }
 
 TEST_F(ServiceRegistryTest, FrameworkLoadsOnceAndStaysLoaded) {
-    auto& loader = DynamicLoader::shared();
+    auto& loader = base::DynamicLoader::shared();
     EXPECT_NE(Telephony::loaded(), nullptr);
     EXPECT_NE(Telephony::loaded(), nullptr);
-    loader.setLoadable(framework::kTelephony, false);  // too late: it is loaded
+    loader.setLoadable(base::framework::kTelephony, false);  // too late: it is loaded
     EXPECT_NE(Telephony::loaded(), nullptr);
-    EXPECT_EQ(loader.loadCount(framework::kTelephony), 1);
+    EXPECT_EQ(loader.loadCount(base::framework::kTelephony), 1);
     EXPECT_EQ(loader.loadRequests().size(), 3u);
-}
-
-TEST_F(ServiceRegistryTest, AssistantFrameworksAreAbsentUntilMadeLoadable) {
-    auto& loader = DynamicLoader::shared();
-    EXPECT_FALSE(loader.load(framework::kAssistantServices));
-    EXPECT_FALSE(loader.load(framework::kAssistantContactsPlugin));
-    EXPECT_FALSE(loader.load("/not/a/framework"));
-    loader.setLoadable(framework::kAssistantServices, true);
-    EXPECT_TRUE(loader.load(framework::kAssistantServices));
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST_F(TelephonyServiceTest, VideoCallHistoryAndItsNotice) {
     runUntilIdle();
     EXPECT_EQ(notices, 1);
 
-    DynamicLoader::shared().setLoadable(framework::kVideoCall, false);
+    base::DynamicLoader::shared().setLoadable(base::framework::kVideoCall, false);
     EXPECT_EQ(VideoCall::loaded(), nullptr);
 }
 

@@ -38,7 +38,7 @@ TEST_F(TelephonyUtilitiesTest, PhoneNumberDestinations) {
 }
 
 TEST_F(TelephonyUtilitiesTest, UnloadableUtilitiesBuildNothing) {
-    DynamicLoader::shared().setLoadable(framework::kTelephonyUtilities, false);
+    base::DynamicLoader::shared().setLoadable(base::framework::kTelephonyUtilities, false);
     EXPECT_EQ(TelephonyURLs::loaded(), nullptr);
 }
 

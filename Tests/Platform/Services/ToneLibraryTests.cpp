@@ -97,7 +97,7 @@ TEST_F(ToneLibraryTest, VibrationPickerRowsAndUnloadableLibrary) {
 }
 
 TEST_F(ToneLibraryTest, NoPickersWithoutTheLibrary) {
-    DynamicLoader::shared().setLoadable(framework::kToneLibrary, false);
+    base::DynamicLoader::shared().setLoadable(base::framework::kToneLibrary, false);
     EXPECT_FALSE(TonePicker::make(AlertType::Calls));
     EXPECT_FALSE(VibrationPicker::make(AlertType::Texts, true, true, true));
 }

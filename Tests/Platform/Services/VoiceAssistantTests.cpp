@@ -21,7 +21,7 @@ TEST_F(VoiceAssistantThreadedTest, AbsentUntilItsLibraryCanBeLoaded) {
     EXPECT_FALSE(assistant.addContextProvider(provider.ptr()));
     EXPECT_FALSE(assistant.personRecordDictionary(nullptr, 1));
 
-    DynamicLoader::shared().setLoadable(framework::kAssistantServices, true);
+    base::DynamicLoader::shared().setLoadable(base::framework::kAssistantServices, true);
     EXPECT_TRUE(assistant.addContextProvider(provider.ptr()));
     EXPECT_EQ(assistant.providers(), std::vector<const AssistantContextProvider*>{provider.ptr()});
 }
@@ -50,7 +50,7 @@ TEST_F(VoiceAssistantThreadedTest, RemovalFromAnotherThreadDoesNotWaitForTheMain
 
 TEST_F(VoiceAssistantThreadedTest, ContactsPluginMakesTheScriptedRecordWithTheHandleGiven) {
     auto& assistant = VoiceAssistant::standIn();
-    DynamicLoader::shared().setLoadable(framework::kAssistantContactsPlugin, true);
+    base::DynamicLoader::shared().setLoadable(base::framework::kAssistantContactsPlugin, true);
     assistant.setPersonRecord(7, base::Dictionary{{"firstName", "Ann"}});
     int database = 0;
     auto record = assistant.personRecordDictionary(&database, 7);
@@ -58,7 +58,7 @@ TEST_F(VoiceAssistantThreadedTest, ContactsPluginMakesTheScriptedRecordWithTheHa
     EXPECT_EQ(record->get("firstName").stringOr(), "Ann");
     EXPECT_FALSE(assistant.personRecordDictionary(&database, 8));
     EXPECT_EQ(assistant.databaseHandlesGiven(), (std::vector<const void*>{&database, &database}));
-    EXPECT_EQ(DynamicLoader::shared().loadCount(framework::kAssistantContactsPlugin), 1);
+    EXPECT_EQ(base::DynamicLoader::shared().loadCount(base::framework::kAssistantContactsPlugin), 1);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
-#include "Services/DynamicLoader.h"
+#include "Base/DynamicLoader.h"
 
 #include "Base/ProcessState.h"
 
+#include <filesystem>
 #include <memory>
 
-namespace svc {
+namespace base {
 
 const std::vector<std::string_view>& framework::all() {
     static const std::vector<std::string_view> paths{
@@ -54,19 +55,26 @@ LoadResult DynamicLoader::load(std::string_view path) {
     std::lock_guard g(m_lock);
     m_requests.emplace_back(path);
     auto it = m_entries.find(path);
-    if (it == m_entries.end()) return {false, "no such file"};
+    if (it == m_entries.end()) return {false, "no such file", nullptr};
     Entry& entry = it->second;
-    if (entry.loaded) return {true, {}};
-    if (!entry.loadable) return {false, entry.error};
-    entry.loaded = true;
+    if (entry.bundle) return {true, {}, entry.bundle};
+    if (!entry.loadable) return {false, entry.error, nullptr};
+    // The library's bundle is the folder that holds it.
+    entry.bundle = Bundle::loadedLibraryBundle(std::filesystem::path(path).parent_path());
     ++entry.loads;
-    return {true, {}};
+    return {true, {}, entry.bundle};
 }
 
 bool DynamicLoader::isLoaded(std::string_view path) const {
     std::lock_guard g(m_lock);
     auto it = m_entries.find(path);
-    return it != m_entries.end() && it->second.loaded;
+    return it != m_entries.end() && it->second.bundle;
+}
+
+RefPtr<Bundle> DynamicLoader::bundle(std::string_view path) const {
+    std::lock_guard g(m_lock);
+    auto it = m_entries.find(path);
+    return it == m_entries.end() ? nullptr : it->second.bundle;
 }
 
 void DynamicLoader::setLoadable(std::string_view path, bool loadable, std::string error) {
@@ -88,4 +96,4 @@ int DynamicLoader::loadCount(std::string_view path) const {
     return it == m_entries.end() ? 0 : it->second.loads;
 }
 
-}  // namespace svc
+}  // namespace base

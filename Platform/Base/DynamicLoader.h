@@ -1,9 +1,15 @@
 #pragma once
-// The dynamic loader of the optional platform frameworks. A framework is
-// loaded on first use, from one of the fixed paths below (never from input),
-// and once loaded it stays loaded. Here the frameworks are stand-ins built into
-// the process: loading one is bookkeeping, and a test can make any of them
-// unloadable to exercise the paths where a framework is missing.
+// The dynamic loader of the optional platform libraries. A library is loaded
+// on first use, from one of the fixed paths below (never from input), and once
+// loaded it stays loaded, with its bundle kept. Here the libraries are
+// stand-ins built into the process: loading one is bookkeeping, and a test can
+// make any of them unloadable to exercise the paths where a library is
+// missing. The loader and its test settings are reset before every test.
+//
+// Every layer loads through this one loader: the services' slots, and the
+// contacts database library's KRDynamicLoader.
+
+#include "Base/Bundle.h"
 
 #include <map>
 #include <mutex>
@@ -11,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace svc {
+namespace base {
 
 namespace framework {
 inline constexpr std::string_view kIdentity = "/opt/kinroll/platform/Idora.bundle/Idora";
@@ -34,7 +40,8 @@ const std::vector<std::string_view>& all();
 
 struct LoadResult {
     bool loaded = false;
-    std::string error;  // the loader's text when not loaded
+    std::string error;     // the loader's text when not loaded
+    RefPtr<Bundle> bundle; // the library's bundle when loaded: the same one on every load
     explicit operator bool() const { return loaded; }
 };
 
@@ -42,16 +49,18 @@ class DynamicLoader {
 public:
     static DynamicLoader& shared();
 
-    // Loads the framework at `path` (or answers that it already is).
+    // Loads the library at `path` (or answers that it already is).
     LoadResult load(std::string_view path);
     bool isLoaded(std::string_view path) const;
+    // The bundle of the library at `path` once it is loaded; nothing before.
+    RefPtr<Bundle> bundle(std::string_view path) const;
 
-    // Tests: a framework not yet loaded can be made unloadable, with the text
-    // the loader reports. A loaded framework stays loaded.
+    // Tests: a library not yet loaded can be made unloadable, with the text
+    // the loader reports. A loaded library stays loaded.
     void setLoadable(std::string_view path, bool loadable, std::string error = "image not found");
     // Every load asked for, in order (including the ones answered from the cache).
     std::vector<std::string> loadRequests() const;
-    // How many times the framework was actually loaded (0 or 1).
+    // How many times the library was actually loaded (0 or 1).
     int loadCount(std::string_view path) const;
 
 private:
@@ -59,13 +68,13 @@ private:
     static void resetForTesting();
     struct Entry {
         bool loadable = true;
-        bool loaded = false;
         int loads = 0;
         std::string error;
+        RefPtr<Bundle> bundle;  // set when loaded
     };
     mutable std::mutex m_lock;
     std::map<std::string, Entry, std::less<>> m_entries;
     std::vector<std::string> m_requests;
 };
 
-}  // namespace svc
+}  // namespace base
