@@ -34,6 +34,30 @@ void resetDirectories() {
     directories().clear();
 }
 
+// The people (each standing for its link set) with a name token starting
+// with every word, read by the longest word first (the fewest rows). False
+// when a read failed or was interrupted.
+bool matchEveryWord(kr_detail::Store& store, std::vector<std::string> words, int ordering,
+                    std::map<KRRecordID, kr_detail::SearchRow>& matches) {
+    std::sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (size_t w = 0; w < words.size(); ++w) {
+        std::vector<kr_detail::SearchRow> rows;
+        if (!store.peopleMatchingNamePrefix(words[w], ordering == 0 ? 0 : 1, rows)) return false;
+        if (w == 0) {
+            for (auto& row : rows) matches.emplace(row.key.id, std::move(row));
+            continue;
+        }
+        std::set<KRRecordID> also;
+        for (auto& row : rows) also.insert(row.key.id);
+        std::erase_if(matches, [&](const auto& entry) { return !also.count(entry.first); });
+    }
+    return true;
+}
+
+bool inListOrder(const kr_detail::SearchRow* a, const kr_detail::SearchRow* b) {
+    return std::tie(a->key.section, a->key.sortKey, a->key.id) < std::tie(b->key.section, b->key.sortKey, b->key.id);
+}
+
 bool isSearchable(KRRecordRef source) {
     return source->value(kKRSourceTypeProperty).intOr(kKRSourceTypeLocal) & kKRSourceTypeSearchableMask;
 }
@@ -207,9 +231,8 @@ void KRSearchOperation::main() {
     std::vector<std::string> words = kr_detail::nameSearchTokens(m_predicate->m_text);
     if (words.empty()) return finish();
 
-    // People matching every word, by the longest word first (the fewest rows),
-    // read in one snapshot; the connection goes back before any directory wait.
-    std::sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    // People matching every word, read in one snapshot; the connection goes
+    // back before any directory wait.
     std::map<KRRecordID, kr_detail::SearchRow> matches;
     std::set<KRRecordID> groupMembers;
     auto readMatches = [&] {
@@ -219,17 +242,7 @@ void KRSearchOperation::main() {
             return false;
         }
         store->setInterruptCheck([this] { return isCancelled(); });
-        for (size_t w = 0; w < words.size(); ++w) {
-            std::vector<kr_detail::SearchRow> rows;
-            if (!store->peopleMatchingNamePrefix(words[w], m_ordering == 0 ? 0 : 1, rows)) return false;
-            if (w == 0) {
-                for (auto& row : rows) matches.emplace(row.key.id, std::move(row));
-                continue;
-            }
-            std::set<KRRecordID> also;
-            for (auto& row : rows) also.insert(row.key.id);
-            std::erase_if(matches, [&](const auto& entry) { return !also.count(entry.first); });
-        }
+        if (!matchEveryWord(*store.operator->(), words, m_ordering, matches)) return false;
         for (KRRecordID group : m_predicate->m_groupIDs)
             for (KRRecordID id : store->groupMembers(group)) groupMembers.insert(id);
         return true;
@@ -245,10 +258,7 @@ void KRSearchOperation::main() {
         if (directoryIDs.count(row.sourceID)) directory.push_back(&row);
         else if (row.listed && (everyone || groupMembers.count(id) || sourceIDs.count(row.sourceID))) local.push_back(&row);
     }
-    auto byListOrder = [](const kr_detail::SearchRow* a, const kr_detail::SearchRow* b) {
-        return std::tie(a->key.section, a->key.sortKey, a->key.id) < std::tie(b->key.section, b->key.sortKey, b->key.id);
-    };
-    std::sort(local.begin(), local.end(), byListOrder);
+    std::sort(local.begin(), local.end(), inListOrder);
     for (auto* row : local) found.push_back(row->key.id);
 
     // The directories answer last, after their latency.
@@ -267,8 +277,32 @@ void KRSearchOperation::main() {
     }
     m_predicate->setErrorCode(errorCode);
     if (errorCode == 0) {
-        std::sort(directory.begin(), directory.end(), byListOrder);
+        std::sort(directory.begin(), directory.end(), inListOrder);
         for (auto* row : directory) found.push_back(row->key.id);
     }
     finish();
+}
+
+KRNameMatches KRCCopyPeopleAndIdentifiersMatchingName(KRKinrollRef kinroll, std::string_view name, int ordering) {
+    KR_ASSERT(kinroll, "no database handle");
+    KRNameMatches out;
+    std::vector<std::string> words = kr_detail::nameSearchTokens(name);
+    if (words.empty()) return out;
+    kr_detail::Store& store = kinroll->store();
+    std::map<KRRecordID, kr_detail::SearchRow> matches;
+    if (!store.beginRead(nullptr)) return out;
+    bool read = matchEveryWord(store, std::move(words), ordering, matches);
+    store.endRead();
+    if (!read) return out;
+    std::vector<const kr_detail::SearchRow*> listed;
+    for (const auto& [id, row] : matches)
+        if (row.listed) listed.push_back(&row);
+    std::sort(listed.begin(), listed.end(), inListOrder);
+    for (const kr_detail::SearchRow* row : listed) {
+        KRRecord* person = kinroll->recordWithID(row->key.id, kKRPersonType);
+        if (!person || kinroll->isPendingRemoval(person)) continue;
+        out.people.emplace_back(*person);
+        out.identifiers.push_back(row->key.id);
+    }
+    return out;
 }
