@@ -3,7 +3,10 @@
 // grouped count over the list index, pages of 75 rows at offsets 0, 50,000 and
 // 99,925 beside a bare indexed SQLite query of the same rows, and name search
 // for one, two and three typed letters (p50 and p99 over repetitions) beside a
-// bare indexed prefix query of the name tokens.
+// bare indexed prefix query of the name tokens and beside the search's own
+// statement on a bare connection; and the time from cancelling a running
+// search to its end, beside sqlite3_interrupt of that statement running bare.
+#include "Base/OperationQueue.h"
 #include "Base/RunLoop.h"
 #include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRPersonList.h"
@@ -13,8 +16,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -149,43 +155,62 @@ public:
 
 const char* const kTyped[] = {"", "s", "sa", "sam"};
 
-void BM_NameSearch(benchmark::State& state) {
-    Database& db = database();
-    auto sink = base::adoptRef(new Sink);
-    for (auto _ : state) {
-        auto operation = KRSearchOperation::init();
-        operation->setKinroll(db.kinroll.get());
-        operation->setSortOrdering(1);
-        operation->setDelegate(sink.ptr());
-        operation->setPredicate(KRSearchOperation::personPredicateWithNameLike_inGroups_sources_kinroll(
-                                    kTyped[state.range(0)], {}, {}, db.kinroll.get())
-                                    .ptr());
-        operation->main();  // on this thread, as a queue worker would run it
-        base::RunLoop::main().runUntilIdle();
-        if (!sink->done) state.SkipWithError("no final batch");
-    }
+base::Ref<KRSearchOperation> makeSearch(Database& db, Sink* sink, const char* text) {
+    auto operation = KRSearchOperation::init();
+    operation->setKinroll(db.kinroll.get());
+    operation->setSortOrdering(1);
+    operation->setDelegate(sink);
+    operation->setPredicate(
+        KRSearchOperation::personPredicateWithNameLike_inGroups_sources_kinroll(text, {}, {}, db.kinroll.get()).ptr());
+    return operation;
 }
+
 double percentile(const std::vector<double>& v, double p) {
     std::vector<double> sorted = v;
     std::sort(sorted.begin(), sorted.end());
     return sorted[std::min(sorted.size() - 1, size_t(p * double(sorted.size())))];
 }
-BENCHMARK(BM_NameSearch)
-    ->Arg(1)->Arg(2)->Arg(3)
-    ->Iterations(1)->Repetitions(30)->ReportAggregatesOnly(true)
-    ->ComputeStatistics("p50", [](const std::vector<double>& v) { return percentile(v, 0.5); })
-    ->ComputeStatistics("p99", [](const std::vector<double>& v) { return percentile(v, 0.99); })
-    ->Unit(benchmark::kMillisecond);
+// One iteration per repetition, reported as p50 and p99 over the repetitions.
+void withPercentiles(benchmark::internal::Benchmark* b) {
+    b->Iterations(1)->ReportAggregatesOnly(true)
+        ->ComputeStatistics("p50", [](const std::vector<double>& v) { return percentile(v, 0.5); })
+        ->ComputeStatistics("p99", [](const std::vector<double>& v) { return percentile(v, 0.99); });
+}
 
-void BM_FloorTokenPrefixQuery(benchmark::State& state) {
+void BM_NameSearch(benchmark::State& state) {
     Database& db = database();
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db.raw, "SELECT person_id FROM name_tokens WHERE token >= ?1 AND token < ?2", -1, &s, nullptr);
-    std::string prefix = kTyped[state.range(0)];
-    std::string end = prefix + "\xFF";
+    auto sink = base::adoptRef(new Sink);
     for (auto _ : state) {
-        sqlite3_bind_text(s, 1, prefix.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(s, 2, end.c_str(), -1, SQLITE_TRANSIENT);
+        auto operation = makeSearch(db, sink.ptr(), kTyped[state.range(0)]);
+        operation->main();  // on this thread, as a queue worker would run it
+        base::RunLoop::main().runUntilIdle();
+        if (!sink->done) state.SkipWithError("no final batch");
+    }
+}
+BENCHMARK(BM_NameSearch)->Arg(1)->Arg(2)->Arg(3)->Apply(withPercentiles)->Repetitions(30)->Unit(benchmark::kMillisecond);
+
+// A statement over the name tokens that start with `prefix`.
+sqlite3_stmt* preparePrefixStatement(sqlite3* connection, const char* sql, const std::string& prefix) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(connection, sql, -1, &s, nullptr);
+    sqlite3_bind_text(s, 1, prefix.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(s, 2, (prefix + "\xFF").c_str(), -1, SQLITE_TRANSIENT);
+    return s;
+}
+
+const char* const kTokenStatement = "SELECT person_id FROM name_tokens WHERE token >= ?1 AND token < ?2";
+// The statement a search runs for one word (by last name), with the joins that
+// give each match its link set's person and list key.
+const char* const kSearchStatement =
+    "SELECT DISTINCT p.last_section, p.last_sort_key, p.id, p.listed, r.source_id FROM name_tokens t "
+    "JOIN persons m ON m.id = t.person_id LEFT JOIN links l ON l.id = m.link_id "
+    "JOIN persons p ON p.id = coalesce(l.preferred_name_person, m.id) JOIN records r ON r.id = p.id "
+    "WHERE t.token >= ?1 AND t.token < ?2";
+
+void runPrefixStatement(benchmark::State& state, const char* sql) {
+    Database& db = database();
+    sqlite3_stmt* s = preparePrefixStatement(db.raw, sql, kTyped[state.range(0)]);
+    for (auto _ : state) {
         int rows = 0;
         while (sqlite3_step(s) == SQLITE_ROW) ++rows;
         sqlite3_reset(s);
@@ -193,6 +218,68 @@ void BM_FloorTokenPrefixQuery(benchmark::State& state) {
     }
     sqlite3_finalize(s);
 }
+void BM_FloorTokenPrefixQuery(benchmark::State& state) { runPrefixStatement(state, kTokenStatement); }
 BENCHMARK(BM_FloorTokenPrefixQuery)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+void BM_FloorSearchStatement(benchmark::State& state) { runPrefixStatement(state, kSearchStatement); }
+BENCHMARK(BM_FloorSearchStatement)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// Cancelling: a one-letter search (the longest) is cancelled this long after it
+// started, while its statement runs; the time measured runs from cancel() to
+// the operation's end.
+constexpr auto kCancelAfter = std::chrono::milliseconds(3);
+using Clock = std::chrono::steady_clock;
+
+void BM_CancelToEnd(benchmark::State& state) {
+    Database& db = database();
+    auto queue = base::OperationQueue::create();
+    auto sink = base::adoptRef(new Sink);
+    for (auto _ : state) {
+        sink->done = false;
+        auto operation = makeSearch(db, sink.ptr(), kTyped[1]);
+        queue->addOperation(operation);
+        while (!operation->isExecuting() && !operation->isFinished()) std::this_thread::yield();
+        std::this_thread::sleep_for(kCancelAfter);
+        Clock::time_point cancelled = Clock::now();
+        operation->cancel();
+        while (!operation->isFinished()) std::this_thread::yield();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - cancelled).count());
+        queue->waitUntilAllOperationsAreFinished();
+        base::RunLoop::main().runUntilIdle();
+        if (!sink->done) state.SkipWithError("no final batch");
+        if (sink->count) state.SkipWithError("finished before the cancel");
+    }
+}
+BENCHMARK(BM_CancelToEnd)->Apply(withPercentiles)->Repetitions(100)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The same statement running bare on its own thread, stopped by sqlite3_interrupt.
+void BM_FloorInterruptRunningStatement(benchmark::State& state) {
+    Database& db = database();
+    sqlite3* connection = nullptr;
+    sqlite3_open_v2((std::filesystem::path(db.directory) / "Kinroll.sqlitedb").c_str(), &connection,
+                    SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr);
+    sqlite3_stmt* s = preparePrefixStatement(connection, kSearchStatement, kTyped[1]);
+    for (auto _ : state) {
+        std::atomic<bool> started{false}, ended{false};
+        int rc = SQLITE_OK;
+        std::thread worker([&] {
+            started = true;
+            while ((rc = sqlite3_step(s)) == SQLITE_ROW) {}
+            sqlite3_reset(s);
+            ended = true;
+        });
+        while (!started) std::this_thread::yield();
+        std::this_thread::sleep_for(kCancelAfter);
+        Clock::time_point interrupted = Clock::now();
+        sqlite3_interrupt(connection);
+        while (!ended) std::this_thread::yield();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - interrupted).count());
+        worker.join();
+        if (rc != SQLITE_INTERRUPT) state.SkipWithError("finished before the interrupt");
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(connection);
+}
+BENCHMARK(BM_FloorInterruptRunningStatement)
+    ->Apply(withPercentiles)->Repetitions(100)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

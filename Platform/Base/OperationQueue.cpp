@@ -34,9 +34,8 @@ struct OperationQueue::State {
             queued.pop_front();
             ++busyWorkers;
             if (operation->isCancelled()) {
-                // Never started: finished without running.
-                operation->m_state.store(Operation::State::Finished, std::memory_order_release);
                 g.unlock();
+                finishWithoutRunning(*operation);
                 operation = nullptr;
                 g.lock();
                 finishedOne();
@@ -57,6 +56,12 @@ struct OperationQueue::State {
             g.lock();
             finishedOne();
         }
+    }
+
+    // Never started: finished without running, and told so.
+    static void finishWithoutRunning(Operation& operation) {
+        operation.m_state.store(Operation::State::Finished, std::memory_order_release);
+        operation.cancelledBeforeStart();
     }
 
     // With the lock held, once a worker has let go of its operation.
@@ -89,6 +94,8 @@ OperationQueue::~OperationQueue() {
     }
     m_state->workAvailable.notify_all();
     for (auto& w : workers) w.join();
+    // After what ran, so that what they tell comes in queue order.
+    for (auto& op : dropped) State::finishWithoutRunning(*op);
 }
 
 void OperationQueue::setMaxConcurrentOperationCount(int count) {

@@ -5,8 +5,9 @@
 // operation does itself.
 //
 // The queue keeps an operation until it has finished; a cancelled operation
-// that has not started is dropped without running. Destroying the queue
-// cancels what is queued and waits for what runs.
+// that has not started is dropped without running main() (it is told through
+// cancelledBeforeStart()). Destroying the queue cancels what is queued and
+// waits for what runs.
 
 #include "Base/Ref.h"
 #include "Base/Thread.h"
@@ -32,6 +33,10 @@ public:
 
     // The work, on a worker thread.
     virtual void main() = 0;
+    // Called instead of main() for an operation the queue drops because it was
+    // cancelled before it started: on the worker, or on the thread destroying
+    // the queue once what ran has ended. The operation is finished by then.
+    virtual void cancelledBeforeStart() {}
 
 protected:
     Operation() = default;

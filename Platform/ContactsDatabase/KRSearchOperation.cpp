@@ -5,6 +5,9 @@
 #include "Base/RunLoop.h"
 #include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRPersonDerivedData.h"
+#include "ContactsDatabase/KRStore.h"
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,11 +34,128 @@ void resetDirectories() {
     directories().clear();
 }
 
+// The people (each standing for its link set) with a name token starting
+// with every word, read by the longest word first (the fewest rows). False
+// when a read failed or was interrupted.
+bool matchEveryWord(kr_detail::Store& store, std::vector<std::string> words, int ordering,
+                    std::map<KRRecordID, kr_detail::SearchRow>& matches) {
+    std::sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (size_t w = 0; w < words.size(); ++w) {
+        std::vector<kr_detail::SearchRow> rows;
+        if (!store.peopleMatchingNamePrefix(words[w], ordering == 0 ? 0 : 1, rows)) return false;
+        if (w == 0) {
+            for (auto& row : rows) matches.emplace(row.key.id, std::move(row));
+            continue;
+        }
+        std::set<KRRecordID> also;
+        for (auto& row : rows) also.insert(row.key.id);
+        std::erase_if(matches, [&](const auto& entry) { return !also.count(entry.first); });
+    }
+    return true;
+}
+
+bool inListOrder(const kr_detail::SearchRow* a, const kr_detail::SearchRow* b) {
+    return std::tie(a->key.section, a->key.sortKey, a->key.id) < std::tie(b->key.section, b->key.sortKey, b->key.id);
+}
+
 bool isSearchable(KRRecordRef source) {
     return source->value(kKRSourceTypeProperty).intOr(kKRSourceTypeLocal) & kKRSourceTypeSearchableMask;
 }
 
+// The searches' private connections, kept open between searches per database
+// directory (as its handles spell it). An operation takes one on its worker
+// and gives it back when it ends, so no two threads use one at once. At most
+// kIdleConnections wait per directory; they close when the directory's last
+// handle closes, and at process reset.
+class SearchConnections {
+public:
+    using Store = kr_detail::Store;
+    static constexpr size_t kIdleConnections = 2;
+
+    static SearchConnections& shared() {
+        // Never destroyed: handles may still close while the process exits.
+        static SearchConnections* connections = new SearchConnections;
+        return *connections;
+    }
+
+    std::unique_ptr<Store> take(const std::string& directory) {
+        {
+            std::lock_guard lock(m_lock);
+            auto it = m_idle.find(directory);
+            if (it != m_idle.end()) {
+                std::unique_ptr<Store> store = std::move(it->second.back());
+                it->second.pop_back();
+                if (it->second.empty()) m_idle.erase(it);
+                return store;
+            }
+        }
+        return Store::open(directory, nullptr, Store::Owner::Private);
+    }
+
+    // Clears what the search left on the connection (its interrupt check, its
+    // read) so that the next search starts afresh and sees the latest commit.
+    void giveBack(std::unique_ptr<Store> store) {
+        store->setInterruptCheck({});
+        store->endRead();
+        if (!sqlite3_get_autocommit(store->connection())) return;  // still inside a transaction: closed
+        std::lock_guard lock(m_lock);
+        // No handle left on the directory: closed (once the lock is let go).
+        if (Store::openHandleCount(store->directory()) == 0) return;
+        auto& idle = m_idle[store->directory()];
+        if (idle.size() < kIdleConnections) idle.push_back(std::move(store));
+    }
+
+    void close(const std::string& directory) {
+        std::vector<std::unique_ptr<Store>> closing;
+        std::lock_guard lock(m_lock);
+        if (auto it = m_idle.find(directory); it != m_idle.end()) {
+            closing = std::move(it->second);
+            m_idle.erase(it);
+        }
+    }
+    void closeAll() {
+        std::map<std::string, std::vector<std::unique_ptr<Store>>> closing;
+        std::lock_guard lock(m_lock);
+        closing.swap(m_idle);
+    }
+
+    size_t idleCount(const std::string& directory) {
+        std::lock_guard lock(m_lock);
+        auto it = m_idle.find(directory);
+        return it == m_idle.end() ? 0 : it->second.size();
+    }
+
+private:
+    SearchConnections() {
+        base::registerProcessResetHook([] { shared().closeAll(); });
+        Store::setLastHandleClosedHandler([](const std::string& closed) { shared().close(closed); });
+    }
+
+    std::mutex m_lock;
+    std::map<std::string, std::vector<std::unique_ptr<Store>>> m_idle;
+};
+
+// A search connection held for the length of one search.
+class SearchConnection {
+public:
+    explicit SearchConnection(const std::string& directory) : m_store(SearchConnections::shared().take(directory)) {}
+    ~SearchConnection() {
+        if (m_store) SearchConnections::shared().giveBack(std::move(m_store));
+    }
+    SearchConnection(const SearchConnection&) = delete;
+    SearchConnection& operator=(const SearchConnection&) = delete;
+    kr_detail::Store* operator->() const { return m_store.get(); }
+    explicit operator bool() const { return m_store != nullptr; }
+
+private:
+    std::unique_ptr<kr_detail::Store> m_store;
+};
+
 }  // namespace
+
+size_t KRTestIdleSearchConnectionCount(const std::string& directory) {
+    return SearchConnections::shared().idleCount(directory);
+}
 
 void KRTestSetDirectorySource(KRRecordID sourceID, double latencySeconds, int errorCode) {
     base::registerProcessResetHook(&resetDirectories);
@@ -91,6 +211,8 @@ void KRSearchOperation::deliver(std::vector<KRRecordID> ids, bool moreComing) {
     });
 }
 
+void KRSearchOperation::cancelledBeforeStart() { deliver({}, false); }
+
 void KRSearchOperation::main() {
     std::vector<KRRecordID> found;
     auto finish = [&] {
@@ -109,32 +231,26 @@ void KRSearchOperation::main() {
     std::vector<std::string> words = kr_detail::nameSearchTokens(m_predicate->m_text);
     if (words.empty()) return finish();
 
-    auto store = kr_detail::Store::open(m_directory, nullptr);
-    if (!store) {
-        m_predicate->setErrorCode(-1);
-        return finish();
-    }
-    store->setInterruptCheck([this] { return isCancelled(); });
-    // People matching every word, by the longest word first (the fewest rows).
-    std::sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    // People matching every word, read in one snapshot; the connection goes
+    // back before any directory wait.
     std::map<KRRecordID, kr_detail::SearchRow> matches;
-    for (size_t w = 0; w < words.size(); ++w) {
-        std::vector<kr_detail::SearchRow> rows;
-        if (!store->peopleMatchingNamePrefix(words[w], m_ordering == 0 ? 0 : 1, rows)) return finish();
-        if (w == 0) {
-            for (auto& row : rows) matches.emplace(row.key.id, std::move(row));
-            continue;
+    std::set<KRRecordID> groupMembers;
+    auto readMatches = [&] {
+        SearchConnection store(m_directory);
+        if (!store || !store->beginRead(nullptr)) {
+            m_predicate->setErrorCode(-1);
+            return false;
         }
-        std::set<KRRecordID> also;
-        for (auto& row : rows) also.insert(row.key.id);
-        std::erase_if(matches, [&](const auto& entry) { return !also.count(entry.first); });
-    }
+        store->setInterruptCheck([this] { return isCancelled(); });
+        if (!matchEveryWord(*store.operator->(), words, m_ordering, matches)) return false;
+        for (KRRecordID group : m_predicate->m_groupIDs)
+            for (KRRecordID id : store->groupMembers(group)) groupMembers.insert(id);
+        return true;
+    };
+    if (!readMatches()) return finish();
 
-    std::set<KRRecordID> groupMembers, directoryIDs(m_predicate->m_directorySourceIDs.begin(),
-                                                    m_predicate->m_directorySourceIDs.end());
+    std::set<KRRecordID> directoryIDs(m_predicate->m_directorySourceIDs.begin(), m_predicate->m_directorySourceIDs.end());
     std::set<KRRecordID> sourceIDs(m_predicate->m_sourceIDs.begin(), m_predicate->m_sourceIDs.end());
-    for (KRRecordID group : m_predicate->m_groupIDs)
-        for (KRRecordID id : store->groupMembers(group)) groupMembers.insert(id);
     bool everyone = m_predicate->m_groupIDs.empty() && sourceIDs.empty();
 
     std::vector<const kr_detail::SearchRow*> local, directory;
@@ -142,10 +258,7 @@ void KRSearchOperation::main() {
         if (directoryIDs.count(row.sourceID)) directory.push_back(&row);
         else if (row.listed && (everyone || groupMembers.count(id) || sourceIDs.count(row.sourceID))) local.push_back(&row);
     }
-    auto byListOrder = [](const kr_detail::SearchRow* a, const kr_detail::SearchRow* b) {
-        return std::tie(a->key.section, a->key.sortKey, a->key.id) < std::tie(b->key.section, b->key.sortKey, b->key.id);
-    };
-    std::sort(local.begin(), local.end(), byListOrder);
+    std::sort(local.begin(), local.end(), inListOrder);
     for (auto* row : local) found.push_back(row->key.id);
 
     // The directories answer last, after their latency.
@@ -164,8 +277,32 @@ void KRSearchOperation::main() {
     }
     m_predicate->setErrorCode(errorCode);
     if (errorCode == 0) {
-        std::sort(directory.begin(), directory.end(), byListOrder);
+        std::sort(directory.begin(), directory.end(), inListOrder);
         for (auto* row : directory) found.push_back(row->key.id);
     }
     finish();
+}
+
+KRNameMatches KRCCopyPeopleAndIdentifiersMatchingName(KRKinrollRef kinroll, std::string_view name, int ordering) {
+    KR_ASSERT(kinroll, "no database handle");
+    KRNameMatches out;
+    std::vector<std::string> words = kr_detail::nameSearchTokens(name);
+    if (words.empty()) return out;
+    kr_detail::Store& store = kinroll->store();
+    std::map<KRRecordID, kr_detail::SearchRow> matches;
+    if (!store.beginRead(nullptr)) return out;
+    bool read = matchEveryWord(store, std::move(words), ordering, matches);
+    store.endRead();
+    if (!read) return out;
+    std::vector<const kr_detail::SearchRow*> listed;
+    for (const auto& [id, row] : matches)
+        if (row.listed) listed.push_back(&row);
+    std::sort(listed.begin(), listed.end(), inListOrder);
+    for (const kr_detail::SearchRow* row : listed) {
+        KRRecord* person = kinroll->recordWithID(row->key.id, kKRPersonType);
+        if (!person || kinroll->isPendingRemoval(person)) continue;
+        out.people.emplace_back(*person);
+        out.identifiers.push_back(row->key.id);
+    }
+    return out;
 }

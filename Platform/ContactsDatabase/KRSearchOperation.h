@@ -75,6 +75,8 @@ public:
     KRSearchPredicate* predicate() const { return m_predicate.get(); }
 
     void main() override;
+    // Cancelled while queued: the final batch still comes.
+    void cancelledBeforeStart() override;
 
 private:
     KRSearchOperation() = default;
@@ -89,7 +91,24 @@ private:
     base::RefPtr<KRSearchPredicate> m_predicate;
 };
 
+// Searches read through connections of their own, which stay open between
+// searches (a few per directory) until the directory's last handle closes.
+// How many wait on `directory` now (test interface).
+size_t KRTestIdleSearchConnectionCount(const std::string& directory);
+
 // The fake directory behind a searchable source: how long it takes to answer
 // (real seconds on the worker, cut short by cancellation) and the error code
 // it answers with. Process-wide; reset between tests.
 void KRTestSetDirectorySource(KRRecordID sourceID, double latencySeconds, int errorCode);
+
+// The stored people whose names match `name` the way a search does (each
+// word starts a name word, case and accents ignored; each link set once, by
+// its preferred person for the name), in list order of `ordering`, read on
+// the handle itself. People of directory sources are left out. The text is a
+// bound value, never part of the SQL or a pattern.
+struct KRNameMatches {
+    std::vector<base::Ref<KRRecord>> people;
+    std::vector<KRRecordID> identifiers;  // of each person, in the same order
+};
+[[nodiscard]] KRNameMatches KRCCopyPeopleAndIdentifiersMatchingName(KRKinrollRef kinroll, std::string_view name,
+                                                                    int ordering);

@@ -10,7 +10,9 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <filesystem>
+#include <mutex>
 
 namespace kr_detail {
 
@@ -231,7 +233,29 @@ private:
     sqlite3_stmt* m_s;
 };
 
-std::unique_ptr<Store> Store::open(const std::string& directory, KRErrorOut error) {
+namespace {
+// Never destroyed: handles may still close while the process exits.
+struct OpenHandles {
+    std::mutex lock;
+    std::map<std::string, int> counts;
+};
+OpenHandles& openHandles() {
+    static OpenHandles* handles = new OpenHandles;
+    return *handles;
+}
+std::atomic<void (*)(const std::string&)> gLastHandleClosed{nullptr};
+}  // namespace
+
+int Store::openHandleCount(const std::string& directory) {
+    OpenHandles& handles = openHandles();
+    std::lock_guard lock(handles.lock);
+    auto it = handles.counts.find(directory);
+    return it == handles.counts.end() ? 0 : it->second;
+}
+
+void Store::setLastHandleClosedHandler(void (*handler)(const std::string& directory)) { gLastHandleClosed = handler; }
+
+std::unique_ptr<Store> Store::open(const std::string& directory, KRErrorOut error, Owner owner) {
     std::error_code ec;
     std::filesystem::create_directories(directory, ec);
     if (ec || !std::filesystem::is_directory(directory, ec)) {
@@ -259,12 +283,30 @@ std::unique_ptr<Store> Store::open(const std::string& directory, KRErrorOut erro
         if (error && *error) *error = KRError::create(KRErrorCode::CannotOpen, (*error)->errorDescription());
         return nullptr;
     }
+    if (owner == Owner::Handle) {
+        OpenHandles& handles = openHandles();
+        std::lock_guard lock(handles.lock);
+        ++handles.counts[directory];
+        store->m_countsAsHandle = true;
+    }
     return store;
 }
 
 Store::~Store() {
     for (auto& [sql, s] : m_statements) sqlite3_finalize(s);
     if (m_db) sqlite3_close_v2(m_db);
+    if (!m_countsAsHandle) return;
+    bool last = false;
+    {
+        OpenHandles& handles = openHandles();
+        std::lock_guard lock(handles.lock);
+        auto it = handles.counts.find(m_directory);
+        if (it != handles.counts.end() && --it->second == 0) {
+            handles.counts.erase(it);
+            last = true;
+        }
+    }
+    if (auto handler = gLastHandleClosed.load(); last && handler) handler(m_directory);
 }
 
 Store::Statement Store::statement(const char* sql) {
@@ -829,6 +871,10 @@ bool Store::peopleMatchingNamePrefix(const std::string& prefix, int ordering, st
 
 void Store::setInterruptCheck(std::function<bool()> shouldInterrupt) {
     m_shouldInterrupt = std::move(shouldInterrupt);
+    if (!m_shouldInterrupt) {
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+        return;
+    }
     sqlite3_progress_handler(
         m_db, 200, [](void* store) -> int { return static_cast<Store*>(store)->m_shouldInterrupt() ? 1 : 0; }, this);
 }

@@ -111,8 +111,16 @@ public:
     static constexpr const char* kFileName = "Kinroll.sqlitedb";
     static constexpr int kSchemaVersion = 3;
 
-    static std::unique_ptr<Store> open(const std::string& directory, KRErrorOut error);
+    // A handle's connection counts towards its directory's open handles; a
+    // private one (a search's) does not.
+    enum class Owner { Handle, Private };
+    static std::unique_ptr<Store> open(const std::string& directory, KRErrorOut error, Owner owner = Owner::Handle);
     ~Store();
+    // The handle connections open on `directory` (as spelt when opened).
+    static int openHandleCount(const std::string& directory);
+    // Called on the closing thread, with no lock held, when the last handle
+    // connection on a directory has closed.
+    static void setLastHandleClosedHandler(void (*handler)(const std::string& directory));
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
@@ -178,7 +186,7 @@ public:
     // was interrupted.
     bool peopleMatchingNamePrefix(const std::string& prefix, int ordering, std::vector<SearchRow>& rows);
     // Called every few hundred SQLite steps; answering true interrupts the
-    // running statement. Nothing removes it.
+    // running statement. An empty function removes the check.
     void setInterruptCheck(std::function<bool()> shouldInterrupt);
     // Recomputes whether the person is listed (after its link set changed).
     bool updateListed(KRRecordID personID, bool inSearchableSource, KRErrorOut error);
@@ -233,6 +241,7 @@ private:
     std::string m_directory;
     std::map<const char*, sqlite3_stmt*> m_statements;
     bool m_inTransaction = false;
+    bool m_countsAsHandle = false;
     std::function<bool()> m_shouldInterrupt;
 };
 

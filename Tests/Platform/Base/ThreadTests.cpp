@@ -173,6 +173,67 @@ TEST_F(OperationQueueThreadedTest, DestroyingTheQueueCancelsWhatWaits) {
     EXPECT_FALSE(waiting->isExecuting());
 }
 
+// Notes whether it ran or was dropped unstarted, in one log shared by several.
+class LoggingOperation final : public base::Operation {
+public:
+    struct Log {
+        std::mutex lock;
+        std::vector<std::string> entries;
+        void add(std::string entry) {
+            std::lock_guard g(lock);
+            entries.push_back(std::move(entry));
+        }
+    };
+    static Ref<LoggingOperation> make(Log& log, std::string name) {
+        return base::adoptRef(new LoggingOperation(log, std::move(name)));
+    }
+    void main() override { m_log.add(m_name + " ran"); }
+    void cancelledBeforeStart() override { m_log.add(m_name + (isFinished() ? " dropped" : " dropped unfinished")); }
+
+private:
+    LoggingOperation(Log& log, std::string name) : m_log(log), m_name(std::move(name)) {}
+    Log& m_log;
+    std::string m_name;
+};
+
+TEST_F(OperationQueueThreadedTest, AnOperationDroppedUnstartedIsToldInsteadOfRun) {
+    LoggingOperation::Log log;
+    std::promise<void> started, release, never;  // outlive the queue
+    auto releaseFuture = release.get_future().share();
+    {
+        auto queue = OperationQueue::create();
+        auto blocker = [&](std::string name) {
+            return queue->addOperationWithBlock([&, name](BlockOperation& self) {
+                started.set_value();
+                // Until released, or until the queue's destruction cancels it.
+                while (releaseFuture.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready &&
+                       !self.isCancelled())
+                    std::this_thread::yield();
+                log.add(name + " ran");
+            });
+        };
+        blocker("first");
+        auto a = LoggingOperation::make(log, "a"), b = LoggingOperation::make(log, "b"), c = LoggingOperation::make(log, "c");
+        queue->addOperation(a);
+        queue->addOperation(b);
+        queue->addOperation(c);
+        started.get_future().wait();
+        b->cancel();
+        release.set_value();
+        queue->waitUntilAllOperationsAreFinished();
+        EXPECT_EQ(log.entries, (std::vector<std::string>{"first ran", "a ran", "b dropped", "c ran"}));
+
+        // Destroying the queue drops what waits, after what runs has ended.
+        log.entries.clear();
+        started = {};
+        releaseFuture = never.get_future().share();
+        blocker("second");
+        queue->addOperation(LoggingOperation::make(log, "d"));
+        started.get_future().wait();
+    }
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"second ran", "d dropped"}));
+}
+
 class OnceThreadedTest : public testing_support::KRTest {};
 
 TEST_F(OnceThreadedTest, RunsOnceAcrossThreadsAndAgainAfterTheProcessReset) {

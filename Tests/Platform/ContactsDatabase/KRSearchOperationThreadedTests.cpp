@@ -5,6 +5,7 @@
 #include "DatabaseTestFixture.h"
 
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -13,11 +14,13 @@ public:
     struct Batch {
         std::vector<std::string> names;
         bool moreComing;
+        int64_t context;
     };
-    void searchOperation_didFindMatches_moreComing(KRSearchOperation*, const std::vector<base::Ref<KRRecord>>& matches,
+    void searchOperation_didFindMatches_moreComing(KRSearchOperation* operation,
+                                                  const std::vector<base::Ref<KRRecord>>& matches,
                                                   bool moreComing) override {
         EXPECT_EQ(std::this_thread::get_id(), mainThread);
-        Batch batch{{}, moreComing};
+        Batch batch{{}, moreComing, operation->context().intOr(0)};
         for (auto& m : matches) batch.names.push_back(KRRecordCopyCompositeName(m.ptr()).value_or(""));
         batches.push_back(std::move(batch));
     }
@@ -49,12 +52,13 @@ protected:
 
     base::Ref<KRSearchOperation> start(KRKinrollRef kinroll, const std::string& text, Recorder* recorder,
                                        const std::vector<KRRecordRef>& sources = {},
-                                       base::RefPtr<KRSearchPredicate>* predicateOut = nullptr) {
+                                       base::RefPtr<KRSearchPredicate>* predicateOut = nullptr, int context = 0) {
         if (!queue) {
             queue = base::OperationQueue::create();
             queue->setMaxConcurrentOperationCount(1);
         }
         auto operation = KRSearchOperation::init();
+        operation->setContext(context);
         operation->setKinroll(kinroll);
         operation->setSortOrdering(1);
         operation->setDelegate(recorder);
@@ -63,6 +67,20 @@ protected:
         operation->setPredicate(predicate.ptr());
         queue->addOperation(operation);
         return operation;
+    }
+
+    // A directory source whose search waits until it is cancelled.
+    KRRecordRef seedSlowDirectory(KRKinrollRef kinroll) {
+        KRTestSourceSeed seed;
+        seed.name = "Slow directory";
+        seed.type = kKRSourceTypeExchangeGAL;
+        KRRecordRef directory = KRTestSeedSource(kinroll, seed);
+        KRTestSetDirectorySource(KRRecordGetRecordID(directory), 600.0, 0);
+        return directory;
+    }
+
+    static void waitUntilRunning(KRSearchOperation* operation) {
+        while (!operation->isExecuting() && !operation->isFinished()) std::this_thread::yield();
     }
 
     base::RefPtr<base::OperationQueue> queue;
@@ -153,17 +171,13 @@ TEST_F(KRSearchOperationThreadedTests, DirectorySourcesAnswerWithTheirErrorCodes
 
 TEST_F(KRSearchOperationThreadedTests, CancellingStopsTheSearchAndStillEndsWithAFinalBatch) {
     auto kinroll = open();
-    KRTestSourceSeed seed;
-    seed.name = "Slow directory";
-    seed.type = kKRSourceTypeExchangeGAL;
-    KRRecordRef directory = KRTestSeedSource(kinroll.ptr(), seed);
+    KRRecordRef directory = seedSlowDirectory(kinroll.ptr());
     addPerson(kinroll.ptr(), "Dana");
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
-    KRTestSetDirectorySource(KRRecordGetRecordID(directory), 600.0, 0);
 
     auto recorder = base::adoptRef(new Recorder);
     auto operation = start(kinroll.ptr(), "da", recorder.ptr(), {directory});
-    while (!operation->isExecuting() && !operation->isFinished()) std::this_thread::yield();
+    waitUntilRunning(operation.ptr());
     operation->cancel();
     queue->waitUntilAllOperationsAreFinished();  // would take ten minutes without the cancel
     base::RunLoop::main().runUntilIdle();
@@ -185,6 +199,98 @@ TEST_F(KRSearchOperationThreadedTests, TheInterruptCheckStopsARunningStatement) 
     rows.clear();
     EXPECT_FALSE(store->peopleMatchingNamePrefix("al", 0, rows));
     EXPECT_LT(rows.size(), 300u);
+
+    // Removing the check makes the connection whole again.
+    store->setInterruptCheck({});
+    rows.clear();
+    EXPECT_TRUE(store->peopleMatchingNamePrefix("al", 0, rows));
+    EXPECT_EQ(rows.size(), 300u);
+}
+
+TEST_F(KRSearchOperationThreadedTests, OperationsCancelledBeforeTheyRunStillSendTheirFinalBatchInOrder) {
+    auto kinroll = open();
+    KRRecordRef directory = seedSlowDirectory(kinroll.ptr());
+    addPerson(kinroll.ptr(), "Dana");
+    ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
+    base::Ref<KRRecord> local = base::adoptRef(KRKinrollCopyLocalSource(kinroll.ptr()));
+    auto recorder = base::adoptRef(new Recorder);
+    using Batches = std::vector<std::tuple<int64_t, std::vector<std::string>, bool>>;
+    auto seen = [&] {
+        Batches out;
+        for (auto& b : recorder->batches) out.emplace_back(b.context, b.names, b.moreComing);
+        return out;
+    };
+
+    // The first one waits on the directory, so the second is still queued when cancelled.
+    auto first = start(kinroll.ptr(), "da", recorder.ptr(), {local.ptr(), directory}, nullptr, 1);
+    waitUntilRunning(first.ptr());
+    auto second = start(kinroll.ptr(), "da", recorder.ptr(), {}, nullptr, 2);
+    second->cancel();
+    ASSERT_TRUE(first->isExecuting());
+    start(kinroll.ptr(), "da", recorder.ptr(), {}, nullptr, 3);
+    first->cancel();
+    queue->waitUntilAllOperationsAreFinished();
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(seen(), (Batches{{1, {}, false}, {2, {}, false}, {3, {"Dana"}, false}}));
+    EXPECT_TRUE(second->isFinished());
+
+    // The same when the queue goes away with an operation still waiting.
+    recorder->batches.clear();
+    auto running = start(kinroll.ptr(), "da", recorder.ptr(), {local.ptr(), directory}, nullptr, 4);
+    waitUntilRunning(running.ptr());
+    start(kinroll.ptr(), "da", recorder.ptr(), {}, nullptr, 5);
+    queue = nullptr;  // cancels both and waits for the running one
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(seen(), (Batches{{4, {}, false}, {5, {}, false}}));
+}
+
+TEST_F(KRSearchOperationThreadedTests, AKeptConnectionSeesLaterCommitsAndClosesWithTheLastHandle) {
+    auto kinroll = open();
+    addPerson(kinroll.ptr(), "Ann", "Berg");
+    ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
+    EXPECT_EQ(search(kinroll.ptr(), "a")->allNames(), (std::vector<std::string>{"Ann Berg"}));
+    EXPECT_EQ(KRTestIdleSearchConnectionCount(directory()), 1u);
+
+    // Another handle commits; the next search reads through the kept connection.
+    {
+        auto other = open();
+        addPerson(other.ptr(), "Abe", "Adler");
+        ASSERT_TRUE(KRKinrollSave(other.ptr()));
+    }
+    EXPECT_EQ(search(kinroll.ptr(), "a")->allNames(), (std::vector<std::string>{"Abe Adler", "Ann Berg"}));
+    EXPECT_EQ(KRTestIdleSearchConnectionCount(directory()), 1u);
+
+    kinroll = open();  // the first handle closes after the second one opened
+    EXPECT_EQ(KRTestIdleSearchConnectionCount(directory()), 1u);
+    kinroll = base::adoptRef(KRKinrollCreateWithDatabaseDirectory(std::string(tempDir().path() / "elsewhere")));
+    EXPECT_EQ(KRTestIdleSearchConnectionCount(directory()), 0u);
+
+    // A handle opened afterwards searches through a new connection.
+    auto again = open();
+    EXPECT_EQ(search(again.ptr(), "ab")->allNames(), (std::vector<std::string>{"Abe Adler"}));
+}
+
+TEST_F(KRSearchOperationThreadedTests, ASearchAfterCancelledOnesFindsEverything) {
+    auto kinroll = open();
+    for (int i = 0; i < 2000; ++i) addPerson(kinroll.ptr(), base::format("Al%@", i));
+    ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
+    (void)search(kinroll.ptr(), "al");  // a connection to keep
+    for (int round = 0; round < 5; ++round) {
+        auto recorder = base::adoptRef(new Recorder);
+        auto operation = start(kinroll.ptr(), "al", recorder.ptr());
+        waitUntilRunning(operation.ptr());
+        operation->cancel();  // mostly while its statement runs
+        queue->waitUntilAllOperationsAreFinished();
+        base::RunLoop::main().runUntilIdle();
+        ASSERT_FALSE(recorder->batches.empty());
+        EXPECT_FALSE(recorder->batches.back().moreComing);
+    }
+    {
+        auto other = open();
+        addPerson(other.ptr(), "Alma");
+        ASSERT_TRUE(KRKinrollSave(other.ptr()));
+    }
+    EXPECT_EQ(search(kinroll.ptr(), "al")->allNames().size(), 2001u);
 }
 
 }  // namespace
