@@ -2,8 +2,11 @@
 set(KR_WARNING_FLAGS -Wall -Wextra -Werror -Wsuggest-override -Woverloaded-virtual -Wnon-virtual-dtor)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # g++ 12 reports false positives for these inside the standard library when
-  # optimising (std::optional<std::vector>, std::string appends).
-  list(APPEND KR_WARNING_FLAGS -Wno-maybe-uninitialized -Wno-restrict)
+  # optimising (std::optional<std::vector>, std::string appends, and at -O3
+  # the byte copies of std::vector::insert). The sanitizer builds check what
+  # the bounds warnings would guard.
+  list(APPEND KR_WARNING_FLAGS -Wno-maybe-uninitialized -Wno-restrict -Wno-array-bounds -Wno-stringop-overflow
+       -Wno-stringop-overread)
 endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # g++ has no counterpart; keep clang quiet about gtest's own macros.
