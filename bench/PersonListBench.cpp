@@ -1,7 +1,8 @@
 // Speed of the contact list's reads and of name search at 100k people, each
 // beside its floor measured in the same run: section offsets beside a bare
 // grouped count over the list index, pages of 75 rows at offsets 0, 50,000 and
-// 99,925 beside a bare indexed SQLite query of the same rows, and name search
+// 99,925 (on a fresh handle, and as the list model reads them) beside a bare
+// indexed SQLite query of the same rows without and with their names, and name search
 // for one, two and three typed letters (p50 and p99 over repetitions) beside a
 // bare indexed prefix query of the name tokens and beside the search's own
 // statement on a bare connection; and the time from cancelling a running
@@ -111,6 +112,21 @@ void BM_PageOf75(benchmark::State& state) {
 }
 BENCHMARK(BM_PageOf75)->Arg(0)->Arg(50000)->Arg(99925)->Unit(benchmark::kMicrosecond);
 
+// The list model's read: the same rows as snapshots with their names, on a
+// handle that has read pages before (its statements are prepared).
+void BM_RowsPageOf75(benchmark::State& state) {
+    Database& db = database();
+    auto loader = base::adoptRef(KRKinrollCreateWithDatabaseDirectory(db.directory));
+    (void)KRCopyArrayOfSectionListOffsets(db.kinroll.get(), 1);
+    (void)KRCCopyArrayOfPreferredNamePeopleForRowsAtOffset(loader.ptr(), 0, kPage, 1);
+    for (auto _ : state) {
+        auto rows = KRCCopyArrayOfPreferredNamePeopleForRowsAtOffset(loader.ptr(), state.range(0), kPage, 1);
+        if (rows.size() != kPage) state.SkipWithError("short page");
+        benchmark::DoNotOptimize(rows);
+    }
+}
+BENCHMARK(BM_RowsPageOf75)->Arg(0)->Arg(50000)->Arg(99925)->Unit(benchmark::kMicrosecond);
+
 void BM_FloorIndexedPageQuery(benchmark::State& state) {
     Database& db = database();
     // The key of the page's first row, found outside the timing.
@@ -132,15 +148,33 @@ void BM_FloorIndexedPageQuery(benchmark::State& state) {
     sqlite3_bind_int64(page, 3, sqlite3_column_int64(find, 2));
     sqlite3_bind_int64(page, 4, kPage);
     sqlite3_finalize(find);
+    // With names: each row's stored single values as well, the way the rows
+    // are read for a list (state.range(1) = 1).
+    sqlite3_stmt* names = nullptr;
+    sqlite3_prepare_v2(db.raw, "SELECT property, value_type, value FROM record_values WHERE record_id = ?1", -1, &names,
+                       nullptr);
+    const bool withNames = state.range(1) != 0;
     for (auto _ : state) {
         int rows = 0;
-        while (sqlite3_step(page) == SQLITE_ROW) ++rows;
+        int64_t bytes = 0;
+        while (sqlite3_step(page) == SQLITE_ROW) {
+            ++rows;
+            if (!withNames) continue;
+            sqlite3_bind_int64(names, 1, sqlite3_column_int64(page, 0));
+            while (sqlite3_step(names) == SQLITE_ROW) bytes += sqlite3_column_bytes(names, 2);
+            sqlite3_reset(names);
+        }
         sqlite3_reset(page);
+        benchmark::DoNotOptimize(bytes);
         if (rows != kPage) state.SkipWithError("short page");
     }
+    sqlite3_finalize(names);
     sqlite3_finalize(page);
 }
-BENCHMARK(BM_FloorIndexedPageQuery)->Arg(0)->Arg(50000)->Arg(99925)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FloorIndexedPageQuery)
+    ->ArgsProduct({{0, 50000, 99925}, {0, 1}})
+    ->ArgNames({"offset", "names"})
+    ->Unit(benchmark::kMicrosecond);
 
 class Sink : public base::Object, public KRSearchOperationDelegate {
 public:
