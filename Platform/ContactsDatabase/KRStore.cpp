@@ -398,7 +398,8 @@ namespace {
 // first_sort_section and last_sort_section starting at `column`; they read
 // like stored values.
 void addDerivedValues(sqlite3_stmt* s, int column, ValueMap& values) {
-    if (sqlite3_column_type(s, column) != SQLITE_NULL) values[kKRPersonLinkProperty] = base::Value(int64_t(sqlite3_column_int64(s, column)));
+    if (sqlite3_column_type(s, column) != SQLITE_NULL)
+        values[kKRPersonLinkProperty] = base::Value(int64_t(sqlite3_column_int64(s, column)));
     for (int c : {column + 1, column + 2}) {
         if (sqlite3_column_type(s, c) == SQLITE_NULL) continue;
         const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(s, c));
