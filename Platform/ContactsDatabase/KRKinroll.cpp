@@ -429,12 +429,7 @@ bool KRKinroll::save(KRErrorOut error) {
         m_cache.erase(record->recordID());
     }
     if (!m_deletedLabels.empty()) invalidateStoredState();
-    m_added.clear();
-    m_dirty.clear();
-    m_removed.clear();
-    m_pendingMembers.clear();
-    m_deletedLabels.clear();
-    m_pendingLinks.clear();
+    forgetPendingChanges();
     kr_detail::countSave(true);
     base::Dictionary info;
     info.set(std::string(kKRChangeCallbackInfoUpdatedPeopleKey), Value(idArray(updated)));
@@ -443,18 +438,22 @@ bool KRKinroll::save(KRErrorOut error) {
     return true;
 }
 
-void KRKinroll::revert() {
-    for (auto& record : m_added) record->detach();
-    for (auto& record : m_dirty) {
-        record->discardPending();
-        record->markDirty(false);
-    }
+void KRKinroll::forgetPendingChanges() {
     m_added.clear();
     m_dirty.clear();
     m_removed.clear();
     m_pendingMembers.clear();
     m_deletedLabels.clear();
     m_pendingLinks.clear();
+}
+
+void KRKinroll::revert() {
+    for (auto& record : m_added) record->detach();
+    for (auto& record : m_dirty) {
+        record->discardPending();
+        record->markDirty(false);
+    }
+    forgetPendingChanges();
     invalidateStoredState();
 }
 

@@ -117,6 +117,8 @@ private:
         bool external;
     };
     void deliver(bool external, std::optional<base::Dictionary> info);
+    // Empties the lists of pending changes (after a save or a revert).
+    void forgetPendingChanges();
     void schedulePoll();
     std::shared_ptr<LinkState> pendingLinkSet(KRRecord* person);
     bool writeLinks(const std::function<KRRecordID(const KRRecord*)>& idOf, KRErrorOut error);

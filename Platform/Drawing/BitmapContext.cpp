@@ -258,16 +258,22 @@ void BitmapContext::drawRadialGradient(const Gradient& gradient, Point startCent
         gradient, extend);
 }
 
-void BitmapContext::drawImage(const Image& image, const Rect& rect) {
+void BitmapContext::performInRect(const Rect& rect, const std::function<void(cairo_t*)>& draw) {
     if (rect.isEmpty())
         return;
     perform([&](cairo_t* cr) {
         cairo_save(cr);
         Path::rect(rect).addToCairo(cr);
         cairo_clip(cr);
+        draw(cr);
+        cairo_restore(cr);
+    });
+}
+
+void BitmapContext::drawImage(const Image& image, const Rect& rect) {
+    performInRect(rect, [&](cairo_t* cr) {
         // Padding keeps the edge pixels from fading when stretched.
         paintImage(cr, image.surface(), rect, state().alpha, CAIRO_EXTEND_PAD);
-        cairo_restore(cr);
     });
 }
 
@@ -280,16 +286,10 @@ void BitmapContext::drawText(const std::string& text, Point point, const Font& f
 
 void BitmapContext::drawTextInRect(const std::string& text, const Rect& rect, const Font& font, const Color& color,
                                    const TextStyle& style) {
-    if (rect.isEmpty())
-        return;
-    perform([&](cairo_t* cr) {
-        cairo_save(cr);
-        Path::rect(rect).addToCairo(cr);
-        cairo_clip(cr);
+    performInRect(rect, [&](cairo_t* cr) {
         detail::setSourceColor(cr, color, state().alpha);
         Rect r = rect.standardized();
         detail::showText(cr, text, font, r.origin, r.width(), style);
-        cairo_restore(cr);
     });
 }
 

@@ -125,6 +125,8 @@ private:
     State& state() { return m_states.back(); }
     // Runs a drawing operation, honouring the image-mask clip.
     void perform(const std::function<void(cairo_t*)>& draw);
+    // The same, clipped to `rect` for this one operation; nothing for an empty rect.
+    void performInRect(const Rect& rect, const std::function<void(cairo_t*)>& draw);
     // Adds the stops, paints the clip with the pattern and releases it.
     void paintGradient(cairo_pattern_t* pattern, const Gradient& gradient, bool extend);
 

@@ -1,9 +1,11 @@
 #pragma once
 // A test with a database handle of its own (folder "db" of the test's
-// temporary directory), let go before the leak check.
+// temporary directory, which is also the default database), let go before the
+// leak check.
 
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRKinroll.h"
+#include "ContactsDatabase/KRTestSupport.h"
 #include "Testing/TestEnvironment.h"
 
 #include <string>
@@ -15,6 +17,7 @@ protected:
     void SetUp() override {
         KRTest::SetUp();
         KRInitialize();
+        KRTestSetDatabaseHomeDirectory((tempDir().path() / "db").string());
         kinroll = open("db");
     }
     void TearDown() override {

@@ -9,7 +9,7 @@
 #include "KPUIContact/KPPostalAddress.h"
 #include "KRCapabilitiesManager.h"
 #include "Services/DeviceCapabilities.h"
-#include "Testing/TestEnvironment.h"
+#include "DatabaseTestSupport.h"
 #include "Toolkit/Application.h"
 
 namespace {
@@ -17,29 +17,16 @@ namespace {
 using base::Ref;
 using base::RefPtr;
 
-class KPContactTests : public testing_support::KRTest {
+class KPContactTests : public testing_support::KRDatabaseTest {
 protected:
-    void SetUp() override {
-        KRTest::SetUp();
-        KRInitialize();
-        KRTestSetDatabaseHomeDirectory((tempDir().path() / "db").string());
-        base::RefPtr<KRError> error;
-        m_kinroll = base::adoptRefPtr(KRKinrollCreateWithOptions(nullptr, &error));
-        ASSERT_TRUE(m_kinroll);
-    }
-    void TearDown() override {
-        m_kinroll = nullptr;
-        KRTest::TearDown();
-    }
-    KRKinrollRef kinroll() { return m_kinroll.get(); }
 
     // A saved person in the default source.
     Ref<KRRecord> savedPerson(const std::string& first, const std::string& last = {}) {
         Ref<KRRecord> person = base::adoptRef(KRPersonCreate());
         KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value(first));
         if (!last.empty()) KRRecordSetValue(person.ptr(), kKRPersonLastNameProperty, base::Value(last));
-        EXPECT_TRUE(KRKinrollAddRecord(kinroll(), person.ptr()));
-        EXPECT_TRUE(KRKinrollSave(kinroll()));
+        EXPECT_TRUE(KRKinrollAddRecord(kinroll.get(), person.ptr()));
+        EXPECT_TRUE(KRKinrollSave(kinroll.get()));
         return person;
     }
     static Ref<KPLabeledValue> phone(const char* label, const char* number) {
@@ -59,9 +46,6 @@ protected:
         }
         return out;
     }
-
-private:
-    base::RefPtr<KRKinroll> m_kinroll;
 };
 
 TEST_F(KPContactTests, ReadsNamesAndValuesOfItsRecord) {
@@ -78,7 +62,7 @@ TEST_F(KPContactTests, ReadsNamesAndValuesOfItsRecord) {
     address->setISOCountryCode("fr");
     edit->setPostalAddresses(KPLabeledValues{KPLabeledValue::labeledValueWithLabel_value(
         std::string(kKRHomeLabel), base::Value(base::RefPtr<base::Object>(address.ptr())))});
-    ASSERT_TRUE(edit->saveContactInKinroll(kinroll()));
+    ASSERT_TRUE(edit->saveContactInKinroll(kinroll.get()));
 
     RefPtr<KPContact> contact = KPContact::contactWithRecord(edit->record());
     ASSERT_TRUE(contact);
@@ -209,9 +193,9 @@ TEST_F(KPContactTests, SavingAddingAndDeleting) {
     EXPECT_FALSE(contact->deleteContact());
 
     contact->setGivenName("Ann");
-    ASSERT_TRUE(contact->saveContactInKinroll(kinroll()));
+    ASSERT_TRUE(contact->saveContactInKinroll(kinroll.get()));
     EXPECT_TRUE(contact->hasValidRecordID());
-    EXPECT_EQ(contact->kinroll(), kinroll());
+    EXPECT_EQ(contact->kinroll(), kinroll.get());
     ASSERT_TRUE(contact->source());
     contact->setNote("met at the fair");
     EXPECT_TRUE(contact->saveContact());
@@ -221,23 +205,23 @@ TEST_F(KPContactTests, SavingAddingAndDeleting) {
     const KRRecordID id = contact->recordID();
     KRTestFailOperation(KRTestOperation::Save);
     EXPECT_FALSE(shown->deleteContact());
-    EXPECT_TRUE(KRKinrollGetPersonWithRecordID(kinroll(), id));
+    EXPECT_TRUE(KRKinrollGetPersonWithRecordID(kinroll.get(), id));
 
     EXPECT_TRUE(shown->deleteContact());
-    EXPECT_FALSE(KRKinrollGetPersonWithRecordID(kinroll(), id));
+    EXPECT_FALSE(KRKinrollGetPersonWithRecordID(kinroll.get(), id));
 }
 
 TEST_F(KPContactTests, ReadOnlyContactsAreNeitherSavedNorDeleted) {
     KRTestSourceSeed seed;
     seed.name = "Directory";
     seed.readOnly = true;
-    KRRecordRef source = KRTestSeedSource(kinroll(), seed);
+    KRRecordRef source = KRTestSeedSource(kinroll.get(), seed);
     ASSERT_TRUE(source);
     // A directory's person as a card shows it (the source refuses new records).
     Ref<KRRecord> person = base::adoptRef(KRPersonCreateInSource(source));
     RefPtr<KPContact> contact = KPContact::contactWithRecord(person.ptr());
     EXPECT_TRUE(contact->isReadonly());
-    EXPECT_EQ(contact->kinroll(), kinroll());
+    EXPECT_EQ(contact->kinroll(), kinroll.get());
     const int savesBefore = KRTestGetCounters().saves;
     EXPECT_FALSE(contact->deleteContact());  // nothing it could remove
     EXPECT_EQ(KRTestGetCounters().saves, savesBefore);
@@ -262,10 +246,10 @@ TEST_F(KPContactTests, PolicyAnswers) {
                                                                          {"_$!<Work>!$_", 1}, {"_$!<Home>!$_", 2}}});
     seed.policyRules.push_back({kKRPersonType, kKRPersonEmailProperty, std::nullopt,
                                 std::vector<std::pair<std::string, int>>{}});
-    KRRecordRef source = KRTestSeedSource(kinroll(), seed);
+    KRRecordRef source = KRTestSeedSource(kinroll.get(), seed);
     ASSERT_TRUE(source);
     Ref<KRRecord> person = base::adoptRef(KRPersonCreateInSource(source));
-    ASSERT_TRUE(KRKinrollAddRecord(kinroll(), person.ptr()));
+    ASSERT_TRUE(KRKinrollAddRecord(kinroll.get(), person.ptr()));
     RefPtr<KPContact> contact = KPContact::contactWithRecord_unify(person.ptr(), false);
     EXPECT_EQ(contact->maximumNumberOfValuesForProperty("phoneNumbers"), 3);
     EXPECT_EQ(contact->supportedLabelsForProperty("phoneNumbers"),
@@ -310,7 +294,7 @@ TEST_F(KPContactTests, RestorationFindsTheSamePersonOnly) {
         if (c.first) coder->encodeString_forKey(*c.first, "FirstName");
         if (c.last) coder->encodeString_forKey(*c.last, "LastName");
         coder->encodeInteger_forKey(c.identifier, "Identifier");
-        EXPECT_EQ(bool(KPContact::contactWithStateRestorationCoder_kinroll(*coder, kinroll())), c.found)
+        EXPECT_EQ(bool(KPContact::contactWithStateRestorationCoder_kinroll(*coder, kinroll.get())), c.found)
             << c.first.value_or("-") << " " << c.identifier;
     }
 }
@@ -321,7 +305,7 @@ TEST_F(KPContactTests, UnifiedContactReadsEveryLinkedRecord) {
         Ref<KPMutableContact> card = KPMutableContact::contact();
         card->setGivenName("Ann");
         card->setPhoneNumbers(KPLabeledValues{phone("_$!<Home>!$_", number)});
-        ASSERT_TRUE(card->saveContactInKinroll(kinroll()));
+        ASSERT_TRUE(card->saveContactInKinroll(kinroll.get()));
         cards.push_back(card);
     }
     ASSERT_TRUE(cards[0]->linkToContact(cards[1].ptr()));
@@ -346,9 +330,9 @@ TEST_F(KPContactTests, UnifiedContactReadsEveryLinkedRecord) {
     EXPECT_EQ(contact->phoneNumbers()->size(), 2u);
 
     EXPECT_TRUE(contact->deleteContact());
-    EXPECT_FALSE(KRKinrollGetPersonWithRecordID(kinroll(), cards[0]->recordID()));
-    EXPECT_FALSE(KRKinrollGetPersonWithRecordID(kinroll(), cards[1]->recordID()));
-    EXPECT_TRUE(KRKinrollGetPersonWithRecordID(kinroll(), cards[2]->recordID()));
+    EXPECT_FALSE(KRKinrollGetPersonWithRecordID(kinroll.get(), cards[0]->recordID()));
+    EXPECT_FALSE(KRKinrollGetPersonWithRecordID(kinroll.get(), cards[1]->recordID()));
+    EXPECT_TRUE(KRKinrollGetPersonWithRecordID(kinroll.get(), cards[2]->recordID()));
 }
 
 TEST_F(KPContactTests, SquareCropRectangles) {

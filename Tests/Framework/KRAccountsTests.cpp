@@ -4,24 +4,12 @@
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRTestSupport.h"
 #include "Services/DeviceCapabilities.h"
-#include "Testing/TestEnvironment.h"
+#include "DatabaseTestSupport.h"
 
 namespace {
 
-class KRAccountsTest : public testing_support::KRTest {
+class KRAccountsTest : public testing_support::KRDatabaseTest {
 protected:
-    void SetUp() override {
-        KRTest::SetUp();
-        KRInitialize();
-        KRTestSetDatabaseHomeDirectory((tempDir().path() / "db").string());
-        base::RefPtr<KRError> error;
-        kinroll = base::adoptRefPtr(KRKinrollCreateWithDatabaseDirectory((tempDir().path() / "db").string(), &error));
-        ASSERT_TRUE(kinroll);
-    }
-    void TearDown() override {
-        kinroll = nullptr;
-        KRTest::TearDown();
-    }
     svc::FakeAccountsService& accounts() { return svc::Accounts::standIn(); }
 
     void setLocalSourceEnabled(bool enabled) {
@@ -63,8 +51,6 @@ protected:
     static std::string sourceName(const base::RefPtr<KRRecord>& s) {
         return KRRecordCopyValue(s.get(), kKRSourceNameProperty).stringOr("(none)");
     }
-
-    base::RefPtr<KRKinroll> kinroll;
 };
 
 TEST_F(KRAccountsTest, TheLocalSourceIsListedWhenEnabledOrWhenNothingElseIs) {
