@@ -1,6 +1,18 @@
 # One static library per layer, its sources found by glob so that adding a class
 # needs no edit here. Include roots: Platform/ for the platform layers
 # (#include "Base/Object.h") and Framework/Sources/ for the framework.
+
+# Only the files that find resources in the source tree see its path, so that
+# the rest compile the same wherever the tree is.
+function(kr_pass_source_root srcs)
+  foreach(src IN LISTS srcs)
+    file(STRINGS ${src} uses REGEX "KR_SOURCE_ROOT" LIMIT_COUNT 1)
+    if(uses)
+      set_property(SOURCE ${src} APPEND PROPERTY COMPILE_DEFINITIONS KR_SOURCE_ROOT="${CMAKE_SOURCE_DIR}")
+    endif()
+  endforeach()
+endfunction()
+
 function(kr_add_layer name)
   cmake_parse_arguments(L "" "DIR" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
@@ -18,7 +30,7 @@ function(kr_add_layer name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/Platform ${CMAKE_SOURCE_DIR}/Framework/Sources)
   target_compile_options(${name} PRIVATE ${KR_WARNING_FLAGS})
-  target_compile_definitions(${name} PUBLIC KR_SOURCE_ROOT="${CMAKE_SOURCE_DIR}")
+  kr_pass_source_root("${srcs}")
   target_link_libraries(${name} PUBLIC ${L_DEPS})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   if(EXISTS ${CMAKE_SOURCE_DIR}/${L_DIR}/CMakeLists.txt)
@@ -43,6 +55,7 @@ function(kr_add_layer_tests name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  kr_pass_source_root("${srcs}")
   target_compile_options(${name} PRIVATE ${KR_WARNING_FLAGS})
   target_link_libraries(${name} PRIVATE ${T_DEPS} KRTesting GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
