@@ -63,6 +63,7 @@ struct IndexCase {
     const char* name;
     bool transliterated;
 };
+void PrintTo(const IndexCase& c, std::ostream* out) { *out << c.locale << " " << c.name; }
 class KRAdditionsIndexTest : public KRAdditionsTest, public testing::WithParamInterface<IndexCase> {};
 
 TEST_P(KRAdditionsIndexTest, NamesOfAScriptOutsideTheIndexAreTransliterated) {
