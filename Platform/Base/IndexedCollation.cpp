@@ -5,6 +5,8 @@
 
 #include <unicode/alphaindex.h>
 #include <unicode/coll.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
 
 namespace base {
 
@@ -15,8 +17,29 @@ struct IndexedCollation::Impl {
 };
 
 namespace {
+
 constexpr std::string_view kOtherSectionTitle = "#";
+
+// The scripts of the letters of the titles of the index's letter buckets (a
+// title such as "5劃" counts its ideograph, not its digit).
+std::set<int> letterScriptsOfLabels(icu::AlphabeticIndex& index, UErrorCode& status) {
+    std::set<int> scripts;
+    index.resetBucketIterator(status);
+    while (U_SUCCESS(status) && index.nextBucket(status)) {
+        if (index.getBucketLabelType() != U_ALPHAINDEX_NORMAL) continue;
+        const icu::UnicodeString& label = index.getBucketLabel();
+        for (int32_t i = 0; i < label.length(); i = label.moveIndex32(i, 1)) {
+            UChar32 c = label.char32At(i);
+            if (!u_isalpha(c)) continue;
+            UErrorCode scriptStatus = U_ZERO_ERROR;
+            UScriptCode script = uscript_getScript(c, &scriptStatus);
+            if (U_SUCCESS(scriptStatus)) scripts.insert(int(script));
+        }
+    }
+    return scripts;
 }
+
+}  // namespace
 
 Ref<IndexedCollation> IndexedCollation::currentCollation() {
     return collationForLocale(Locale::currentIdentifier());
@@ -30,6 +53,11 @@ IndexedCollation::IndexedCollation(std::string_view localeIdentifier) : m_impl(s
     icu::Locale locale = icu_support::localeFor(localeIdentifier);
     UErrorCode status = U_ZERO_ERROR;
     icu::AlphabeticIndex builder(locale, status);
+    // The own letters are read before the Latin ones are added.
+    if (U_SUCCESS(status)) {
+        UErrorCode lettersStatus = U_ZERO_ERROR;
+        m_ownLetterScripts = letterScriptsOfLabels(builder, lettersStatus);
+    }
     if (U_SUCCESS(status) && std::string_view(locale.getLanguage()) != "en")
         builder.addLabels(icu::Locale::getEnglish(), status);
     if (U_SUCCESS(status)) m_impl->index.reset(builder.buildImmutableIndex(status));
@@ -60,6 +88,8 @@ IndexedCollation::IndexedCollation(std::string_view localeIdentifier) : m_impl(s
 }
 
 IndexedCollation::~IndexedCollation() = default;
+
+bool IndexedCollation::isLatin() const { return m_ownLetterScripts.contains(USCRIPT_LATIN); }
 
 size_t IndexedCollation::sectionForSectionIndexTitleAtIndex(size_t indexTitleIndex) const {
     return std::min(indexTitleIndex, m_sectionTitles.size() - 1);

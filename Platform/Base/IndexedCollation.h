@@ -6,6 +6,11 @@
 // Sections: one per letter of the locale's index (for a locale whose script is
 // not Latin, the Latin letters as well), then "#" for everything else (digits,
 // symbols, letters of other scripts). Index titles are the section titles.
+//
+// The index's own letters are those of the locale alone, without the Latin
+// letters added beside them: they say which scripts the index is made of
+// (Latin for English or for Chinese indexed by Pinyin initials, kana for
+// Japanese, Han for Chinese indexed by stroke count).
 
 #include "Base/Object.h"
 #include "Base/Ref.h"
@@ -14,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +38,11 @@ public:
     // The section an index title leads to (an unknown title leads to the last).
     size_t sectionForSectionIndexTitleAtIndex(size_t indexTitleIndex) const;
     size_t sectionForString(std::string_view text) const;
+
+    // The ICU script codes of the letters of the index's own titles.
+    const std::set<int>& ownLetterScripts() const { return m_ownLetterScripts; }
+    // Whether the index's own letters are Latin ones.
+    bool isLatin() const;
 
     // The locale's order (<0, 0, >0); strings the locale's rules rank equal are
     // ordered by their code points, so only identical strings compare 0.
@@ -56,6 +67,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
     std::vector<std::string> m_sectionTitles;
+    std::set<int> m_ownLetterScripts;
 };
 
 }  // namespace base

@@ -15,6 +15,8 @@ namespace base {
 class TextServices {
 public:
     // ICU script codes used by callers.
+    static constexpr int kScriptHiragana = 20;
+    static constexpr int kScriptKatakana = 22;
     static constexpr int kScriptLatin = 25;
     static constexpr int kScriptUnknown = 103;
 

@@ -5,11 +5,8 @@
 #include "Base/ProcessSetting.h"
 #include "Base/StringUtilities.h"
 #include "Base/TextServices.h"
-#include "ContactsDatabase/KRPersonList.h"
 #include "ContactsDatabase/KRPersonNames.h"
-
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
+#include "ContactsDatabase/KRSortKey.h"
 
 #include <set>
 
@@ -20,28 +17,14 @@ namespace {
 struct IndexScriptsTag;
 using IndexScripts = base::ProcessSetting<std::set<int>, IndexScriptsTag>;
 
-bool isLettersOnly(std::string_view utf8) {
-    if (utf8.empty()) return false;
-    int32_t i = 0;
-    const auto length = static_cast<int32_t>(utf8.size());
-    while (i < length) {
-        UChar32 c;
-        U8_NEXT(utf8.data(), i, length, c);
-        if (c < 0 || !u_isalpha(c)) return false;
-    }
-    return true;
+// The scripts of the own letters of the contacts database's index for the
+// current locale (not the Latin letters every index carries beside them).
+std::set<int> indexScripts() {
+    return IndexScripts::getOrMake([] { return KRCollator::create()->indexedCollation().ownLetterScripts(); });
 }
 
-std::set<int> indexScripts() {
-    return IndexScripts::getOrMake([] {
-        std::set<int> scripts;
-        for (const std::string& title : KRKinrollCopySectionIndices(nullptr)) {
-            if (!isLettersOnly(title)) continue;
-            if (auto script = base::TextServices::scriptOfCharacter(KR_firstUTF32Character(title)))
-                scripts.insert(*script);
-        }
-        return scripts;
-    });
+bool isKanaIndex(const std::set<int>& scripts) {
+    return scripts.contains(base::TextServices::kScriptHiragana) || scripts.contains(base::TextServices::kScriptKatakana);
 }
 
 // Zhuyin when the current keyboard is a Zhuyin one, or when the active
@@ -85,7 +68,8 @@ bool KR_shouldTransliterateToLatin(std::string_view string) {
 
 std::string KR_stringByTransliteratingToPhoneticCharactersAsFamilyName(std::string_view string, bool familyName) {
     const std::vector<std::string> languages = base::Locale::preferredLanguages();
-    if (!languages.empty() && languages.front() == "ja") return KR_stringByTransliteratingToKana(string);
+    if ((!languages.empty() && languages.front() == "ja") || isKanaIndex(indexScripts()))
+        return KR_stringByTransliteratingToKana(string);
 
     const bool ideographsOnly = base::TextServices::isIdeographsOnly(string);
     if (ideographsOnly && prefersZhuyin()) return orReceiver(base::TextServices::zhuyin(string, familyName), string);

@@ -21,10 +21,12 @@ std::string KR_stringByTransliteratingToKana(std::string_view string);
 // YES when the contact list's index is Latin and the name's first character
 // is of a script the index does not have. The index is the contacts
 // database's for the current locale, read on first use and kept for the
-// process (the process reset forgets it).
+// process (the process reset forgets it); it is Latin when its own letters
+// are, not for the A-Z every index shows beside its own letters.
 bool KR_shouldTransliterateToLatin(std::string_view string);
-// Kana for Japanese users, Zhuyin or Pinyin for names of ideographs, Latin
-// for names in another script under a Latin index; else the string itself.
+// Kana for Japanese users and under a kana index, Zhuyin or Pinyin for names
+// of ideographs, Latin for names in another script under a Latin index; else
+// the string itself.
 std::string KR_stringByTransliteratingToPhoneticCharactersAsFamilyName(std::string_view string, bool familyName);
 // The contacts database's script and emoji tests.
 bool KR_containsNonLatinCharacters(std::string_view string);

@@ -4,6 +4,7 @@
 #include "Base/Locale.h"
 #include "Base/StringUtilities.h"
 #include "Base/TextServices.h"
+#include "ContactsDatabase/KRSortKey.h"
 #include "Testing/TestEnvironment.h"
 
 namespace {
@@ -41,14 +42,15 @@ TEST_F(KRAdditionsTest, LatinIndexTransliteratesOtherScriptsToTitleCaseDecompose
     EXPECT_EQ(phonetic("Anna"), "Anna");
 }
 
-TEST_F(KRAdditionsTest, EveryScriptOfTheIndexIsKeptAndTheIndexIsReadOnce) {
-    // The Russian index has Cyrillic and Latin letters (and "#"): neither
-    // script is transliterated, Greek is.
+TEST_F(KRAdditionsTest, ACyrillicIndexTransliteratesNothingAndTheIndexIsReadOnce) {
+    // The Russian index's own letters are Cyrillic; the Latin letters it also
+    // shows do not make it a Latin index, so no script is transliterated.
     useIndexOfLocale("ru_RU");
     EXPECT_FALSE(KR_shouldTransliterateToLatin("Иван"));
     EXPECT_EQ(phonetic("Иван"), "Иван");
     EXPECT_FALSE(KR_shouldTransliterateToLatin("Anna"));
-    EXPECT_TRUE(KR_shouldTransliterateToLatin("Ελένη"));
+    EXPECT_FALSE(KR_shouldTransliterateToLatin("Ελένη"));
+    EXPECT_EQ(phonetic("Ελένη"), "Ελένη");
 
     // A later change of locale is not seen: the index scripts are kept.
     useIndexOfLocale("en_US");
@@ -61,6 +63,7 @@ struct IndexCase {
     const char* name;
     bool transliterated;
 };
+void PrintTo(const IndexCase& c, std::ostream* out) { *out << c.locale << " " << c.name; }
 class KRAdditionsIndexTest : public KRAdditionsTest, public testing::WithParamInterface<IndexCase> {};
 
 TEST_P(KRAdditionsIndexTest, NamesOfAScriptOutsideTheIndexAreTransliterated) {
@@ -68,10 +71,43 @@ TEST_P(KRAdditionsIndexTest, NamesOfAScriptOutsideTheIndexAreTransliterated) {
     EXPECT_EQ(KR_shouldTransliterateToLatin(GetParam().name), GetParam().transliterated);
 }
 
-INSTANTIATE_TEST_SUITE_P(KanaAndHangulIndexes, KRAdditionsIndexTest,
-                         testing::Values(IndexCase{"ja_JP", "さくら", false}, IndexCase{"ja_JP", "Иван", true},
-                                         IndexCase{"ko_KR", "김민준", false}, IndexCase{"ko_KR", "さくら", true},
-                                         IndexCase{"en_US", "김민준", true}, IndexCase{"el_GR", "Ελένη", false}));
+// Only an index whose own letters are Latin transliterates: every index also
+// shows A-Z, which must not make a kana, Hangul, Greek or Cyrillic index Latin.
+// Simplified Chinese is indexed by Pinyin initials, traditional by strokes.
+INSTANTIATE_TEST_SUITE_P(
+    LatinIndexes, KRAdditionsIndexTest,
+    testing::Values(IndexCase{"en_US", "김민준", true}, IndexCase{"en_US", "山田", true},
+                    IndexCase{"en_US", "Zoë", false}, IndexCase{"fr_FR", "Иван", true}, IndexCase{"de_DE", "Ελένη", true},
+                    IndexCase{"tr_TR", "さくら", true}, IndexCase{"zh_CN", "Иван", true}));
+INSTANTIATE_TEST_SUITE_P(
+    OtherIndexes, KRAdditionsIndexTest,
+    testing::Values(IndexCase{"ja_JP", "さくら", false}, IndexCase{"ja_JP", "Иван", false},
+                    IndexCase{"ja_JP", "山田", false}, IndexCase{"ko_KR", "김민준", false},
+                    IndexCase{"ko_KR", "さくら", false}, IndexCase{"el_GR", "Ελένη", false},
+                    IndexCase{"el_GR", "Иван", false}, IndexCase{"ru_RU", "김민준", false},
+                    IndexCase{"uk_UA", "Anna", false}, IndexCase{"ar_EG", "Иван", false},
+                    IndexCase{"he_IL", "Ελένη", false}, IndexCase{"zh_TW", "Иван", false}));
+
+// Under a Japanese index a kanji name is read in kana, never in Pinyin, so it
+// is placed in the kana section of its reading.
+TEST_F(KRAdditionsTest, KanjiUnderAJapaneseIndexIsReadInKana) {
+    if (!base::JapaneseTokenizer::shared().isAvailable()) GTEST_SKIP() << "no Japanese dictionary installed";
+    useIndexOfLocale("ja_JP");
+    base::KeyboardInputModes::setActiveVariants({"Pinyin"});
+    const std::string family = phonetic("山田", true), given = phonetic("太郎");
+    EXPECT_NE(family, base::TextServices::pinyin("山田", true));
+    EXPECT_EQ(family, "ヤマダ");
+    EXPECT_EQ(given, "タロウ");
+
+    base::Ref<KRCollator> japanese = KRCollator::create("ja_JP");
+    KRSortNameFields name;
+    name.firstName = "太郎";
+    name.lastName = "山田";
+    name.firstNamePhonetic = given;
+    name.lastNamePhonetic = family;
+    KRPersonSortData data = KRComputePersonSortData(name, 1, *japanese);
+    EXPECT_EQ(japanese->sectionHeaders()[data.sectionIndex], "や") << data.sortString;
+}
 
 TEST_F(KRAdditionsTest, JapaneseUsersGetKanaForEveryName) {
     if (!base::JapaneseTokenizer::shared().isAvailable()) GTEST_SKIP() << "no Japanese dictionary installed";

@@ -3,6 +3,7 @@
 #include "Testing/TestEnvironment.h"
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -72,6 +73,74 @@ TEST_F(KRAddressFormatTests, CountriesFollowTheirPostalConventions) {
     EXPECT_EQ(ae->get("FORMAT").stringOr().find("ZIP"), std::string::npos);
     EXPECT_FALSE(ae->contains("ZIP"));
     EXPECT_EQ(ae->get("State").stringOr(), "Emirate");
+}
+
+// A sample address (7 Main Street, 12345 Town, Region) written by a country's
+// "FORMAT", without the country line; the house number goes where the
+// country writes it.
+std::string sampleAddress(const base::Dictionary& format) {
+    const bool numberFirst = format.get("STREET_NUMBER_BEFORE_NAME").asBoolean().value_or(false);
+    const std::map<std::string, std::string> parts = {
+        {"Street", numberFirst ? "7 Main Street" : "Main Street 7"}, {"ZIP", "12345"}, {"City", "Town"}, {"State", "Region"}};
+    std::string text;
+    for (const auto& line : templateLines(format.get("FORMAT").stringOr())) {
+        std::string written;
+        for (const std::string& token : line) {
+            auto part = parts.find(token);
+            if (part != parts.end()) written += (written.empty() ? "" : " ") + part->second;
+        }
+        if (!written.empty()) text += (text.empty() ? "" : "\n") + written;
+    }
+    return text;
+}
+
+// Postcode, region, house number and the order of postcode and town, as the
+// postal conventions of each country write them.
+TEST_F(KRAddressFormatTests, SampleAddressesFollowEachCountrysConventions) {
+    struct Case {
+        const char* code;
+        const char* sample;
+    } cases[] = {
+        // The postcode on its own line before the town.
+        {"mu", "7 Main Street\n12345\nTown"},
+        {"om", "7 Main Street\n12345\nTown"},
+        {"am", "Main Street 7\n12345\nTown\nRegion"},
+        // The postcode before the town on one line.
+        {"tz", "7 Main Street\n12345 Town"},
+        {"kw", "7 Main Street\n12345 Town"},
+        {"zm", "7 Main Street\n12345 Town"},
+        {"gn", "Main Street 7\n12345 Town"},
+        {"kg", "Main Street 7\n12345 Town"},
+        {"ad", "Main Street 7\n12345 Town"},
+        {"az", "Main Street 7\n12345 Town"},
+        {"ne", "Main Street 7\n12345 Town"},
+        {"xk", "Main Street 7\n12345 Town"},
+        // The postcode after the town.
+        {"jo", "7 Main Street\nTown 12345"},
+        {"sd", "7 Main Street\nTown\n12345"},
+        {"ps", "Main Street 7\nTown\n12345"},
+        // No postcodes.
+        {"bf", "Main Street 7\nTown"},
+        {"ug", "7 Main Street\nTown"},
+        {"bj", "Main Street 7\nTown"},
+        {"cd", "Main Street 7\nTown\nRegion"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const base::Dictionary* format = KRGetLocalizedAddressFormatDictionaryForCountryCode(c.code);
+        ASSERT_NE(format, nullptr);
+        EXPECT_EQ(sampleAddress(*format), c.sample);
+        // Every part it writes can be edited.
+        for (const char* key : {"ZIP", "State"}) {
+            EXPECT_EQ(format->get("FORMAT").stringOr().find(key) != std::string::npos,
+                      format->get("EDIT_FORMAT").stringOr().find(key) != std::string::npos)
+                << key;
+        }
+    }
+    // Mauritian postcodes may hold letters.
+    const base::Dictionary* zip = KRCGetPreferredKeyboardSettingsForCountryCodeAndAddressPartKey("mu", "ZIP");
+    ASSERT_NE(zip, nullptr);
+    EXPECT_EQ(zip->get("fmt").stringOr(), "alpha");
 }
 
 // What the formatter and both editors rely on, checked over every country.

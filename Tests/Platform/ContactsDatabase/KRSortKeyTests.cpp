@@ -82,4 +82,24 @@ TEST_F(KRSortKeyTests, PhoneticAndTransliteratedNamesSortByTheirReading) {
     EXPECT_EQ(data.sectionKey, chinese->sectionHeaderSortKeys()[data.sectionIndex]);
 }
 
+// A Han name is read in Pinyin under a Chinese index of Pinyin initials, and
+// never under a Japanese index, which has no Latin letters of its own.
+TEST_F(KRSortKeyTests, HanNamesAreReadInPinyinOnlyUnderAChineseIndex) {
+    struct Case {
+        const char* locale;
+        const char* sortString;
+        const char* header;
+    } cases[] = {
+        {"zh_CN", "wáng xiǎo míng", "W"},
+        {"ja_JP", "王 小明", "#"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        base::Ref<KRCollator> collator = KRCollator::create(c.locale);
+        KRPersonSortData data = KRComputePersonSortData(person("小明", "王"), 1, *collator);
+        EXPECT_EQ(data.sortString, c.sortString);
+        EXPECT_EQ(collator->sectionHeaders()[data.sectionIndex], c.header);
+    }
+}
+
 }  // namespace
