@@ -25,7 +25,7 @@ void BM_ReadEveryValueOfAUnifiedContact(benchmark::State& state) {
     const std::string directory = mkdtemp(pattern);
     KRInitialize();
     KRTestSetDatabaseHomeDirectory(directory);
-    base::Ref<KRKinroll> kinroll = base::adoptRef(KRKinrollCreateWithOptions(nullptr));
+    base::Ref<KRKinroll> kinroll = KRKinrollCreateWithOptions(nullptr).releaseNonNull();
     std::vector<base::Ref<KPMutableContact>> cards;
     for (int i = 0; i < 3; ++i) {
         const std::string n = std::to_string(i);

@@ -29,8 +29,8 @@ private:
 };
 
 void addPerson(KRKinrollRef db, int i) {
-    base::Ref<KRRecord> person = base::adoptRef(KRPersonCreate());
-    base::Ref<KRMultiValue> phones = base::adoptRef(KRMultiValueCreateMutable(kKRMultiStringPropertyType));
+    base::Ref<KRRecord> person = KRPersonCreate();
+    base::Ref<KRMultiValue> phones = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
     KRMultiValueAddValueAndLabel(phones.ptr(), base::Value("+1 555 " + std::to_string(1000000 + i)), kKRPersonPhoneMobileLabel,
                                  nullptr);
     KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value("First" + std::to_string(i)));
@@ -43,12 +43,12 @@ void BM_BulkInsertOneSave(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         ScratchDirectory dir;
-        base::Ref<KRKinroll> db = base::adoptRef(KRKinrollCreateWithDatabaseDirectory(dir.path()));
+        base::Ref<KRKinroll> db = KRKinrollCreateWithDatabaseDirectory(dir.path()).releaseNonNull();
         state.ResumeTiming();
         for (int i = 0; i < kBulkPeople; ++i) addPerson(db.ptr(), i);
         if (!KRKinrollSave(db.ptr())) state.SkipWithError("save failed");
         state.PauseTiming();
-        db = base::adoptRef(KRKinrollCreateWithDatabaseDirectory(dir.path()));  // drop the cache outside the timing
+        db = KRKinrollCreateWithDatabaseDirectory(dir.path()).releaseNonNull();  // drop the cache outside the timing
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kBulkPeople);
@@ -57,7 +57,7 @@ BENCHMARK(BM_BulkInsertOneSave)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SinglePersonSave(benchmark::State& state) {
     ScratchDirectory dir;
-    base::Ref<KRKinroll> db = base::adoptRef(KRKinrollCreateWithDatabaseDirectory(dir.path()));
+    base::Ref<KRKinroll> db = KRKinrollCreateWithDatabaseDirectory(dir.path()).releaseNonNull();
     for (int i = 0; i < 1000; ++i) addPerson(db.ptr(), i);
     KRKinrollSave(db.ptr());
     int i = 1000;

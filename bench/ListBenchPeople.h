@@ -65,18 +65,18 @@ private:
 inline bool seedPeople(KRKinrollRef kinroll, int count) {
     NameGenerator names;
     for (int i = 0; i < count; ++i) {
-        base::Ref<KRRecord> person = base::adoptRef(KRPersonCreate());
+        base::Ref<KRRecord> person = KRPersonCreate();
         std::string last = names.lastName();
         const std::string first = names.firstName();
         if (i % 100 == 99) last = std::to_string(i % 10) + last;
         KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value(first));
         KRRecordSetValue(person.ptr(), kKRPersonLastNameProperty, base::Value(last));
-        base::Ref<KRMultiValue> phones = base::adoptRef(KRMultiValueCreateMutable(kKRMultiStringPropertyType));
+        base::Ref<KRMultiValue> phones = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
         KRMultiValueAddValueAndLabel(phones.ptr(), base::Value("+1 555 " + std::to_string(1000000 + i)),
                                      kKRPersonPhoneMobileLabel, nullptr);
         KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, base::Value(base::RefPtr<base::Object>(phones.ptr())));
         if (i % 2 == 0) {
-            base::Ref<KRMultiValue> emails = base::adoptRef(KRMultiValueCreateMutable(kKRMultiStringPropertyType));
+            base::Ref<KRMultiValue> emails = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
             KRMultiValueAddValueAndLabel(emails.ptr(), base::Value(first + "." + last + "@example.org"), kKRHomeLabel,
                                          nullptr);
             KRRecordSetValue(person.ptr(), kKRPersonEmailProperty,

@@ -66,7 +66,7 @@ public:
         if (found != m_databases.end()) return found->second;
         std::string directory = (m_root / ("people-" + std::to_string(people))).string();
         {
-            base::Ref<KRKinroll> kinroll = base::adoptRef(KRKinrollCreateWithDatabaseDirectory(directory));
+            base::Ref<KRKinroll> kinroll = KRKinrollCreateWithDatabaseDirectory(directory).releaseNonNull();
             if (!list_bench::seedPeople(kinroll.ptr(), people)) std::abort();
         }
         base::RunLoop::main().reset();  // change callbacks nobody listens to
@@ -113,7 +113,7 @@ private:
 };
 
 base::Ref<KRKinroll> openKinroll(const std::string& directory) {
-    return base::adoptRef(KRKinrollCreateWithDatabaseDirectory(directory));
+    return KRKinrollCreateWithDatabaseDirectory(directory).releaseNonNull();
 }
 
 // ---- The bare SQLite reads of the same rows

@@ -28,7 +28,7 @@ BENCHMARK(BM_MonogramCachedHit);
 // The record path: the preferred person for the image, no picture, then the initials.
 static void BM_MonogramOfAPersonRecord(benchmark::State& state) {
     auto monogrammer = KRMonogrammer::initWithStyle_diameter(0, 40);
-    base::Ref<KRRecord> person = base::adoptRef(KRPersonCreate());
+    base::Ref<KRRecord> person = KRPersonCreate();
     KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value("anna"));
     KRRecordSetValue(person.ptr(), kKRPersonLastNameProperty, base::Value("smith"));
     for (auto _ : state) benchmark::DoNotOptimize(monogrammer->monogramForPerson(person.ptr()));

@@ -42,17 +42,17 @@ struct Database {
         if (!mkdtemp(pattern.data())) std::abort();
         directory = pattern;
         KRInitialize();
-        kinroll = base::adoptRefPtr(KRKinrollCreateWithDatabaseDirectory(directory));
+        kinroll = KRKinrollCreateWithDatabaseDirectory(directory);
         // Deterministic names: every first name with every last name and a number.
         for (int i = 0; i < kPeople; ++i) {
-            base::Ref<KRRecord> person = base::adoptRef(KRPersonCreate());
+            base::Ref<KRRecord> person = KRPersonCreate();
             KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value(std::string(kFirst[i % 20])));
             KRRecordSetValue(person.ptr(), kKRPersonLastNameProperty,
                              base::Value(std::string(kLast[(i / 20) % 20]) + std::to_string(i / 400)));
             KRKinrollAddRecord(kinroll.get(), person.ptr());
         }
         if (!KRKinrollSave(kinroll.get())) std::abort();
-        kinroll = base::adoptRefPtr(KRKinrollCreateWithDatabaseDirectory(directory));
+        kinroll = KRKinrollCreateWithDatabaseDirectory(directory);
         sqlite3_open_v2((std::filesystem::path(directory) / "Kinroll.sqlitedb").c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
     }
     ~Database() {
@@ -72,7 +72,7 @@ void BM_SectionOffsets(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         // A commit of another handle: a new generation, read from scratch.
-        auto writer = base::adoptRef(KRKinrollCreateWithDatabaseDirectory(db.directory));
+        auto writer = KRKinrollCreateWithDatabaseDirectory(db.directory).releaseNonNull();
         KRKinrollSave(writer.ptr());
         state.ResumeTiming();
         auto offsets = KRCopyArrayOfSectionListOffsets(db.kinroll.get(), 1);
@@ -99,14 +99,14 @@ BENCHMARK(BM_FloorGroupedSectionCount)->Unit(benchmark::kMillisecond);
 void BM_PageOf75(benchmark::State& state) {
     Database& db = database();
     // The loader's own handle, after the model read the offsets.
-    auto loader = base::adoptRef(KRKinrollCreateWithDatabaseDirectory(db.directory));
+    auto loader = KRKinrollCreateWithDatabaseDirectory(db.directory).releaseNonNull();
     (void)KRCopyArrayOfSectionListOffsets(db.kinroll.get(), 1);
     for (auto _ : state) {
         auto rows = KRCopyArrayOfPreferredNamePeopleAtOffset(loader.ptr(), state.range(0), kPage, 1);
         if (rows.size() != kPage) state.SkipWithError("short page");
         benchmark::DoNotOptimize(rows);
         state.PauseTiming();
-        loader = base::adoptRef(KRKinrollCreateWithDatabaseDirectory(db.directory));  // rows not cached
+        loader = KRKinrollCreateWithDatabaseDirectory(db.directory).releaseNonNull();  // rows not cached
         state.ResumeTiming();
     }
 }
@@ -116,7 +116,7 @@ BENCHMARK(BM_PageOf75)->Arg(0)->Arg(50000)->Arg(99925)->Unit(benchmark::kMicrose
 // handle that has read pages before (its statements are prepared).
 void BM_RowsPageOf75(benchmark::State& state) {
     Database& db = database();
-    auto loader = base::adoptRef(KRKinrollCreateWithDatabaseDirectory(db.directory));
+    auto loader = KRKinrollCreateWithDatabaseDirectory(db.directory).releaseNonNull();
     (void)KRCopyArrayOfSectionListOffsets(db.kinroll.get(), 1);
     (void)KRCCopyArrayOfPreferredNamePeopleForRowsAtOffset(loader.ptr(), 0, kPage, 1);
     for (auto _ : state) {

@@ -67,18 +67,18 @@ const SamplePerson kSamplePeople[] = {
 
 bool seed(KRKinrollRef db) {
     for (const SamplePerson& s : kSamplePeople) {
-        base::Ref<KRRecord> person = base::adoptRef(KRPersonCreate());
+        base::Ref<KRRecord> person = KRPersonCreate();
         bool ok = true;
         if (s.first) ok = ok && KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value(s.first));
         if (s.last) ok = ok && KRRecordSetValue(person.ptr(), kKRPersonLastNameProperty, base::Value(s.last));
         if (s.organization) ok = ok && KRRecordSetValue(person.ptr(), kKRPersonOrganizationProperty, base::Value(s.organization));
         if (!s.first && !s.last) ok = ok && KRRecordSetValue(person.ptr(), kKRPersonKindProperty, base::Value(kKRPersonKindOrganization));
 
-        base::Ref<KRMultiValue> phones = base::adoptRef(KRMultiValueCreateMutable(kKRMultiStringPropertyType));
+        base::Ref<KRMultiValue> phones = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
         KRMultiValueAddValueAndLabel(phones.ptr(), base::Value(s.phone), s.phoneLabel, nullptr);
         ok = ok && KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, base::Value(base::RefPtr<base::Object>(phones.ptr())));
         if (s.email) {
-            base::Ref<KRMultiValue> emails = base::adoptRef(KRMultiValueCreateMutable(kKRMultiStringPropertyType));
+            base::Ref<KRMultiValue> emails = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
             KRMultiValueAddValueAndLabel(emails.ptr(), base::Value(s.email), kKRHomeLabel, nullptr);
             ok = ok && KRRecordSetValue(person.ptr(), kKRPersonEmailProperty, base::Value(base::RefPtr<base::Object>(emails.ptr())));
         }
@@ -87,7 +87,7 @@ bool seed(KRKinrollRef db) {
                                  {std::string(kKRPersonAddressZIPKey), base::Value(s.zip)},
                                  {std::string(kKRPersonAddressCountryKey), base::Value(s.country)},
                                  {std::string(kKRPersonAddressCountryCodeKey), base::Value(s.countryCode)}};
-        base::Ref<KRMultiValue> addresses = base::adoptRef(KRMultiValueCreateMutable(kKRMultiDictionaryPropertyType));
+        base::Ref<KRMultiValue> addresses = KRMultiValueCreateMutable(kKRMultiDictionaryPropertyType);
         KRMultiValueAddValueAndLabel(addresses.ptr(), base::Value(std::move(address)), kKRHomeLabel, nullptr);
         ok = ok && KRRecordSetValue(person.ptr(), kKRPersonAddressProperty, base::Value(base::RefPtr<base::Object>(addresses.ptr())));
         ok = ok && KRKinrollAddRecord(db, person.ptr());
@@ -132,7 +132,7 @@ std::string databaseDirectory(int argc, char** argv) {
 int showDatabase(const std::string& directory) {
     KRInitialize();
     base::RefPtr<KRError> error;
-    base::RefPtr<KRKinroll> db = base::adoptRefPtr(KRKinrollCreateWithDatabaseDirectory(directory, &error));
+    base::RefPtr<KRKinroll> db = KRKinrollCreateWithDatabaseDirectory(directory, &error);
     if (!db) {
         std::fprintf(stderr, "Cannot open the contacts database: %s\n", error ? error->errorDescription().c_str() : "");
         return 1;
@@ -146,7 +146,7 @@ int showDatabase(const std::string& directory) {
 // with its linked people, its full name and each labelled value, phone
 // numbers in their display form and addresses written as their country does.
 void showContact(const std::string& directory) {
-    base::RefPtr<KRKinroll> db = base::adoptRefPtr(KRKinrollCreateWithDatabaseDirectory(directory));
+    base::RefPtr<KRKinroll> db = KRKinrollCreateWithDatabaseDirectory(directory);
     if (!db) return;
     auto people = KRKinrollCopyArrayOfAllPeople(db.get());
     if (people.empty()) return;
@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
     if (status == 0) {
         // The contacts in sections through the list model, a screen of rows at a time.
         base::RefPtr<KRKinroll> db =
-            base::adoptRefPtr(KRKinrollCreateWithDatabaseDirectory(databaseDirectory(argc, argv)));
+            KRKinrollCreateWithDatabaseDirectory(databaseDirectory(argc, argv));
         if (db) {
             base::Ref<KRModel> model = KRModel::initWithKinroll(db.get());
             const KRModelSectionList& sections = model->displayedMemberSectionLists();
@@ -259,7 +259,7 @@ int main(int argc, char** argv) {
     if (status == 0) {
         // The accounts and sources, and each contact's photo or monogram as a PNG file.
         const std::string directory = databaseDirectory(argc, argv);
-        base::RefPtr<KRKinroll> db = base::adoptRefPtr(KRKinrollCreateWithDatabaseDirectory(directory));
+        base::RefPtr<KRKinroll> db = KRKinrollCreateWithDatabaseDirectory(directory);
         if (!db) status = 1;
         else {
             listAccounts(db.get());

@@ -91,7 +91,7 @@ bool addAccount(KRKinrollRef kinroll, KRRecordRef account, svc::AccountsStore* s
     std::optional<svc::AccountType> accountType;
     if (!account) {
         identifier = std::string(KRAccountIdentifierLocal);
-        source = base::adoptRefPtr(KRKinrollCopyLocalSource(kinroll));
+        source = KRKinrollCopyLocalSource(kinroll);
     } else {
         auto accountIdentifier = KRAccountCopyIdentifier(account);
         if (!accountIdentifier) {
@@ -140,12 +140,12 @@ void KRCopyAccountInformation(KRKinrollRef kinroll, std::vector<std::string>* id
     for (const base::Ref<KRRecord>& account : KRKinrollCopyArrayOfAllAccounts(kinroll))
         addedAny |= addAccount(kinroll, account.ptr(), store.get(), lists);
 
-    base::RefPtr<KRRecord> local = base::adoptRefPtr(KRKinrollCopyLocalSource(kinroll));
+    base::RefPtr<KRRecord> local = KRKinrollCopyLocalSource(kinroll);
     if (isEnabled(local.get()) || !addedAny) addAccount(kinroll, nullptr, store.get(), lists);
 }
 
 std::string KRAccountPrimarySourceNameForPerson(KRRecordRef person, svc::AccountsStore* givenStore) {
-    base::RefPtr<KRRecord> source = base::adoptRefPtr(KRPersonCopySource(person));
+    base::RefPtr<KRRecord> source = KRPersonCopySource(person);
     if (!source) return text("UNKNOWN_SOURCE_STRING");
     auto identifier = KRKinrollCopyAccountIdentifierForSource(KRRecordGetKinroll(source.get()), source.get());
     if (!identifier) return svc::Capabilities::get().modelName();

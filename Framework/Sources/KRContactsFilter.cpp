@@ -132,7 +132,7 @@ bool KRContactsFilter::isEditable() {
             if (!KRSourceIsContentReadonly(source.ptr())) return true;
     if (m_groups)
         for (const base::Ref<KRRecord>& group : *m_groups) {
-            base::RefPtr<KRRecord> source = base::adoptRefPtr(KRGroupCopySource(group.ptr()));
+            base::RefPtr<KRRecord> source = KRGroupCopySource(group.ptr());
             if (source && !KRSourceIsContentReadonly(source.get())) return true;
         }
     return false;
@@ -150,7 +150,7 @@ void KRContactsFilter::_getWritableSource_andGroup(KRRecordRef* sourceOut, KRRec
     *groupOut = nullptr;
     if (isDirectory()) return;
     base::RefPtr<KRRecord> databaseDefault;
-    if (m_kinroll) databaseDefault = base::adoptRefPtr(KRKinrollCopyDefaultSource(m_kinroll.get()));
+    if (m_kinroll) databaseDefault = KRKinrollCopyDefaultSource(m_kinroll.get());
 
     KRRecordRef taken = nullptr;
     bool accountDefaultTaken = false;
@@ -172,7 +172,7 @@ void KRContactsFilter::_getWritableSource_andGroup(KRRecordRef* sourceOut, KRRec
         for (const base::Ref<KRRecord>& source : *list) consider(source.ptr());
     if (!done && m_groups) {
         for (const base::Ref<KRRecord>& group : *m_groups) {
-            base::RefPtr<KRRecord> source = base::adoptRefPtr(KRGroupCopySource(group.ptr()));
+            base::RefPtr<KRRecord> source = KRGroupCopySource(group.ptr());
             // The group record keeps its source alive through its handle.
             if (consider(source.get())) *groupOut = group.ptr();
         }
@@ -292,7 +292,7 @@ base::Ref<KRContactsFilter> KRContactsFilter::newContactsFilterFromDictionaryRep
     Records groups;
     for (base::Ref<KRRecord>& group : KRKinrollCopyArrayOfAllGroups(kinroll)) {
         if (excludedGroups.count(group->recordID())) continue;
-        base::RefPtr<KRRecord> source = base::adoptRefPtr(KRGroupCopySource(group.ptr()));
+        base::RefPtr<KRRecord> source = KRGroupCopySource(group.ptr());
         // Groups of shown sources are covered by their source.
         if (source && !contains(shown, source.get())) groups.push_back(std::move(group));
     }

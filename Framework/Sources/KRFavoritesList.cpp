@@ -15,7 +15,7 @@ base::RefPtr<KRFavoritesList> KRFavoritesList::sharedInstanceWithKinroll(KRKinro
     if (auto existing = Shared::get()) return existing->ptr();
     base::RefPtr<KRKinroll> handle = kinroll;
     if (!handle) {
-        handle = base::adoptRefPtr(KRKinrollCreateWithOptions(nullptr));
+        handle = KRKinrollCreateWithOptions(nullptr);
         if (!handle) {
             KR_LOG_ERROR("could not open the contacts database for the favourites list");
             return nullptr;

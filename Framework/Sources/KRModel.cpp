@@ -204,7 +204,7 @@ void KRModel::State::loadMembersInBackground(const std::shared_ptr<State>& state
     }
 
     if (!state->backgroundKinroll || state->backgroundKinrollInvalidated) {
-        state->backgroundKinroll = base::adoptRefPtr(KRKinrollCreateWithDatabaseDirectory(state->directory));
+        state->backgroundKinroll = KRKinrollCreateWithDatabaseDirectory(state->directory);
         state->backgroundKinrollInvalidated = false;
     }
     std::optional<Rows> rows;
@@ -263,7 +263,7 @@ KRModel::~KRModel() {
 
 void KRModel::_cacheMeID() {
     m_meID = kKRRecordInvalidID;
-    if (base::RefPtr<KRRecord> me = base::adoptRefPtr(KRKinrollCopyMe(m_kinroll.ptr()))) m_meID = me->recordID();
+    if (base::RefPtr<KRRecord> me = KRKinrollCopyMe(m_kinroll.ptr())) m_meID = me->recordID();
 }
 
 // ---- Filters and selection

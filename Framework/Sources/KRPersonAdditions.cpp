@@ -157,7 +157,7 @@ void KRPersonAdditions::person_allowsLabels_customLabels_forProperty(KRRecordRef
     bool labels = true;
     bool custom = true;
     if (person) {
-        base::RefPtr<KRRecord> source = base::adoptRefPtr(KRPersonCopySource(person));
+        base::RefPtr<KRRecord> source = KRPersonCopySource(person);
         KRPolicyRef policy = source ? KRSourceGetPolicy(source.get()) : nullptr;
         if (policy) {
             if (std::optional<base::Dictionary> supported =

@@ -70,7 +70,7 @@ bool KRRecordMerger::mergeMultiValueProperty_fromRecord_intoRecord(KRPropertyID 
     for (KRIndex index = 0; index < KRMultiValueGetCount(stored.get()); ++index)
         _addValue_withProperty_toExistingValues(KRMultiValueCopyValueAtIndex(stored.get(), index), property, existing);
 
-    base::Ref<KRMultiValue> copy = base::adoptRef(KRMultiValueCreateMutableCopy(stored.get()));
+    base::Ref<KRMultiValue> copy = KRMultiValueCreateMutableCopy(stored.get());
     bool appended = false;
     for (KRIndex index = 0; index < KRMultiValueGetCount(source.get()); ++index)
         appended |= _addMultiValueEntry_atIndex_toMultiValue_withProperty_existingValues(source.get(), index,

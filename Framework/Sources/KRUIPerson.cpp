@@ -34,7 +34,7 @@ KRUIPerson::KRUIPerson(KRRecordRef record, RefPtr<KRRecord> source, RefPtr<KRKin
 
 RefPtr<KRUIPerson> KRUIPerson::initWithKRPerson(KRRecordRef record) {
     if (!record) return nullptr;
-    RefPtr<KRRecord> source = base::adoptRefPtr(KRPersonCopySource(record));
+    RefPtr<KRRecord> source = KRPersonCopySource(record);
     RefPtr<KRKinroll> kinroll = kinrollOfSource(source);
     return base::adoptRefPtr(new KRUIPerson(record, std::move(source), std::move(kinroll)));
 }
@@ -45,19 +45,19 @@ RefPtr<KRUIPerson> KRUIPerson::initWithKRRecordID_fromKinroll(KRRecordID recordI
 }
 
 Ref<KRUIPerson> KRUIPerson::person() {
-    RefPtr<KRRecord> record = base::adoptRefPtr(KRPersonCreate());
+    RefPtr<KRRecord> record = KRPersonCreate();
     return initWithKRPerson(record.get()).releaseNonNull();
 }
 
 Ref<KRUIPerson> KRUIPerson::personInSource(KRRecordRef source) {
     KR_ASSERT(source, "Expected a valid source to create a person in");
-    RefPtr<KRRecord> record = base::adoptRefPtr(KRPersonCreateInSource(source));
+    RefPtr<KRRecord> record = KRPersonCreateInSource(source);
     return initWithKRPerson(record.get()).releaseNonNull();
 }
 
 Ref<KRUIPerson> KRUIPerson::personInKinroll(KRKinrollRef kinroll) {
     KR_ASSERT(kinroll, "Expected a valid database to create a person in");
-    RefPtr<KRRecord> source = base::adoptRefPtr(KRKinrollCopyDefaultSource(kinroll));
+    RefPtr<KRRecord> source = KRKinrollCopyDefaultSource(kinroll);
     // The record stays out of the handle until addToKinroll: added here, an
     // abandoned new contact would be stored, empty, by the next save of anything.
     return personInSource(source.get());
@@ -128,11 +128,11 @@ Ref<KRUIPerson> KRUIPerson::wrapperOf(RefPtr<KRRecord> other) const {
 }
 
 Ref<KRUIPerson> KRUIPerson::preferredPersonForName() const {
-    return wrapperOf(base::adoptRefPtr(KRPersonCopyPreferredLinkedPersonForName(record())));
+    return wrapperOf(KRPersonCopyPreferredLinkedPersonForName(record()));
 }
 
 Ref<KRUIPerson> KRUIPerson::preferredPersonForPhoto() const {
-    return wrapperOf(base::adoptRefPtr(KRPersonCopyPreferredLinkedPersonForImage(record())));
+    return wrapperOf(KRPersonCopyPreferredLinkedPersonForImage(record()));
 }
 
 void KRUIPerson::setAsPreferredPersonForName() {
@@ -149,7 +149,7 @@ std::optional<std::string> KRUIPerson::preferredName() const {
 
 bool KRUIPerson::isMeCard() const {
     if (!m_kinroll) return false;
-    RefPtr<KRRecord> me = base::adoptRefPtr(KRKinrollCopyMe(m_kinroll.get()));
+    RefPtr<KRRecord> me = KRKinrollCopyMe(m_kinroll.get());
     if (!me) return false;
     const std::vector<Ref<KRRecord>> linkedWithMe = KRPersonCopyArrayOfAllLinkedPeople(me.get());
     return std::ranges::any_of(linkedPeople(), [&](const Ref<KRUIPerson>& person) {
@@ -187,10 +187,10 @@ bool KRUIPerson::isReadonly() const {
 }
 
 KRPolicyRef KRUIPerson::policy() const {
-    RefPtr<KRRecord> current = base::adoptRefPtr(KRPersonCopySource(record()));
+    RefPtr<KRRecord> current = KRPersonCopySource(record());
     if (current) return KRSourceGetPolicy(current.get());
     if (!m_kinroll) return nullptr;
-    RefPtr<KRRecord> fallback = base::adoptRefPtr(KRKinrollCopyDefaultSource(m_kinroll.get()));
+    RefPtr<KRRecord> fallback = KRKinrollCopyDefaultSource(m_kinroll.get());
     // The policy belongs to the source, which the handle keeps.
     return fallback ? KRSourceGetPolicy(fallback.get()) : nullptr;
 }
@@ -330,7 +330,7 @@ bool KRUIPerson::_updatePersonKindFromNamePreserveOrganizationKind(bool preserve
 bool KRUIPerson::addToKinroll(KRKinrollRef kinroll) {
     if (m_kinroll.get() != kinroll) {
         m_kinroll = kinroll;
-        m_source = kinroll ? base::adoptRefPtr(KRKinrollCopyDefaultSource(kinroll)) : nullptr;
+        m_source = kinroll ? KRKinrollCopyDefaultSource(kinroll) : nullptr;
     }
     return KRKinrollAddRecord(kinroll, record());
 }

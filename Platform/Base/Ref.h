@@ -8,6 +8,7 @@
 // A new object comes with a count of 1: take it with adoptRef (or makeRef).
 // Constructing a Ref or RefPtr from a raw pointer retains it.
 
+#include "Base/Assert.h"
 #include "Base/Object.h"
 
 #include <cstddef>
@@ -69,8 +70,12 @@ public:
     T* leakRef() noexcept { T* p = m_ptr; m_ptr = nullptr; return p; }
     // Takes over a pointer whose count the caller owns.
     static RefPtr adopt(T* object) noexcept { RefPtr r; r.m_ptr = object; return r; }
-    // A non-empty Ref; the caller has checked.
-    Ref<T> releaseNonNull() { T* p = leakRef(); return Ref<T>(*p, Ref<T>::Adopt); }
+    // Hands the reference over as a Ref; an empty one is a programming error.
+    Ref<T> releaseNonNull() {
+        KR_ASSERT(m_ptr, "an empty reference cannot become a Ref");
+        T* p = leakRef();
+        return Ref<T>(*p, Ref<T>::Adopt);
+    }
 
 private:
     T* m_ptr = nullptr;

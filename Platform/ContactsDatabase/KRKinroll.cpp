@@ -267,7 +267,7 @@ bool KRKinroll::addRecord(KRRecord* record, KRErrorOut error) {
     if (record->recordType() != kKRPersonType && record->recordType() != kKRGroupType)
         return fail(error, KRErrorCode::InvalidArgument, "only persons and groups can be added");
     RefPtr<KRRecord> source = record->source();
-    if (!source) source = adoptRefPtr(KRKinrollCopyDefaultSource(this));
+    if (!source) source = KRKinrollCopyDefaultSource(this);
     if (!source || source->kinroll() != this)
         return fail(error, KRErrorCode::WrongDatabase, "the record's source belongs to another database");
     if (source->sourceAttributes().readOnly)
@@ -557,24 +557,24 @@ std::string xdgDataHome() {
     return (std::filesystem::path(home && *home ? home : "/tmp") / ".local" / "share").string();
 }
 
-KRKinrollRef openDefault(int policy, KRErrorOut error) {
+base::RefPtr<KRKinroll> openDefault(int policy, KRErrorOut error) {
     KRAuthorizationStatus status = KRKinrollGetAuthorizationStatus();
     if (status == kKRAuthorizationStatusDenied || status == kKRAuthorizationStatusRestricted) {
         fail(error, KRErrorCode::NotAuthorized, "access to contacts is not granted");
         return nullptr;
     }
-    return KRKinroll::open(KRCKinrollCopyDBDirectory(), policy, error).leakRef();
+    return KRKinroll::open(KRCKinrollCopyDBDirectory(), policy, error);
 }
 }  // namespace
 
-KRKinrollRef KRKinrollCreateWithOptions(const base::Dictionary*, KRErrorOut error) { return openDefault(0, error); }
+base::RefPtr<KRKinroll> KRKinrollCreateWithOptions(const base::Dictionary*, KRErrorOut error) { return openDefault(0, error); }
 
-KRKinrollRef KRKinrollCreateWithOptionsAndPolicy(const base::Dictionary*, int policy, KRErrorOut error) {
+base::RefPtr<KRKinroll> KRKinrollCreateWithOptionsAndPolicy(const base::Dictionary*, int policy, KRErrorOut error) {
     return openDefault(policy, error);
 }
 
-KRKinrollRef KRKinrollCreateWithDatabaseDirectory(const std::string& directory, KRErrorOut error) {
-    return KRKinroll::open(directory, 0, error).leakRef();
+base::RefPtr<KRKinroll> KRKinrollCreateWithDatabaseDirectory(const std::string& directory, KRErrorOut error) {
+    return KRKinroll::open(directory, 0, error);
 }
 
 int KRKinrollGetOpeningPolicy(KRKinrollRef kinroll) { return require(kinroll)->openingPolicy(); }
@@ -623,12 +623,11 @@ std::vector<Ref<KRRecord>> KRKinrollCopyArrayOfAllPeople(KRKinrollRef kinroll) {
     return require(kinroll)->records(kKRPersonType);
 }
 
-KRRecordRef KRKinrollCopyMe(KRKinrollRef kinroll) {
+base::RefPtr<KRRecord> KRKinrollCopyMe(KRKinrollRef kinroll) {
     auto id = require(kinroll)->store().meID();
     if (!id) return nullptr;
     KRRecord* me = kinroll->recordWithID(*id, kKRPersonType);
     if (!me || kinroll->isPendingRemoval(me)) return nullptr;
-    me->retain();
     return me;
 }
 
@@ -654,18 +653,15 @@ bool KRCDeleteLabel(KRKinrollRef kinroll, std::string_view label, KRErrorOut err
     return require(kinroll)->deleteLabel(std::string(label), error);
 }
 
-KRRecordRef KRKinrollCopyDefaultSource(KRKinrollRef kinroll) {
+base::RefPtr<KRRecord> KRKinrollCopyDefaultSource(KRKinrollRef kinroll) {
     KRRecordID id = require(kinroll)->defaultSourceID();
     KRRecord* source = kinroll->recordWithID(id, kKRSourceType);
     if (!source) source = kinroll->recordWithID(0, kKRSourceType);
-    if (source) source->retain();
     return source;
 }
 
-KRRecordRef KRKinrollCopyLocalSource(KRKinrollRef kinroll) {
-    KRRecord* source = require(kinroll)->recordWithID(0, kKRSourceType);
-    if (source) source->retain();
-    return source;
+base::RefPtr<KRRecord> KRKinrollCopyLocalSource(KRKinrollRef kinroll) {
+    return require(kinroll)->recordWithID(0, kKRSourceType);
 }
 
 std::vector<Ref<KRRecord>> KRKinrollCopyArrayOfAllSources(KRKinrollRef kinroll) {

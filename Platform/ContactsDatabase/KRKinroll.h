@@ -144,11 +144,11 @@ private:
 
 // Opening. NULL when the database cannot be opened, when access is denied or
 // restricted, or when an open failure is injected.
-[[nodiscard]] KRKinrollRef KRKinrollCreateWithOptions(const base::Dictionary* options, KRErrorOut error = nullptr);
+[[nodiscard]] base::RefPtr<KRKinroll> KRKinrollCreateWithOptions(const base::Dictionary* options, KRErrorOut error = nullptr);
 // `policy` is stored with the handle (KRKinrollGetOpeningPolicy); callers pass 1.
-[[nodiscard]] KRKinrollRef KRKinrollCreateWithOptionsAndPolicy(const base::Dictionary* options, int policy,
+[[nodiscard]] base::RefPtr<KRKinroll> KRKinrollCreateWithOptionsAndPolicy(const base::Dictionary* options, int policy,
                                                                KRErrorOut error = nullptr);
-[[nodiscard]] KRKinrollRef KRKinrollCreateWithDatabaseDirectory(const std::string& directory, KRErrorOut error = nullptr);
+[[nodiscard]] base::RefPtr<KRKinroll> KRKinrollCreateWithDatabaseDirectory(const std::string& directory, KRErrorOut error = nullptr);
 int KRKinrollGetOpeningPolicy(KRKinrollRef kinroll);
 // The directory the handle was opened on.
 [[nodiscard]] std::string KRCKinrollCopyKinrollDBDirectory(KRKinrollRef kinroll);
@@ -170,7 +170,7 @@ KRRecordRef KRKinrollGetSourceWithRecordID(KRKinrollRef kinroll, KRRecordID id);
 // Stored and pending people, in identifier order (pending ones last).
 int64_t KRKinrollGetPersonCount(KRKinrollRef kinroll);
 [[nodiscard]] std::vector<base::Ref<KRRecord>> KRKinrollCopyArrayOfAllPeople(KRKinrollRef kinroll);
-[[nodiscard]] KRRecordRef KRKinrollCopyMe(KRKinrollRef kinroll);
+[[nodiscard]] base::RefPtr<KRRecord> KRKinrollCopyMe(KRKinrollRef kinroll);
 // Fails for a record of a read-only source and for one in another database.
 bool KRKinrollAddRecord(KRKinrollRef kinroll, KRRecordRef record, KRErrorOut error = nullptr);
 bool KRKinrollRemoveRecord(KRKinrollRef kinroll, KRRecordRef record, KRErrorOut error = nullptr);
@@ -191,8 +191,8 @@ int64_t KRKinrollGetDataGeneration(KRKinrollRef kinroll);
 bool KRCDeleteLabel(KRKinrollRef kinroll, std::string_view label, KRErrorOut error = nullptr);
 
 // Sources, groups and accounts.
-[[nodiscard]] KRRecordRef KRKinrollCopyDefaultSource(KRKinrollRef kinroll);
-[[nodiscard]] KRRecordRef KRKinrollCopyLocalSource(KRKinrollRef kinroll);
+[[nodiscard]] base::RefPtr<KRRecord> KRKinrollCopyDefaultSource(KRKinrollRef kinroll);
+[[nodiscard]] base::RefPtr<KRRecord> KRKinrollCopyLocalSource(KRKinrollRef kinroll);
 [[nodiscard]] std::vector<base::Ref<KRRecord>> KRKinrollCopyArrayOfAllSources(KRKinrollRef kinroll);
 [[nodiscard]] std::vector<base::Ref<KRRecord>> KRKinrollCopyArrayOfAllGroups(KRKinrollRef kinroll);
 [[nodiscard]] std::vector<base::Ref<KRRecord>> KRKinrollCopyArrayOfAllGroupsInSource(KRKinrollRef kinroll,

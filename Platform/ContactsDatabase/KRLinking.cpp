@@ -119,31 +119,26 @@ std::vector<Ref<KRRecord>> KRPersonCopyArrayOfAllLinkedPeople(KRRecordRef person
     return stateOf(person).members;
 }
 
-KRRecordRef KRPersonCreateUnifiedPerson(KRRecordRef person) {
+base::Ref<KRRecord> KRPersonCreateUnifiedPerson(KRRecordRef person) {
     requirePerson(person);
-    if (person->isUnified()) {
-        person->retain();
-        return person;
-    }
+    if (person->isUnified()) return Ref<KRRecord>(*person);
     KRKinroll::LinkState state = stateOf(person);
     std::vector<Ref<KRRecord>> members{Ref<KRRecord>(*person)};
     for (auto& member : state.members)
         if (member.ptr() != person) members.push_back(member);
-    return KRRecord::createUnified(std::move(members), state.preferredName.get(), state.preferredImage.get()).leakRef();
+    return KRRecord::createUnified(std::move(members), state.preferredName.get(), state.preferredImage.get());
 }
 
-KRRecordRef KRPersonCopyPreferredLinkedPersonForName(KRRecordRef person) {
+base::Ref<KRRecord> KRPersonCopyPreferredLinkedPersonForName(KRRecordRef person) {
     requirePerson(person);
     KRRecord* preferred = person->isUnified() ? person->unified()->preferredName.ptr() : stateOf(person).preferredName.get();
-    preferred->retain();
-    return preferred;
+    return Ref<KRRecord>(*preferred);
 }
 
-KRRecordRef KRPersonCopyPreferredLinkedPersonForImage(KRRecordRef person) {
+base::Ref<KRRecord> KRPersonCopyPreferredLinkedPersonForImage(KRRecordRef person) {
     requirePerson(person);
     KRRecord* preferred = person->isUnified() ? person->unified()->preferredImage.ptr() : stateOf(person).preferredImage.get();
-    preferred->retain();
-    return preferred;
+    return Ref<KRRecord>(*preferred);
 }
 
 void KRPersonSetPreferredLinkedPersonForName(KRRecordRef person) {

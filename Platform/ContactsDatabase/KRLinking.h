@@ -43,9 +43,9 @@
 bool KRPersonLinkPerson(KRRecordRef person, KRRecordRef other, KRErrorOut error = nullptr);
 bool KRPersonUnlink(KRRecordRef person, KRErrorOut error = nullptr);
 [[nodiscard]] std::vector<base::Ref<KRRecord>> KRPersonCopyArrayOfAllLinkedPeople(KRRecordRef person);
-[[nodiscard]] KRRecordRef KRPersonCreateUnifiedPerson(KRRecordRef person);
-[[nodiscard]] KRRecordRef KRPersonCopyPreferredLinkedPersonForName(KRRecordRef person);
-[[nodiscard]] KRRecordRef KRPersonCopyPreferredLinkedPersonForImage(KRRecordRef person);
+[[nodiscard]] base::Ref<KRRecord> KRPersonCreateUnifiedPerson(KRRecordRef person);
+[[nodiscard]] base::Ref<KRRecord> KRPersonCopyPreferredLinkedPersonForName(KRRecordRef person);
+[[nodiscard]] base::Ref<KRRecord> KRPersonCopyPreferredLinkedPersonForImage(KRRecordRef person);
 void KRPersonSetPreferredLinkedPersonForName(KRRecordRef person);
 void KRPersonSetPreferredLinkedPersonForImage(KRRecordRef person);
 

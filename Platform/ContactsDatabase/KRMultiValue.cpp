@@ -97,21 +97,21 @@ bool validIndex(KRMultiValueRef mv, KRIndex index) {
 }
 }  // namespace
 
-KRMutableMultiValueRef KRMultiValueCreateMutable(KRPropertyType type) {
+base::Ref<KRMultiValue> KRMultiValueCreateMutable(KRPropertyType type) {
     KR_ASSERT((type & kKRMultiValueMask) && (type & ~kKRMultiValueMask) >= kKRStringPropertyType &&
                   (type & ~kKRMultiValueMask) <= kKRDictionaryPropertyType,
               "not a multi-value property type");
-    return KRMultiValue::make(type, true, {}, 0).leakRef();
+    return KRMultiValue::make(type, true, {}, 0);
 }
 
-KRMutableMultiValueRef KRMultiValueCreateMutableCopy(KRMultiValueRef mv) {
+base::Ref<KRMultiValue> KRMultiValueCreateMutableCopy(KRMultiValueRef mv) {
     KR_ASSERT(mv, "no multi-value");
-    return mv->mutableCopy().leakRef();
+    return mv->mutableCopy();
 }
 
-KRMultiValueRef KRMultiValueCreateCopy(KRMultiValueRef mv) {
+base::Ref<KRMultiValue> KRMultiValueCreateCopy(KRMultiValueRef mv) {
     KR_ASSERT(mv, "no multi-value");
-    return mv->immutableCopy().leakRef();
+    return mv->immutableCopy();
 }
 
 KRPropertyType KRMultiValueGetPropertyType(KRMultiValueRef mv) { return mv ? mv->propertyType() : kKRInvalidPropertyType; }

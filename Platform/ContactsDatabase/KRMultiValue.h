@@ -65,9 +65,9 @@ private:
 };
 
 // Creation and copies (owned).
-[[nodiscard]] KRMutableMultiValueRef KRMultiValueCreateMutable(KRPropertyType type);
-[[nodiscard]] KRMutableMultiValueRef KRMultiValueCreateMutableCopy(KRMultiValueRef multiValue);
-[[nodiscard]] KRMultiValueRef KRMultiValueCreateCopy(KRMultiValueRef multiValue);
+[[nodiscard]] base::Ref<KRMultiValue> KRMultiValueCreateMutable(KRPropertyType type);
+[[nodiscard]] base::Ref<KRMultiValue> KRMultiValueCreateMutableCopy(KRMultiValueRef multiValue);
+[[nodiscard]] base::Ref<KRMultiValue> KRMultiValueCreateCopy(KRMultiValueRef multiValue);
 
 // Reads.
 KRPropertyType KRMultiValueGetPropertyType(KRMultiValueRef multiValue);

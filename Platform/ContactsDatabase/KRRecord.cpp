@@ -284,16 +284,16 @@ std::optional<std::string> KRRecordCopyCompositeName(KRRecordRef record) {
     return *name.asString();
 }
 
-KRRecordRef KRPersonCreate() { return KRRecord::createNew(kKRPersonType, nullptr).leakRef(); }
+base::Ref<KRRecord> KRPersonCreate() { return KRRecord::createNew(kKRPersonType, nullptr); }
 
-KRRecordRef KRPersonCreateInSource(KRRecordRef source) {
+base::Ref<KRRecord> KRPersonCreateInSource(KRRecordRef source) {
     KR_ASSERT(!source || source->recordType() == kKRSourceType, "not a source");
-    return KRRecord::createNew(kKRPersonType, source).leakRef();
+    return KRRecord::createNew(kKRPersonType, source);
 }
 
-KRRecordRef KRPersonCopySource(KRRecordRef person) {
+base::RefPtr<KRRecord> KRPersonCopySource(KRRecordRef person) {
     KR_ASSERT(person, "no record");
-    return person->source().leakRef();
+    return person->source();
 }
 
 std::optional<std::string> KRPersonCopySoundIdentifierForMultiValueIdentifier(KRRecordRef person, KRMultiValueIdentifier slot) {
@@ -312,14 +312,14 @@ bool KRPersonSetSoundIdentifierForMultiValueIdentifier(KRRecordRef person, KRMul
     return true;
 }
 
-KRRecordRef KRGroupCreate() { return KRRecord::createNew(kKRGroupType, nullptr).leakRef(); }
+base::Ref<KRRecord> KRGroupCreate() { return KRRecord::createNew(kKRGroupType, nullptr); }
 
-KRRecordRef KRGroupCreateInSource(KRRecordRef source) {
+base::Ref<KRRecord> KRGroupCreateInSource(KRRecordRef source) {
     KR_ASSERT(!source || source->recordType() == kKRSourceType, "not a source");
-    return KRRecord::createNew(kKRGroupType, source).leakRef();
+    return KRRecord::createNew(kKRGroupType, source);
 }
 
-KRRecordRef KRGroupCopySource(KRRecordRef group) { return KRPersonCopySource(group); }
+base::RefPtr<KRRecord> KRGroupCopySource(KRRecordRef group) { return KRPersonCopySource(group); }
 
 bool KRGroupAddMember(KRRecordRef group, KRRecordRef person, KRErrorOut error) {
     KR_ASSERT(group && group->recordType() == kKRGroupType, "not a group");

@@ -159,10 +159,10 @@ int64_t KRRecordGetIntValue(KRRecordRef record, KRPropertyID property);
 [[nodiscard]] std::optional<std::string> KRRecordCopyCompositeName(KRRecordRef record);
 
 // Persons.
-[[nodiscard]] KRRecordRef KRPersonCreate();
-[[nodiscard]] KRRecordRef KRPersonCreateInSource(KRRecordRef source);
+[[nodiscard]] base::Ref<KRRecord> KRPersonCreate();
+[[nodiscard]] base::Ref<KRRecord> KRPersonCreateInSource(KRRecordRef source);
 // The person's source (owned reference), nullptr when it has none.
-[[nodiscard]] KRRecordRef KRPersonCopySource(KRRecordRef person);
+[[nodiscard]] base::RefPtr<KRRecord> KRPersonCopySource(KRRecordRef person);
 // Sound slots (kKRPersonRingtoneSoundSlot, ...). Nothing clears.
 [[nodiscard]] std::optional<std::string> KRPersonCopySoundIdentifierForMultiValueIdentifier(KRRecordRef person,
                                                                                            KRMultiValueIdentifier slot);
@@ -171,9 +171,9 @@ bool KRPersonSetSoundIdentifierForMultiValueIdentifier(KRRecordRef person, KRMul
                                                        KRErrorOut error = nullptr);
 
 // Groups.
-[[nodiscard]] KRRecordRef KRGroupCreate();
-[[nodiscard]] KRRecordRef KRGroupCreateInSource(KRRecordRef source);
-[[nodiscard]] KRRecordRef KRGroupCopySource(KRRecordRef group);
+[[nodiscard]] base::Ref<KRRecord> KRGroupCreate();
+[[nodiscard]] base::Ref<KRRecord> KRGroupCreateInSource(KRRecordRef source);
+[[nodiscard]] base::RefPtr<KRRecord> KRGroupCopySource(KRRecordRef group);
 // Pending until save; both must be in the same database.
 bool KRGroupAddMember(KRRecordRef group, KRRecordRef person, KRErrorOut error = nullptr);
 // Stored and pending members, by identifier (pending new members last).

@@ -4,8 +4,9 @@
 // object that the optional error out-parameter of every mutating call fills.
 //
 // Objects are base::Object subclasses passed by raw pointer. Functions with
-// Copy or Create in their name answer an object the caller owns (adopt it with
-// adoptRef/adoptRefPtr); Get results are borrowed from their owner.
+// Copy or Create in their name answer an object the caller owns as a
+// base::Ref (never empty) or base::RefPtr (may be empty); Get results are
+// borrowed raw pointers, valid while their owner lives.
 
 #include "Base/Ref.h"
 #include "Base/Value.h"

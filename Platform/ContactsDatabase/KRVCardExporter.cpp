@@ -104,7 +104,7 @@ bool KRPersonSetVCardFields(KRRecordRef person, const KRVCardFields& fields) {
     for (const MultiField& f : kMultiFields) {
         const std::vector<KRVCardLabeledValue>& entries = fields.*f.field;
         if (entries.empty()) continue;
-        base::Ref<KRMultiValue> values = base::adoptRef(KRMultiValueCreateMutable(f.type));
+        base::Ref<KRMultiValue> values = KRMultiValueCreateMutable(f.type);
         for (const KRVCardLabeledValue& entry : entries) {
             std::optional<std::string_view> label;
             if (entry.label) label = *entry.label;
@@ -141,7 +141,7 @@ base::Ref<KRVCardRecord> KRVCardRecord::initWithRecord(KRRecord* person) {
 }
 
 base::Ref<KRRecord> KRVCardRecord::record() const {
-    base::Ref<KRRecord> person = base::adoptRef(KRPersonCreate());
+    base::Ref<KRRecord> person = KRPersonCreate();
     KRPersonSetVCardFields(person.ptr(), m_fields);
     return person;
 }
@@ -166,7 +166,7 @@ std::vector<base::Ref<KRRecord>> KRPersonCreatePeopleInSourceWithVCardRepresenta
     base::RefPtr<KRVCardParser> parser = KRVCardParser::initWithData(data);
     if (!parser) return people;
     for (const base::Ref<KRVCardRecord>& card : parser->people()) {
-        base::Ref<KRRecord> person = base::adoptRef(source ? KRPersonCreateInSource(source) : KRPersonCreate());
+        base::Ref<KRRecord> person = source ? KRPersonCreateInSource(source) : KRPersonCreate();
         KRPersonSetVCardFields(person.ptr(), card->fields());
         people.push_back(person);
     }

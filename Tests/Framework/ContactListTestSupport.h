@@ -32,15 +32,15 @@ protected:
     const std::string& directory() const { return m_directory; }
 
     base::Ref<KRKinroll> open() {
-        KRKinrollRef kinroll = KRKinrollCreateWithDatabaseDirectory(m_directory);
+        base::RefPtr<KRKinroll> kinroll = KRKinrollCreateWithDatabaseDirectory(m_directory);
         EXPECT_TRUE(kinroll);
-        return base::adoptRef(kinroll);
+        return kinroll.releaseNonNull();
     }
 
     // A saved person; `source` nothing for the default source.
     static KRRecordRef addPerson(KRKinrollRef kinroll, const std::string& first, const std::string& last,
                                  KRRecordRef source = nullptr, bool save = true) {
-        base::Ref<KRRecord> person = base::adoptRef(source ? KRPersonCreateInSource(source) : KRPersonCreate());
+        base::Ref<KRRecord> person = source ? KRPersonCreateInSource(source) : KRPersonCreate();
         if (!first.empty()) KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value(first));
         if (!last.empty()) KRRecordSetValue(person.ptr(), kKRPersonLastNameProperty, base::Value(last));
         EXPECT_TRUE(KRKinrollAddRecord(kinroll, person.ptr()));
@@ -53,7 +53,7 @@ protected:
     // `count` people with last names spread over the alphabet, saved at once.
     static void seedPeople(KRKinrollRef kinroll, int count) {
         for (int i = 0; i < count; ++i) {
-            base::Ref<KRRecord> person = base::adoptRef(KRPersonCreate());
+            base::Ref<KRRecord> person = KRPersonCreate();
             std::string last(1, char('A' + (i * 7) % 26));
             last += "person" + std::to_string(100000 + i);
             KRRecordSetValue(person.ptr(), kKRPersonLastNameProperty, base::Value(last));

@@ -26,7 +26,7 @@ protected:
     }
     // A handle on the database in `folder` of the temporary directory.
     base::RefPtr<KRKinroll> open(const std::string& folder) {
-        auto handle = base::adoptRefPtr(KRKinrollCreateWithDatabaseDirectory((tempDir().path() / folder).string()));
+        auto handle = KRKinrollCreateWithDatabaseDirectory((tempDir().path() / folder).string());
         EXPECT_TRUE(handle);
         return handle;
     }

@@ -22,7 +22,7 @@ protected:
 
     // A saved person in the default source.
     Ref<KRRecord> savedPerson(const std::string& first, const std::string& last = {}) {
-        Ref<KRRecord> person = base::adoptRef(KRPersonCreate());
+        Ref<KRRecord> person = KRPersonCreate();
         KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value(first));
         if (!last.empty()) KRRecordSetValue(person.ptr(), kKRPersonLastNameProperty, base::Value(last));
         EXPECT_TRUE(KRKinrollAddRecord(kinroll.get(), person.ptr()));
@@ -218,7 +218,7 @@ TEST_F(KPContactTests, ReadOnlyContactsAreNeitherSavedNorDeleted) {
     KRRecordRef source = KRTestSeedSource(kinroll.get(), seed);
     ASSERT_TRUE(source);
     // A directory's person as a card shows it (the source refuses new records).
-    Ref<KRRecord> person = base::adoptRef(KRPersonCreateInSource(source));
+    Ref<KRRecord> person = KRPersonCreateInSource(source);
     RefPtr<KPContact> contact = KPContact::contactWithRecord(person.ptr());
     EXPECT_TRUE(contact->isReadonly());
     EXPECT_EQ(contact->kinroll(), kinroll.get());
@@ -248,7 +248,7 @@ TEST_F(KPContactTests, PolicyAnswers) {
                                 std::vector<std::pair<std::string, int>>{}});
     KRRecordRef source = KRTestSeedSource(kinroll.get(), seed);
     ASSERT_TRUE(source);
-    Ref<KRRecord> person = base::adoptRef(KRPersonCreateInSource(source));
+    Ref<KRRecord> person = KRPersonCreateInSource(source);
     ASSERT_TRUE(KRKinrollAddRecord(kinroll.get(), person.ptr()));
     RefPtr<KPContact> contact = KPContact::contactWithRecord_unify(person.ptr(), false);
     EXPECT_EQ(contact->maximumNumberOfValuesForProperty("phoneNumbers"), 3);

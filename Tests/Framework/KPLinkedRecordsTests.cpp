@@ -32,15 +32,15 @@ protected:
 };
 
 TEST_F(KPLinkedRecordsTests, PicturesKeepTheirCropAndSurviveTheSave) {
-    Ref<KRKinroll> kinroll = base::adoptRef(KRKinrollCreateWithOptions(nullptr));
-    Ref<KRRecord> person = base::adoptRef(KRPersonCreate());
+    Ref<KRKinroll> kinroll = KRKinrollCreateWithOptions(nullptr).releaseNonNull();
+    Ref<KRRecord> person = KRPersonCreate();
     ASSERT_TRUE(KRKinrollAddRecord(kinroll.ptr(), person.ptr()));
     EXPECT_FALSE(kp_links::hasImageData(person.ptr()));
 
     const base::Data original = picture(40, 30);
     ASSERT_TRUE(kp_links::setImageDataAndCropRect(person.ptr(), original, kKRImageFormatOriginal, {5, 5, 20, 20}));
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
-    Ref<KRKinroll> other = base::adoptRef(KRKinrollCreateWithOptions(nullptr));
+    Ref<KRKinroll> other = KRKinrollCreateWithOptions(nullptr).releaseNonNull();
     KRRecordRef reread = KRKinrollGetPersonWithRecordID(other.ptr(), KRRecordGetRecordID(person.ptr()));
     ASSERT_TRUE(reread);
     EXPECT_TRUE(kp_links::hasImageData(reread));
@@ -55,10 +55,10 @@ TEST_F(KPLinkedRecordsTests, PicturesKeepTheirCropAndSurviveTheSave) {
 }
 
 TEST_F(KPLinkedRecordsTests, AVCardFormReadsBackAsThePerson) {
-    Ref<KRRecord> person = base::adoptRef(KRPersonCreate());
+    Ref<KRRecord> person = KRPersonCreate();
     KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value("Zoë"));
     KRRecordSetValue(person.ptr(), kKRPersonNoteProperty, base::Value("line one\nline two; with, marks"));
-    Ref<KRMultiValue> phones = base::adoptRef(KRMultiValueCreateMutable(kKRMultiStringPropertyType));
+    Ref<KRMultiValue> phones = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
     KRMultiValueAddValueAndLabel(phones.ptr(), base::Value("+1 555 0100"), "_$!<Mobile>!$_", nullptr);
     KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, base::Value(base::RefPtr<base::Object>(phones.ptr())));
 

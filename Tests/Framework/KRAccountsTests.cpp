@@ -13,7 +13,7 @@ protected:
     svc::FakeAccountsService& accounts() { return svc::Accounts::standIn(); }
 
     void setLocalSourceEnabled(bool enabled) {
-        base::RefPtr<KRRecord> local = base::adoptRefPtr(KRKinrollCopyLocalSource(kinroll.get()));
+        base::RefPtr<KRRecord> local = KRKinrollCopyLocalSource(kinroll.get());
         ASSERT_TRUE(local);
         ASSERT_TRUE(KRRecordSetValue(local.get(), kKRSourceEnabledProperty, base::Value(enabled)));
         ASSERT_TRUE(KRKinrollSave(kinroll.get()));
@@ -124,8 +124,8 @@ TEST_F(KRAccountsTest, KindsAndEmptyTitles) {
 
 TEST_F(KRAccountsTest, PrimarySourceNameAndTheCloudTest) {
     svc::Capabilities::standIn().setModelName("Kinphone");
-    base::RefPtr<KRRecord> local = base::adoptRefPtr(KRKinrollCopyLocalSource(kinroll.get()));
-    base::RefPtr<KRRecord> mine = base::adoptRefPtr(KRPersonCreateInSource(local.get()));
+    base::RefPtr<KRRecord> local = KRKinrollCopyLocalSource(kinroll.get());
+    base::RefPtr<KRRecord> mine = KRPersonCreateInSource(local.get());
     EXPECT_EQ(KRAccountPrimarySourceNameForPerson(mine.get(), nullptr), "Kinphone");
 
     KRRecordRef account = KRTestSeedAccount(kinroll.get(), "cloud");
@@ -133,7 +133,7 @@ TEST_F(KRAccountsTest, PrimarySourceNameAndTheCloudTest) {
     seed.account = account;
     KRRecordRef cloud = KRTestSeedSource(kinroll.get(), seed);
     accounts().addAccount({"cloud", std::string(svc::kNubiloAccountTypeIdentifier), "Nubilo", "me@cloud", true, true});
-    base::RefPtr<KRRecord> theirs = base::adoptRefPtr(KRPersonCreateInSource(cloud));
+    base::RefPtr<KRRecord> theirs = KRPersonCreateInSource(cloud);
     EXPECT_EQ(KRAccountPrimarySourceNameForPerson(theirs.get(), nullptr), "me@cloud");
     EXPECT_TRUE(KRAccountSourceIsNubilo(cloud, nullptr));
     EXPECT_FALSE(KRAccountSourceIsNubilo(local.get(), nullptr));
@@ -145,7 +145,7 @@ TEST_F(KRAccountsTest, PrimarySourceNameAndTheCloudTest) {
         "UNKNOWN_SOURCE_STRING", "UNKNOWN_SOURCE_STRING", "KR");
     EXPECT_EQ(KRAccountPrimarySourceNameForPerson(theirs.get(), nullptr), unknown);
     EXPECT_FALSE(KRAccountSourceIsNubilo(cloud, nullptr));
-    base::RefPtr<KRRecord> loose = base::adoptRefPtr(KRPersonCreate());
+    base::RefPtr<KRRecord> loose = KRPersonCreate();
     EXPECT_EQ(KRAccountPrimarySourceNameForPerson(loose.get(), nullptr), unknown);
     // Stores made for a call do not outlive it.
     EXPECT_EQ(accounts().storesAlive(), 0);

@@ -24,7 +24,7 @@ protected:
         ContactListTest::TearDown();
     }
     KRRecordRef addGroup(const std::string& name, KRRecordRef source) {
-        base::Ref<KRRecord> group = base::adoptRef(KRGroupCreateInSource(source));
+        base::Ref<KRRecord> group = KRGroupCreateInSource(source);
         KRRecordSetValue(group.ptr(), kKRGroupNameProperty, base::Value(name));
         EXPECT_TRUE(KRKinrollAddRecord(kinroll.get(), group.ptr()));
         EXPECT_TRUE(KRKinrollSave(kinroll.get()));

@@ -20,9 +20,9 @@ class KRFavoritesListTest : public testing_support::KRDatabaseTest {
 protected:
     // A saved person with two phone numbers (identifiers 0 and 1).
     Ref<KRRecord> savedPerson(KRKinrollRef db, const std::string& first) {
-        Ref<KRRecord> person = base::adoptRef(KRPersonCreate());
+        Ref<KRRecord> person = KRPersonCreate();
         EXPECT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value(first)));
-        Ref<KRMultiValue> phones = base::adoptRef(KRMultiValueCreateMutable(kKRMultiStringPropertyType));
+        Ref<KRMultiValue> phones = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
         KRMultiValueAddValueAndLabel(phones.ptr(), base::Value("+1 415 555 0100"), std::string_view("_$!<Mobile>!$_"),
                                      nullptr);
         KRMultiValueAddValueAndLabel(phones.ptr(), base::Value("+1 415 555 0199"), std::nullopt, nullptr);

@@ -173,7 +173,7 @@ TEST_F(KRModelTests, PagesFromANewerDataGenerationRebuildTheSections) {
 TEST_F(KRModelTests, ChangingTheFilterCancelsAScheduledLoad) {
     base::Ref<KRKinroll> kinroll = open();
     seedPeople(kinroll.ptr(), 300);
-    base::Ref<KRRecord> group = base::adoptRef(KRGroupCreate());
+    base::Ref<KRRecord> group = KRGroupCreate();
     KRRecordSetValue(group.ptr(), kKRGroupNameProperty, base::Value("Team"));
     ASSERT_TRUE(KRKinrollAddRecord(kinroll.ptr(), group.ptr()));
     KRRecordRef member = addPerson(kinroll.ptr(), "Bea", "Berg", nullptr, false);

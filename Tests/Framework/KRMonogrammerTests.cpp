@@ -98,7 +98,7 @@ TEST_F(KRMonogrammerTest, InitialsByTheNamesRule) {
         EXPECT_EQ(KRMonogrammer::_initialsForFirstName_lastName(c.names.first, c.names.second), c.initials);
     }
     // The record rule: organisations get no initials, whatever their names.
-    base::Ref<KRRecord> person = base::adoptRef(KRPersonCreate());
+    base::Ref<KRRecord> person = KRPersonCreate();
     KRRecordSetValue(person.ptr(), kKRPersonLastNameProperty, base::Value("smith"));
     EXPECT_EQ(KRMonogrammer::_initialsForPerson(person.ptr()), "S");
     KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value("anna"));
@@ -188,7 +188,7 @@ TEST_F(KRMonogrammerTest, MonogramOfARecord) {
     EXPECT_FALSE(isPhoto);
     EXPECT_FALSE(m->hasImageOrInitialsForPerson(nullptr));
 
-    base::Ref<KRRecord> person = base::adoptRef(KRPersonCreate());
+    base::Ref<KRRecord> person = KRPersonCreate();
     KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value("anna"));
     KRRecordSetValue(person.ptr(), kKRPersonLastNameProperty, base::Value("smith"));
     isPhoto = true;
@@ -209,8 +209,8 @@ TEST_F(KRMonogrammerTest, MonogramOfARecord) {
 }
 
 TEST_F(KRMonogrammerTest, AStoredPictureGivesAPhotoDisc) {
-    auto kinroll = base::adoptRef(KRKinrollCreateWithDatabaseDirectory((tempDir().path() / "db").string()));
-    base::Ref<KRRecord> person = base::adoptRef(KRPersonCreate());
+    auto kinroll = KRKinrollCreateWithDatabaseDirectory((tempDir().path() / "db").string()).releaseNonNull();
+    base::Ref<KRRecord> person = KRPersonCreate();
     KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value("anna"));
     ASSERT_TRUE(KRPersonSetImageData(person.ptr(), solidPNG(gfx::Color(1, 0, 0, 1))));
     ASSERT_TRUE(KRKinrollAddRecord(kinroll.ptr(), person.ptr()));

@@ -78,7 +78,7 @@ TEST_F(KRPersonAdditionsTests, NamePropertiesForEditingAndDisplay) {
 }
 
 TEST_F(KRPersonAdditionsTests, LabelPermissionsOfTheSourcePolicy) {
-    Ref<KRKinroll> kinroll = base::adoptRef(KRKinrollCreateWithOptions(nullptr));
+    Ref<KRKinroll> kinroll = KRKinrollCreateWithOptions(nullptr).releaseNonNull();
     KRTestSourceSeed seed;
     seed.name = "Exchange";
     seed.hasPolicy = true;
@@ -86,7 +86,7 @@ TEST_F(KRPersonAdditionsTests, LabelPermissionsOfTheSourcePolicy) {
                                 std::vector<std::pair<std::string, int>>{}});
     seed.policyRules.push_back({kKRPersonType, kKRPersonPhoneProperty, std::nullopt,
                                 std::vector<std::pair<std::string, int>>{{"_$!<Home>!$_", 1}}});
-    Ref<KRRecord> person = base::adoptRef(KRPersonCreateInSource(KRTestSeedSource(kinroll.ptr(), seed)));
+    Ref<KRRecord> person = KRPersonCreateInSource(KRTestSeedSource(kinroll.ptr(), seed));
     struct Case {
         KRRecordRef record;
         KRPropertyID property;
@@ -107,8 +107,8 @@ TEST_F(KRPersonAdditionsTests, LabelPermissionsOfTheSourcePolicy) {
 }
 
 TEST_F(KRPersonAdditionsTests, CloningNamesFillsOnlyEmptyOnes) {
-    Ref<KRRecord> from = base::adoptRef(KRPersonCreate());
-    Ref<KRRecord> to = base::adoptRef(KRPersonCreate());
+    Ref<KRRecord> from = KRPersonCreate();
+    Ref<KRRecord> to = KRPersonCreate();
     KRRecordSetValue(from.ptr(), kKRPersonFirstNameProperty, base::Value("Ann"));
     KRRecordSetValue(from.ptr(), kKRPersonLastNameProperty, base::Value("Lee"));
     KRRecordSetValue(from.ptr(), kKRPersonNicknameProperty, base::Value(""));
@@ -136,8 +136,8 @@ TEST_F(KRPersonAdditionsTests, PerPropertyTextsSubstituteSafely) {
 }
 
 TEST_F(KRPersonAdditionsTests, EqualLinkedInfosHashAlike) {
-    Ref<KRKinroll> kinroll = base::adoptRef(KRKinrollCreateWithOptions(nullptr));
-    Ref<KRRecord> record = base::adoptRef(KRPersonCreate());
+    Ref<KRKinroll> kinroll = KRKinrollCreateWithOptions(nullptr).releaseNonNull();
+    Ref<KRRecord> record = KRPersonCreate();
     ASSERT_TRUE(KRKinrollAddRecord(kinroll.ptr(), record.ptr()));
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
     const auto info = [&] {

@@ -26,7 +26,7 @@ protected:
         KRInitialize();
         KRTestSetDatabaseHomeDirectory((tempDir().path() / "db").string());
         KRTestSetNameFormatAndSortOrdering(0, 0);
-        m_kinroll = base::adoptRefPtr(KRKinrollCreateWithOptions(nullptr));
+        m_kinroll = KRKinrollCreateWithOptions(nullptr);
         ASSERT_TRUE(m_kinroll);
     }
     void TearDown() override {
@@ -37,7 +37,7 @@ protected:
     KRKinrollRef kinroll() { return m_kinroll.get(); }
 
     static base::Value list(KRPropertyID property, const Entries& entries) {
-        Ref<KRMultiValue> multi = base::adoptRef(KRMultiValueCreateMutable(KRPersonGetTypeOfProperty(property)));
+        Ref<KRMultiValue> multi = KRMultiValueCreateMutable(KRPersonGetTypeOfProperty(property));
         for (const auto& [label, value] : entries) KRMultiValueAddValueAndLabel(multi.ptr(), value, label, nullptr);
         return base::Value(base::RefPtr<base::Object>(multi.ptr()));
     }
@@ -49,7 +49,7 @@ protected:
         return out;
     }
     Ref<KRRecord> stored(KRRecordRef source = nullptr) {
-        Ref<KRRecord> person = base::adoptRef(source ? KRPersonCreateInSource(source) : KRPersonCreate());
+        Ref<KRRecord> person = source ? KRPersonCreateInSource(source) : KRPersonCreate();
         KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value("Ann"));
         EXPECT_TRUE(KRKinrollAddRecord(kinroll(), person.ptr()));
         EXPECT_TRUE(KRKinrollSave(kinroll()));
@@ -72,7 +72,7 @@ TEST_F(KRRecordMergerTests, PhoneNumbersDifferingOnlyInPunctuationAreNotAddedAga
     KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty,
                      list(kKRPersonPhoneProperty, {{"_$!<Mobile>!$_", base::Value("+1 (555) 123-4567")}}));
     KRKinrollSave(kinroll());
-    Ref<KRRecord> card = base::adoptRef(KRPersonCreate());
+    Ref<KRRecord> card = KRPersonCreate();
     KRRecordSetValue(card.ptr(), kKRPersonPhoneProperty,
                      list(kKRPersonPhoneProperty, {{"_$!<Work>!$_", base::Value("+15551234567")},
                                                    {"_$!<Home>!$_", base::Value("555 9999")},
@@ -88,8 +88,8 @@ TEST_F(KRRecordMergerTests, PhoneNumbersDifferingOnlyInPunctuationAreNotAddedAga
 }
 
 TEST_F(KRRecordMergerTests, MultiValuesAreComparedByTheirWholeContent) {
-    Ref<KRRecord> to = base::adoptRef(KRPersonCreate());
-    Ref<KRRecord> from = base::adoptRef(KRPersonCreate());
+    Ref<KRRecord> to = KRPersonCreate();
+    Ref<KRRecord> from = KRPersonCreate();
     const base::Dictionary home{{"Street", base::Value("1 Main St")}, {"City", base::Value("Springfield")}};
     base::Dictionary elsewhere = home;
     elsewhere.set("City", base::Value("Shelbyville"));
@@ -130,8 +130,8 @@ TEST_F(KRRecordMergerTests, SingleValuesAndNotes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Ref<KRRecord> to = base::adoptRef(KRPersonCreate());
-        Ref<KRRecord> from = base::adoptRef(KRPersonCreate());
+        Ref<KRRecord> to = KRPersonCreate();
+        Ref<KRRecord> from = KRPersonCreate();
         if (!c.storedValue.isAbsent()) KRRecordSetValue(to.ptr(), c.property, c.storedValue);
         KRRecordSetValue(from.ptr(), c.property, c.cardValue);
         KRRecordMerger::mergeVCardRecord_withProperties_intoRecord(from.ptr(), KRPropertyList{c.property}, to.ptr());
@@ -143,7 +143,7 @@ TEST_F(KRRecordMergerTests, SingleValuesAndNotes) {
 
 TEST_F(KRRecordMergerTests, OnlyTheGivenPropertiesAreMergedAndNothingChangedSavesNothing) {
     Ref<KRRecord> person = stored();
-    Ref<KRRecord> card = base::adoptRef(KRPersonCreate());
+    Ref<KRRecord> card = KRPersonCreate();
     KRRecordSetValue(card.ptr(), kKRPersonFirstNameProperty, base::Value("Other"));
     KRRecordSetValue(card.ptr(), kKRPersonDepartmentProperty, base::Value("Sales"));
     KRRecordSetValue(card.ptr(), kKRPersonNicknameProperty, base::Value("Annie"));
@@ -174,7 +174,7 @@ TEST_F(KRRecordMergerTests, NamesComeFromTheCardsPreferredPersonForTheName) {
     KRPersonSetPreferredLinkedPersonForName(named.ptr());
     ASSERT_TRUE(KRKinrollSave(kinroll()));
 
-    Ref<KRRecord> person = base::adoptRef(KRPersonCreate());
+    Ref<KRRecord> person = KRPersonCreate();
     KRRecordMerger::mergeVCardRecord_withProperties_intoRecord(
         card.ptr(), KRPropertyList{kKRPersonMiddleNameProperty, kKRPersonNoteProperty}, person.ptr());
     EXPECT_EQ(text(person.ptr(), kKRPersonMiddleNameProperty), "Preferred");
@@ -191,7 +191,7 @@ TEST_F(KRRecordMergerTests, EntriesHiddenByTheSourcePolicySurviveTheMerge) {
                      list(kKRPersonEmailProperty, {{"_$!<Home>!$_", base::Value("one@x.y")},
                                                    {"_$!<Work>!$_", base::Value("two@x.y")}}));
     ASSERT_TRUE(KRKinrollSave(kinroll()));
-    Ref<KRRecord> card = base::adoptRef(KRPersonCreate());
+    Ref<KRRecord> card = KRPersonCreate();
     KRRecordSetValue(card.ptr(), kKRPersonEmailProperty,
                      list(kKRPersonEmailProperty, {{std::nullopt, base::Value("three@x.y")}}));
 
@@ -210,7 +210,7 @@ TEST_F(KRRecordMergerTests, ACardReadFromVCardDataMergesIntoTheStoredPerson) {
     KRRecordSetValue(person.ptr(), kKRPersonNoteProperty, base::Value("Likes tea"));
     ASSERT_TRUE(KRKinrollSave(kinroll()));
 
-    Ref<KRRecord> sender = base::adoptRef(KRPersonCreate());
+    Ref<KRRecord> sender = KRPersonCreate();
     KRRecordSetValue(sender.ptr(), kKRPersonFirstNameProperty, base::Value("Annie"));
     KRRecordSetValue(sender.ptr(), kKRPersonNoteProperty, base::Value("Likes tea"));
     KRRecordSetValue(sender.ptr(), kKRPersonPhoneProperty,
@@ -223,7 +223,7 @@ TEST_F(KRRecordMergerTests, ACardReadFromVCardDataMergesIntoTheStoredPerson) {
     ASSERT_EQ(cards.size(), 1u);
 
     KRRecordMerger::mergeVCardRecord_withProperties_intoRecord(cards[0].ptr(), std::nullopt, person.ptr());
-    Ref<KRKinroll> other = base::adoptRef(KRKinrollCreateWithOptions(nullptr));
+    Ref<KRKinroll> other = KRKinrollCreateWithOptions(nullptr).releaseNonNull();
     KRRecordRef saved = KRKinrollGetPersonWithRecordID(other.ptr(), KRRecordGetRecordID(person.ptr()));
     ASSERT_TRUE(saved);
     EXPECT_EQ(text(saved, kKRPersonFirstNameProperty), "Ann");
@@ -237,17 +237,17 @@ TEST_F(KRRecordMergerTests, ACardWithAPictureReplacesTheStoredOneAndOneWithoutLe
     ASSERT_TRUE(KRPersonSetImageData(person.ptr(), picture(10)));
     ASSERT_TRUE(KRKinrollSave(kinroll()));
 
-    Ref<KRRecord> plain = base::adoptRef(KRPersonCreate());
+    Ref<KRRecord> plain = KRPersonCreate();
     KRRecordSetValue(plain.ptr(), kKRPersonNoteProperty, base::Value("no picture"));
     KRRecordMerger::mergeVCardRecord_withProperties_intoRecord(plain.ptr(), std::nullopt, person.ptr());
     EXPECT_EQ(KRPersonCopyImageData(person.ptr()), picture(10));
 
-    Ref<KRRecord> pictured = base::adoptRef(KRPersonCreate());
+    Ref<KRRecord> pictured = KRPersonCreate();
     ASSERT_TRUE(KRPersonSetImageData(pictured.ptr(), picture(200)));
     const int saves = KRTestGetCounters().saves;
     KRRecordMerger::mergeVCardRecord_withProperties_intoRecord(pictured.ptr(), KRPropertyList{}, person.ptr());
     EXPECT_EQ(KRTestGetCounters().saves, saves + 1);
-    Ref<KRKinroll> other = base::adoptRef(KRKinrollCreateWithOptions(nullptr));
+    Ref<KRKinroll> other = KRKinrollCreateWithOptions(nullptr).releaseNonNull();
     EXPECT_EQ(KRPersonCopyImageData(KRKinrollGetPersonWithRecordID(other.ptr(), KRRecordGetRecordID(person.ptr()))),
               picture(200));
 }

@@ -78,8 +78,8 @@ TEST_F(KRUIDataCollectorTest, ContactActionKeys) {
 }
 
 TEST_F(KRUIDataCollectorTest, FixedCounters) {
-    auto kinroll = base::adoptRef(KRKinrollCreateWithDatabaseDirectory((tempDir().path() / "db").string()));
-    auto person = base::adoptRef(KRPersonCreate());
+    auto kinroll = KRKinrollCreateWithDatabaseDirectory((tempDir().path() / "db").string()).releaseNonNull();
+    auto person = KRPersonCreate();
     ASSERT_TRUE(KRKinrollAddRecord(kinroll.ptr(), person.ptr()));
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
     auto collector = KRUIDataCollector::init();

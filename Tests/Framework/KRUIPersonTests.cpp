@@ -22,8 +22,8 @@ class KRUIPersonTest : public testing_support::KRDatabaseTest {
 protected:
     // A saved person of the default source.
     Ref<KRRecord> savedPerson(KRKinrollRef db, const std::string& first) {
-        RefPtr<KRRecord> source = base::adoptRefPtr(KRKinrollCopyDefaultSource(db));
-        Ref<KRRecord> person = base::adoptRef(KRPersonCreateInSource(source.get()));
+        RefPtr<KRRecord> source = KRKinrollCopyDefaultSource(db);
+        Ref<KRRecord> person = KRPersonCreateInSource(source.get());
         EXPECT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value(first)));
         EXPECT_TRUE(KRKinrollAddRecord(db, person.ptr()));
         EXPECT_TRUE(KRKinrollSave(db));
@@ -31,7 +31,7 @@ protected:
     }
     // A saved person of `source`.
     Ref<KRRecord> savedPersonIn(KRRecordRef source, const std::string& first) {
-        Ref<KRRecord> person = base::adoptRef(KRPersonCreateInSource(source));
+        Ref<KRRecord> person = KRPersonCreateInSource(source);
         EXPECT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value(first)));
         EXPECT_TRUE(KRKinrollAddRecord(kinroll.get(), person.ptr()));
         EXPECT_TRUE(KRKinrollSave(kinroll.get()));
@@ -149,7 +149,7 @@ TEST_F(KRUIPersonTest, ValuesAsDisplayText) {
     person->setValue_forProperty(base::Value("Anna"), kKRPersonFirstNameProperty);
     EXPECT_EQ(person->valueForProperty(kKRPersonFirstNameProperty), base::Value("Anna"));
 
-    Ref<KRMultiValue> phones = base::adoptRef(KRMultiValueCreateMutable(kKRMultiStringPropertyType));
+    Ref<KRMultiValue> phones = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
     KRMultiValueAddValueAndLabel(phones.ptr(), base::Value("111"), std::string_view(kKRHomeLabel), nullptr);
     KRMultiValueAddValueAndLabel(phones.ptr(), base::Value("222"), std::string_view(kKRHomeLabel), nullptr);
     KRMultiValueAddValueAndLabel(phones.ptr(), base::Value("333"), std::nullopt, nullptr);
@@ -398,7 +398,7 @@ std::vector<std::string> storedValues(KRKinrollRef db, KRRecordID id, KRProperty
 }
 
 base::Value stringList(std::initializer_list<const char*> values) {
-    Ref<KRMultiValue> multi = base::adoptRef(KRMultiValueCreateMutable(kKRMultiStringPropertyType));
+    Ref<KRMultiValue> multi = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
     for (const char* v : values) KRMultiValueAddValueAndLabel(multi.ptr(), base::Value(v), std::nullopt, nullptr);
     return base::Value(RefPtr<base::Object>(multi.ptr()));
 }
@@ -410,7 +410,7 @@ TEST_F(KRUIPersonTest, MergingACardAddsOnlyTheChosenPropertiesAndSaves) {
     RefPtr<KRUIPerson> person = KRUIPerson::initWithKRPerson(stored.ptr());
     ASSERT_TRUE(person);
 
-    Ref<KRRecord> card = base::adoptRef(KRPersonCreate());
+    Ref<KRRecord> card = KRPersonCreate();
     ASSERT_TRUE(KRRecordSetValue(card.ptr(), kKRPersonPhoneProperty, stringList({"555-0100", "555 0199"})));
     ASSERT_TRUE(KRRecordSetValue(card.ptr(), kKRPersonEmailProperty, stringList({"ann@example.org"})));
 

@@ -114,7 +114,7 @@ void reportConversionFailure(KRPropertyID property) {
 
 KPContact::KPContact(base::RefPtr<KRRecord> record, bool unify) : m_originalRecord(std::move(record)), m_unified(unify) {
     if (!m_originalRecord) return;
-    m_source = base::adoptRefPtr(KRPersonCopySource(m_originalRecord.get()));
+    m_source = KRPersonCopySource(m_originalRecord.get());
     if (m_source) m_kinroll = KRRecordGetKinroll(m_source.get());
     m_record = unify ? base::RefPtr<KRRecord>(kp_links::createUnifiedPerson(m_originalRecord.get()).ptr()) : m_originalRecord;
 }
@@ -182,7 +182,7 @@ void KPContact::setSource(KRRecordRef source) { m_source = source; }
 
 void KPContact::setKinroll(KRKinrollRef kinroll) {
     m_kinroll = kinroll;
-    m_source = kinroll ? base::adoptRefPtr(KRKinrollCopyDefaultSource(kinroll)) : nullptr;
+    m_source = kinroll ? KRKinrollCopyDefaultSource(kinroll) : nullptr;
 }
 
 void KPContact::setLinkedContacts(std::optional<std::vector<base::Ref<KPContact>>> contacts) {
@@ -459,7 +459,7 @@ bool KPContact::supportsCustomLabelsForProperty(std::string_view property) const
 bool KPContact::supportsInstantMessageService() const {
     KRPolicyRef policy = m_source ? KRSourceGetPolicy(m_source.get()) : nullptr;
     if (!policy) return false;
-    base::Ref<KRMultiValue> probe = base::adoptRef(KRMultiValueCreateMutable(kKRMultiDictionaryPropertyType));
+    base::Ref<KRMultiValue> probe = KRMultiValueCreateMutable(kKRMultiDictionaryPropertyType);
     base::Dictionary address;
     address.set(std::string(kKRPersonInstantMessageUsernameKey), "unused");
     address.set(std::string(kKRPersonInstantMessageServiceKey), "unused");

@@ -140,7 +140,7 @@ const std::vector<std::string>& KPLabeledValue::defaultLabels() {
 
 std::vector<std::string> KPLabeledValue::allLabels() {
     static base::OnceValue<base::RefPtr<KRKinroll>> kinroll;
-    const base::RefPtr<KRKinroll>& handle = kinroll.get([] { return base::adoptRefPtr(KRKinrollCreateWithOptions(nullptr)); });
+    const base::RefPtr<KRKinroll>& handle = kinroll.get([] { return KRKinrollCreateWithOptions(nullptr); });
     if (!handle) return {};
     return KRKinrollCopyAllLabels(handle.get());
 }

@@ -8,17 +8,19 @@
 
 namespace kp_links {
 
-base::Ref<KRRecord> createUnifiedPerson(KRRecordRef person) { return base::adoptRef(KRPersonCreateUnifiedPerson(person)); }
+base::Ref<KRRecord> createUnifiedPerson(KRRecordRef person) { return KRPersonCreateUnifiedPerson(person); }
 
 std::vector<base::Ref<KRRecord>> copyAllLinkedPeople(KRRecordRef person) {
     return KRPersonCopyArrayOfAllLinkedPeople(person);
 }
 
 base::RefPtr<KRRecord> copyPreferredLinkedPersonForName(KRRecordRef person) {
-    return person ? base::adoptRefPtr(KRPersonCopyPreferredLinkedPersonForName(person)) : nullptr;
+    if (!person) return nullptr;
+    return KRPersonCopyPreferredLinkedPersonForName(person);
 }
 base::RefPtr<KRRecord> copyPreferredLinkedPersonForImage(KRRecordRef person) {
-    return person ? base::adoptRefPtr(KRPersonCopyPreferredLinkedPersonForImage(person)) : nullptr;
+    if (!person) return nullptr;
+    return KRPersonCopyPreferredLinkedPersonForImage(person);
 }
 bool setPreferredLinkedPersonForName(KRRecordRef person) {
     if (!person) return false;

@@ -64,7 +64,7 @@ std::optional<std::string> stringFrom(const base::Value& value) {
 }  // namespace
 
 base::Ref<KPMutableContact> KPMutableContact::initWithRecord_unify(KRRecordRef record, bool) {
-    base::RefPtr<KRRecord> person = record ? base::RefPtr<KRRecord>(record) : base::adoptRefPtr(KRPersonCreate());
+    base::RefPtr<KRRecord> person = record ? base::RefPtr<KRRecord>(record) : KRPersonCreate();
     return base::adoptRef(new KPMutableContact(std::move(person)));
 }
 
@@ -113,7 +113,7 @@ void KPMutableContact::setMultiValue(KRPropertyID property, const std::optional<
         KRRecordSetValue(record(), property, base::Value());
         return;
     }
-    base::Ref<KRMultiValue> list = base::adoptRef(KRMultiValueCreateMutable(KRPersonGetTypeOfProperty(property)));
+    base::Ref<KRMultiValue> list = KRMultiValueCreateMutable(KRPersonGetTypeOfProperty(property));
     KRIndex index = 0;
     for (const base::Ref<KPLabeledValue>& value : *values) {
         KRMultiValueIdentifier identifier = value->multiValueIdentifier();
@@ -229,7 +229,7 @@ bool KPMutableContact::saveContactInKinroll(KRKinrollRef kinroll) {
     if (!kinroll || !KRKinrollAddRecord(kinroll, record())) return false;
     const bool saved = KRKinrollSave(kinroll);
     setKinroll(kinroll);
-    setSource(base::adoptRefPtr(KRPersonCopySource(record())).get());
+    setSource(KRPersonCopySource(record()).get());
     return saved;
 }
 

@@ -177,6 +177,16 @@ TEST_F(ObjectTest, AFactoryMayAnswerNothing) {
     EXPECT_EQ(g->retainCount(), 1);
 }
 
+TEST_F(ObjectTest, AMaybeEmptyReferenceBecomesARefOnlyWhenItHoldsSomething) {
+    RefPtr<Gadget> g = Gadget::initWithSize(3);
+    Gadget* held = g.get();
+    Ref<Gadget> kept = g.releaseNonNull();
+    EXPECT_FALSE(g);
+    EXPECT_EQ(kept.ptr(), held);
+    EXPECT_EQ(kept->retainCount(), 1);
+    EXPECT_ASSERTION((void)Gadget::initWithSize(0).releaseNonNull(), "an empty reference cannot become a Ref");
+}
+
 TEST_F(ObjectTest, ClassesAreMadeByName) {
     ClassRegistry::registerClass("TestWidget", [] { return RefPtr<Object>(adoptRef(new Widget)); });
     RefPtr<Object> made = ClassRegistry::create("TestWidget");

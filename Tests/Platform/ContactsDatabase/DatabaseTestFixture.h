@@ -23,15 +23,15 @@ protected:
 
     base::Ref<KRKinroll> open() {
         base::RefPtr<KRError> error;
-        KRKinrollRef kinroll = KRKinrollCreateWithDatabaseDirectory(m_directory, &error);
+        base::RefPtr<KRKinroll> kinroll = KRKinrollCreateWithDatabaseDirectory(m_directory, &error);
         EXPECT_TRUE(kinroll) << (error ? error->errorDescription() : "");
-        return base::adoptRef(kinroll);
+        return kinroll.releaseNonNull();
     }
 
     static base::Value string(const std::string& s) { return base::Value(s); }
 
     static base::Ref<KRMultiValue> multiString(std::initializer_list<std::pair<const char*, const char*>> entries) {
-        base::Ref<KRMultiValue> mv = base::adoptRef(KRMultiValueCreateMutable(kKRMultiStringPropertyType));
+        base::Ref<KRMultiValue> mv = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
         for (const auto& [value, label] : entries) {
             std::optional<std::string_view> l;
             if (label) l = label;
@@ -44,7 +44,7 @@ protected:
 
     // A new person with these names, added to `kinroll` (not saved).
     static base::Ref<KRRecord> addPerson(KRKinrollRef kinroll, const std::string& first, const std::string& last = {}) {
-        base::Ref<KRRecord> person = base::adoptRef(KRPersonCreate());
+        base::Ref<KRRecord> person = KRPersonCreate();
         if (!first.empty()) {
             EXPECT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value(first)));
         }

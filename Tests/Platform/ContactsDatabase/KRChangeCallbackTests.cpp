@@ -187,11 +187,11 @@ TEST_F(KRChangeCallbackTest, CommitOfASecondProcessRaisesAnExternalCallback) {
         close(go[1]);
         char byte;
         if (read(go[0], &byte, 1) != 1) _exit(2);
-        KRKinrollRef db = KRKinrollCreateWithDatabaseDirectory(directory());
+        base::RefPtr<KRKinroll> db = KRKinrollCreateWithDatabaseDirectory(directory());
         if (!db) _exit(3);
-        KRRecordRef person = KRPersonCreate();
-        bool ok = KRRecordSetValue(person, kKRPersonFirstNameProperty, Value("From the child")) &&
-                  KRKinrollAddRecord(db, person) && KRKinrollSave(db);
+        Ref<KRRecord> person = KRPersonCreate();
+        bool ok = KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, Value("From the child")) &&
+                  KRKinrollAddRecord(db.get(), person.ptr()) && KRKinrollSave(db.get());
         _exit(ok ? 0 : 4);
     }
     close(go[0]);

@@ -29,22 +29,22 @@ std::string tag(int child, int save) { return "child " + std::to_string(child) +
 
 [[noreturn]] void runChild(const std::string& directory, KRRecordID ledgerID, int child, long long killStep) {
     KRTestSetKillAtStorageStep(killStep);
-    KRKinrollRef db = KRKinrollCreateWithDatabaseDirectory(directory);
+    base::RefPtr<KRKinroll> db = KRKinrollCreateWithDatabaseDirectory(directory);
     if (!db) _exit(3);
-    KRRecordRef ledger = KRKinrollGetPersonWithRecordID(db, ledgerID);
+    KRRecordRef ledger = KRKinrollGetPersonWithRecordID(db.get(), ledgerID);
     for (int save = 1; save <= kSavesPerChild; ++save) {
         for (int i = 0; i < kPeoplePerSave; ++i) {
-            KRRecordRef person = KRPersonCreate();
-            KRMultiValueRef phones = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
-            KRMultiValueAddValueAndLabel(phones, Value("+44 20 7946 0000"), kKRHomeLabel, nullptr);
-            KRMultiValueAddValueAndLabel(phones, Value("+44 20 7946 0001"), kKRWorkLabel, nullptr);
-            bool ok = KRRecordSetValue(person, kKRPersonFirstNameProperty, Value("P" + std::to_string(i))) &&
-                      KRRecordSetValue(person, kKRPersonNoteProperty, Value(tag(child, save))) &&
-                      KRRecordSetValue(person, kKRPersonPhoneProperty, Value(base::RefPtr<base::Object>(phones))) &&
-                      KRKinrollAddRecord(db, person);
+            Ref<KRRecord> person = KRPersonCreate();
+            Ref<KRMultiValue> phones = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
+            KRMultiValueAddValueAndLabel(phones.ptr(), Value("+44 20 7946 0000"), kKRHomeLabel, nullptr);
+            KRMultiValueAddValueAndLabel(phones.ptr(), Value("+44 20 7946 0001"), kKRWorkLabel, nullptr);
+            bool ok = KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, Value("P" + std::to_string(i))) &&
+                      KRRecordSetValue(person.ptr(), kKRPersonNoteProperty, Value(tag(child, save))) &&
+                      KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, Value(base::RefPtr<base::Object>(phones))) &&
+                      KRKinrollAddRecord(db.get(), person.ptr());
             if (!ok) _exit(4);
         }
-        if (!KRRecordSetValue(ledger, kKRPersonNoteProperty, Value(tag(child, save))) || !KRKinrollSave(db)) _exit(5);
+        if (!KRRecordSetValue(ledger, kKRPersonNoteProperty, Value(tag(child, save))) || !KRKinrollSave(db.get())) _exit(5);
     }
     _exit(0);
 }

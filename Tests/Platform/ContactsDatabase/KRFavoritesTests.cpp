@@ -107,7 +107,7 @@ TEST_F(FavoritesTest, RefusesEntriesTheListCannotHold) {
     EXPECT_TRUE(manager->addEntryForPerson(ada.ptr(), kKRPersonPhoneProperty, 0));
     EXPECT_FALSE(manager->addEntryForPerson(ada.ptr(), kKRPersonPhoneProperty, 0)) << "duplicate";
 
-    auto elsewhere = base::adoptRef(KRKinrollCreateWithDatabaseDirectory((tempDir().path() / "other").string()));
+    auto elsewhere = KRKinrollCreateWithDatabaseDirectory((tempDir().path() / "other").string()).releaseNonNull();
     auto stranger = savedPerson(elsewhere.ptr(), "Stranger");
     auto foreign = KRFavoritesEntry::initWithPerson(stranger.ptr(), kKRPersonPhoneProperty, 0, 0);
     EXPECT_FALSE(manager->addEntry(foreign.get())) << "person of another database";

@@ -21,8 +21,8 @@ class KRKinrollTest : public DatabaseTest {};
 TEST_F(KRKinrollTest, NewDatabaseHasTheLocalSourceAsRecordZeroAndDefault) {
     Ref<KRKinroll> db = open();
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(directory()) / "Kinroll.sqlitedb"));
-    RefPtr<KRRecord> local = adoptRefPtr(KRKinrollCopyLocalSource(db.ptr()));
-    RefPtr<KRRecord> fallback = adoptRefPtr(KRKinrollCopyDefaultSource(db.ptr()));
+    RefPtr<KRRecord> local = KRKinrollCopyLocalSource(db.ptr());
+    RefPtr<KRRecord> fallback = KRKinrollCopyDefaultSource(db.ptr());
     ASSERT_TRUE(local);
     EXPECT_EQ(KRRecordGetRecordID(local.get()), 0);
     EXPECT_EQ(local, fallback);
@@ -100,7 +100,7 @@ TEST_F(KRKinrollTest, RevertDropsEveryKindOfPendingChange) {
          }},
         {"an addition",
          [](KRKinrollRef k, KRRecordRef, KRRecordRef, KRRecordRef) {
-             Ref<KRRecord> added = base::adoptRef(KRPersonCreate());
+             Ref<KRRecord> added = KRPersonCreate();
              return KRKinrollAddRecord(k, added.ptr());
          },
          [](KRKinrollRef k, KRRecordRef, KRRecordRef, KRRecordRef) { return KRKinrollGetPersonCount(k) == 2; }},
@@ -112,11 +112,11 @@ TEST_F(KRKinrollTest, RevertDropsEveryKindOfPendingChange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testing_support::TemporaryDirectory folder;
-        Ref<KRKinroll> db = base::adoptRef(KRKinrollCreateWithDatabaseDirectory(folder.string()));
+        Ref<KRKinroll> db = KRKinrollCreateWithDatabaseDirectory(folder.string()).releaseNonNull();
         Ref<KRRecord> person = addPerson(db.ptr(), "Ada");
         ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, asValue(multiString({{"1", "Boat"}}))));
         Ref<KRRecord> other = addPerson(db.ptr(), "Bea");
-        Ref<KRRecord> group = base::adoptRef(KRGroupCreate());
+        Ref<KRRecord> group = KRGroupCreate();
         ASSERT_TRUE(KRKinrollAddRecord(db.ptr(), group.ptr()));
         ASSERT_TRUE(KRKinrollSave(db.ptr()));
         ASSERT_TRUE(c.unchanged(db.ptr(), person.ptr(), other.ptr(), group.ptr()));
@@ -131,7 +131,7 @@ TEST_F(KRKinrollTest, RevertDropsEveryKindOfPendingChange) {
         ASSERT_TRUE(KRKinrollSave(db.ptr()));
         EXPECT_TRUE(c.unchanged(db.ptr(), person.ptr(), other.ptr(), group.ptr())) << "the save wrote a reverted change";
 
-        Ref<KRKinroll> fresh = base::adoptRef(KRKinrollCreateWithDatabaseDirectory(folder.string()));
+        Ref<KRKinroll> fresh = KRKinrollCreateWithDatabaseDirectory(folder.string()).releaseNonNull();
         auto again = [&](KRRecordRef r) { return fresh->recordWithID(KRRecordGetRecordID(r), KRRecordGetRecordType(r)); };
         EXPECT_TRUE(c.unchanged(fresh.ptr(), again(person.ptr()), again(other.ptr()), again(group.ptr())))
             << "another handle reads the change";
@@ -204,7 +204,7 @@ TEST_F(KRKinrollTest, EveryLookUpAnswersTheOneObjectOfTheHandle) {
         Ref<KRKinroll> db = open();
         Ref<KRRecord> person = addPerson(db.ptr(), "Ada");
         Ref<KRRecord> other = addPerson(db.ptr(), "Ada", "Work");
-        Ref<KRRecord> group = base::adoptRef(KRGroupCreate());
+        Ref<KRRecord> group = KRGroupCreate();
         ASSERT_TRUE(KRKinrollAddRecord(db.ptr(), group.ptr()));
         ASSERT_TRUE(KRGroupAddMember(group.ptr(), person.ptr()));
         ASSERT_TRUE(KRPersonLinkPerson(person.ptr(), other.ptr()));
@@ -236,8 +236,8 @@ TEST_F(KRKinrollTest, EveryLookUpAnswersTheOneObjectOfTheHandle) {
         {"group members", [&](KRKinrollRef k) { return only(KRGroupCopyArrayOfAllMembers(KRKinrollGetGroupWithRecordID(k, groupID)), personID); }},
         {"linked people", [&](KRKinrollRef k) { return only(KRPersonCopyArrayOfAllLinkedPeople(KRKinrollGetPersonWithRecordID(k, otherID)), personID); }},
         {"preferred person for the name",
-         [&](KRKinrollRef k) { return adoptRefPtr(KRPersonCopyPreferredLinkedPersonForName(KRKinrollGetPersonWithRecordID(k, otherID))); }},
-        {"me card", [&](KRKinrollRef k) { return adoptRefPtr(KRKinrollCopyMe(k)); }},
+         [&](KRKinrollRef k) { return KRPersonCopyPreferredLinkedPersonForName(KRKinrollGetPersonWithRecordID(k, otherID)); }},
+        {"me card", [&](KRKinrollRef k) { return KRKinrollCopyMe(k); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,10 +250,10 @@ TEST_F(KRKinrollTest, EveryLookUpAnswersTheOneObjectOfTheHandle) {
 
     // Sources, however reached.
     Ref<KRKinroll> db = open();
-    RefPtr<KRRecord> viaPerson = adoptRefPtr(KRPersonCopySource(KRKinrollGetPersonWithRecordID(db.ptr(), personID)));
+    RefPtr<KRRecord> viaPerson = KRPersonCopySource(KRKinrollGetPersonWithRecordID(db.ptr(), personID));
     ASSERT_TRUE(viaPerson);
-    RefPtr<KRRecord> local = adoptRefPtr(KRKinrollCopyLocalSource(db.ptr()));
-    RefPtr<KRRecord> fallback = adoptRefPtr(KRKinrollCopyDefaultSource(db.ptr()));
+    RefPtr<KRRecord> local = KRKinrollCopyLocalSource(db.ptr());
+    RefPtr<KRRecord> fallback = KRKinrollCopyDefaultSource(db.ptr());
     EXPECT_EQ(viaPerson, local);
     EXPECT_EQ(viaPerson, fallback);
     EXPECT_EQ(viaPerson.get(), KRKinrollGetSourceWithRecordID(db.ptr(), 0));
@@ -276,7 +276,7 @@ TEST_F(KRKinrollTest, RecordIdentifiersAreNeverReused) {
 TEST_F(KRKinrollTest, MultiValueIdentifiersSurviveSavesAndOtherHandles) {
     Ref<KRKinroll> db = open();
     Ref<KRRecord> person = addPerson(db.ptr(), "Ida");
-    Ref<KRMultiValue> phones = base::adoptRef(KRMultiValueCreateMutable(kKRMultiStringPropertyType));
+    Ref<KRMultiValue> phones = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
     KRMultiValueIdentifier kept = 41, fresh = -1;
     ASSERT_TRUE(KRMultiValueInsertAndCreateIdentifier(phones.ptr(), Value("+1 555 0100"), kKRPersonPhoneMobileLabel, 0, &kept));
     ASSERT_TRUE(KRMultiValueInsertAndCreateIdentifier(phones.ptr(), Value("+1 555 0101"), std::nullopt, 1, &fresh));
@@ -296,7 +296,7 @@ TEST_F(KRKinrollTest, MultiValueIdentifiersSurviveSavesAndOtherHandles) {
 
     // Rewriting: retained entries keep their identifiers, a new one does not
     // take the identifier of a removed entry.
-    Ref<KRMultiValue> edited = base::adoptRef(KRMultiValueCreateMutableCopy(stored.get()));
+    Ref<KRMultiValue> edited = KRMultiValueCreateMutableCopy(stored.get());
     KRMultiValueRemoveValueAndLabelAtIndex(edited.ptr(), 1);
     KRMultiValueIdentifier added;
     KRMultiValueAddValueAndLabel(edited.ptr(), Value("+1 555 0102"), kKRWorkLabel, &added);
@@ -317,9 +317,9 @@ TEST_F(KRKinrollTest, ValuesOfEveryKindRoundTripAndQuotesAndSQLTextStayText) {
     base::Date birthday = base::Date::fromUnixTime(-2208945600.0);  // 1900-01-01 12:00 GMT
     base::Dictionary address{{std::string(kKRPersonAddressStreetKey), Value("1 Main St\n2nd floor")},
                              {std::string(kKRPersonAddressCountryCodeKey), Value("us")}};
-    Ref<KRMultiValue> addresses = base::adoptRef(KRMultiValueCreateMutable(kKRMultiDictionaryPropertyType));
+    Ref<KRMultiValue> addresses = KRMultiValueCreateMutable(kKRMultiDictionaryPropertyType);
     KRMultiValueAddValueAndLabel(addresses.ptr(), Value(address), hostile, nullptr);
-    Ref<KRMultiValue> dates = base::adoptRef(KRMultiValueCreateMutable(kKRMultiDateTimePropertyType));
+    Ref<KRMultiValue> dates = KRMultiValueCreateMutable(kKRMultiDateTimePropertyType);
     KRMultiValueAddValueAndLabel(dates.ptr(), Value(birthday), kKRPersonAnniversaryLabel, nullptr);
     ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonBirthdayProperty, Value(birthday)));
     ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonKindProperty, Value(kKRPersonKindOrganization)));
@@ -354,7 +354,7 @@ TEST_F(KRKinrollTest, OutsideTextIsMatchedExactlyNeverAsSQLOrAPattern) {
     Ref<KRKinroll> db = open();
     const std::vector<std::string> labels = {"Bo%", "Boat", "B_at", "b*", "bo%", "B[o]at", "x' OR '1'='1", "x\\"};
     Ref<KRRecord> person = addPerson(db.ptr(), "Labels");
-    Ref<KRMultiValue> phones = base::adoptRef(KRMultiValueCreateMutable(kKRMultiStringPropertyType));
+    Ref<KRMultiValue> phones = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
     for (const std::string& label : labels) KRMultiValueAddValueAndLabel(phones.ptr(), Value("555 " + label), label, nullptr);
     ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, asValue(phones)));
     ASSERT_TRUE(KRKinrollSave(db.ptr()));
@@ -411,7 +411,7 @@ TEST_F(KRKinrollTest, SetValueRefusesWrongTypesAndDerivedProperties) {
         KRPropertyID property;
         Value value;
     };
-    Ref<KRMultiValue> dictionaries = base::adoptRef(KRMultiValueCreateMutable(kKRMultiDictionaryPropertyType));
+    Ref<KRMultiValue> dictionaries = KRMultiValueCreateMutable(kKRMultiDictionaryPropertyType);
     const Case cases[] = {
         {"number for a string", kKRPersonFirstNameProperty, Value(int64_t(3))},
         {"string for a date", kKRPersonBirthdayProperty, Value("1990-01-01")},
@@ -443,8 +443,8 @@ TEST_F(KRKinrollTest, ReadOnlySourcesRefuseContentButTakeSounds) {
     EXPECT_TRUE(KRSourceIsContentReadonly(source));
     EXPECT_TRUE(KRSourceIsRemote(source));
 
-    Ref<KRRecord> person = base::adoptRef(KRPersonCreateInSource(source));
-    RefPtr<KRRecord> personSource = adoptRefPtr(KRPersonCopySource(person.ptr()));
+    Ref<KRRecord> person = KRPersonCreateInSource(source);
+    RefPtr<KRRecord> personSource = KRPersonCopySource(person.ptr());
     EXPECT_EQ(personSource.get(), source);
     RefPtr<KRError> error;
     EXPECT_FALSE(KRKinrollAddRecord(db.ptr(), person.ptr(), &error));
@@ -480,13 +480,13 @@ TEST_F(KRKinrollTest, ReadOnlySourcesRefuseContentButTakeSounds) {
 TEST_F(KRKinrollTest, RecordsOfAnotherDatabaseAreRefused) {
     Ref<KRKinroll> db = open();
     testing_support::TemporaryDirectory elsewhere;
-    Ref<KRKinroll> foreign = base::adoptRef(KRKinrollCreateWithDatabaseDirectory(elsewhere.string()));
+    Ref<KRKinroll> foreign = KRKinrollCreateWithDatabaseDirectory(elsewhere.string()).releaseNonNull();
     Ref<KRRecord> person = addPerson(foreign.ptr(), "Foreign");
     RefPtr<KRError> error;
     EXPECT_FALSE(KRKinrollAddRecord(db.ptr(), person.ptr(), &error));
     EXPECT_EQ(error->code(), KRErrorCode::WrongDatabase);
     EXPECT_FALSE(KRKinrollRemoveRecord(db.ptr(), person.ptr()));
-    Ref<KRRecord> loose = base::adoptRef(KRPersonCreate());
+    Ref<KRRecord> loose = KRPersonCreate();
     EXPECT_FALSE(KRKinrollRemoveRecord(db.ptr(), loose.ptr())) << "a record in no database cannot be removed";
     EXPECT_EQ(KRCGetKinrollForRecord(loose.ptr()), nullptr);
 }
@@ -494,11 +494,11 @@ TEST_F(KRKinrollTest, RecordsOfAnotherDatabaseAreRefused) {
 TEST_F(KRKinrollTest, EveryMutatingCallFailsTruthfullyUnderInjection) {
     Ref<KRKinroll> db = open();
     Ref<KRRecord> stored = addPerson(db.ptr(), "Stored");
-    Ref<KRRecord> group = base::adoptRef(KRGroupCreate());
+    Ref<KRRecord> group = KRGroupCreate();
     ASSERT_TRUE(KRRecordSetValue(group.ptr(), kKRGroupNameProperty, Value("Team")));
     ASSERT_TRUE(KRKinrollAddRecord(db.ptr(), group.ptr()));
     ASSERT_TRUE(KRKinrollSave(db.ptr()));
-    Ref<KRRecord> fresh = base::adoptRef(KRPersonCreate());
+    Ref<KRRecord> fresh = KRPersonCreate();
 
     struct Case {
         KRTestOperation operation;
@@ -616,7 +616,7 @@ TEST_F(KRKinrollTest, PolicyFiltersTheFilteredReadOnly) {
     ASSERT_TRUE(labels);
     EXPECT_EQ(labels->keys(), (std::vector<std::string>{std::string(kKRHomeLabel), std::string(kKRWorkLabel)}));
     EXPECT_FALSE(KRPolicyCopySupportedLabelsForProperty(policy, kKRPersonType, kKRPersonEmailProperty));
-    RefPtr<KRRecord> local = adoptRefPtr(KRKinrollCopyLocalSource(db.ptr()));
+    RefPtr<KRRecord> local = KRKinrollCopyLocalSource(db.ptr());
     EXPECT_EQ(KRSourceGetPolicy(local.get()), nullptr);
 
     // The probe callers make: one work entry.
@@ -629,7 +629,7 @@ TEST_F(KRKinrollTest, PolicyFiltersTheFilteredReadOnly) {
     EXPECT_TRUE(labelsChange);
     EXPECT_FALSE(KRPolicyShouldSetValueForRecordType(policy, kKRPersonType, kKRPersonNicknameProperty, Value("n"), nullptr));
 
-    Ref<KRRecord> person = base::adoptRef(KRPersonCreateInSource(source));
+    Ref<KRRecord> person = KRPersonCreateInSource(source);
     ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, asValue(tooMany)));
     ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonNicknameProperty, Value("Nick")));
     auto filtered = KRRecordCopyValue(person.ptr(), kKRPersonPhoneProperty).asObjectOf<KRMultiValue>();
@@ -672,10 +672,10 @@ TEST_F(KRKinrollTest, AccountsSourcesAndGroups) {
 
     ASSERT_TRUE(KRTestSetDefaultSource(db.ptr(), work));
     Ref<KRRecord> colleague = addPerson(db.ptr(), "Colleague");
-    RefPtr<KRRecord> colleagueSource = adoptRefPtr(KRPersonCopySource(colleague.ptr()));
+    RefPtr<KRRecord> colleagueSource = KRPersonCopySource(colleague.ptr());
     EXPECT_EQ(colleagueSource.get(), work) << "a person without a source goes to the default source";
 
-    Ref<KRRecord> group = base::adoptRef(KRGroupCreateInSource(work));
+    Ref<KRRecord> group = KRGroupCreateInSource(work);
     ASSERT_TRUE(KRRecordSetValue(group.ptr(), kKRGroupNameProperty, Value("Team")));
     EXPECT_FALSE(KRGroupAddMember(group.ptr(), colleague.ptr())) << "the group is in no database yet";
     ASSERT_TRUE(KRKinrollAddRecord(db.ptr(), group.ptr()));
@@ -692,7 +692,7 @@ TEST_F(KRKinrollTest, AccountsSourcesAndGroups) {
 }
 
 TEST_F(KRKinrollTest, MeCardAndDefaultDirectoryAndAvailability) {
-    Ref<KRKinroll> db = base::adoptRef(KRKinrollCreateWithOptionsAndPolicy(nullptr, 1));
+    Ref<KRKinroll> db = KRKinrollCreateWithOptionsAndPolicy(nullptr, 1).releaseNonNull();
     EXPECT_EQ(KRCKinrollCopyKinrollDBDirectory(db.ptr()), directory());
     EXPECT_EQ(KRCKinrollCopyDBDirectory(), directory());
     EXPECT_EQ(KRKinrollGetOpeningPolicy(db.ptr()), 1);
@@ -700,7 +700,7 @@ TEST_F(KRKinrollTest, MeCardAndDefaultDirectoryAndAvailability) {
     Ref<KRRecord> me = addPerson(db.ptr(), "Me");
     ASSERT_TRUE(KRKinrollSave(db.ptr()));
     ASSERT_TRUE(KRTestSetMe(db.ptr(), me.ptr()));
-    RefPtr<KRRecord> found = adoptRefPtr(KRKinrollCopyMe(db.ptr()));
+    RefPtr<KRRecord> found = KRKinrollCopyMe(db.ptr());
     EXPECT_EQ(found.get(), me.ptr());
     ASSERT_TRUE(KRKinrollRemoveRecord(db.ptr(), me.ptr()));
     ASSERT_TRUE(KRKinrollSave(db.ptr()));

@@ -26,13 +26,13 @@ protected:
         KRRecordRef socialSource = KRTestSeedSource(kinroll, sourceNamed("Social"));
         local = addPerson(kinroll, "Ann", "Lee");
         EXPECT_TRUE(KRRecordSetValue(local.get(), kKRPersonPhoneProperty, asValue(multiString({{"111", "_$!<Home>!$_"}, {"222", nullptr}}))));
-        office = base::adoptRef(KRPersonCreateInSource(workSource));
+        office = KRPersonCreateInSource(workSource);
         EXPECT_TRUE(KRRecordSetValue(office.get(), kKRPersonFirstNameProperty, base::Value("Annie")));
         EXPECT_TRUE(KRRecordSetValue(office.get(), kKRPersonLastNameProperty, base::Value("Lee")));
         EXPECT_TRUE(KRRecordSetValue(office.get(), kKRPersonPhoneProperty, asValue(multiString({{"333", "_$!<Work>!$_"}}))));
         EXPECT_TRUE(KRRecordSetValue(office.get(), kKRPersonEmailProperty, asValue(multiString({{"ann@work.example", nullptr}}))));
         EXPECT_TRUE(KRKinrollAddRecord(kinroll, office.get()));
-        social3 = base::adoptRef(KRPersonCreateInSource(socialSource));
+        social3 = KRPersonCreateInSource(socialSource);
         EXPECT_TRUE(KRRecordSetValue(social3.get(), kKRPersonFirstNameProperty, base::Value("A.")));
         EXPECT_TRUE(KRRecordSetValue(social3.get(), kKRPersonBirthdayProperty, base::Value(base::Date{1000.0})));
         EXPECT_TRUE(KRKinrollAddRecord(kinroll, social3.get()));
@@ -64,12 +64,12 @@ TEST_F(KRLinkingTests, UnlinkedPersonIsItsOwnSetAndPreferredPerson) {
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
     EXPECT_EQ(KRRecordGetIntValue(alone.ptr(), kKRPersonLinkProperty), -1);
     EXPECT_EQ(ids(KRPersonCopyArrayOfAllLinkedPeople(alone.ptr())), (std::vector<KRRecordID>{KRRecordGetRecordID(alone.ptr())}));
-    base::Ref<KRRecord> name = base::adoptRef(KRPersonCopyPreferredLinkedPersonForName(alone.ptr()));
-    base::Ref<KRRecord> image = base::adoptRef(KRPersonCopyPreferredLinkedPersonForImage(alone.ptr()));
+    base::Ref<KRRecord> name = KRPersonCopyPreferredLinkedPersonForName(alone.ptr());
+    base::Ref<KRRecord> image = KRPersonCopyPreferredLinkedPersonForImage(alone.ptr());
     EXPECT_EQ(name.ptr(), alone.ptr());
     EXPECT_EQ(image.ptr(), alone.ptr());
     // A person in no database is unlinked too.
-    base::Ref<KRRecord> loose = base::adoptRef(KRPersonCreate());
+    base::Ref<KRRecord> loose = KRPersonCreate();
     EXPECT_EQ(KRPersonCopyArrayOfAllLinkedPeople(loose.ptr()).size(), 1u);
 }
 
@@ -86,9 +86,9 @@ TEST_F(KRLinkingTests, ThreeLinkedRecordsShareOneStoredSetSeenByAnotherHandle) {
     EXPECT_EQ(ids(KRPersonCopyArrayOfAllLinkedPeople(again)),
               (std::vector<KRRecordID>{KRRecordGetRecordID(local.get()), KRRecordGetRecordID(office.get()),
                                        KRRecordGetRecordID(social3.get())}));
-    base::Ref<KRRecord> name = base::adoptRef(KRPersonCopyPreferredLinkedPersonForName(again));
+    base::Ref<KRRecord> name = KRPersonCopyPreferredLinkedPersonForName(again);
     EXPECT_EQ(KRRecordGetRecordID(name.ptr()), KRRecordGetRecordID(office.get()));
-    base::Ref<KRRecord> image = base::adoptRef(KRPersonCopyPreferredLinkedPersonForImage(again));
+    base::Ref<KRRecord> image = KRPersonCopyPreferredLinkedPersonForImage(again);
     EXPECT_EQ(KRRecordGetRecordID(image.ptr()), KRRecordGetRecordID(social3.get()));
 
     // The list shows the set once, by its preferred person for the name.
@@ -101,7 +101,7 @@ TEST_F(KRLinkingTests, UnifiedPersonAnswersEveryReadFromTheRightMember) {
     linkThree(kinroll.ptr());
     ASSERT_TRUE(KRPersonSetSoundIdentifierForMultiValueIdentifier(local.get(), kKRPersonRingtoneSoundSlot, "bell"));
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
-    base::Ref<KRRecord> unified = base::adoptRef(KRPersonCreateUnifiedPerson(local.get()));
+    base::Ref<KRRecord> unified = KRPersonCreateUnifiedPerson(local.get());
 
     // Names from the preferred person for the name, values joined, the rest from the first member having it.
     EXPECT_EQ(KRPersonCopyCompositeName(unified.ptr()), "Annie Lee");
@@ -119,7 +119,7 @@ TEST_F(KRLinkingTests, UnifiedPersonAnswersEveryReadFromTheRightMember) {
     EXPECT_EQ(identifiers, (std::vector<KRMultiValueIdentifier>{0, 1, 2}));
 
     // Source, identifier and sounds are the original's; values are read-only.
-    base::Ref<KRRecord> source = base::adoptRef(KRPersonCopySource(unified.ptr()));
+    base::Ref<KRRecord> source = KRPersonCopySource(unified.ptr()).releaseNonNull();
     EXPECT_EQ(KRRecordGetRecordID(source.ptr()), 0);
     EXPECT_EQ(KRRecordGetRecordID(unified.ptr()), KRRecordGetRecordID(local.get()));
     EXPECT_EQ(KRRecordGetKinroll(unified.ptr()), kinroll.ptr());
@@ -129,7 +129,7 @@ TEST_F(KRLinkingTests, UnifiedPersonAnswersEveryReadFromTheRightMember) {
     ASSERT_TRUE(error);
     EXPECT_FALSE(KRKinrollRemoveRecord(kinroll.ptr(), unified.ptr()));
     EXPECT_EQ(KRPersonCopyArrayOfAllLinkedPeople(unified.ptr()).size(), 3u);
-    base::Ref<KRRecord> image = base::adoptRef(KRPersonCopyPreferredLinkedPersonForImage(unified.ptr()));
+    base::Ref<KRRecord> image = KRPersonCopyPreferredLinkedPersonForImage(unified.ptr());
     EXPECT_EQ(image.ptr(), social3.get());
 }
 
@@ -159,7 +159,7 @@ TEST_F(KRLinkingTests, UnlinkAndRemovalLeaveTheRestLinkedAndRevertDropsPendingLi
 TEST_F(KRLinkingTests, LinkingIsRefusedAcrossDatabasesAndWhenInjected) {
     auto kinroll = open();
     auto a = addPerson(kinroll.ptr(), "A");
-    base::Ref<KRRecord> loose = base::adoptRef(KRPersonCreate());
+    base::Ref<KRRecord> loose = KRPersonCreate();
     base::RefPtr<KRError> error;
     EXPECT_FALSE(KRPersonLinkPerson(a.ptr(), loose.ptr(), &error));
     EXPECT_EQ(error->code(), KRErrorCode::WrongDatabase);
@@ -177,7 +177,7 @@ TEST_F(KRLinkingTests, LinkerLinksTheSamePersonOfAnotherSourceOnly) {
     auto otherName = addPerson(kinroll.ptr(), "Emile", "Zolas");
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
 
-    base::Ref<KRRecord> added = base::adoptRef(KRPersonCreateInSource(work));
+    base::Ref<KRRecord> added = KRPersonCreateInSource(work);
     ASSERT_TRUE(KRRecordSetValue(added.ptr(), kKRPersonFirstNameProperty, base::Value("EMILE")));
     ASSERT_TRUE(KRRecordSetValue(added.ptr(), kKRPersonLastNameProperty, base::Value("Zola")));
     ASSERT_TRUE(KRKinrollAddRecord(kinroll.ptr(), added.ptr()));

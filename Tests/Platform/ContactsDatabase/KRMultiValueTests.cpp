@@ -14,7 +14,7 @@ namespace {
 
 class KRMultiValueTest : public testing_support::KRTest {
 protected:
-    Ref<KRMultiValue> make() { return base::adoptRef(KRMultiValueCreateMutable(kKRMultiStringPropertyType)); }
+    Ref<KRMultiValue> make() { return KRMultiValueCreateMutable(kKRMultiStringPropertyType); }
 };
 
 TEST_F(KRMultiValueTest, InsertKeepsCallerIdentifiersAndRenumbersOnlyNewOnesAndCollisions) {
@@ -44,7 +44,7 @@ TEST_F(KRMultiValueTest, InsertKeepsCallerIdentifiersAndRenumbersOnlyNewOnesAndC
         EXPECT_EQ(got, c.expected);
         for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(KRMultiValueGetIdentifierAtIndex(mv.ptr(), KRIndex(i)), got[i]);
         // A copy hands out identifiers none of the entries has.
-        Ref<KRMultiValue> copy = base::adoptRef(KRMultiValueCreateMutableCopy(mv.ptr()));
+        Ref<KRMultiValue> copy = KRMultiValueCreateMutableCopy(mv.ptr());
         KRMultiValueIdentifier added = -1;
         ASSERT_TRUE(KRMultiValueAddValueAndLabel(copy.ptr(), Value("w"), std::nullopt, &added));
         EXPECT_GE(added, 0);
@@ -58,8 +58,8 @@ TEST_F(KRMultiValueTest, IdentifierOfARemovedEntryIsNotHandedOutAgainEvenThrough
     KRMultiValueAddValueAndLabel(mv.ptr(), Value("a"), std::nullopt, &a);
     KRMultiValueAddValueAndLabel(mv.ptr(), Value("b"), std::nullopt, &b);
     ASSERT_TRUE(KRMultiValueRemoveValueAndLabelAtIndex(mv.ptr(), 1));
-    Ref<KRMultiValue> frozen = base::adoptRef(KRMultiValueCreateCopy(mv.ptr()));
-    Ref<KRMultiValue> again = base::adoptRef(KRMultiValueCreateMutableCopy(frozen.ptr()));
+    Ref<KRMultiValue> frozen = KRMultiValueCreateCopy(mv.ptr());
+    Ref<KRMultiValue> again = KRMultiValueCreateMutableCopy(frozen.ptr());
     KRMultiValueIdentifier c;
     KRMultiValueAddValueAndLabel(again.ptr(), Value("c"), std::nullopt, &c);
     EXPECT_NE(c, b);
@@ -94,8 +94,8 @@ TEST_F(KRMultiValueTest, ReadsWritesAndNoLabel) {
 TEST_F(KRMultiValueTest, ImmutableCopyIsItselfAndRefusesWrites) {
     Ref<KRMultiValue> mv = make();
     KRMultiValueAddValueAndLabel(mv.ptr(), Value("a"), std::nullopt, nullptr);
-    Ref<KRMultiValue> frozen = base::adoptRef(KRMultiValueCreateCopy(mv.ptr()));
-    Ref<KRMultiValue> same = base::adoptRef(KRMultiValueCreateCopy(frozen.ptr()));
+    Ref<KRMultiValue> frozen = KRMultiValueCreateCopy(mv.ptr());
+    Ref<KRMultiValue> same = KRMultiValueCreateCopy(frozen.ptr());
     EXPECT_EQ(frozen.ptr(), same.ptr());
     EXPECT_ASSERTION(KRMultiValueAddValueAndLabel(frozen.ptr(), Value("b"), std::nullopt, nullptr),
                      "mutating an immutable multi-value");

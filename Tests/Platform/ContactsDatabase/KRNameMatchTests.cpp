@@ -30,7 +30,7 @@ TEST_F(KRNameMatchTests, MatchesEveryWordInListOrderOncePerLinkSetWithoutDirecto
     directorySeed.name = "Directory";
     directorySeed.type = kKRSourceTypeExchangeGAL;
     KRRecordRef directory = KRTestSeedSource(kinroll.ptr(), directorySeed);
-    base::Ref<KRRecord> remote = base::adoptRef(KRPersonCreateInSource(directory));
+    base::Ref<KRRecord> remote = KRPersonCreateInSource(directory);
     ASSERT_TRUE(KRRecordSetValue(remote.ptr(), kKRPersonFirstNameProperty, string("Ada")));
     ASSERT_TRUE(KRKinrollAddRecord(kinroll.ptr(), remote.ptr()));
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));

@@ -127,7 +127,7 @@ TEST_F(PersonImageTest, TheUnifiedPersonShowsThePreferredPersonsPictureAndRefuse
     KRPersonSetPreferredLinkedPersonForImage(adaAtWork.ptr());
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
 
-    auto unified = base::adoptRef(KRPersonCreateUnifiedPerson(ada.ptr()));
+    auto unified = KRPersonCreateUnifiedPerson(ada.ptr());
     EXPECT_TRUE(KRPersonHasImageData(unified.ptr()));
     EXPECT_EQ(KRPersonCopyImageData(unified.ptr()), work);
     EXPECT_EQ(decoded(KRPersonCopyImageDataWithFormat(unified.ptr(), kKRImageFormatThumbnail)).width, 20u);

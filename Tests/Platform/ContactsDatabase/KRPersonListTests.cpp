@@ -232,7 +232,7 @@ TEST_F(KRPersonListTests, SortDataOfAnotherLocaleIsRebuiltBeforeOffsetsAreRead) 
 
 TEST_F(KRPersonListTests, FilterRowsOfGroupsAndSourcesInListOrder) {
     auto kinroll = open();
-    auto group = base::adoptRef(KRGroupCreate());
+    auto group = KRGroupCreate();
     ASSERT_TRUE(KRKinrollAddRecord(kinroll.ptr(), group.ptr()));
     auto zed = addPerson(kinroll.ptr(), "Zed", "");
     auto amy = addPerson(kinroll.ptr(), "Amy", "");
@@ -245,7 +245,7 @@ TEST_F(KRPersonListTests, FilterRowsOfGroupsAndSourcesInListOrder) {
     auto rows = KRKinrollCopyArrayOfPreferredNamePeopleForGroupsAndSourcesWithSortOrdering(kinroll.ptr(), {group.ptr()}, {}, 0);
     ASSERT_TRUE(rows);
     EXPECT_EQ(ids(*rows), (std::vector<KRRecordID>{KRRecordGetRecordID(amy.ptr()), KRRecordGetRecordID(zed.ptr())}));
-    base::Ref<KRRecord> local = base::adoptRef(KRKinrollCopyLocalSource(kinroll.ptr()));
+    base::Ref<KRRecord> local = KRKinrollCopyLocalSource(kinroll.ptr()).releaseNonNull();
     rows = KRKinrollCopyArrayOfPreferredNamePeopleForGroupsAndSourcesWithSortOrdering(kinroll.ptr(), {group.ptr()}, {local.ptr()}, 0);
     EXPECT_EQ(rows->size(), 3u);
 }
@@ -257,7 +257,7 @@ TEST_F(KRPersonListTests, PeopleOfADirectorySourceAreNotListed) {
     seed.type = kKRSourceTypeExchangeGAL;
     KRRecordRef directorySource = KRTestSeedSource(kinroll.ptr(), seed);
     ASSERT_TRUE(directorySource);
-    base::Ref<KRRecord> remote = base::adoptRef(KRPersonCreateInSource(directorySource));
+    base::Ref<KRRecord> remote = KRPersonCreateInSource(directorySource);
     ASSERT_TRUE(KRRecordSetValue(remote.ptr(), kKRPersonFirstNameProperty, base::Value("Remote")));
     ASSERT_TRUE(KRKinrollAddRecord(kinroll.ptr(), remote.ptr()));
     addPerson(kinroll.ptr(), "Local");

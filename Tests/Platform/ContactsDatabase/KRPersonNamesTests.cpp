@@ -10,7 +10,7 @@ namespace {
 class KRPersonNamesTest : public DatabaseTest {
 protected:
     Ref<KRRecord> person(std::initializer_list<std::pair<KRPropertyID, Value>> values) {
-        Ref<KRRecord> p = base::adoptRef(KRPersonCreate());
+        Ref<KRRecord> p = KRPersonCreate();
         for (const auto& [property, value] : values) EXPECT_TRUE(KRRecordSetValue(p.ptr(), property, value));
         return p;
     }
@@ -53,7 +53,7 @@ TEST_F(KRPersonNamesTest, CompositeNames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KRTestSetNameFormatAndSortOrdering(c.format, kKRPersonSortByLastName);
-        Ref<KRRecord> p = base::adoptRef(KRPersonCreate());
+        Ref<KRRecord> p = KRPersonCreate();
         for (const auto& [property, value] : c.values) ASSERT_TRUE(KRRecordSetValue(p.ptr(), property, value));
         EXPECT_EQ(KRPersonCopyCompositeName(p.ptr()), c.composite);
         EXPECT_EQ(KRRecordCopyCompositeName(p.ptr()), c.composite);

@@ -146,7 +146,7 @@ TEST_F(KRSearchOperationThreadedTests, DirectorySourcesAnswerWithTheirErrorCodes
     seed.name = "Directory";
     seed.type = kKRSourceTypeLDAP;
     KRRecordRef directory = KRTestSeedSource(kinroll.ptr(), seed);
-    base::Ref<KRRecord> remote = base::adoptRef(KRPersonCreateInSource(directory));
+    base::Ref<KRRecord> remote = KRPersonCreateInSource(directory);
     ASSERT_TRUE(KRRecordSetValue(remote.ptr(), kKRPersonFirstNameProperty, base::Value("Dora")));
     ASSERT_TRUE(KRKinrollAddRecord(kinroll.ptr(), remote.ptr()));
     addPerson(kinroll.ptr(), "Dana");
@@ -158,7 +158,7 @@ TEST_F(KRSearchOperationThreadedTests, DirectorySourcesAnswerWithTheirErrorCodes
         int errorCode;
         std::vector<std::string> names;
     } cases[] = {{0, {"Dana", "Dora"}}, {-1, {"Dana"}}, {-2, {"Dana"}}, {5, {"Dana"}}};
-    base::Ref<KRRecord> local = base::adoptRef(KRKinrollCopyLocalSource(kinroll.ptr()));
+    base::Ref<KRRecord> local = KRKinrollCopyLocalSource(kinroll.ptr()).releaseNonNull();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.errorCode);
         KRTestSetDirectorySource(KRRecordGetRecordID(directory), 0.001, c.errorCode);
@@ -212,7 +212,7 @@ TEST_F(KRSearchOperationThreadedTests, OperationsCancelledBeforeTheyRunStillSend
     KRRecordRef directory = seedSlowDirectory(kinroll.ptr());
     addPerson(kinroll.ptr(), "Dana");
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
-    base::Ref<KRRecord> local = base::adoptRef(KRKinrollCopyLocalSource(kinroll.ptr()));
+    base::Ref<KRRecord> local = KRKinrollCopyLocalSource(kinroll.ptr()).releaseNonNull();
     auto recorder = base::adoptRef(new Recorder);
     using Batches = std::vector<std::tuple<int64_t, std::vector<std::string>, bool>>;
     auto seen = [&] {
@@ -262,7 +262,7 @@ TEST_F(KRSearchOperationThreadedTests, AKeptConnectionSeesLaterCommitsAndClosesW
 
     kinroll = open();  // the first handle closes after the second one opened
     EXPECT_EQ(KRTestIdleSearchConnectionCount(directory()), 1u);
-    kinroll = base::adoptRef(KRKinrollCreateWithDatabaseDirectory(std::string(tempDir().path() / "elsewhere")));
+    kinroll = KRKinrollCreateWithDatabaseDirectory(std::string(tempDir().path() / "elsewhere")).releaseNonNull();
     EXPECT_EQ(KRTestIdleSearchConnectionCount(directory()), 0u);
 
     // A handle opened afterwards searches through a new connection.

@@ -53,13 +53,13 @@ protected:
                                      asValue(multiString({{"+33 1 23 45 67 89", "_$!<Mobile>!$_"}, {"555-0100", "Boat"}, {"112", nullptr}}))));
         EXPECT_TRUE(KRRecordSetValue(p.ptr(), kKRPersonEmailProperty, asValue(multiString({{"zoe@example.org", "_$!<Work>!$_"}}))));
         EXPECT_TRUE(KRRecordSetValue(p.ptr(), kKRPersonURLProperty, asValue(multiString({{"https://example.org/z", "blog"}}))));
-        auto addresses = base::adoptRef(KRMultiValueCreateMutable(kKRMultiDictionaryPropertyType));
+        auto addresses = KRMultiValueCreateMutable(kKRMultiDictionaryPropertyType);
         KRMultiValueAddValueAndLabel(addresses.ptr(),
                                      dictionary({{"Street", "1 Rue de l'Église\nBât. B"}, {"City", "Paris"}, {"ZIP", "75001"},
                                                  {"Country", "France"}, {"CountryCode", "fr"}}),
                                      std::string_view("_$!<Home>!$_"), nullptr);
         EXPECT_TRUE(KRRecordSetValue(p.ptr(), kKRPersonAddressProperty, asValue(addresses)));
-        auto dates = base::adoptRef(KRMultiValueCreateMutable(kKRMultiDateTimePropertyType));
+        auto dates = KRMultiValueCreateMutable(kKRMultiDateTimePropertyType);
         KRMultiValueAddValueAndLabel(dates.ptr(), base::Value(KRVCardDateFromDay(2001, 6, 9)), std::string_view("_$!<Anniversary>!$_"), nullptr);
         EXPECT_TRUE(KRRecordSetValue(p.ptr(), kKRPersonDateProperty, asValue(dates)));
         base::RGBAImage image{4, 3, std::vector<uint8_t>(4 * 3 * 4, 180)};
@@ -125,7 +125,7 @@ TEST_F(VCardDatabaseTest, ManyPeoplePerDataAndTheUnifiedPerson) {
     auto bob = addPerson(kinroll.ptr(), "Bob");
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
 
-    auto unified = base::adoptRef(KRPersonCreateUnifiedPerson(ada.ptr()));
+    auto unified = KRPersonCreateUnifiedPerson(ada.ptr());
     std::vector<base::Ref<KRRecord>> people = KRPersonCreatePeopleFromVCardRepresentation(
         KRVCardExporter::vCardRepresentationOfRecord(unified.ptr(), 1));
     ASSERT_EQ(people.size(), 1u);
