@@ -27,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "a decoded picture is larger than the limits",
                 std::to_string(image.width) + " x " + std::to_string(image.height));
 
+    // The trip through PNG costs more than the decoding: only for pictures
+    // small enough that the fuzzer keeps its pace.
+    if (uint64_t(image.width) * image.height > (1u << 20)) return 0;
     std::vector<uint8_t> png = base::ImageCodec::encodePNG(image);
     fuzz::check(!png.empty(), "a decoded picture cannot be encoded as PNG");
     base::ImageDecodeResult again = base::ImageCodec::decode(png, limits);

@@ -1,13 +1,16 @@
 // Stored values from a damaged or foreign database file: the nested-value
-// decoder and the column reader never crash, and what they read encodes and
-// binds back to an equal value.
+// decoder and the column reader never crash, what they read encodes and binds
+// back to an equal value, and the writers that values read from the database
+// reach (property lists, a card's dates) take it without crashing.
 //
 // Input: one byte choosing the column pair (its low nibble the stored type,
 // its high nibble the SQLite type of the value column), then the payload.
 
 #include "FuzzSupport.h"
 
+#include "Base/PropertyList.h"
 #include "ContactsDatabase/KRValueCodec.h"
+#include "ContactsDatabase/KRVCardRecord.h"
 
 #include <sqlite3.h>
 
@@ -41,6 +44,24 @@ std::optional<base::Value> roundTripThroughColumns(const std::function<void(sqli
     return value;
 }
 
+// A value read from a row, written on: as a property list (which reads back
+// as the same list: dates keep microseconds, so the text is compared) and,
+// for a date, as a card's birthday and date.
+void writeOn(const base::Value& value) {
+    if (std::optional<std::string> text = base::PropertyList::serialize(value)) {
+        std::optional<base::Value> back = base::PropertyList::parse(*text);
+        fuzz::check(back && base::PropertyList::serialize(*back) == text,
+                    "a stored value written as a property list reads back differently", value.debugText() + "\n" + *text);
+    }
+    if (std::optional<base::Date> date = value.asDate(); date && value.isDate()) {
+        KRVCardFields fields;
+        fields.firstName = "Stored";
+        fields.birthday = *date;
+        fields.dates = {{std::nullopt, value}};
+        for (int mode : {1, 0}) (void)KRVCardRecord::create(fields)->vCardRepresentationForMode(mode);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -66,6 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::check(again.has_value(), "an encoded value does not decode", value->debugText());
         fuzz::check(fuzz::sameValue(*value, *again), "a value decodes as another after encoding",
                     value->debugText() + "\nthen\n" + again->debugText());
+        writeOn(*value);
     }
 
     // The column pair as a damaged row may hold it.
@@ -97,5 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::check(again.has_value(), "a bound value does not read back", read->debugText());
     fuzz::check(fuzz::sameValue(*read, *again), "a row reads back as another value after binding",
                 read->debugText() + "\nthen\n" + again->debugText());
+    writeOn(*read);
     return 0;
 }
