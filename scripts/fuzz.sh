@@ -101,7 +101,18 @@ for t in "${targets[@]}"; do
   else
     status=1
     printf '%-28s %12s  %s\n' "$t" "${execs:-?}" "FOUND ${#findings[@]} (log: $log)"
-    for f in "${findings[@]}"; do printf '%-28s %12s    %s\n' "" "" "$f"; done
+    for f in "${findings[@]}"; do
+      printf '%-28s %12s    %s\n' "" "" "$f"
+      # What a crash or leak broke, read again from the reproducer.
+      case "$(basename "$f")" in
+        crash-*|leak-*)
+          why=$("$BUILD_DIR/Tests/Fuzz/$t" -runs=1 "$f" 2>&1 | grep -a -m1 -A1 \
+                 -e '==FUZZ CHECK FAILED==' -e 'runtime error' -e 'ERROR: AddressSanitizer' -e 'ERROR: LeakSanitizer' \
+                 | tr '\n' ' ' | cut -c1-160 || true)
+          printf '%-28s %12s      %s\n' "" "" "${why:-(no reason printed)}"
+          ;;
+      esac
+    done
   fi
 done
 exit $status

@@ -59,8 +59,14 @@ void writeFile(const std::filesystem::path& path, const uint8_t* bytes, size_t s
 }
 
 void fail(std::string_view what, std::string_view detail) {
-    std::fprintf(stderr, "\n==FUZZ CHECK FAILED== %.*s\n", static_cast<int>(what.size()), what.data());
-    if (!detail.empty()) std::fprintf(stderr, "%.*s\n", static_cast<int>(detail.size()), detail.data());
+    // Written whole: the detail may hold any byte of the input, NUL too.
+    std::fputs("\n==FUZZ CHECK FAILED== ", stderr);
+    std::fwrite(what.data(), 1, what.size(), stderr);
+    std::fputc('\n', stderr);
+    if (!detail.empty()) {
+        std::fwrite(detail.data(), 1, detail.size(), stderr);
+        std::fputc('\n', stderr);
+    }
     std::abort();
 }
 
