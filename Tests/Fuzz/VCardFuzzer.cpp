@@ -73,6 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     base::RefPtr<KRVCardParser> parser = KRVCardParser::initWithData(input);
     if (!parser) return 0;
     const auto& people = parser->people();
+    fuzz::check(parser->sortedPeopleAndProperties().size() == people.size(),
+                "the reader's people and its records disagree in number");
+    base::RefPtr<KRVCardRecord> first = KRVCardRecord::initWithVCardRepresentation(input);
+    fuzz::check(first && (first->fields() == people.front()->fields()), "the first person differs when read alone");
 
     for (int mode : {1, 0}) {
         base::Data written = KRVCardRecord::vCardRepresentationOfRecords(people, mode);
