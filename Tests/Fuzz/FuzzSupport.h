@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the fuzz targets: one scratch folder per process (every
+// What the fuzz targets share: one scratch folder per process (every
 // file a target writes goes there), quiet process-wide settings made once, and
 // the checks that turn a broken promise of a reader into a crash libFuzzer
 // keeps as a reproducer.
