@@ -2,6 +2,8 @@
 
 #include "Testing/TestEnvironment.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include <jpeglib.h>
@@ -70,6 +72,87 @@ std::vector<uint8_t> grayscaleJPEG(int width, int height, uint8_t level) {
     jpeg_destroy_compress(&info);
     std::vector<uint8_t> out(buffer, buffer + size);
     free(buffer);
+    return out;
+}
+
+enum class JPEGCoding { Baseline, Progressive, Arithmetic };
+
+// A photo-like colour picture (smooth shading with grain) at the lowest
+// quality: the most a real photo is ever compressed.
+std::vector<uint8_t> photoJPEG(int width, int height, JPEGCoding coding) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 1, TRUE);
+    if (coding == JPEGCoding::Progressive) jpeg_simple_progression(&info);
+    info.arith_code = coding == JPEGCoding::Arithmetic;
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row(size_t(width) * 3);
+    uint32_t grain = 1;
+    while (info.next_scanline < info.image_height) {
+        const int y = int(info.next_scanline);
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                grain = grain * 1103515245u + 12345u;
+                double v = 128 + 60 * std::sin(x / 37.0 + c) * std::cos(y / 53.0) + 40 * std::sin((x + y) / 211.0) +
+                           int(grain >> 16) % 17 - 8;
+                row[size_t(x) * 3 + c] = uint8_t(std::clamp(v, 0.0, 255.0));
+            }
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&info, &r, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    free(buffer);
+    return out;
+}
+
+// A well-formed greyscale progressive JPEG whose only scan says "no detail"
+// for every block with as few codes as the format allows: a few dozen bytes,
+// whatever size it declares. It decodes as mid grey.
+std::vector<uint8_t> sparseProgressiveJPEG(uint16_t width, uint16_t height) {
+    std::vector<uint8_t> out{0xFF, 0xD8};
+    auto segment = [&](uint8_t marker, std::vector<uint8_t> body) {
+        const size_t length = body.size() + 2;
+        out.insert(out.end(), {0xFF, marker, uint8_t(length >> 8), uint8_t(length)});
+        out.insert(out.end(), body.begin(), body.end());
+    };
+    std::vector<uint8_t> quantization(65, 1);
+    quantization[0] = 0;  // 8-bit table 0
+    segment(0xDB, quantization);
+    segment(0xC2, {8, uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8), uint8_t(width), 1, 1, 0x11, 0});
+    // AC table 0: a single one-bit code, the longest run of empty bands (EOB14).
+    std::vector<uint8_t> table(18, 0);
+    table[0] = 0x10;
+    table[1] = 1;
+    table[17] = 0xE0;
+    segment(0xC4, table);
+    segment(0xDA, {1, 1, 0x00, 1, 63, 0x00});  // bands 1-63 of the one component, and no DC scan
+    // Each code (0, then 14 one bits) covers 32767 blocks.
+    const uint64_t blocks = uint64_t((width + 7) / 8) * ((height + 7) / 8);
+    std::vector<bool> bits;
+    for (uint64_t covered = 0; covered < blocks; covered += 32767) {
+        bits.push_back(false);
+        bits.insert(bits.end(), 14, true);
+    }
+    while (bits.size() % 8) bits.push_back(true);
+    for (size_t i = 0; i < bits.size(); i += 8) {
+        uint8_t byte = 0;
+        for (size_t k = 0; k < 8; ++k) byte = uint8_t(byte << 1 | (bits[i + k] ? 1 : 0));
+        out.push_back(byte);
+        if (byte == 0xFF) out.push_back(0x00);
+    }
+    out.insert(out.end(), {0xFF, 0xD9});
     return out;
 }
 
@@ -168,4 +251,61 @@ TEST_F(ImageCodecTests, SizesBeyondTheLimitsAreRefusedBeforeDecoding) {
     EXPECT_FALSE(ImageCodec::decode(ImageCodec::encodeJPEG(gradientImage(40, 8), 80), small));
     small.maxPixelCount = 100;
     EXPECT_FALSE(ImageCodec::decode(ImageCodec::encodePNG(gradientImage(20, 20)), small));
+}
+
+TEST_F(ImageCodecTests, PicturesFarLargerThanTheirDataCanHoldAreRefusedBeforeDecoding) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> data;
+        uint32_t width, height;
+        bool refused;
+    } cases[] = {
+        // Within the size limits, yet hundreds of megabytes of pixels from a
+        // couple of hundred bytes.
+        {"sparse progressive JPEG", sparseProgressiveJPEG(10760, 4866), 10760, 4866, true},
+        {"PNG header alone", pngHeaderClaiming(8000, 8000), 8000, 8000, true},
+        // The same kind of file at a size its data can hold.
+        {"small sparse progressive JPEG", sparseProgressiveJPEG(64, 64), 64, 64, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.data.size(), 200u);
+        ImageDecodeResult decoded = ImageCodec::decode(c.data);
+        ImageDecodeResult header = ImageCodec::decodeHeader(c.data);
+        if (c.refused) {
+            EXPECT_FALSE(decoded);
+            EXPECT_EQ(decoded.error, "the data is too short for the image (" + std::to_string(c.width) + " x " +
+                                         std::to_string(c.height) + " pixels)");
+            EXPECT_EQ(header.error, decoded.error);
+        } else {
+            ASSERT_TRUE(decoded) << decoded.error;
+            EXPECT_EQ(decoded.image->width, c.width);
+            EXPECT_NEAR(decoded.image->pixels[0], 128, 1);
+            ASSERT_TRUE(header) << header.error;
+            EXPECT_EQ(header.image->width, c.width);
+            EXPECT_EQ(header.image->height, c.height);
+            EXPECT_TRUE(header.image->pixels.empty());
+        }
+    }
+}
+
+TEST_F(ImageCodecTests, HighlyCompressedRealPicturesStillDecode) {
+    RGBAImage blank;
+    blank.width = blank.height = 1024;
+    blank.pixels.assign(size_t(1024) * 1024 * 4, 0);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> data;
+        uint32_t width;
+    } cases[] = {
+        {"baseline JPEG at quality 1", photoJPEG(640, 480, JPEGCoding::Baseline), 640},
+        {"progressive JPEG at quality 1", photoJPEG(640, 480, JPEGCoding::Progressive), 640},
+        {"arithmetic-coded JPEG at quality 1", photoJPEG(640, 480, JPEGCoding::Arithmetic), 640},
+        {"blank PNG", ImageCodec::encodePNG(blank), 1024},
+    };
+    for (const Case& c : cases) {
+        ImageDecodeResult decoded = ImageCodec::decode(c.data);
+        ASSERT_TRUE(decoded) << c.name << ": " << decoded.error;
+        EXPECT_EQ(decoded.image->width, c.width) << c.name;
+    }
 }
