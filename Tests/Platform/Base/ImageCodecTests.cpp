@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <optional>
 
 #include <jpeglib.h>
 
@@ -49,7 +51,12 @@ std::vector<uint8_t> pngHeaderClaiming(uint32_t width, uint32_t height) {
     return encoded;
 }
 
-std::vector<uint8_t> grayscaleJPEG(int width, int height, uint8_t level) {
+enum class JPEGCoding { Baseline, Progressive, Arithmetic };
+
+// Encodes with libjpeg itself: a grey (1 component) or RGB (3) picture whose
+// rows `fillRow(y, row)` writes, at libjpeg's default quality when none is given.
+std::vector<uint8_t> libjpegEncoded(int width, int height, int components, std::optional<int> quality, JPEGCoding coding,
+                                    const std::function<void(int, uint8_t*)>& fillRow) {
     jpeg_compress_struct info;
     jpeg_error_mgr error;
     info.err = jpeg_std_error(&error);
@@ -59,12 +66,16 @@ std::vector<uint8_t> grayscaleJPEG(int width, int height, uint8_t level) {
     jpeg_mem_dest(&info, &buffer, &size);
     info.image_width = JDIMENSION(width);
     info.image_height = JDIMENSION(height);
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
+    info.input_components = components;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
+    if (quality) jpeg_set_quality(&info, *quality, TRUE);
+    if (coding == JPEGCoding::Progressive) jpeg_simple_progression(&info);
+    info.arith_code = coding == JPEGCoding::Arithmetic;
     jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(size_t(width), level);
+    std::vector<uint8_t> row(size_t(width) * size_t(components));
     while (info.next_scanline < info.image_height) {
+        fillRow(int(info.next_scanline), row.data());
         JSAMPROW r = row.data();
         jpeg_write_scanlines(&info, &r, 1);
     }
@@ -75,46 +86,24 @@ std::vector<uint8_t> grayscaleJPEG(int width, int height, uint8_t level) {
     return out;
 }
 
-enum class JPEGCoding { Baseline, Progressive, Arithmetic };
+std::vector<uint8_t> grayscaleJPEG(int width, int height, uint8_t level) {
+    return libjpegEncoded(width, height, 1, std::nullopt, JPEGCoding::Baseline,
+                          [&](int, uint8_t* row) { std::fill(row, row + width, level); });
+}
 
 // A photo-like colour picture (smooth shading with grain) at the lowest
 // quality: the most a real photo is ever compressed.
 std::vector<uint8_t> photoJPEG(int width, int height, JPEGCoding coding) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 1, TRUE);
-    if (coding == JPEGCoding::Progressive) jpeg_simple_progression(&info);
-    info.arith_code = coding == JPEGCoding::Arithmetic;
-    jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(size_t(width) * 3);
     uint32_t grain = 1;
-    while (info.next_scanline < info.image_height) {
-        const int y = int(info.next_scanline);
+    return libjpegEncoded(width, height, 3, 1, coding, [&](int y, uint8_t* row) {
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < 3; ++c) {
                 grain = grain * 1103515245u + 12345u;
                 double v = 128 + 60 * std::sin(x / 37.0 + c) * std::cos(y / 53.0) + 40 * std::sin((x + y) / 211.0) +
                            int(grain >> 16) % 17 - 8;
-                row[size_t(x) * 3 + c] = uint8_t(std::clamp(v, 0.0, 255.0));
+                row[size_t(x) * 3 + size_t(c)] = uint8_t(std::clamp(v, 0.0, 255.0));
             }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&info, &r, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    std::vector<uint8_t> out(buffer, buffer + size);
-    free(buffer);
-    return out;
+    });
 }
 
 // A well-formed greyscale progressive JPEG whose only scan says "no detail"
