@@ -235,8 +235,11 @@ TEST_F(KPContactTests, ReadOnlyContactsAreNeitherSavedNorDeleted) {
 }
 
 TEST_F(KPContactTests, PolicyAnswers) {
-    EXPECT_EQ(KPContact::contactWithRecord(savedPerson("Ann").ptr())->maximumNumberOfValuesForProperty("phoneNumbers"),
-              2147483647);
+    // The device's own source has no policy: it accepts anything.
+    RefPtr<KPContact> local = KPContact::contactWithRecord(savedPerson("Ann").ptr());
+    EXPECT_EQ(local->maximumNumberOfValuesForProperty("phoneNumbers"), 2147483647);
+    EXPECT_EQ(local->supportedLabelsForProperty("phoneNumbers"), KPLabeledValue::builtinLabelsForProperty("phoneNumbers"));
+    EXPECT_TRUE(local->supportsCustomLabelsForProperty("phoneNumbers"));
 
     KRTestSourceSeed seed;
     seed.name = "Nubilo";
