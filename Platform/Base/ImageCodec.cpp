@@ -95,6 +95,13 @@ struct JPEGErrorManager {
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
     bool truncated;
+    bool tooManyScans;
+};
+
+// Called by libjpeg as it reads, at least once for each scan.
+struct JPEGScanLimit {
+    jpeg_progress_mgr base;
+    int maxScans;
 };
 
 extern "C" void jpegErrorExit(j_common_ptr info) {
@@ -113,6 +120,16 @@ extern "C" void jpegEmitMessage(j_common_ptr info, int level) {
 
 extern "C" void jpegOutputMessage(j_common_ptr) {}
 
+extern "C" void jpegCheckScanCount(j_common_ptr info) {
+    // Each scan goes over the whole picture again, however few bytes it has.
+    auto* limit = reinterpret_cast<JPEGScanLimit*>(info->progress);
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number <= limit->maxScans)
+        return;
+    auto* manager = reinterpret_cast<JPEGErrorManager*>(info->err);
+    manager->tooManyScans = true;
+    std::longjmp(manager->jump, 1);
+}
+
 void installErrorManager(JPEGErrorManager& manager) {
     jpeg_std_error(&manager.base);
     manager.base.error_exit = jpegErrorExit;
@@ -120,6 +137,7 @@ void installErrorManager(JPEGErrorManager& manager) {
     manager.base.output_message = jpegOutputMessage;
     manager.message[0] = 0;
     manager.truncated = false;
+    manager.tooManyScans = false;
 }
 
 // Answers an empty string on success: `out` has the picture's size and, when
@@ -131,12 +149,19 @@ std::string decodeJPEGInto(const uint8_t* data, size_t length, const ImageDecode
     JPEGErrorManager manager;
     installErrorManager(manager);
     info.err = &manager.base;
+    JPEGScanLimit scanLimit;
+    std::memset(&scanLimit, 0, sizeof scanLimit);
+    scanLimit.base.progress_monitor = jpegCheckScanCount;
+    scanLimit.maxScans = limits.maxJPEGScans;
     if (setjmp(manager.jump)) {
         jpeg_destroy_decompress(&info);
         out->pixels.clear();
+        if (manager.tooManyScans)
+            return base::format("the image has too many scans (more than %d)", limits.maxJPEGScans);
         return std::string("malformed JPEG data: ") + manager.message;
     }
     jpeg_create_decompress(&info);
+    info.progress = &scanLimit.base;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(length));
     jpeg_read_header(&info, TRUE);
     if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {

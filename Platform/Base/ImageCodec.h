@@ -17,6 +17,8 @@
 //         1.5 blocks (sequential), 4 (progressive) or 11 (arithmetic coding);
 //         only pictures with next to nothing in them (a blank one in
 //         arithmetic coding, scans that leave most blocks out) go further.
+//         Each scan goes over the whole picture, so a picture of more than
+//         `maxJPEGScans` is refused too (progressive files have about ten).
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +42,7 @@ struct ImageDecodeLimits {
     uint32_t maxDimension = 16384;          // per side, in pixels
     uint64_t maxPixelCount = 8192ull * 8192ull;
     uint32_t maxJPEGBlocksPerByte = 64;     // 8 x 8 blocks per byte of compressed data
+    int maxJPEGScans = 100;                 // a progressive picture's scans
 };
 
 struct ImageDecodeResult {

@@ -7,10 +7,11 @@
 
 namespace testing_support {
 
-// A well-formed greyscale progressive JPEG whose only scan says "no detail"
-// for every 8 x 8 block with as few codes as the format allows: a few dozen
-// bytes, whatever size it declares. It decodes as mid grey.
-inline std::vector<uint8_t> sparseProgressiveJPEG(uint16_t width, uint16_t height) {
+// A well-formed greyscale progressive JPEG whose scans (`scans` copies of
+// one) say "no detail" for every 8 x 8 block with as few codes as the format
+// allows: a few dozen bytes a scan, whatever size it declares. It decodes as
+// mid grey.
+inline std::vector<uint8_t> sparseProgressiveJPEG(uint16_t width, uint16_t height, int scans = 1) {
     std::vector<uint8_t> out{0xFF, 0xD8};
     auto segment = [&](uint8_t marker, std::vector<uint8_t> body) {
         const size_t length = body.size() + 2;
@@ -27,7 +28,6 @@ inline std::vector<uint8_t> sparseProgressiveJPEG(uint16_t width, uint16_t heigh
     table[1] = 1;
     table[17] = 0xE0;
     segment(0xC4, table);
-    segment(0xDA, {1, 1, 0x00, 1, 63, 0x00});  // bands 1-63 of the one component, and no DC scan
     // Each code (0, then 14 one bits) covers 32767 blocks.
     const uint64_t blocks = uint64_t((width + 7) / 8) * ((height + 7) / 8);
     std::vector<bool> bits;
@@ -36,11 +36,16 @@ inline std::vector<uint8_t> sparseProgressiveJPEG(uint16_t width, uint16_t heigh
         bits.insert(bits.end(), 14, true);
     }
     while (bits.size() % 8) bits.push_back(true);
+    std::vector<uint8_t> scanData;
     for (size_t i = 0; i < bits.size(); i += 8) {
         uint8_t byte = 0;
         for (size_t k = 0; k < 8; ++k) byte = uint8_t(byte << 1 | (bits[i + k] ? 1 : 0));
-        out.push_back(byte);
-        if (byte == 0xFF) out.push_back(0x00);
+        scanData.push_back(byte);
+        if (byte == 0xFF) scanData.push_back(0x00);
+    }
+    for (int scan = 0; scan < scans; ++scan) {
+        segment(0xDA, {1, 1, 0x00, 1, 63, 0x00});  // bands 1-63 of the one component, and no DC scan
+        out.insert(out.end(), scanData.begin(), scanData.end());
     }
     out.insert(out.end(), {0xFF, 0xD9});
     return out;

@@ -241,6 +241,19 @@ TEST_F(ImageCodecTests, PicturesFarLargerThanTheirDataCanHoldAreRefusedBeforeDec
     }
 }
 
+TEST_F(ImageCodecTests, ProgressiveJPEGsOfMoreScansThanTheLimitAreRefused) {
+    // Every scan goes over the whole picture again, however few bytes it has.
+    ImageDecodeLimits limits;
+    limits.maxJPEGScans = 20;
+    EXPECT_TRUE(ImageCodec::decode(sparseProgressiveJPEG(256, 256, 20), limits));
+    ImageDecodeResult refused = ImageCodec::decode(sparseProgressiveJPEG(256, 256, 21), limits);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.error, "the image has too many scans (more than 20)");
+    // Real progressive files have about ten.
+    EXPECT_TRUE(ImageCodec::decode(sparseProgressiveJPEG(256, 256, 50)));
+    EXPECT_EQ(ImageCodec::decode(sparseProgressiveJPEG(256, 256, 101)).error, "the image has too many scans (more than 100)");
+}
+
 TEST_F(ImageCodecTests, HighlyCompressedRealPicturesStillDecode) {
     RGBAImage blank;
     blank.width = blank.height = 1024;
