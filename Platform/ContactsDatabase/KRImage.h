@@ -33,7 +33,11 @@ struct KRImagePixels {
     bool isValid() const { return width > 0 && height > 0 && rgba.size() == size_t(width) * height * 4; }
 };
 
-struct KRImageRect;
+struct KRImageRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const KRImageRect&, const KRImageRect&) = default;
+};
+
 struct KRImageCodec {
     std::function<std::optional<KRImagePixels>(const base::Data&)> decode;
     std::function<base::Data(const KRImagePixels&)> encode;  // empty data on failure
@@ -44,11 +48,6 @@ struct KRImageCodec {
 // The codec every KRImageSet uses; nothing installed means no derived formats.
 void KRImageSetCodec(std::optional<KRImageCodec> codec);
 bool KRImageHasCodec();
-
-struct KRImageRect {
-    int x = 0, y = 0, width = 0, height = 0;
-    friend bool operator==(const KRImageRect&, const KRImageRect&) = default;
-};
 
 // The largest size of a derived format (the original has none: 0 x 0).
 KRImageRect KRImageFormatPixelSize(int format);
