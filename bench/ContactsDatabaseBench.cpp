@@ -1,11 +1,15 @@
 // Speed of the contacts database: bulk insert of 100k people with three values
 // each in one save, a single-person save, and, in the same run, bare SQLite
-// insert loops of the same data for comparison.
+// insert loops of the same data for comparison; the save of people with photos.
+#include "Base/ImageCodec.h"
 #include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRMultiValue.h"
+#include "ContactsDatabase/KRPersonImage.h"
+#include "Testing/ImageFixtures.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <string>
@@ -149,5 +153,41 @@ void BM_BareSQLiteRowPerValue(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBulkPeople);
 }
 BENCHMARK(BM_BareSQLiteRowPerValue)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Ten people with a photo each (as a vCard of ten photos brings them) in one
+// save, which makes every photo's derived formats. Arg 0: a 2048 x 1536 JPEG
+// photo; arg 1: a JPEG of under 200 bytes declaring 10760 x 4866 pixels. The
+// counter is the process's peak resident size: run one case per process.
+void BM_SaveTenPeopleWithPhotos(benchmark::State& state) {
+    base::Data photo;
+    if (state.range(0) == 0) {
+        base::RGBAImage image{2048, 1536, {}};
+        image.pixels.resize(size_t(image.width) * image.height * 4);
+        for (size_t i = 0; i < image.pixels.size(); ++i)  // opaque diagonal bands
+            image.pixels[i] = i % 4 == 3 ? 255 : uint8_t((i / 4 % 2048 + i / 8192) * (i % 4 + 1));
+        photo = base::ImageCodec::encodeJPEG(image, 90);
+    } else {
+        photo = testing_support::sparseProgressiveJPEG(10760, 4866);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        ScratchDirectory dir;
+        base::Ref<KRKinroll> db = KRKinrollCreateWithDatabaseDirectory(dir.path());
+        state.ResumeTiming();
+        for (int i = 0; i < 10; ++i) {
+            base::Ref<KRRecord> person = KRPersonCreate();
+            KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value("First" + std::to_string(i)));
+            KRPersonSetImageData(person.ptr(), photo);
+            KRKinrollAddRecord(db.ptr(), person.ptr());
+        }
+        if (!KRKinrollSave(db.ptr())) state.SkipWithError("save failed");
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024;
+    state.SetItemsProcessed(state.iterations() * 10);
+    base::RunLoop::main().reset();
+}
+BENCHMARK(BM_SaveTenPeopleWithPhotos)->Arg(0)->Arg(1)->ArgName("sparse")->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

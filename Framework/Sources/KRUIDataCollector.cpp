@@ -103,6 +103,8 @@ void KRUIDataCollector::logIndexUsage() {
     loop.schedule(
         kIndexUsageDelay,
         [weak = base::WeakPtr<KRUIDataCollector>(this)] {
+            // Collection may have been turned off while the count waited.
+            if (!isEnabled()) return;
             if (auto collector = weak.get()) collector->m_logger->addValue_forScalarKey(1, "indexScrollingCount");
         },
         this, kIndexUsageTag);

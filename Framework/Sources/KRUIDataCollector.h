@@ -68,7 +68,8 @@ public:
 
     void logContactActionType_attributes(std::string_view type, const base::Dictionary& attributes);
     void logPresentation();
-    // Counts once, 2.0 seconds after the last call of a burst.
+    // Counts once, 2.0 seconds after the last call of a burst, when collection
+    // is still on then.
     void logIndexUsage();
     void logSearchUsage();
     void logRefreshUsage();

@@ -2,6 +2,7 @@
 
 #include "Base/Format.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -18,12 +19,32 @@ namespace {
 
 const uint8_t kPNGSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
-std::string checkSize(uint64_t width, uint64_t height, const ImageDecodeLimits& limits) {
+// Deflate codes at most 258 bytes in two bits: no zlib stream is shorter than
+// 1/1032 of what it inflates to.
+constexpr uint64_t kDeflateMaximumRatio = 1032;
+
+// Checks a header before any pixel memory is allocated: the picture's size
+// against the limits, and `length`, the data there is for the pixels, against
+// `minimumLength`, the least the format needs for a picture of that size.
+// Answers the error, or an empty string.
+std::string checkHeader(uint64_t width, uint64_t height, uint64_t length, uint64_t minimumLength,
+                        const ImageDecodeLimits& limits) {
     if (width == 0 || height == 0)
         return "the image has no pixels";
     if (width > limits.maxDimension || height > limits.maxDimension || width * height > limits.maxPixelCount)
         return base::format("the image is too large (%llu x %llu pixels)", (unsigned long long)width, (unsigned long long)height);
+    if (length < minimumLength)
+        return base::format("the data is too short for the image (%llu x %llu pixels)", (unsigned long long)width,
+                            (unsigned long long)height);
     return {};
+}
+
+// The bits of one pixel as stored, from the header chunk (which libpng has
+// checked by then: it comes first, at a fixed place).
+uint64_t pngBitsPerPixel(const uint8_t* data) {
+    const uint8_t bitDepth = data[24], colourType = data[25];
+    const uint64_t channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    return channels * bitDepth;
 }
 
 ImageDecodeResult failure(std::string error) {
@@ -32,33 +53,39 @@ ImageDecodeResult failure(std::string error) {
     return result;
 }
 
-ImageDecodeResult decodePNG(const uint8_t* data, size_t length, const ImageDecodeLimits& limits) {
+// Answers an empty string on success: `out` has the picture's size and, when
+// `withPixels`, its pixels.
+std::string decodePNGInto(const uint8_t* data, size_t length, const ImageDecodeLimits& limits, bool withPixels,
+                          RGBAImage* out) {
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, data, length)) {
         std::string message = png.message;
         png_image_free(&png);
-        return failure("malformed PNG data: " + message);
+        return "malformed PNG data: " + message;
     }
-    if (std::string tooLarge = checkSize(png.width, png.height, limits); !tooLarge.empty()) {
+    const uint64_t minimumLength = uint64_t(png.width) * png.height * pngBitsPerPixel(data) / 8 / kDeflateMaximumRatio;
+    if (std::string refused = checkHeader(png.width, png.height, length, minimumLength, limits); !refused.empty()) {
         png_image_free(&png);
-        return failure(tooLarge);
+        return refused;
+    }
+    out->width = png.width;
+    out->height = png.height;
+    if (!withPixels) {
+        png_image_free(&png);
+        return {};
     }
     png.format = PNG_FORMAT_RGBA;
-    RGBAImage image;
-    image.width = png.width;
-    image.height = png.height;
-    image.pixels.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
+    out->pixels.resize(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, out->pixels.data(), 0, nullptr)) {
         std::string message = png.message;
         png_image_free(&png);
-        return failure("malformed PNG data: " + message);
+        out->pixels.clear();
+        return "malformed PNG data: " + message;
     }
     png_image_free(&png);
-    ImageDecodeResult result;
-    result.image = std::move(image);
-    return result;
+    return {};
 }
 
 // libjpeg reports fatal errors through error_exit, which must not return; we
@@ -68,6 +95,13 @@ struct JPEGErrorManager {
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
     bool truncated;
+    bool tooManyScans;
+};
+
+// Called by libjpeg as it reads, at least once for each scan.
+struct JPEGScanLimit {
+    jpeg_progress_mgr base;
+    int maxScans;
 };
 
 extern "C" void jpegErrorExit(j_common_ptr info) {
@@ -86,6 +120,16 @@ extern "C" void jpegEmitMessage(j_common_ptr info, int level) {
 
 extern "C" void jpegOutputMessage(j_common_ptr) {}
 
+extern "C" void jpegCheckScanCount(j_common_ptr info) {
+    // Each scan goes over the whole picture again, however few bytes it has.
+    auto* limit = reinterpret_cast<JPEGScanLimit*>(info->progress);
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number <= limit->maxScans)
+        return;
+    auto* manager = reinterpret_cast<JPEGErrorManager*>(info->err);
+    manager->tooManyScans = true;
+    std::longjmp(manager->jump, 1);
+}
+
 void installErrorManager(JPEGErrorManager& manager) {
     jpeg_std_error(&manager.base);
     manager.base.error_exit = jpegErrorExit;
@@ -93,30 +137,54 @@ void installErrorManager(JPEGErrorManager& manager) {
     manager.base.output_message = jpegOutputMessage;
     manager.message[0] = 0;
     manager.truncated = false;
+    manager.tooManyScans = false;
 }
 
-// Answers an empty string on success. No object with a destructor lives in
-// this frame between setjmp and a possible longjmp.
-std::string decodeJPEGInto(const uint8_t* data, size_t length, const ImageDecodeLimits& limits, RGBAImage* out) {
+// Answers an empty string on success: `out` has the picture's size and, when
+// `withPixels`, its pixels. No object with a destructor lives in this frame
+// between setjmp and a possible longjmp.
+std::string decodeJPEGInto(const uint8_t* data, size_t length, const ImageDecodeLimits& limits, bool withPixels,
+                           RGBAImage* out) {
     jpeg_decompress_struct info;
     JPEGErrorManager manager;
     installErrorManager(manager);
     info.err = &manager.base;
+    JPEGScanLimit scanLimit;
+    std::memset(&scanLimit, 0, sizeof scanLimit);
+    scanLimit.base.progress_monitor = jpegCheckScanCount;
+    scanLimit.maxScans = limits.maxJPEGScans;
     if (setjmp(manager.jump)) {
         jpeg_destroy_decompress(&info);
         out->pixels.clear();
+        if (manager.tooManyScans)
+            return base::format("the image has too many scans (more than %d)", limits.maxJPEGScans);
         return std::string("malformed JPEG data: ") + manager.message;
     }
     jpeg_create_decompress(&info);
+    info.progress = &scanLimit.base;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(length));
     jpeg_read_header(&info, TRUE);
     if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK) {
         jpeg_destroy_decompress(&info);
         return "unsupported JPEG colour space (CMYK)";
     }
-    if (std::string tooLarge = checkSize(info.image_width, info.image_height, limits); !tooLarge.empty()) {
+    // What follows the first scan's header is the compressed picture; each of
+    // its 8 x 8 blocks needs some of it.
+    uint64_t blocks = 0;
+    for (int c = 0; c < info.num_components; ++c)
+        blocks += uint64_t(info.comp_info[c].width_in_blocks) * info.comp_info[c].height_in_blocks;
+    const uint64_t minimumLength = blocks / std::max<uint64_t>(limits.maxJPEGBlocksPerByte, 1);
+    if (std::string refused = checkHeader(info.image_width, info.image_height, info.src->bytes_in_buffer, minimumLength,
+                                          limits);
+        !refused.empty()) {
         jpeg_destroy_decompress(&info);
-        return tooLarge;
+        return refused;
+    }
+    if (!withPixels) {
+        out->width = info.image_width;
+        out->height = info.image_height;
+        jpeg_destroy_decompress(&info);
+        return {};
     }
     info.out_color_space = JCS_EXT_RGBA;
     jpeg_start_decompress(&info);
@@ -178,19 +246,30 @@ std::optional<ImageFormat> ImageCodec::sniffFormat(const uint8_t* data, size_t l
     return std::nullopt;
 }
 
-ImageDecodeResult ImageCodec::decode(const uint8_t* data, size_t length, const ImageDecodeLimits& limits) {
-    std::optional<ImageFormat> format = sniffFormat(data, length);
+namespace {
+
+ImageDecodeResult decodeAs(const uint8_t* data, size_t length, const ImageDecodeLimits& limits, bool withPixels) {
+    std::optional<ImageFormat> format = ImageCodec::sniffFormat(data, length);
     if (!format)
         return failure("the data is neither PNG nor JPEG");
-    if (*format == ImageFormat::PNG)
-        return decodePNG(data, length, limits);
     RGBAImage image;
-    std::string error = decodeJPEGInto(data, length, limits, &image);
+    std::string error = *format == ImageFormat::PNG ? decodePNGInto(data, length, limits, withPixels, &image)
+                                                    : decodeJPEGInto(data, length, limits, withPixels, &image);
     if (!error.empty())
         return failure(std::move(error));
     ImageDecodeResult result;
     result.image = std::move(image);
     return result;
+}
+
+}  // namespace
+
+ImageDecodeResult ImageCodec::decode(const uint8_t* data, size_t length, const ImageDecodeLimits& limits) {
+    return decodeAs(data, length, limits, true);
+}
+
+ImageDecodeResult ImageCodec::decodeHeader(const uint8_t* data, size_t length, const ImageDecodeLimits& limits) {
+    return decodeAs(data, length, limits, false);
 }
 
 std::vector<uint8_t> ImageCodec::encodePNG(const RGBAImage& image) {

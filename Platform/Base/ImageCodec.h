@@ -6,8 +6,19 @@
 // alpha): a half-transparent pure red is (255, 0, 0, 128).
 //
 // Decoding takes outside data: it never asserts, it answers an image or an
-// error text. Sizes are checked against limits before any pixel memory is
-// allocated, so a small file claiming a huge picture is refused cheaply.
+// error text. Before any pixel memory is allocated, sizes are checked against
+// limits and the data against the least the format needs for a picture of
+// that size, so a small file claiming a huge picture is refused cheaply:
+//   PNG   no zlib stream is shorter than 1/1032 of the pixel bytes it holds;
+//   JPEG  the data after the first scan's header has at least one byte for
+//         every `maxJPEGBlocksPerByte` 8 x 8 blocks. Huffman coding spends
+//         at least a bit on each block of a sequential scan or a DC scan, and
+//         real photos at the lowest quality take about a byte for every
+//         1.5 blocks (sequential), 4 (progressive) or 11 (arithmetic coding);
+//         only pictures with next to nothing in them (a blank one in
+//         arithmetic coding, scans that leave most blocks out) go further.
+//         Each scan goes over the whole picture, so a picture of more than
+//         `maxJPEGScans` is refused too (progressive files have about ten).
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +41,8 @@ struct RGBAImage {
 struct ImageDecodeLimits {
     uint32_t maxDimension = 16384;          // per side, in pixels
     uint64_t maxPixelCount = 8192ull * 8192ull;
+    uint32_t maxJPEGBlocksPerByte = 64;     // 8 x 8 blocks per byte of compressed data
+    int maxJPEGScans = 100;                 // a progressive picture's scans
 };
 
 struct ImageDecodeResult {
@@ -50,6 +63,14 @@ public:
     static ImageDecodeResult decode(const uint8_t* data, size_t length, const ImageDecodeLimits& limits = {});
     static ImageDecodeResult decode(const std::vector<uint8_t>& data, const ImageDecodeLimits& limits = {}) {
         return decode(data.data(), data.size(), limits);
+    }
+
+    // The size decoding would answer, read from the header alone with the same
+    // checks; the image has no pixels. A picture that reads here may still
+    // fail to decode (its data can be damaged further on).
+    static ImageDecodeResult decodeHeader(const uint8_t* data, size_t length, const ImageDecodeLimits& limits = {});
+    static ImageDecodeResult decodeHeader(const std::vector<uint8_t>& data, const ImageDecodeLimits& limits = {}) {
+        return decodeHeader(data.data(), data.size(), limits);
     }
 
     // Lossless PNG with alpha. Empty on failure (an invalid image).

@@ -11,6 +11,19 @@ std::optional<KRImageCodec> currentCodec() {
     std::lock_guard lock(g_codecLock);
     return g_codec;
 }
+
+// A picture's size as {0, 0, width, height}, read as cheaply as the codec can.
+std::optional<KRImageRect> measure(const KRImageCodec& codec, const base::Data& data) {
+    std::optional<KRImageRect> size;
+    if (codec.measure) {
+        size = codec.measure(data);
+    } else if (codec.decode) {
+        if (std::optional<KRImagePixels> pixels = codec.decode(data); pixels && pixels->isValid())
+            size = KRImageRect{0, 0, int(pixels->width), int(pixels->height)};
+    }
+    if (size && (size->width <= 0 || size->height <= 0)) return std::nullopt;
+    return size;
+}
 }  // namespace
 
 bool KRImageHasCodec() {
@@ -73,13 +86,16 @@ KRImagePixels KRImageScaledToFit(const KRImagePixels& source, KRImageRect crop, 
 void KRImageSet::setOriginal(std::optional<base::Data> data, std::optional<KRImageRect> crop) {
     m_original = std::move(data);
     m_crop = m_original ? crop : std::nullopt;
-    if (m_original && m_crop) {
-        std::optional<KRImageCodec> codec = currentCodec();
-        if (codec && codec->decode)
-            if (std::optional<KRImagePixels> pixels = codec->decode(*m_original); pixels && pixels->isValid())
-                m_crop = KRImageClampCropRect(*m_crop, pixels->width, pixels->height);
-    }
+    if (m_crop)
+        if (std::optional<KRImageRect> size = originalSize())
+            m_crop = KRImageClampCropRect(*m_crop, uint32_t(size->width), uint32_t(size->height));
     invalidateDerivedFormats();
+}
+
+std::optional<KRImageRect> KRImageSet::originalSize() const {
+    if (!m_original) return std::nullopt;
+    std::optional<KRImageCodec> codec = currentCodec();
+    return codec ? measure(*codec, *m_original) : std::nullopt;
 }
 
 void KRImageSet::setStoredOriginal(base::Data data, std::optional<KRImageRect> crop) {
@@ -105,21 +121,34 @@ std::optional<base::Data> KRImageSet::dataForFormat(int format) {
     if (!m_original) return std::nullopt;
     if (format == kKRImageFormatOriginal) return m_original;
     if (format < 0 || format >= int(m_derived.size()) || KRImageFormatPixelSize(format).width == 0) return std::nullopt;
-    if (m_derived[size_t(format)]) return m_derived[size_t(format)];
-    std::optional<KRImageCodec> codec = currentCodec();
-    if (!codec || !codec->decode || !codec->encode) return std::nullopt;
-    std::optional<KRImagePixels> pixels = codec->decode(*m_original);
-    if (!pixels || !pixels->isValid()) return std::nullopt;
-    KRImageRect crop = m_crop ? KRImageClampCropRect(*m_crop, pixels->width, pixels->height)
-                              : KRImageRect{0, 0, int(pixels->width), int(pixels->height)};
-    if (format == kKRImageFormatThumbnail) {
-        // The thumbnail is square: the crop's centred square.
-        int side = std::min(crop.width, crop.height);
-        crop = {crop.x + (crop.width - side) / 2, crop.y + (crop.height - side) / 2, side, side};
-    }
-    KRImageRect size = KRImageFormatPixelSize(format);
-    base::Data encoded = codec->encode(KRImageScaledToFit(*pixels, crop, uint32_t(size.width), uint32_t(size.height)));
-    if (encoded.empty()) return std::nullopt;
-    m_derived[size_t(format)] = std::move(encoded);
+    derive(std::span<const int>(&format, 1));
     return m_derived[size_t(format)];
+}
+
+void KRImageSet::deriveMissingFormats() {
+    derive(kKRImageDerivedFormats);
+}
+
+void KRImageSet::derive(std::span<const int> formats) {
+    std::vector<int> missing;
+    for (int format : formats)
+        if (!m_derived[size_t(format)]) missing.push_back(format);
+    if (!m_original || missing.empty()) return;
+    std::optional<KRImageCodec> codec = currentCodec();
+    if (!codec || !codec->decode || !codec->encode) return;
+    // One decode serves every format: pictures are large and decoding is the dear part.
+    std::optional<KRImagePixels> pixels = codec->decode(*m_original);
+    if (!pixels || !pixels->isValid()) return;
+    const KRImageRect whole{0, 0, int(pixels->width), int(pixels->height)};
+    for (int format : missing) {
+        KRImageRect crop = m_crop ? KRImageClampCropRect(*m_crop, pixels->width, pixels->height) : whole;
+        if (format == kKRImageFormatThumbnail) {
+            // The thumbnail is square: the crop's centred square.
+            int side = std::min(crop.width, crop.height);
+            crop = {crop.x + (crop.width - side) / 2, crop.y + (crop.height - side) / 2, side, side};
+        }
+        KRImageRect size = KRImageFormatPixelSize(format);
+        base::Data encoded = codec->encode(KRImageScaledToFit(*pixels, crop, uint32_t(size.width), uint32_t(size.height)));
+        if (!encoded.empty()) m_derived[size_t(format)] = std::move(encoded);
+    }
 }

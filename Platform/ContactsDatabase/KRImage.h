@@ -7,10 +7,11 @@
 //   format 4  large full screen  fits in 1242 x 2208
 //   format 2  the original, as given, with its crop rectangle
 //
-// Derived formats are made from the original on first read and dropped when
-// the original or its crop changes, so an old thumbnail never outlives a new
-// picture. Crop rectangles come from outside (pasteboard, vCards, hosts) and
-// are clamped to the picture before use. Pictures are never enlarged.
+// Derived formats are made from the original on first read (a save makes all
+// the missing ones from one decode) and dropped when the original or its crop
+// changes, so an old thumbnail never outlives a new picture. Crop rectangles
+// come from outside (pasteboard, vCards, hosts) and are clamped to the picture
+// before use; its size comes from its header. Pictures are never enlarged.
 //
 // Decoding and encoding go through a codec given to this module (the process
 // codec is installed by the layer that owns image coding).
@@ -20,8 +21,11 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <span>
 
 enum : int { kKRImageFormatThumbnail = 0, kKRImageFormatFullScreen = 1, kKRImageFormatOriginal = 2, kKRImageFormatLargeFullScreen = 4 };
+inline constexpr int kKRImageDerivedFormats[] = {kKRImageFormatThumbnail, kKRImageFormatFullScreen,
+                                                 kKRImageFormatLargeFullScreen};
 
 struct KRImagePixels {
     uint32_t width = 0, height = 0;
@@ -29,18 +33,21 @@ struct KRImagePixels {
     bool isValid() const { return width > 0 && height > 0 && rgba.size() == size_t(width) * height * 4; }
 };
 
-struct KRImageCodec {
-    std::function<std::optional<KRImagePixels>(const base::Data&)> decode;
-    std::function<base::Data(const KRImagePixels&)> encode;  // empty data on failure
-};
-// The codec every KRImageSet uses; nothing installed means no derived formats.
-void KRImageSetCodec(std::optional<KRImageCodec> codec);
-bool KRImageHasCodec();
-
 struct KRImageRect {
     int x = 0, y = 0, width = 0, height = 0;
     friend bool operator==(const KRImageRect&, const KRImageRect&) = default;
 };
+
+struct KRImageCodec {
+    std::function<std::optional<KRImagePixels>(const base::Data&)> decode;
+    std::function<base::Data(const KRImagePixels&)> encode;  // empty data on failure
+    // The picture's size as {0, 0, width, height} from its header alone;
+    // without it a size is read by decoding.
+    std::function<std::optional<KRImageRect>(const base::Data&)> measure;
+};
+// The codec every KRImageSet uses; nothing installed means no derived formats.
+void KRImageSetCodec(std::optional<KRImageCodec> codec);
+bool KRImageHasCodec();
 
 // The largest size of a derived format (the original has none: 0 x 0).
 KRImageRect KRImageFormatPixelSize(int format);
@@ -64,12 +71,19 @@ public:
     void setStoredOriginal(base::Data data, std::optional<KRImageRect> crop);
     // The data of a format, derived from the original when not stored.
     std::optional<base::Data> dataForFormat(int format);
+    // Makes every derived format not stored yet, from one decode of the original.
+    void deriveMissingFormats();
     std::optional<KRImageRect> cropRect() const { return m_crop; }
+    // The original's size as {0, 0, width, height}; nothing when there is no
+    // original or it cannot be read.
+    std::optional<KRImageRect> originalSize() const;
     bool hasImage() const { return m_original.has_value(); }
     // Drops every derived format (they are made again on the next read).
     void invalidateDerivedFormats();
 
 private:
+    void derive(std::span<const int> formats);
+
     std::optional<base::Data> m_original;
     std::optional<KRImageRect> m_crop;
     std::array<std::optional<base::Data>, 5> m_derived;

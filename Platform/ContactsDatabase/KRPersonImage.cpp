@@ -13,7 +13,6 @@ namespace {
 using kr_detail::fail;
 
 constexpr int kJPEGQuality = 90;
-constexpr int kDerivedFormats[] = {kKRImageFormatThumbnail, kKRImageFormatFullScreen, kKRImageFormatLargeFullScreen};
 
 KRImageCodec baseCodec() {
     KRImageCodec codec;
@@ -27,6 +26,11 @@ KRImageCodec baseCodec() {
         bool opaque = true;
         for (size_t i = 3; i < image.pixels.size() && opaque; i += 4) opaque = image.pixels[i] == 255;
         return opaque ? base::ImageCodec::encodeJPEG(image, kJPEGQuality) : base::ImageCodec::encodePNG(image);
+    };
+    codec.measure = [](const base::Data& data) -> std::optional<KRImageRect> {
+        base::ImageDecodeResult result = base::ImageCodec::decodeHeader(data);
+        if (!result) return std::nullopt;
+        return KRImageRect{0, 0, int(result.image->width), int(result.image->height)};
     };
     return codec;
 }
@@ -71,9 +75,8 @@ std::optional<base::Data> KRPersonCopyImageDataAndCropRect(KRRecordRef person, i
     KRImageRect crop;
     if (images.cropRect()) {
         crop = *images.cropRect();
-    } else if (std::optional<base::Data> original = images.dataForFormat(kKRImageFormatOriginal)) {
-        if (base::ImageDecodeResult decoded = base::ImageCodec::decode(*original))
-            crop = {0, 0, int(decoded.image->width), int(decoded.image->height)};
+    } else if (std::optional<KRImageRect> size = images.originalSize()) {
+        crop = *size;
     }
     if (x) *x = crop.x;
     if (y) *y = crop.y;
@@ -153,7 +156,8 @@ bool writeImageSet(Store& store, KRRecordID personID, KRImageSet& images, KRErro
         StoredImage image{kKRImageFormatOriginal, std::move(*original), std::nullopt};
         if (auto crop = images.cropRect()) image.crop = std::array<int, 4>{crop->x, crop->y, crop->width, crop->height};
         stored.push_back(std::move(image));
-        for (int format : kDerivedFormats)
+        images.deriveMissingFormats();
+        for (int format : kKRImageDerivedFormats)
             if (std::optional<base::Data> data = images.dataForFormat(format)) stored.push_back({format, std::move(*data), std::nullopt});
     }
     return store.writeImages(personID, stored, error);

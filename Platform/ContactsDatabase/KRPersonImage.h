@@ -3,11 +3,13 @@
 //
 // Changes are pending on the person's handle like its values: KRKinrollSave
 // writes the original with its crop rectangle and the derived formats to the
-// database, KRKinrollRevert drops them. A new original (or a new crop) drops
-// the derived formats, which are made again from it; crop rectangles are
-// clamped to the picture. Pictures decode and encode through the base layer's
-// PNG and JPEG codec, installed on first use unless another codec is. Derived
-// formats are JPEG when the picture is opaque, PNG when it has transparency.
+// database (the missing ones made from one decode of the original),
+// KRKinrollRevert drops them. A new original (or a new crop) drops the derived
+// formats, which are made again from it; crop rectangles are clamped to the
+// picture's size, read from its header. Pictures decode and encode through
+// the base layer's PNG and JPEG codec, installed on first use unless another
+// codec is. Derived formats are JPEG when the picture is opaque, PNG when it
+// has transparency.
 //
 // A unified person answers the pictures of its preferred person for the image
 // and refuses changes. Records of read-only sources refuse changes.

@@ -235,11 +235,14 @@ TEST_F(KPContactTests, ReadOnlyContactsAreNeitherSavedNorDeleted) {
 }
 
 TEST_F(KPContactTests, PolicyAnswers) {
-    EXPECT_EQ(KPContact::contactWithRecord(savedPerson("Ann").ptr())->maximumNumberOfValuesForProperty("phoneNumbers"),
-              2147483647);
+    // The device's own source has no policy: it accepts anything.
+    RefPtr<KPContact> local = KPContact::contactWithRecord(savedPerson("Ann").ptr());
+    EXPECT_EQ(local->maximumNumberOfValuesForProperty("phoneNumbers"), 2147483647);
+    EXPECT_EQ(local->supportedLabelsForProperty("phoneNumbers"), KPLabeledValue::builtinLabelsForProperty("phoneNumbers"));
+    EXPECT_TRUE(local->supportsCustomLabelsForProperty("phoneNumbers"));
 
     KRTestSourceSeed seed;
-    seed.name = "Exchange";
+    seed.name = "Nubilo";
     seed.hasPolicy = true;
     seed.policyRules.push_back({kKRPersonType, kKRPersonPhoneProperty, 3,
                                 std::vector<std::pair<std::string, int>>{{"_$!<Pager>!$_", 1}, {"Custom", 1},
@@ -258,6 +261,43 @@ TEST_F(KPContactTests, PolicyAnswers) {
     EXPECT_FALSE(contact->supportsCustomLabelsForProperty("emailAddresses"));
     EXPECT_TRUE(contact->supportsCustomLabelsForProperty("urlAddresses"));
     EXPECT_EQ(contact->supportedLabelsForProperty("urlAddresses"), KPLabeledValue::builtinLabelsForProperty("urlAddresses"));
+}
+
+TEST_F(KPContactTests, InstantMessageServiceFollowsTheSourcePolicy) {
+    // A person of a source seeded with `rules` (or with no policy at all).
+    const auto personInSource = [&](bool hasPolicy, std::vector<KRTestPolicyRule> rules) {
+        KRTestSourceSeed seed;
+        seed.name = "Nubilo";
+        seed.hasPolicy = hasPolicy;
+        seed.policyRules = std::move(rules);
+        Ref<KRRecord> person = KRPersonCreateInSource(KRTestSeedSource(kinroll.get(), seed));
+        EXPECT_TRUE(KRKinrollAddRecord(kinroll.get(), person.ptr()));
+        return person;
+    };
+    const auto imRule = [](std::optional<int> maximum, std::optional<std::vector<std::pair<std::string, int>>> labels) {
+        return KRTestPolicyRule{kKRPersonType, kKRPersonInstantMessageProperty, maximum, std::move(labels)};
+    };
+    struct Case {
+        const char* name;
+        Ref<KRRecord> person;
+        bool supported;
+    };
+    const Case cases[] = {
+        // A source without a policy accepts anything: the device's own source too.
+        {"local source", savedPerson("Ann"), true},
+        {"source without a policy", personInSource(false, {}), true},
+        {"policy without an address rule", personInSource(true, {}), true},
+        {"policy taking any address", personInSource(true, {imRule(std::nullopt, std::nullopt)}), true},
+        {"policy taking work addresses", personInSource(true, {imRule(2, {{{"_$!<Work>!$_", 1}}})}), true},
+        {"policy taking no address", personInSource(true, {imRule(0, std::nullopt)}), false},
+        {"policy relabelling addresses", personInSource(true, {imRule(std::nullopt, {{{"_$!<Home>!$_", 1}}})}), false},
+    };
+    for (const Case& c : cases) {
+        RefPtr<KPContact> contact = KPContact::contactWithRecord_unify(c.person.ptr(), false);
+        EXPECT_EQ(contact->supportsInstantMessageService(), c.supported) << c.name;
+    }
+    // A contact that belongs to no source yet.
+    EXPECT_TRUE(KPContact::contact()->supportsInstantMessageService());
 }
 
 TEST_F(KPContactTests, MergingTakesMissingValuesAndAppendsNewListEntries) {

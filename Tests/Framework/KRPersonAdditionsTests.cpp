@@ -80,7 +80,7 @@ TEST_F(KRPersonAdditionsTests, NamePropertiesForEditingAndDisplay) {
 TEST_F(KRPersonAdditionsTests, LabelPermissionsOfTheSourcePolicy) {
     Ref<KRKinroll> kinroll = KRKinrollCreateWithOptions(nullptr).releaseNonNull();
     KRTestSourceSeed seed;
-    seed.name = "Exchange";
+    seed.name = "Nubilo";
     seed.hasPolicy = true;
     seed.policyRules.push_back({kKRPersonType, kKRPersonEmailProperty, std::nullopt,
                                 std::vector<std::pair<std::string, int>>{}});

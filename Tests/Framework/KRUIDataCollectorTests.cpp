@@ -140,6 +140,14 @@ TEST_F(KRUIDataCollectorTest, NothingIsCountedOrScheduledWhileCollectionIsOff) {
     advanceBy(3);
     EXPECT_TRUE(calls().empty());
     EXPECT_TRUE(KRDataCollection::loggedProperties().empty());
+
+    // Collection turned off while an index count waits for its burst to end:
+    // the count is not sent.
+    collector->logIndexUsage();
+    advanceBy(1);
+    KRDataCollection::setEnabled(false);
+    advanceBy(3);
+    EXPECT_TRUE(calls().empty());
 }
 
 TEST_F(KRUIDataCollectorTest, TheSharedCollectorIsMadeOnce) {

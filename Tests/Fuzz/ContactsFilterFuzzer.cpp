@@ -23,7 +23,7 @@ constexpr const char* kKeys[] = {
 };
 
 void addGroup(const std::string& name, KRRecordRef source) {
-    base::Ref<KRRecord> group = base::adoptRef(KRGroupCreateInSource(source));
+    base::Ref<KRRecord> group = KRGroupCreateInSource(source);
     KRRecordSetValue(group.ptr(), kKRGroupNameProperty, base::Value(name));
     fuzz::check(KRKinrollAddRecord(g_kinroll, group.ptr()) && KRKinrollSave(g_kinroll), "cannot add a group");
 }

@@ -457,8 +457,9 @@ bool KPContact::supportsCustomLabelsForProperty(std::string_view property) const
 }
 
 bool KPContact::supportsInstantMessageService() const {
+    // No policy (no source, or the device's own) accepts anything: the
+    // database's answer says so too.
     KRPolicyRef policy = m_source ? KRSourceGetPolicy(m_source.get()) : nullptr;
-    if (!policy) return false;
     base::Ref<KRMultiValue> probe = KRMultiValueCreateMutable(kKRMultiDictionaryPropertyType);
     base::Dictionary address;
     address.set(std::string(kKRPersonInstantMessageUsernameKey), "unused");

@@ -1,12 +1,18 @@
 #include "Base/ImageCodec.h"
 
+#include "Testing/ImageFixtures.h"
 #include "Testing/TestEnvironment.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
+#include <optional>
 
 #include <jpeglib.h>
 
 using namespace base;
+using testing_support::sparseProgressiveJPEG;
 
 namespace {
 
@@ -47,7 +53,12 @@ std::vector<uint8_t> pngHeaderClaiming(uint32_t width, uint32_t height) {
     return encoded;
 }
 
-std::vector<uint8_t> grayscaleJPEG(int width, int height, uint8_t level) {
+enum class JPEGCoding { Baseline, Progressive, Arithmetic };
+
+// Encodes with libjpeg itself: a grey (1 component) or RGB (3) picture whose
+// rows `fillRow(y, row)` writes, at libjpeg's default quality when none is given.
+std::vector<uint8_t> libjpegEncoded(int width, int height, int components, std::optional<int> quality, JPEGCoding coding,
+                                    const std::function<void(int, uint8_t*)>& fillRow) {
     jpeg_compress_struct info;
     jpeg_error_mgr error;
     info.err = jpeg_std_error(&error);
@@ -57,12 +68,16 @@ std::vector<uint8_t> grayscaleJPEG(int width, int height, uint8_t level) {
     jpeg_mem_dest(&info, &buffer, &size);
     info.image_width = JDIMENSION(width);
     info.image_height = JDIMENSION(height);
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
+    info.input_components = components;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
+    if (quality) jpeg_set_quality(&info, *quality, TRUE);
+    if (coding == JPEGCoding::Progressive) jpeg_simple_progression(&info);
+    info.arith_code = coding == JPEGCoding::Arithmetic;
     jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(size_t(width), level);
+    std::vector<uint8_t> row(size_t(width) * size_t(components));
     while (info.next_scanline < info.image_height) {
+        fillRow(int(info.next_scanline), row.data());
         JSAMPROW r = row.data();
         jpeg_write_scanlines(&info, &r, 1);
     }
@@ -71,6 +86,26 @@ std::vector<uint8_t> grayscaleJPEG(int width, int height, uint8_t level) {
     std::vector<uint8_t> out(buffer, buffer + size);
     free(buffer);
     return out;
+}
+
+std::vector<uint8_t> grayscaleJPEG(int width, int height, uint8_t level) {
+    return libjpegEncoded(width, height, 1, std::nullopt, JPEGCoding::Baseline,
+                          [&](int, uint8_t* row) { std::fill(row, row + width, level); });
+}
+
+// A photo-like colour picture (smooth shading with grain) at the lowest
+// quality: the most a real photo is ever compressed.
+std::vector<uint8_t> photoJPEG(int width, int height, JPEGCoding coding) {
+    uint32_t grain = 1;
+    return libjpegEncoded(width, height, 3, 1, coding, [&](int y, uint8_t* row) {
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                grain = grain * 1103515245u + 12345u;
+                double v = 128 + 60 * std::sin(x / 37.0 + c) * std::cos(y / 53.0) + 40 * std::sin((x + y) / 211.0) +
+                           int(grain >> 16) % 17 - 8;
+                row[size_t(x) * 3 + size_t(c)] = uint8_t(std::clamp(v, 0.0, 255.0));
+            }
+    });
 }
 
 }  // namespace
@@ -168,4 +203,74 @@ TEST_F(ImageCodecTests, SizesBeyondTheLimitsAreRefusedBeforeDecoding) {
     EXPECT_FALSE(ImageCodec::decode(ImageCodec::encodeJPEG(gradientImage(40, 8), 80), small));
     small.maxPixelCount = 100;
     EXPECT_FALSE(ImageCodec::decode(ImageCodec::encodePNG(gradientImage(20, 20)), small));
+}
+
+TEST_F(ImageCodecTests, PicturesFarLargerThanTheirDataCanHoldAreRefusedBeforeDecoding) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> data;
+        uint32_t width, height;
+        bool refused;
+    } cases[] = {
+        // Within the size limits, yet hundreds of megabytes of pixels from a
+        // couple of hundred bytes.
+        {"sparse progressive JPEG", sparseProgressiveJPEG(10760, 4866), 10760, 4866, true},
+        {"PNG header alone", pngHeaderClaiming(8000, 8000), 8000, 8000, true},
+        // The same kind of file at a size its data can hold.
+        {"small sparse progressive JPEG", sparseProgressiveJPEG(64, 64), 64, 64, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.data.size(), 200u);
+        ImageDecodeResult decoded = ImageCodec::decode(c.data);
+        ImageDecodeResult header = ImageCodec::decodeHeader(c.data);
+        if (c.refused) {
+            EXPECT_FALSE(decoded);
+            EXPECT_EQ(decoded.error, "the data is too short for the image (" + std::to_string(c.width) + " x " +
+                                         std::to_string(c.height) + " pixels)");
+            EXPECT_EQ(header.error, decoded.error);
+        } else {
+            ASSERT_TRUE(decoded) << decoded.error;
+            EXPECT_EQ(decoded.image->width, c.width);
+            EXPECT_NEAR(decoded.image->pixels[0], 128, 1);
+            ASSERT_TRUE(header) << header.error;
+            EXPECT_EQ(header.image->width, c.width);
+            EXPECT_EQ(header.image->height, c.height);
+            EXPECT_TRUE(header.image->pixels.empty());
+        }
+    }
+}
+
+TEST_F(ImageCodecTests, ProgressiveJPEGsOfMoreScansThanTheLimitAreRefused) {
+    // Every scan goes over the whole picture again, however few bytes it has.
+    ImageDecodeLimits limits;
+    limits.maxJPEGScans = 20;
+    EXPECT_TRUE(ImageCodec::decode(sparseProgressiveJPEG(256, 256, 20), limits));
+    ImageDecodeResult refused = ImageCodec::decode(sparseProgressiveJPEG(256, 256, 21), limits);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.error, "the image has too many scans (more than 20)");
+    // Real progressive files have about ten.
+    EXPECT_TRUE(ImageCodec::decode(sparseProgressiveJPEG(256, 256, 50)));
+    EXPECT_EQ(ImageCodec::decode(sparseProgressiveJPEG(256, 256, 101)).error, "the image has too many scans (more than 100)");
+}
+
+TEST_F(ImageCodecTests, HighlyCompressedRealPicturesStillDecode) {
+    RGBAImage blank;
+    blank.width = blank.height = 1024;
+    blank.pixels.assign(size_t(1024) * 1024 * 4, 0);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> data;
+        uint32_t width;
+    } cases[] = {
+        {"baseline JPEG at quality 1", photoJPEG(640, 480, JPEGCoding::Baseline), 640},
+        {"progressive JPEG at quality 1", photoJPEG(640, 480, JPEGCoding::Progressive), 640},
+        {"arithmetic-coded JPEG at quality 1", photoJPEG(640, 480, JPEGCoding::Arithmetic), 640},
+        {"blank PNG", ImageCodec::encodePNG(blank), 1024},
+    };
+    for (const Case& c : cases) {
+        ImageDecodeResult decoded = ImageCodec::decode(c.data);
+        ASSERT_TRUE(decoded) << c.name << ": " << decoded.error;
+        EXPECT_EQ(decoded.image->width, c.width) << c.name;
+    }
 }

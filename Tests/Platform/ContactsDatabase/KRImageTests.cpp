@@ -16,14 +16,20 @@ base::Data encodeRaw(const KRImagePixels& p) {
     d.insert(d.end(), p.rgba.begin(), p.rgba.end());
     return d;
 }
-std::optional<KRImagePixels> decodeRaw(const base::Data& d) {
+// The header alone.
+std::optional<KRImageRect> measureRaw(const base::Data& d) {
     if (d.size() < 8) return std::nullopt;
-    KRImagePixels p;
+    KRImageRect size;
     for (int i = 0; i < 4; ++i) {
-        p.width |= uint32_t(d[i]) << (8 * i);
-        p.height |= uint32_t(d[4 + i]) << (8 * i);
+        size.width |= int(d[i]) << (8 * i);
+        size.height |= int(d[4 + i]) << (8 * i);
     }
-    p.rgba.assign(d.begin() + 8, d.end());
+    return size;
+}
+std::optional<KRImagePixels> decodeRaw(const base::Data& d) {
+    std::optional<KRImageRect> size = measureRaw(d);
+    if (!size) return std::nullopt;
+    KRImagePixels p{uint32_t(size->width), uint32_t(size->height), base::Data(d.begin() + 8, d.end())};
     if (!p.isValid()) return std::nullopt;
     return p;
 }
@@ -40,7 +46,7 @@ class KRImageTests : public testing_support::KRTest {
 protected:
     void SetUp() override {
         KRTest::SetUp();
-        KRImageSetCodec(KRImageCodec{decodeRaw, encodeRaw});
+        KRImageSetCodec(KRImageCodec{decodeRaw, encodeRaw, measureRaw});
     }
     void TearDown() override {
         KRImageSetCodec(std::nullopt);
@@ -84,6 +90,38 @@ TEST_F(KRImageTests, NewOriginalReplacesEveryDerivedFormat) {
     images.setOriginal(std::nullopt);
     EXPECT_FALSE(images.hasImage());
     EXPECT_EQ(images.dataForFormat(kKRImageFormatThumbnail), std::nullopt);
+}
+
+TEST_F(KRImageTests, OneDecodeMakesEveryMissingDerivedFormat) {
+    int decodes = 0;
+    const auto counting = [&](const base::Data& d) {
+        ++decodes;
+        return decodeRaw(d);
+    };
+    KRImageSetCodec(KRImageCodec{counting, encodeRaw, measureRaw});
+    KRImageSet images;
+    images.setOriginal(encodeRaw(picture(1000, 500, kRed, kBlue)), KRImageRect{-10, -10, 5000, 5000});
+    EXPECT_EQ(images.cropRect(), (KRImageRect{0, 0, 1000, 500}));
+    EXPECT_EQ(images.originalSize(), (KRImageRect{0, 0, 1000, 500}));
+    const base::Data imported = encodeRaw(picture(2, 2, kGreen, kGreen));
+    images.setFormat(kKRImageFormatFullScreen, imported);
+    EXPECT_EQ(decodes, 0) << "the size comes from the header";
+
+    images.deriveMissingFormats();
+    EXPECT_EQ(decodes, 1);
+    EXPECT_EQ(images.dataForFormat(kKRImageFormatFullScreen), imported);
+    const auto widthOf = [&](int format) {
+        return decodeRaw(images.dataForFormat(format).value_or(base::Data{})).value_or(KRImagePixels{}).width;
+    };
+    EXPECT_EQ(widthOf(kKRImageFormatThumbnail), 320u);
+    EXPECT_EQ(widthOf(kKRImageFormatLargeFullScreen), 1000u);
+    EXPECT_EQ(decodes, 1);
+
+    // A codec that cannot read a header alone: the size comes from decoding.
+    KRImageSetCodec(KRImageCodec{counting, encodeRaw, nullptr});
+    images.setOriginal(encodeRaw(picture(100, 100, kRed, kBlue)), KRImageRect{50, 50, 500, 500});
+    EXPECT_EQ(images.cropRect(), (KRImageRect{50, 50, 50, 50}));
+    EXPECT_EQ(decodes, 2);
 }
 
 TEST_F(KRImageTests, CropRectanglesAreClampedToThePicture) {

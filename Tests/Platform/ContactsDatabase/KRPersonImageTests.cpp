@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 // A width x height opaque PNG filled with one colour.
@@ -95,6 +97,47 @@ TEST_F(PersonImageTest, ANewOriginalReplacesTheDerivedFormatsAndRemovalClearsThe
     KRRecordRef stored = reread(other.ptr(), ada.ptr());
     EXPECT_FALSE(KRPersonHasImageData(stored));
     for (int format : {0, 1, 2, 4}) EXPECT_FALSE(KRPersonCopyImageDataWithFormat(stored, format)) << format;
+}
+
+TEST_F(PersonImageTest, SavingDecodesEachPictureOnceForAllItsDerivedFormats) {
+    // The process codec, counting its decodes.
+    auto decodes = std::make_shared<int>(0);
+    KRImageSetCodec(KRImageCodec{[decodes](const base::Data& data) -> std::optional<KRImagePixels> {
+                                     ++*decodes;
+                                     base::ImageDecodeResult result = base::ImageCodec::decode(data);
+                                     if (!result) return std::nullopt;
+                                     return KRImagePixels{result.image->width, result.image->height,
+                                                          std::move(result.image->pixels)};
+                                 },
+                                 [](const KRImagePixels& pixels) {
+                                     return base::ImageCodec::encodePNG({pixels.width, pixels.height, pixels.rgba});
+                                 },
+                                 [](const base::Data& data) -> std::optional<KRImageRect> {
+                                     base::ImageDecodeResult result = base::ImageCodec::decodeHeader(data);
+                                     if (!result) return std::nullopt;
+                                     return KRImageRect{0, 0, int(result.image->width), int(result.image->height)};
+                                 }});
+    auto kinroll = open();
+    auto ada = addPerson(kinroll.ptr(), "Ada");
+    auto bob = addPerson(kinroll.ptr(), "Bob");
+    // The crop is clamped to the picture's size, read from its header.
+    ASSERT_TRUE(KRPersonSetImageDataAndCropRect(ada.ptr(), kKRImageFormatOriginal, solidPNG(900, 600, 200, 20, 20), -50,
+                                                100, 2000, 2000));
+    ASSERT_TRUE(KRPersonSetImageData(bob.ptr(), solidPNG(600, 900, 20, 200, 20)));
+    EXPECT_EQ(*decodes, 0);
+    ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
+    EXPECT_EQ(*decodes, 2);
+
+    // Every derived format was stored: reading them decodes nothing.
+    auto other = open();
+    for (KRRecordRef person : {ada.ptr(), bob.ptr()})
+        for (int format : {kKRImageFormatThumbnail, kKRImageFormatFullScreen, kKRImageFormatLargeFullScreen})
+            EXPECT_TRUE(KRPersonCopyImageDataWithFormat(reread(other.ptr(), person), format)) << format;
+    int x = 0, y = 0, width = 0, height = 0;
+    EXPECT_TRUE(KRPersonCopyImageDataAndCropRect(reread(other.ptr(), bob.ptr()), kKRImageFormatOriginal, &x, &y, &width,
+                                                 &height));
+    EXPECT_EQ((std::array{x, y, width, height}), (std::array{0, 0, 600, 900}));
+    EXPECT_EQ(*decodes, 2);
 }
 
 TEST_F(PersonImageTest, PendingPicturesFollowSaveAndRevertAndBadInputIsRefused) {
