@@ -172,7 +172,7 @@ void BM_SaveTenPeopleWithPhotos(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         ScratchDirectory dir;
-        base::Ref<KRKinroll> db = KRKinrollCreateWithDatabaseDirectory(dir.path());
+        base::Ref<KRKinroll> db = KRKinrollCreateWithDatabaseDirectory(dir.path()).releaseNonNull();
         state.ResumeTiming();
         for (int i = 0; i < 10; ++i) {
             base::Ref<KRRecord> person = KRPersonCreate();
