@@ -29,6 +29,7 @@
 //   me, default_source, settings (the commit generation, the locale of the
 //                    stored sort data)
 
+#include "ContactsDatabase/KRPolicy.h"
 #include "ContactsDatabase/KRTypes.h"
 
 #include <array>
@@ -44,8 +45,6 @@ struct sqlite3_stmt;
 
 namespace kr_detail {
 
-using ValueMap = std::map<KRPropertyID, base::Value>;
-
 struct RecordHeader {
     KRRecordID id;
     KRRecordType type;
@@ -57,13 +56,6 @@ struct SourceAttributes {
     bool readOnly = false;
     bool remote = false;
     bool hasPolicy = false;
-};
-
-struct PolicyRule {
-    KRRecordType recordType = 0;
-    KRPropertyID property = 0;
-    std::optional<int> maximumCount;                           // nothing: no limit
-    std::optional<std::vector<std::pair<std::string, int>>> labels;  // nothing: any label
 };
 
 struct StoredLink {

@@ -6,7 +6,6 @@
 #include "ContactsDatabase/KRMultiValue.h"
 #include "ContactsDatabase/KRPersonImage.h"
 #include "ContactsDatabase/KRProperties.h"
-#include "ContactsDatabase/KRStore.h"
 #include "ContactsDatabase/KRTestSupport.h"
 #include "Drawing/BitmapContext.h"
 #include "Services/DeviceCapabilities.h"
@@ -48,15 +47,7 @@ protected:
     // Sources take no new people once read-only: a source is filled first and
     // then closed, and a new handle reads it closed.
     RefPtr<KRKinroll> closeSourcesAndReopen(const std::vector<KRRecordRef>& sources) {
-        kr_detail::Store& store = kinroll->store();
-        EXPECT_TRUE(store.transaction(nullptr, [&] {
-            for (KRRecordRef source : sources) {
-                kr_detail::SourceAttributes attributes = store.sourceAttributes(KRRecordGetRecordID(source)).value();
-                attributes.readOnly = true;
-                if (!store.writeSourceAttributes(KRRecordGetRecordID(source), attributes, nullptr)) return false;
-            }
-            return store.bumpGeneration(nullptr);
-        }));
+        for (KRRecordRef source : sources) EXPECT_TRUE(KRTestSetSourceReadOnly(kinroll.get(), source, true));
         return open("db");
     }
 };

@@ -4,7 +4,6 @@
 // integrity check and hold every save completely or not at all.
 #include "DatabaseTestFixture.h"
 
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,17 +82,7 @@ TEST_F(KRCrashTest, KilledDuringSavesNeverLeavesHalfASave) {
         }
 
         Ref<KRKinroll> db = open();
-        char* message = nullptr;
-        std::string integrity;
-        sqlite3_exec(
-            db->store().connection(), "PRAGMA integrity_check",
-            [](void* out, int, char** values, char**) {
-                *static_cast<std::string*>(out) += values[0] ? values[0] : "";
-                return 0;
-            },
-            &integrity, &message);
-        sqlite3_free(message);
-        ASSERT_EQ(integrity, "ok");
+        ASSERT_EQ(KRTestCheckIntegrity(db.ptr()), "ok");
 
         std::map<std::string, int> perSave;
         for (const auto& person : KRKinrollCopyArrayOfAllPeople(db.ptr())) {

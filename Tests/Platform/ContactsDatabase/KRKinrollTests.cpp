@@ -452,15 +452,9 @@ TEST_F(KRKinrollTest, ReadOnlySourcesRefuseContentButTakeSounds) {
     EXPECT_EQ(error->code(), KRErrorCode::ReadOnlySource);
 
     // A record that is already in the source (as sync would put it there).
-    kr_detail::Store& store = db->store();
-    KRRecordID id = -1;
-    ASSERT_TRUE(store.transaction(nullptr, [&] {
-        auto inserted = store.insertRecord(kKRPersonType, KRRecordGetRecordID(source), nullptr);
-        id = inserted.value_or(-1);
-        return inserted && store.writeValue(id, kKRPersonFirstNameProperty, Value("Remote"), nullptr);
-    }));
-    KRRecordRef remote = KRKinrollGetPersonWithRecordID(db.ptr(), id);
+    KRRecordRef remote = KRTestSeedPerson(db.ptr(), source, {{kKRPersonFirstNameProperty, Value("Remote")}});
     ASSERT_TRUE(remote);
+    KRRecordID id = KRRecordGetRecordID(remote);
     EXPECT_FALSE(KRRecordSetValue(remote, kKRPersonFirstNameProperty, Value("Changed")));
     EXPECT_FALSE(KRKinrollRemoveRecord(db.ptr(), remote));
     ASSERT_TRUE(KRPersonSetSoundIdentifierForMultiValueIdentifier(remote, kKRPersonRingtoneSoundSlot, "tone:bells"));
@@ -543,7 +537,7 @@ TEST_F(KRKinrollTest, FailedSaveKeepsPendingChangesAndWritesNothing) {
     sqlite3* blocker = nullptr;
     ASSERT_EQ(sqlite3_open((std::filesystem::path(directory()) / "Kinroll.sqlitedb").c_str(), &blocker), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(blocker, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_busy_timeout(db->store().connection(), 1);
+    KRTestSetBusyTimeout(db.ptr(), 1);
     RefPtr<KRError> error;
     EXPECT_FALSE(KRKinrollSave(db.ptr(), &error));
     ASSERT_TRUE(error);

@@ -4,7 +4,6 @@
 #include "Base/Locale.h"
 #include "DatabaseTestFixture.h"
 
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <limits>
@@ -147,10 +146,9 @@ TEST_F(KRPersonListTests, APageCostsTheSameAtEveryOffset) {
         std::vector<int64_t> steps;
         for (int64_t offset : {int64_t(0), int64_t(kPeople / 2 + 37), int64_t(kPeople) - kPage}) {
             int64_t counted = 0;
-            sqlite3_progress_handler(
-                loader->store().connection(), 1, [](void* n) { return ++*static_cast<int64_t*>(n), 0; }, &counted);
+            KRTestCountStorageSteps(loader.ptr(), &counted);
             auto page = KRCopyArrayOfPreferredNamePeopleAtOffset(loader.ptr(), offset, kPage, ordering);
-            sqlite3_progress_handler(loader->store().connection(), 0, nullptr, nullptr);
+            KRTestCountStorageSteps(loader.ptr(), nullptr);
             EXPECT_EQ(page.size(), size_t(kPage)) << offset;
             steps.push_back(counted);
         }

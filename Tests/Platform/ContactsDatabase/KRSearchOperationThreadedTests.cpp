@@ -2,6 +2,7 @@
 
 #include "Base/Format.h"
 #include "ContactsDatabase/KRLinking.h"
+#include "ContactsDatabase/KRStore.h"
 #include "DatabaseTestFixture.h"
 
 #include <thread>
