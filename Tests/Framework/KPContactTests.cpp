@@ -9,7 +9,7 @@
 #include "KPUIContact/KPPostalAddress.h"
 #include "KRCapabilitiesManager.h"
 #include "Services/DeviceCapabilities.h"
-#include "DatabaseTestSupport.h"
+#include "Testing/DatabaseTest.h"
 #include "Toolkit/Application.h"
 
 namespace {
@@ -17,18 +17,9 @@ namespace {
 using base::Ref;
 using base::RefPtr;
 
-class KPContactTests : public testing_support::KRDatabaseTest {
+class KPContactTests : public testing_support::DatabaseHandleTest {
 protected:
 
-    // A saved person in the default source.
-    Ref<KRRecord> savedPerson(const std::string& first, const std::string& last = {}) {
-        Ref<KRRecord> person = KRPersonCreate();
-        KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value(first));
-        if (!last.empty()) KRRecordSetValue(person.ptr(), kKRPersonLastNameProperty, base::Value(last));
-        EXPECT_TRUE(KRKinrollAddRecord(kinroll.get(), person.ptr()));
-        EXPECT_TRUE(KRKinrollSave(kinroll.get()));
-        return person;
-    }
     static Ref<KPLabeledValue> phone(const char* label, const char* number) {
         return KPLabeledValue::labeledValueWithLabel_value(std::string(label),
                                                            base::Value(base::RefPtr<base::Object>(
@@ -235,7 +226,7 @@ TEST_F(KPContactTests, ReadOnlyContactsAreNeitherSavedNorDeleted) {
 }
 
 TEST_F(KPContactTests, PolicyAnswers) {
-    EXPECT_EQ(KPContact::contactWithRecord(savedPerson("Ann").ptr())->maximumNumberOfValuesForProperty("phoneNumbers"),
+    EXPECT_EQ(KPContact::contactWithRecord(addPerson(kinroll.get(), Saving::Saved, "Ann").ptr())->maximumNumberOfValuesForProperty("phoneNumbers"),
               2147483647);
 
     KRTestSourceSeed seed;
@@ -278,7 +269,7 @@ TEST_F(KPContactTests, MergingTakesMissingValuesAndAppendsNewListEntries) {
 }
 
 TEST_F(KPContactTests, RestorationFindsTheSamePersonOnly) {
-    Ref<KRRecord> person = savedPerson("Ann", "Lee");
+    Ref<KRRecord> person = addPerson(kinroll.get(), Saving::Saved, "Ann", "Lee");
     struct Case {
         std::optional<std::string> first, last;
         int64_t identifier;

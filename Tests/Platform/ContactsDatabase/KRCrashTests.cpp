@@ -2,7 +2,7 @@
 // randomly chosen storage step: before or after any write statement of a
 // save, or before any file write or sync of its commit. After each kill the database must open, pass SQLite's
 // integrity check and hold every save completely or not at all.
-#include "DatabaseTestFixture.h"
+#include "Testing/DatabaseTest.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,13 +48,13 @@ std::string tag(int child, int save) { return "child " + std::to_string(child) +
     _exit(0);
 }
 
-class KRCrashTest : public DatabaseTest {};
+class KRCrashTest : public testing_support::DatabaseTest {};
 
 TEST_F(KRCrashTest, KilledDuringSavesNeverLeavesHalfASave) {
     KRRecordID ledgerID;
     {
         Ref<KRKinroll> db = open();
-        Ref<KRRecord> ledger = addPerson(db.ptr(), "Ledger");
+        Ref<KRRecord> ledger = addPerson(db.ptr(), Saving::Pending, "Ledger");
         ASSERT_TRUE(KRRecordSetValue(ledger.ptr(), kKRPersonNoteProperty, Value("start")));
         ASSERT_TRUE(KRKinrollSave(db.ptr()));
         ledgerID = KRRecordGetRecordID(ledger.ptr());
