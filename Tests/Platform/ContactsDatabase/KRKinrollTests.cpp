@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 
 using base::Ref;
 using base::RefPtr;
@@ -30,6 +31,50 @@ TEST_F(KRKinrollTest, NewDatabaseHasTheLocalSourceAsRecordZeroAndDefault) {
     EXPECT_FALSE(KRSourceIsContentReadonly(local.get()));
     EXPECT_EQ(KRKinrollCopyAccountIdentifierForSource(db.ptr(), local.get()), std::nullopt);
     EXPECT_EQ(KRKinrollGetPersonCount(db.ptr()), 0);
+}
+
+// A Copy answers one more reference to the handle's object and a Create the
+// only reference to a new one; dropping the answer gives either back.
+TEST_F(KRKinrollTest, CopiesAndCreationsHandOverExactlyTheCallersReference) {
+    Ref<KRKinroll> db = open();
+    Ref<KRRecord> me = addPerson(db.ptr(), Saving::Saved, "Me");
+    ASSERT_TRUE(KRTestSetMe(db.ptr(), me.ptr()));
+    KRRecordRef local = KRKinrollGetSourceWithRecordID(db.ptr(), 0);
+    ASSERT_TRUE(local);
+
+    struct Copy {
+        const char* name;
+        KRRecordRef expected;
+        std::function<RefPtr<KRRecord>()> copy;
+    };
+    const Copy copies[] = {
+        {"me", me.ptr(), [&] { return KRKinrollCopyMe(db.ptr()); }},
+        {"default source", local, [&] { return KRKinrollCopyDefaultSource(db.ptr()); }},
+        {"local source", local, [&] { return KRKinrollCopyLocalSource(db.ptr()); }},
+        {"person's source", local, [&] { return KRPersonCopySource(me.ptr()); }},
+        {"preferred for name", me.ptr(), [&] { return KRPersonCopyPreferredLinkedPersonForName(me.ptr()); }},
+        {"preferred for image", me.ptr(), [&] { return KRPersonCopyPreferredLinkedPersonForImage(me.ptr()); }},
+    };
+    for (const Copy& c : copies) {
+        SCOPED_TRACE(c.name);
+        const int32_t before = c.expected->retainCount();
+        {
+            RefPtr<KRRecord> copied = c.copy();
+            EXPECT_EQ(copied.get(), c.expected);
+            EXPECT_EQ(c.expected->retainCount(), before + 1);
+        }
+        EXPECT_EQ(c.expected->retainCount(), before);
+    }
+
+    Ref<KRRecord> person = KRPersonCreate();
+    Ref<KRRecord> group = KRGroupCreateInSource(local);
+    Ref<KRRecord> unified = KRPersonCreateUnifiedPerson(me.ptr());
+    Ref<KRMultiValue> list = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
+    Ref<KRMultiValue> copy = KRMultiValueCreateCopy(list.ptr());
+    Ref<KRMultiValue> mutableCopy = KRMultiValueCreateMutableCopy(copy.ptr());
+    for (const base::Object* created : std::initializer_list<const base::Object*>{
+             person.ptr(), group.ptr(), unified.ptr(), list.ptr(), copy.ptr(), mutableCopy.ptr()})
+        EXPECT_EQ(created->retainCount(), 1);
 }
 
 TEST_F(KRKinrollTest, ChangesStayPendingUntilSaveAndRevertRestoresTheStoredState) {
