@@ -48,7 +48,7 @@ inline constexpr double kKRExternalChangePollInterval = 0.5;
 
 namespace kr_detail {
 class Store;
-// The handle's store, for the library's own files (see KRStore.h).
+// The handle's store, for the library's own files only.
 Store& storeOf(KRKinroll& kinroll);
 }  // namespace kr_detail
 

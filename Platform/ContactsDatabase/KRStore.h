@@ -1,7 +1,9 @@
 #pragma once
 // Internal: one SQLite connection on a database directory, the schema and its
 // forward migrations, and the reads and writes the handle makes. Every SQL
-// text here is a constant; every value is a bound parameter.
+// text here is a constant; every value is a bound parameter. Only the
+// library's own files include this header (they reach a handle's store with
+// kr_detail::storeOf); the public headers do not.
 //
 // The file is <directory>/Kinroll.sqlitedb, in WAL mode with
 // synchronous=NORMAL, foreign keys on and a busy timeout, so several handles
