@@ -99,7 +99,7 @@ bool KRFavoritesEntry::matches(int type, const KRRecord* person, KRPropertyID pr
 // MARK: - KRFavoritesListManager
 
 KRFavoritesListManager::KRFavoritesListManager(KRKinrollRef kinroll) : m_kinroll(kinroll) {
-    for (const kr_detail::StoredFavorite& stored : kinroll->store().favorites()) {
+    for (const kr_detail::StoredFavorite& stored : kr_detail::storeOf(*kinroll).favorites()) {
         KRRecordRef person = KRKinrollGetPersonWithRecordID(kinroll, stored.personID);
         base::RefPtr<KRFavoritesEntry> entry =
             person ? KRFavoritesEntry::initWithPerson(person, stored.property, stored.identifier, stored.type) : nullptr;
@@ -258,7 +258,7 @@ bool KRFavoritesListManager::saveNow(KRErrorOut error) {
     std::vector<kr_detail::StoredFavorite> stored;
     for (const auto& entry : m_entries)
         stored.push_back({KRRecordGetRecordID(entry->person()), entry->property(), entry->identifier(), entry->type()});
-    kr_detail::Store& store = database->store();
+    kr_detail::Store& store = kr_detail::storeOf(*database);
     if (!store.transaction(error, [&] { return store.writeFavorites(stored, error); })) {
         KR_LOG_ERROR("could not write the favourites list");
         return false;

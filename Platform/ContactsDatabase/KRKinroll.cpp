@@ -1,4 +1,5 @@
 #include "ContactsDatabase/KRKinroll.h"
+#include "ContactsDatabase/KRStore.h"
 
 #include "Base/Assert.h"
 #include "ContactsDatabase/KRPersonDerivedData.h"
@@ -42,6 +43,10 @@ RefPtr<KRKinroll> KRKinroll::open(const std::string& directory, int policy, KREr
     kinroll->m_dataVersion = kinroll->m_store->dataVersion();
     return kinroll;
 }
+
+kr_detail::Store& kr_detail::storeOf(KRKinroll& kinroll) { return *kinroll.m_store; }
+
+const std::string& KRKinroll::directory() const { return m_store->directory(); }
 
 KRKinroll::~KRKinroll() {
     if (m_pollTimer) base::RunLoop::main().cancel(m_pollTimer);
@@ -624,7 +629,7 @@ std::vector<Ref<KRRecord>> KRKinrollCopyArrayOfAllPeople(KRKinrollRef kinroll) {
 }
 
 base::RefPtr<KRRecord> KRKinrollCopyMe(KRKinrollRef kinroll) {
-    auto id = require(kinroll)->store().meID();
+    auto id = kr_detail::storeOf(*require(kinroll)).meID();
     if (!id) return nullptr;
     KRRecord* me = kinroll->recordWithID(*id, kKRPersonType);
     if (!me || kinroll->isPendingRemoval(me)) return nullptr;
@@ -645,7 +650,7 @@ bool KRCSave(KRKinrollRef kinroll) { return KRKinrollSave(kinroll, nullptr); }
 
 void KRKinrollRevert(KRKinrollRef kinroll) { require(kinroll)->revert(); }
 
-int64_t KRKinrollGetDataGeneration(KRKinrollRef kinroll) { return require(kinroll)->store().generation(); }
+int64_t KRKinrollGetDataGeneration(KRKinrollRef kinroll) { return kr_detail::storeOf(*require(kinroll)).generation(); }
 
 std::vector<std::string> KRKinrollCopyAllLabels(KRKinrollRef kinroll) { return require(kinroll)->allLabels(); }
 
@@ -698,7 +703,7 @@ std::vector<Ref<KRRecord>> KRKinrollCopyArrayOfAllSourcesInAccount(KRKinrollRef 
 std::vector<Ref<KRRecord>> KRKinrollCopyArrayOfAllSourcesWithAccountIdentifier(KRKinrollRef kinroll,
                                                                               std::optional<std::string_view> identifier) {
     if (!identifier) return sourcesOfAccount(kinroll, -1);
-    auto account = require(kinroll)->store().accountWithIdentifier(std::string(*identifier));
+    auto account = kr_detail::storeOf(*require(kinroll)).accountWithIdentifier(std::string(*identifier));
     if (!account) return {};
     return sourcesOfAccount(kinroll, *account);
 }

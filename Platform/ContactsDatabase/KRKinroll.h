@@ -33,7 +33,6 @@
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRRecord.h"
 #include "ContactsDatabase/KRSortKey.h"
-#include "ContactsDatabase/KRStore.h"
 
 #include "Base/RunLoop.h"
 
@@ -47,13 +46,18 @@ using KRKinrollAccessCompletion = std::function<void(bool granted, base::RefPtr<
 
 inline constexpr double kKRExternalChangePollInterval = 0.5;
 
+namespace kr_detail {
+class Store;
+// The handle's store, for the library's own files only.
+Store& storeOf(KRKinroll& kinroll);
+}  // namespace kr_detail
+
 class KRKinroll final : public base::Object {
 public:
     static base::RefPtr<KRKinroll> open(const std::string& directory, int policy, KRErrorOut error);
     ~KRKinroll() override;
 
-    kr_detail::Store& store() { return *m_store; }
-    const std::string& directory() const { return m_store->directory(); }
+    const std::string& directory() const;
     int openingPolicy() const { return m_policy; }
 
     // The cached record for `id`, loaded on first use; nullptr when there is
@@ -109,6 +113,7 @@ public:
     void invalidateStoredState();
 
 private:
+    friend kr_detail::Store& kr_detail::storeOf(KRKinroll& kinroll);
     KRKinroll() = default;
     struct Registration {
         uint64_t serial;

@@ -1,4 +1,5 @@
 #include "ContactsDatabase/KRLinking.h"
+#include "ContactsDatabase/KRStore.h"
 
 #include "Base/Assert.h"
 #include "Base/StringUtilities.h"
@@ -185,7 +186,7 @@ std::vector<Ref<KRRecord>> KRPersonLinker::linkNewlyAddedPerson(KRRecordRef pers
     KRRecordID sourceID = source ? source->recordID() : kKRRecordInvalidID;
     // Candidates share the name's first word; only stored people are considered.
     std::string firstWord = name.substr(0, name.find(' '));
-    for (KRRecordID id : m_kinroll->store().peopleWithNameToken(firstWord)) {
+    for (KRRecordID id : kr_detail::storeOf(*m_kinroll).peopleWithNameToken(firstWord)) {
         KRRecord* candidate = m_kinroll->recordWithID(id, kKRPersonType);
         if (!candidate || candidate == person || m_kinroll->isPendingRemoval(candidate)) continue;
         RefPtr<KRRecord> candidateSource = candidate->source();

@@ -1,4 +1,5 @@
 #include "ContactsDatabase/KRPersonList.h"
+#include "ContactsDatabase/KRStore.h"
 
 #include "Base/Assert.h"
 #include "ContactsDatabase/KRKinroll.h"
@@ -49,7 +50,7 @@ std::shared_ptr<const ListIndex> listIndex(KRKinroll* kinroll, int ordering, int
     }
     auto index = std::make_shared<ListIndex>();
     index->generation = generation;
-    bool ok = kinroll->store().scanList(ordering, [&](const kr_detail::ListKey& row) {
+    bool ok = kr_detail::storeOf(*kinroll).scanList(ordering, [&](const kr_detail::ListKey& row) {
         if (index->rowCount % kCheckpointSpacing == 0) index->checkpoints.push_back(row);
         if (index->sections.empty() || index->sections.back().first != row.section)
             index->sections.emplace_back(row.section, 0);
@@ -82,7 +83,7 @@ std::vector<Ref<KRRecord>> peopleOfRows(KRKinroll* kinroll, std::vector<kr_detai
         if (!person) continue;
         if (person->needsStoredValues()) {
             kr_detail::ValueMap values = std::move(row.derivedValues);
-            if (kinroll->store().loadRecordValues(row.key.id, values)) person->primeStoredSingleValues(std::move(values));
+            if (kr_detail::storeOf(*kinroll).loadRecordValues(row.key.id, values)) person->primeStoredSingleValues(std::move(values));
         }
         people.emplace_back(*person);
     }
@@ -94,7 +95,7 @@ std::vector<Ref<KRRecord>> peopleAtOffset(KRKinrollRef kinroll, int64_t offset, 
                                           int64_t* generation, bool snapshots) {
     KRKinroll* k = require(kinroll);
     ordering = normalisedOrdering(ordering);
-    kr_detail::Store& store = k->store();
+    kr_detail::Store& store = kr_detail::storeOf(*k);
     if (offset < 0 || count <= 0 || !store.beginRead(nullptr)) return {};
     int64_t current = store.generation();
     if (generation) *generation = current;
@@ -133,7 +134,7 @@ std::vector<std::string> KRKinrollCopySectionIndices(KRKinrollRef kinroll) {
 std::optional<KRSectionListOffsets> KRCopyArrayOfSectionListOffsets(KRKinrollRef kinroll, int ordering) {
     KRKinroll* k = require(kinroll);
     ordering = normalisedOrdering(ordering);
-    kr_detail::Store& store = k->store();
+    kr_detail::Store& store = kr_detail::storeOf(*k);
     if (store.setting("sort_locale").value_or("") != k->collator().localeIdentifier() &&
         !KRKinrollForceResetSortData(kinroll, nullptr))
         return std::nullopt;
@@ -170,7 +171,7 @@ std::optional<std::vector<Ref<KRRecord>>> KRKinrollCopyArrayOfPreferredNamePeopl
     KRKinroll* k = require(kinroll);
     if (groups.empty() && sources.empty()) return std::nullopt;
     ordering = normalisedOrdering(ordering);
-    kr_detail::Store& store = k->store();
+    kr_detail::Store& store = kr_detail::storeOf(*k);
     std::vector<KRRecordID> members;
     if (!store.beginRead(nullptr)) return std::vector<Ref<KRRecord>>();
     for (KRRecordRef group : groups)

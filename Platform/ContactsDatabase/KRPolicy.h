@@ -6,11 +6,24 @@
 //
 // The record-type argument of the calls is a record type (kKRPersonType).
 
-#include "ContactsDatabase/KRStore.h"
+#include "ContactsDatabase/KRTypes.h"
 
 #include <climits>
 #include <map>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kr_detail {
+// What a source accepts for one property of one record type.
+struct PolicyRule {
+    KRRecordType recordType = 0;
+    KRPropertyID property = 0;
+    std::optional<int> maximumCount;                           // nothing: no limit
+    std::optional<std::vector<std::pair<std::string, int>>> labels;  // nothing: any label
+};
+}  // namespace kr_detail
 
 class KRPolicy final : public base::Object {
 public:

@@ -1,4 +1,5 @@
 #include "ContactsDatabase/KRRecord.h"
+#include "ContactsDatabase/KRStore.h"
 
 #include "Base/Assert.h"
 #include "Base/Format.h"
@@ -40,6 +41,8 @@ Ref<KRRecord> KRRecord::createUnified(std::vector<Ref<KRRecord>> members, KRReco
     return record;
 }
 
+KRRecord::KRRecord(KRRecordType type) : m_type(type) {}
+
 KRRecord::~KRRecord() = default;
 
 RefPtr<KRRecord> KRRecord::source() const {
@@ -53,7 +56,7 @@ const kr_detail::ValueMap& KRRecord::stored() {
     if (m_stored) return *m_stored;
     static const kr_detail::ValueMap kEmpty;
     if (!isStored() || !m_kinroll) return kEmpty;
-    auto loaded = m_kinroll->store().loadValues(m_id);
+    auto loaded = kr_detail::storeOf(*m_kinroll).loadValues(m_id);
     if (!loaded) return kEmpty;  // not cached: a later read tries again
     m_stored = std::move(*loaded);
     return *m_stored;
@@ -83,7 +86,7 @@ std::optional<std::string> KRRecord::sound(int slot) {
     if (p != m_pendingSounds.end()) return p->second;
     if (!m_storedSounds) {
         if (!isStored() || !m_kinroll) return std::nullopt;
-        m_storedSounds = m_kinroll->store().loadSounds(m_id);
+        m_storedSounds = kr_detail::storeOf(*m_kinroll).loadSounds(m_id);
     }
     auto s = m_storedSounds->find(slot);
     if (s == m_storedSounds->end()) return std::nullopt;
@@ -99,7 +102,7 @@ KRImageSet& KRRecord::images() {
     if (m_pendingImages) return *m_pendingImages;
     if (!m_storedImages) {
         m_storedImages.emplace();
-        if (isStored() && m_kinroll) kr_detail::loadImageSet(m_kinroll->store(), m_id, *m_storedImages);
+        if (isStored() && m_kinroll) kr_detail::loadImageSet(kr_detail::storeOf(*m_kinroll), m_id, *m_storedImages);
     }
     return *m_storedImages;
 }
@@ -119,7 +122,7 @@ const std::vector<std::string>& KRRecord::vCardExtras() {
     if (m_pendingExtras) return *m_pendingExtras;
     if (!m_storedExtras) {
         m_storedExtras.emplace();
-        if (isStored() && m_kinroll) *m_storedExtras = m_kinroll->store().loadVCardExtras(m_id);
+        if (isStored() && m_kinroll) *m_storedExtras = kr_detail::storeOf(*m_kinroll).loadVCardExtras(m_id);
     }
     return *m_storedExtras;
 }
@@ -128,10 +131,10 @@ void KRRecord::setPendingVCardExtras(std::vector<std::string> lines) { m_pending
 
 void KRRecord::loadSourceAttributes() {
     if (m_sourceAttributes) return;
-    m_sourceAttributes.emplace();
+    m_sourceAttributes = std::make_unique<kr_detail::SourceAttributes>();
     if (m_type != kKRSourceType || !isStored() || !m_kinroll) return;
-    if (auto attributes = m_kinroll->store().sourceAttributes(m_id)) *m_sourceAttributes = *attributes;
-    if (m_sourceAttributes->hasPolicy) m_policy = KRPolicy::create(m_kinroll->store().policyRules(m_id));
+    if (auto attributes = kr_detail::storeOf(*m_kinroll).sourceAttributes(m_id)) *m_sourceAttributes = *attributes;
+    if (m_sourceAttributes->hasPolicy) m_policy = KRPolicy::create(kr_detail::storeOf(*m_kinroll).policyRules(m_id));
 }
 
 const kr_detail::SourceAttributes& KRRecord::sourceAttributes() {
@@ -337,7 +340,7 @@ std::vector<Ref<KRRecord>> KRGroupCopyArrayOfAllMembers(KRRecordRef group) {
     KRKinroll* kinroll = group->kinroll();
     if (!kinroll) return members;
     if (group->isStored()) {
-        for (KRRecordID id : kinroll->store().groupMembers(group->recordID()))
+        for (KRRecordID id : kr_detail::storeOf(*kinroll).groupMembers(group->recordID()))
             if (KRRecord* member = kinroll->recordWithID(id, kKRPersonType))
                 if (!kinroll->isPendingRemoval(member)) members.emplace_back(*member);
     }
@@ -371,7 +374,7 @@ bool KRAccountRecordIsFromFacebookSource(KRRecordRef record) {
 
 std::optional<std::string> KRAccountCopyIdentifier(KRRecordRef account) {
     if (!account || account->recordType() != kKRAccountType || !account->kinroll()) return std::nullopt;
-    return account->kinroll()->store().accountIdentifier(account->recordID());
+    return kr_detail::storeOf(*account->kinroll()).accountIdentifier(account->recordID());
 }
 
 KRPolicyRef KRSourceGetPolicy(KRRecordRef source) {

@@ -26,7 +26,6 @@
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRImage.h"
 #include "ContactsDatabase/KRPolicy.h"
-#include "ContactsDatabase/KRStore.h"
 
 #include <map>
 #include <memory>
@@ -34,6 +33,11 @@
 #include <set>
 #include <string>
 #include <vector>
+
+namespace kr_detail {
+struct RecordHeader;
+struct SourceAttributes;
+}  // namespace kr_detail
 
 class KRRecord final : public base::Object {
 public:
@@ -116,7 +120,7 @@ public:
     ~KRRecord() override;
 
 private:
-    KRRecord(KRRecordType type) : m_type(type) {}
+    KRRecord(KRRecordType type);
     const kr_detail::ValueMap& stored();
     void loadSourceAttributes();
 
@@ -134,7 +138,7 @@ private:
     std::optional<KRImageSet> m_pendingImages;
     std::optional<std::vector<std::string>> m_storedExtras;
     std::optional<std::vector<std::string>> m_pendingExtras;
-    std::optional<kr_detail::SourceAttributes> m_sourceAttributes;
+    std::unique_ptr<kr_detail::SourceAttributes> m_sourceAttributes;
     base::RefPtr<KRPolicy> m_policy;
     bool m_dirty = false;
     bool m_needsExistenceCheck = false;

@@ -288,7 +288,7 @@ KRNameMatches KRCCopyPeopleAndIdentifiersMatchingName(KRKinrollRef kinroll, std:
     KRNameMatches out;
     std::vector<std::string> words = kr_detail::nameSearchTokens(name);
     if (words.empty()) return out;
-    kr_detail::Store& store = kinroll->store();
+    kr_detail::Store& store = kr_detail::storeOf(*kinroll);
     std::map<KRRecordID, kr_detail::SearchRow> matches;
     if (!store.beginRead(nullptr)) return out;
     bool read = matchEveryWord(store, std::move(words), ordering, matches);

@@ -1,7 +1,9 @@
 #pragma once
 // Internal: one SQLite connection on a database directory, the schema and its
 // forward migrations, and the reads and writes the handle makes. Every SQL
-// text here is a constant; every value is a bound parameter.
+// text here is a constant; every value is a bound parameter. Only the
+// library's own files include this header (they reach a handle's store with
+// kr_detail::storeOf); the public headers do not.
 //
 // The file is <directory>/Kinroll.sqlitedb, in WAL mode with
 // synchronous=NORMAL, foreign keys on and a busy timeout, so several handles
@@ -29,6 +31,7 @@
 //   me, default_source, settings (the commit generation, the locale of the
 //                    stored sort data)
 
+#include "ContactsDatabase/KRPolicy.h"
 #include "ContactsDatabase/KRTypes.h"
 
 #include <array>
@@ -44,8 +47,6 @@ struct sqlite3_stmt;
 
 namespace kr_detail {
 
-using ValueMap = std::map<KRPropertyID, base::Value>;
-
 struct RecordHeader {
     KRRecordID id;
     KRRecordType type;
@@ -57,13 +58,6 @@ struct SourceAttributes {
     bool readOnly = false;
     bool remote = false;
     bool hasPolicy = false;
-};
-
-struct PolicyRule {
-    KRRecordType recordType = 0;
-    KRPropertyID property = 0;
-    std::optional<int> maximumCount;                           // nothing: no limit
-    std::optional<std::vector<std::pair<std::string, int>>> labels;  // nothing: any label
 };
 
 struct StoredLink {

@@ -4,6 +4,9 @@
 #include "Base/ProcessState.h"
 #include "ContactsDatabase/KRKillPointVFS.h"
 #include "ContactsDatabase/KRKinroll.h"
+#include "ContactsDatabase/KRStore.h"
+
+#include <sqlite3.h>
 
 #include <atomic>
 #include <csignal>
@@ -93,12 +96,13 @@ void KRTestSetKillAtStorageStep(long long step) {
 }
 
 namespace {
-KRRecordRef seed(KRKinrollRef kinroll, KRRecordType type, const std::function<bool(KRRecordID)>& body) {
+KRRecordRef seed(KRKinrollRef kinroll, KRRecordType type, const std::function<bool(KRRecordID)>& body,
+                 KRRecordID sourceID = -1) {
     KR_ASSERT(kinroll, "no database handle");
-    kr_detail::Store& store = kinroll->store();
+    kr_detail::Store& store = kr_detail::storeOf(*kinroll);
     KRRecordID id = -1;
     bool ok = store.transaction(nullptr, [&] {
-        auto inserted = store.insertRecord(type, -1, nullptr);
+        auto inserted = store.insertRecord(type, sourceID, nullptr);
         if (!inserted) return false;
         id = *inserted;
         return body(id) && store.bumpGeneration(nullptr);
@@ -110,12 +114,12 @@ KRRecordRef seed(KRKinrollRef kinroll, KRRecordType type, const std::function<bo
 
 KRRecordRef KRTestSeedAccount(KRKinrollRef kinroll, const std::string& identifier) {
     return seed(kinroll, kKRAccountType,
-                [&](KRRecordID id) { return kinroll->store().writeAccount(id, identifier, nullptr); });
+                [&](KRRecordID id) { return kr_detail::storeOf(*kinroll).writeAccount(id, identifier, nullptr); });
 }
 
 KRRecordRef KRTestSeedSource(KRKinrollRef kinroll, const KRTestSourceSeed& description) {
     return seed(kinroll, kKRSourceType, [&](KRRecordID id) {
-        kr_detail::Store& store = kinroll->store();
+        kr_detail::Store& store = kr_detail::storeOf(*kinroll);
         kr_detail::SourceAttributes attributes;
         attributes.accountID = description.account ? description.account->recordID() : -1;
         attributes.readOnly = description.readOnly;
@@ -136,7 +140,7 @@ KRRecordRef KRTestSeedSource(KRKinrollRef kinroll, const KRTestSourceSeed& descr
 
 bool KRTestSetDefaultSource(KRKinrollRef kinroll, KRRecordRef source) {
     KR_ASSERT(kinroll && source && source->isStored(), "a stored source is needed");
-    kr_detail::Store& store = kinroll->store();
+    kr_detail::Store& store = kr_detail::storeOf(*kinroll);
     bool ok = store.transaction(nullptr, [&] { return store.setDefaultSource(source->recordID(), nullptr) && store.bumpGeneration(nullptr); });
     kinroll->invalidateStoredState();
     return ok;
@@ -144,10 +148,67 @@ bool KRTestSetDefaultSource(KRKinrollRef kinroll, KRRecordRef source) {
 
 bool KRTestSetMe(KRKinrollRef kinroll, KRRecordRef person) {
     KR_ASSERT(kinroll && (!person || person->isStored()), "a saved person is needed");
-    kr_detail::Store& store = kinroll->store();
+    kr_detail::Store& store = kr_detail::storeOf(*kinroll);
     std::optional<KRRecordID> id;
     if (person) id = person->recordID();
     return store.transaction(nullptr, [&] { return store.setMe(id, nullptr) && store.bumpGeneration(nullptr); });
+}
+
+KRRecordRef KRTestSeedPerson(KRKinrollRef kinroll, KRRecordRef source, const std::map<KRPropertyID, base::Value>& values) {
+    KR_ASSERT(!source || source->isStored(), "a stored source is needed");
+    return seed(
+        kinroll, kKRPersonType,
+        [&](KRRecordID id) {
+            kr_detail::Store& store = kr_detail::storeOf(*kinroll);
+            for (const auto& [property, value] : values)
+                if (!store.writeValue(id, property, value, nullptr)) return false;
+            return true;
+        },
+        source ? source->recordID() : -1);
+}
+
+bool KRTestSetSourceReadOnly(KRKinrollRef kinroll, KRRecordRef source, bool readOnly) {
+    KR_ASSERT(kinroll && source && source->isStored(), "a stored source is needed");
+    kr_detail::Store& store = kr_detail::storeOf(*kinroll);
+    bool ok = store.transaction(nullptr, [&] {
+        kr_detail::SourceAttributes attributes = store.sourceAttributes(source->recordID()).value_or(kr_detail::SourceAttributes());
+        attributes.readOnly = readOnly;
+        return store.writeSourceAttributes(source->recordID(), attributes, nullptr) && store.bumpGeneration(nullptr);
+    });
+    kinroll->invalidateStoredState();
+    return ok;
+}
+
+void KRTestSetBusyTimeout(KRKinrollRef kinroll, int milliseconds) {
+    KR_ASSERT(kinroll, "no database handle");
+    sqlite3_busy_timeout(kr_detail::storeOf(*kinroll).connection(), milliseconds);
+}
+
+std::string KRTestCheckIntegrity(KRKinrollRef kinroll) {
+    KR_ASSERT(kinroll, "no database handle");
+    std::string answer;
+    char* message = nullptr;
+    sqlite3_exec(
+        kr_detail::storeOf(*kinroll).connection(), "PRAGMA integrity_check",
+        [](void* out, int, char** values, char**) {
+            *static_cast<std::string*>(out) += values[0] ? values[0] : "";
+            return 0;
+        },
+        &answer, &message);
+    if (message) answer += message;
+    sqlite3_free(message);
+    return answer;
+}
+
+void KRTestCountStorageSteps(KRKinrollRef kinroll, int64_t* counter) {
+    KR_ASSERT(kinroll, "no database handle");
+    sqlite3* connection = kr_detail::storeOf(*kinroll).connection();
+    if (!counter) {
+        sqlite3_progress_handler(connection, 0, nullptr, nullptr);
+        return;
+    }
+    sqlite3_progress_handler(
+        connection, 1, [](void* n) { return ++*static_cast<int64_t*>(n), 0; }, counter);
 }
 
 void KRTestCheckForExternalChanges(KRKinrollRef kinroll) {

@@ -64,6 +64,19 @@ bool KRTestSetDefaultSource(KRKinrollRef kinroll, KRRecordRef source);
 // A saved person, or nullptr to clear.
 bool KRTestSetMe(KRKinrollRef kinroll, KRRecordRef person);
 
+// A person committed at once in `source` (nullptr: in none) with `values`,
+// also in a read-only source, as a sync would put it there.
+KRRecordRef KRTestSeedPerson(KRKinrollRef kinroll, KRRecordRef source, const std::map<KRPropertyID, base::Value>& values);
+// Opens or closes a stored source for changes.
+bool KRTestSetSourceReadOnly(KRKinrollRef kinroll, KRRecordRef source, bool readOnly);
+
+// Storage of one handle: how long its connection waits for another's write
+// lock; the file's own consistency check ("ok" when sound); and a count of
+// the storage engine's steps on its connection into *counter (nullptr stops).
+void KRTestSetBusyTimeout(KRKinrollRef kinroll, int milliseconds);
+std::string KRTestCheckIntegrity(KRKinrollRef kinroll);
+void KRTestCountStorageSteps(KRKinrollRef kinroll, int64_t* counter);
+
 // Runs the external-change check of `kinroll` now instead of at its next poll.
 void KRTestCheckForExternalChanges(KRKinrollRef kinroll);
 

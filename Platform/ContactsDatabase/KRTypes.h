@@ -12,6 +12,7 @@
 #include "Base/Value.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 class KRKinroll;
@@ -33,6 +34,11 @@ using KRRecordType = uint32_t;
 using KRSourceType = int32_t;
 using KRAuthorizationStatus = int;
 using KRIndex = int64_t;
+
+namespace kr_detail {
+// A record's values by property, as stored or pending.
+using ValueMap = std::map<KRPropertyID, base::Value>;
+}  // namespace kr_detail
 
 inline constexpr KRRecordID kKRRecordInvalidID = -1;
 inline constexpr KRMultiValueIdentifier kKRMultiValueInvalidIdentifier = -1;

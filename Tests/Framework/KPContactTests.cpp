@@ -9,7 +9,7 @@
 #include "KPUIContact/KPPostalAddress.h"
 #include "KRCapabilitiesManager.h"
 #include "Services/DeviceCapabilities.h"
-#include "DatabaseTestSupport.h"
+#include "Testing/DatabaseTest.h"
 #include "Toolkit/Application.h"
 
 namespace {
@@ -17,18 +17,9 @@ namespace {
 using base::Ref;
 using base::RefPtr;
 
-class KPContactTests : public testing_support::KRDatabaseTest {
+class KPContactTests : public testing_support::DatabaseHandleTest {
 protected:
 
-    // A saved person in the default source.
-    Ref<KRRecord> savedPerson(const std::string& first, const std::string& last = {}) {
-        Ref<KRRecord> person = KRPersonCreate();
-        KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value(first));
-        if (!last.empty()) KRRecordSetValue(person.ptr(), kKRPersonLastNameProperty, base::Value(last));
-        EXPECT_TRUE(KRKinrollAddRecord(kinroll.get(), person.ptr()));
-        EXPECT_TRUE(KRKinrollSave(kinroll.get()));
-        return person;
-    }
     static Ref<KPLabeledValue> phone(const char* label, const char* number) {
         return KPLabeledValue::labeledValueWithLabel_value(std::string(label),
                                                            base::Value(base::RefPtr<base::Object>(
@@ -236,7 +227,7 @@ TEST_F(KPContactTests, ReadOnlyContactsAreNeitherSavedNorDeleted) {
 
 TEST_F(KPContactTests, PolicyAnswers) {
     // The device's own source has no policy: it accepts anything.
-    RefPtr<KPContact> local = KPContact::contactWithRecord(savedPerson("Ann").ptr());
+    RefPtr<KPContact> local = KPContact::contactWithRecord(addPerson(kinroll.get(), Saving::Saved, "Ann").ptr());
     EXPECT_EQ(local->maximumNumberOfValuesForProperty("phoneNumbers"), 2147483647);
     EXPECT_EQ(local->supportedLabelsForProperty("phoneNumbers"), KPLabeledValue::builtinLabelsForProperty("phoneNumbers"));
     EXPECT_TRUE(local->supportsCustomLabelsForProperty("phoneNumbers"));
@@ -270,9 +261,7 @@ TEST_F(KPContactTests, InstantMessageServiceFollowsTheSourcePolicy) {
         seed.name = "Nubilo";
         seed.hasPolicy = hasPolicy;
         seed.policyRules = std::move(rules);
-        Ref<KRRecord> person = KRPersonCreateInSource(KRTestSeedSource(kinroll.get(), seed));
-        EXPECT_TRUE(KRKinrollAddRecord(kinroll.get(), person.ptr()));
-        return person;
+        return addPerson(kinroll.get(), Saving::Pending, "", {}, KRTestSeedSource(kinroll.get(), seed));
     };
     const auto imRule = [](std::optional<int> maximum, std::optional<std::vector<std::pair<std::string, int>>> labels) {
         return KRTestPolicyRule{kKRPersonType, kKRPersonInstantMessageProperty, maximum, std::move(labels)};
@@ -284,7 +273,7 @@ TEST_F(KPContactTests, InstantMessageServiceFollowsTheSourcePolicy) {
     };
     const Case cases[] = {
         // A source without a policy accepts anything: the device's own source too.
-        {"local source", savedPerson("Ann"), true},
+        {"local source", addPerson(kinroll.get(), Saving::Saved, "Ann"), true},
         {"source without a policy", personInSource(false, {}), true},
         {"policy without an address rule", personInSource(true, {}), true},
         {"policy taking any address", personInSource(true, {imRule(std::nullopt, std::nullopt)}), true},
@@ -318,7 +307,7 @@ TEST_F(KPContactTests, MergingTakesMissingValuesAndAppendsNewListEntries) {
 }
 
 TEST_F(KPContactTests, RestorationFindsTheSamePersonOnly) {
-    Ref<KRRecord> person = savedPerson("Ann", "Lee");
+    Ref<KRRecord> person = addPerson(kinroll.get(), Saving::Saved, "Ann", "Lee");
     struct Case {
         std::optional<std::string> first, last;
         int64_t identifier;

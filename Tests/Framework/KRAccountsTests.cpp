@@ -4,11 +4,11 @@
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRTestSupport.h"
 #include "Services/DeviceCapabilities.h"
-#include "DatabaseTestSupport.h"
+#include "Testing/DatabaseTest.h"
 
 namespace {
 
-class KRAccountsTest : public testing_support::KRDatabaseTest {
+class KRAccountsTest : public testing_support::DatabaseHandleTest {
 protected:
     svc::FakeAccountsService& accounts() { return svc::Accounts::standIn(); }
 

@@ -1,10 +1,10 @@
 #include "KRContactsFilter.h"
 
-#include "ContactListTestSupport.h"
+#include "Testing/DatabaseTest.h"
 
 namespace {
 
-class KRContactsFilterTests : public ContactListTest {
+class KRContactsFilterTests : public testing_support::ContactListTest {
 protected:
     void SetUp() override {
         ContactListTest::SetUp();

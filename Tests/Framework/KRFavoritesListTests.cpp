@@ -1,6 +1,6 @@
 #include "KRFavoritesList.h"
 
-#include "DatabaseTestSupport.h"
+#include "Testing/DatabaseTest.h"
 #include "Base/NotificationCenter.h"
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRKinroll.h"
@@ -16,19 +16,13 @@ namespace {
 using base::Ref;
 using base::RefPtr;
 
-class KRFavoritesListTest : public testing_support::KRDatabaseTest {
+class KRFavoritesListTest : public testing_support::DatabaseHandleTest {
 protected:
     // A saved person with two phone numbers (identifiers 0 and 1).
     Ref<KRRecord> savedPerson(KRKinrollRef db, const std::string& first) {
-        Ref<KRRecord> person = KRPersonCreate();
-        EXPECT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value(first)));
-        Ref<KRMultiValue> phones = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
-        KRMultiValueAddValueAndLabel(phones.ptr(), base::Value("+1 415 555 0100"), std::string_view("_$!<Mobile>!$_"),
-                                     nullptr);
-        KRMultiValueAddValueAndLabel(phones.ptr(), base::Value("+1 415 555 0199"), std::nullopt, nullptr);
+        Ref<KRRecord> person = addPerson(db, Saving::Pending, first);
         EXPECT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty,
-                                     base::Value(RefPtr<base::Object>(phones.ptr()))));
-        EXPECT_TRUE(KRKinrollAddRecord(db, person.ptr()));
+                                     asValue(multiString({{"+1 415 555 0100", "_$!<Mobile>!$_"}, {"+1 415 555 0199", nullptr}}))));
         EXPECT_TRUE(KRKinrollSave(db));
         return person;
     }

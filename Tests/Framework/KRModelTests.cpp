@@ -1,14 +1,20 @@
 #include "KRModel.h"
 
 #include "Base/Preferences.h"
-#include "ContactListTestSupport.h"
+#include "Testing/DatabaseTest.h"
 #include "KRModelDatabase.h"
 
 #include <set>
 
 namespace {
 
-class KRModelTests : public ContactListTest {};
+class KRModelTests : public testing_support::ContactListTest {};
+
+std::vector<KRRecordID> ids(const KRModel::Rows& rows) {
+    std::vector<KRRecordID> result;
+    for (const auto& row : rows) result.push_back(row->recordID());
+    return result;
+}
 
 struct Request {
     uint32_t location, length;
@@ -63,8 +69,8 @@ TEST_F(KRModelTests, PagingAndPrefetchArithmetic) {
 TEST_F(KRModelTests, ScrollingReadsEveryRowOnceInSectionOrder) {
     base::Ref<KRKinroll> kinroll = open();
     seedPeople(kinroll.ptr(), 400);
-    addPerson(kinroll.ptr(), "", "");       // no name: "#"
-    addPerson(kinroll.ptr(), "42", "");     // digits: "#"
+    addPerson(kinroll.ptr(), Saving::Saved, "");       // no name: "#"
+    addPerson(kinroll.ptr(), Saving::Saved, "42");     // digits: "#"
     base::Ref<KRModel> model = KRModel::initWithKinroll(kinroll.ptr());
     const uint32_t count = model->numberOfDisplayedMembers();
     ASSERT_EQ(count, 402u);
@@ -104,7 +110,7 @@ TEST_F(KRModelTests, ScrollingReadsEveryRowOnceInSectionOrder) {
 TEST_F(KRModelTests, RowsLookUpPeopleAndPeopleFindTheirRows) {
     base::Ref<KRKinroll> kinroll = open();
     seedPeople(kinroll.ptr(), 300);
-    KRRecordRef zed = addPerson(kinroll.ptr(), "Zed", "Zulu");
+    KRRecordRef zed = addPerson(kinroll.ptr(), Saving::Saved, "Zed", "Zulu").ptr();
     base::Ref<KRModel> model = KRModel::initWithKinroll(kinroll.ptr());
 
     const uint32_t row = model->indexForDisplayedMember(zed);
@@ -150,7 +156,7 @@ TEST_F(KRModelTests, PagesFromANewerDataGenerationRebuildTheSections) {
     model->displayedMembersInRange({30, 1});
     ASSERT_EQ(pendingLoadCount(), 1u);
     base::Ref<KRKinroll> other = open();
-    addPerson(other.ptr(), "Aaron", "Aardvark");
+    addPerson(other.ptr(), Saving::Saved, "Aaron", "Aardvark");
     runLoads();
     EXPECT_EQ(model->displayedMemberPreparedRange(), (KRModelRange{0, 66}));
     EXPECT_EQ(model->numberOfDisplayedMembers(), 200u);
@@ -176,7 +182,7 @@ TEST_F(KRModelTests, ChangingTheFilterCancelsAScheduledLoad) {
     base::Ref<KRRecord> group = KRGroupCreate();
     KRRecordSetValue(group.ptr(), kKRGroupNameProperty, base::Value("Team"));
     ASSERT_TRUE(KRKinrollAddRecord(kinroll.ptr(), group.ptr()));
-    KRRecordRef member = addPerson(kinroll.ptr(), "Bea", "Berg", nullptr, false);
+    KRRecordRef member = addPerson(kinroll.ptr(), Saving::Pending, "Bea", "Berg").ptr();
     ASSERT_TRUE(KRGroupAddMember(group.ptr(), member));
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
 
@@ -209,8 +215,8 @@ TEST_F(KRModelTests, SectionStorageShrinksSafely) {
     ASSERT_EQ(model->displayedMemberSectionListsCount(), 26u);
 
     std::vector<base::Ref<KRRecord>> two;
-    two.emplace_back(*addPerson(kinroll.ptr(), "Al", "Ames"));
-    two.emplace_back(*addPerson(kinroll.ptr(), "Cy", "Cole"));
+    two.emplace_back(*addPerson(kinroll.ptr(), Saving::Saved, "Al", "Ames"));
+    two.emplace_back(*addPerson(kinroll.ptr(), Saving::Saved, "Cy", "Cole"));
     model->resetSortKeyToHeaderStringDictionary();
     model->setFilteredDisplayedMembers(&two);
     ASSERT_EQ(model->displayedMemberSectionListsCount(), 2u);
@@ -237,8 +243,8 @@ TEST_F(KRModelTests, StoredFilterAndNameOrderAreReadFromThePreferences) {
     KRTestSourceSeed seed;
     seed.name = "Work";
     KRRecordRef work = KRTestSeedSource(kinroll.ptr(), seed);
-    addPerson(kinroll.ptr(), "Wes", "Wright", work);
-    addPerson(kinroll.ptr(), "Lou", "Local");
+    addPerson(kinroll.ptr(), Saving::Saved, "Wes", "Wright", work);
+    addPerson(kinroll.ptr(), Saving::Saved, "Lou", "Local");
     base::Ref<base::Preferences> prefs = base::Preferences::peoplePicker();
 
     struct Case {

@@ -1,6 +1,6 @@
 #include "KRModel.h"
 
-#include "ContactListTestSupport.h"
+#include "Testing/DatabaseTest.h"
 
 #include <future>
 #include <thread>
@@ -9,7 +9,7 @@ namespace {
 
 // The loader on real threads. Each load runs on a thread of the test's own,
 // started when the test opens its gate, and joined before the test ends.
-class KRModelThreadedTests : public ContactListTest {
+class KRModelThreadedTests : public testing_support::ContactListTest {
 protected:
     void SetUp() override {
         ContactListTest::SetUp();

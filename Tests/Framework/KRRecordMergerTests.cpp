@@ -11,7 +11,7 @@
 #include "ContactsDatabase/KRTestSupport.h"
 #include "ContactsDatabase/KRVCardExporter.h"
 #include "KPUIContact/KPLinkedRecords.h"
-#include "Testing/TestEnvironment.h"
+#include "Testing/DatabaseTest.h"
 
 namespace {
 
@@ -19,12 +19,10 @@ using base::Ref;
 
 using Entries = std::vector<std::pair<std::optional<std::string>, base::Value>>;
 
-class KRRecordMergerTests : public testing_support::KRTest {
+class KRRecordMergerTests : public testing_support::DatabaseTest {
 protected:
     void SetUp() override {
-        KRTest::SetUp();
-        KRInitialize();
-        KRTestSetDatabaseHomeDirectory((tempDir().path() / "db").string());
+        DatabaseTest::SetUp();
         KRTestSetNameFormatAndSortOrdering(0, 0);
         m_kinroll = KRKinrollCreateWithOptions(nullptr);
         ASSERT_TRUE(m_kinroll);
@@ -32,7 +30,7 @@ protected:
     void TearDown() override {
         m_kinroll = nullptr;
         KRImageSetCodec(std::nullopt);
-        KRTest::TearDown();
+        DatabaseTest::TearDown();
     }
     KRKinrollRef kinroll() { return m_kinroll.get(); }
 
@@ -48,13 +46,6 @@ protected:
             out.emplace_back(KRMultiValueCopyLabelAtIndex(multi.get(), i), KRMultiValueCopyValueAtIndex(multi.get(), i));
         return out;
     }
-    Ref<KRRecord> stored(KRRecordRef source = nullptr) {
-        Ref<KRRecord> person = source ? KRPersonCreateInSource(source) : KRPersonCreate();
-        KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value("Ann"));
-        EXPECT_TRUE(KRKinrollAddRecord(kinroll(), person.ptr()));
-        EXPECT_TRUE(KRKinrollSave(kinroll()));
-        return person;
-    }
     static base::Data picture(uint8_t shade) {
         base::RGBAImage image{4, 4, {}};
         for (int i = 0; i < 16; ++i) image.pixels.insert(image.pixels.end(), {shade, shade, shade, 255});
@@ -68,7 +59,7 @@ protected:
 };
 
 TEST_F(KRRecordMergerTests, PhoneNumbersDifferingOnlyInPunctuationAreNotAddedAgain) {
-    Ref<KRRecord> person = stored();
+    Ref<KRRecord> person = addPerson(kinroll(), Saving::Saved, "Ann");
     KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty,
                      list(kKRPersonPhoneProperty, {{"_$!<Mobile>!$_", base::Value("+1 (555) 123-4567")}}));
     KRKinrollSave(kinroll());
@@ -142,7 +133,7 @@ TEST_F(KRRecordMergerTests, SingleValuesAndNotes) {
 }
 
 TEST_F(KRRecordMergerTests, OnlyTheGivenPropertiesAreMergedAndNothingChangedSavesNothing) {
-    Ref<KRRecord> person = stored();
+    Ref<KRRecord> person = addPerson(kinroll(), Saving::Saved, "Ann");
     Ref<KRRecord> card = KRPersonCreate();
     KRRecordSetValue(card.ptr(), kKRPersonFirstNameProperty, base::Value("Other"));
     KRRecordSetValue(card.ptr(), kKRPersonDepartmentProperty, base::Value("Sales"));
@@ -164,8 +155,8 @@ TEST_F(KRRecordMergerTests, NamesComeFromTheCardsPreferredPersonForTheName) {
     KRTestSourceSeed seed;
     seed.name = "Other";
     KRRecordRef otherSource = KRTestSeedSource(kinroll(), seed);
-    Ref<KRRecord> card = stored();
-    Ref<KRRecord> named = stored(otherSource);
+    Ref<KRRecord> card = addPerson(kinroll(), Saving::Saved, "Ann");
+    Ref<KRRecord> named = addPerson(kinroll(), Saving::Saved, "Ann", {}, otherSource);
     KRRecordSetValue(card.ptr(), kKRPersonMiddleNameProperty, base::Value("Card"));
     KRRecordSetValue(named.ptr(), kKRPersonMiddleNameProperty, base::Value("Preferred"));
     KRRecordSetValue(named.ptr(), kKRPersonNoteProperty, base::Value("Not this one"));
@@ -186,7 +177,7 @@ TEST_F(KRRecordMergerTests, EntriesHiddenByTheSourcePolicySurviveTheMerge) {
     seed.name = "Limited";
     seed.hasPolicy = true;
     seed.policyRules.push_back({kKRPersonType, kKRPersonEmailProperty, 1, std::nullopt});
-    Ref<KRRecord> person = stored(KRTestSeedSource(kinroll(), seed));
+    Ref<KRRecord> person = addPerson(kinroll(), Saving::Saved, "Ann", {}, KRTestSeedSource(kinroll(), seed));
     KRRecordSetValue(person.ptr(), kKRPersonEmailProperty,
                      list(kKRPersonEmailProperty, {{"_$!<Home>!$_", base::Value("one@x.y")},
                                                    {"_$!<Work>!$_", base::Value("two@x.y")}}));
@@ -204,7 +195,7 @@ TEST_F(KRRecordMergerTests, EntriesHiddenByTheSourcePolicySurviveTheMerge) {
 }
 
 TEST_F(KRRecordMergerTests, ACardReadFromVCardDataMergesIntoTheStoredPerson) {
-    Ref<KRRecord> person = stored();
+    Ref<KRRecord> person = addPerson(kinroll(), Saving::Saved, "Ann");
     KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty,
                      list(kKRPersonPhoneProperty, {{"_$!<Mobile>!$_", base::Value("+1 (555) 123-4567")}}));
     KRRecordSetValue(person.ptr(), kKRPersonNoteProperty, base::Value("Likes tea"));
@@ -233,7 +224,7 @@ TEST_F(KRRecordMergerTests, ACardReadFromVCardDataMergesIntoTheStoredPerson) {
 }
 
 TEST_F(KRRecordMergerTests, ACardWithAPictureReplacesTheStoredOneAndOneWithoutLeavesIt) {
-    Ref<KRRecord> person = stored();
+    Ref<KRRecord> person = addPerson(kinroll(), Saving::Saved, "Ann");
     ASSERT_TRUE(KRPersonSetImageData(person.ptr(), picture(10)));
     ASSERT_TRUE(KRKinrollSave(kinroll()));
 

@@ -1,12 +1,11 @@
 #include "KRUIPerson.h"
 
-#include "DatabaseTestSupport.h"
+#include "Testing/DatabaseTest.h"
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRLinking.h"
 #include "ContactsDatabase/KRMultiValue.h"
 #include "ContactsDatabase/KRPersonImage.h"
 #include "ContactsDatabase/KRProperties.h"
-#include "ContactsDatabase/KRStore.h"
 #include "ContactsDatabase/KRTestSupport.h"
 #include "Drawing/BitmapContext.h"
 #include "Services/DeviceCapabilities.h"
@@ -18,25 +17,8 @@ namespace {
 using base::Ref;
 using base::RefPtr;
 
-class KRUIPersonTest : public testing_support::KRDatabaseTest {
+class KRUIPersonTest : public testing_support::DatabaseHandleTest {
 protected:
-    // A saved person of the default source.
-    Ref<KRRecord> savedPerson(KRKinrollRef db, const std::string& first) {
-        RefPtr<KRRecord> source = KRKinrollCopyDefaultSource(db);
-        Ref<KRRecord> person = KRPersonCreateInSource(source.get());
-        EXPECT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value(first)));
-        EXPECT_TRUE(KRKinrollAddRecord(db, person.ptr()));
-        EXPECT_TRUE(KRKinrollSave(db));
-        return person;
-    }
-    // A saved person of `source`.
-    Ref<KRRecord> savedPersonIn(KRRecordRef source, const std::string& first) {
-        Ref<KRRecord> person = KRPersonCreateInSource(source);
-        EXPECT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value(first)));
-        EXPECT_TRUE(KRKinrollAddRecord(kinroll.get(), person.ptr()));
-        EXPECT_TRUE(KRKinrollSave(kinroll.get()));
-        return person;
-    }
     KRRecordRef seedSource(const std::string& name, bool readOnly, bool remote = false, bool hasPolicy = false) {
         KRTestSourceSeed seed;
         seed.name = name;
@@ -48,15 +30,7 @@ protected:
     // Sources take no new people once read-only: a source is filled first and
     // then closed, and a new handle reads it closed.
     RefPtr<KRKinroll> closeSourcesAndReopen(const std::vector<KRRecordRef>& sources) {
-        kr_detail::Store& store = kinroll->store();
-        EXPECT_TRUE(store.transaction(nullptr, [&] {
-            for (KRRecordRef source : sources) {
-                kr_detail::SourceAttributes attributes = store.sourceAttributes(KRRecordGetRecordID(source)).value();
-                attributes.readOnly = true;
-                if (!store.writeSourceAttributes(KRRecordGetRecordID(source), attributes, nullptr)) return false;
-            }
-            return store.bumpGeneration(nullptr);
-        }));
+        for (KRRecordRef source : sources) EXPECT_TRUE(KRTestSetSourceReadOnly(kinroll.get(), source, true));
         return open("db");
     }
 };
@@ -82,7 +56,7 @@ TEST_F(KRUIPersonTest, MakersAndTheirProgrammingErrors) {
     EXPECT_FALSE(loose->hasValidRecordID());
     EXPECT_EQ(loose->kind(), 0);
 
-    Ref<KRRecord> saved = savedPerson(kinroll.get(), "Anna");
+    Ref<KRRecord> saved = addPerson(kinroll.get(), Saving::Saved, "Anna");
     auto found = KRUIPerson::personWithKRRecordID_fromKinroll(KRRecordGetRecordID(saved.ptr()), kinroll.get());
     ASSERT_TRUE(found);
     EXPECT_EQ(found->record(), saved.ptr());
@@ -91,7 +65,7 @@ TEST_F(KRUIPersonTest, MakersAndTheirProgrammingErrors) {
 }
 
 TEST_F(KRUIPersonTest, EqualityComparesRecordDatabaseAndSource) {
-    Ref<KRRecord> saved = savedPerson(kinroll.get(), "Anna");
+    Ref<KRRecord> saved = addPerson(kinroll.get(), Saving::Saved, "Anna");
     auto a = KRUIPerson::personWithKRPerson(saved.ptr());
     auto b = KRUIPerson::personWithKRPerson(saved.ptr());
     EXPECT_TRUE(a->isEqual(b.get()));
@@ -107,7 +81,7 @@ TEST_F(KRUIPersonTest, EqualityComparesRecordDatabaseAndSource) {
 
     // The same record identifier in another database is another person.
     RefPtr<KRKinroll> other = open("other");
-    Ref<KRRecord> stranger = savedPerson(other.get(), "Bob");
+    Ref<KRRecord> stranger = addPerson(other.get(), Saving::Saved, "Bob");
     ASSERT_EQ(KRRecordGetRecordID(stranger.ptr()), a->recordID());
     EXPECT_FALSE(a->isEqual(KRUIPerson::personWithKRPerson(stranger.ptr()).get()));
 
@@ -125,7 +99,7 @@ TEST_F(KRUIPersonTest, AnAbandonedNewPersonIsNotStoredByAnotherSave) {
     EXPECT_TRUE(abandoned->source());
     const int64_t before = KRKinrollGetPersonCount(kinroll.get());
 
-    savedPerson(kinroll.get(), "Unrelated");
+    addPerson(kinroll.get(), Saving::Saved, "Unrelated");
     RefPtr<KRKinroll> reader = open("db");
     EXPECT_EQ(KRKinrollGetPersonCount(reader.get()), before + 1);
 
@@ -221,8 +195,8 @@ TEST_F(KRUIPersonTest, ReadOnlyAndRemoteFollowTheSource) {
 
 TEST_F(KRUIPersonTest, LinkedPeopleAreReadOnceAndPreferredPeopleComeFromTheDatabase) {
     KRRecordRef work = seedSource("Work", /*readOnly*/ false, /*remote*/ true, /*hasPolicy*/ true);
-    Ref<KRRecord> anna = savedPerson(kinroll.get(), "Anna");
-    Ref<KRRecord> annaAtWork = savedPersonIn(work, "Ann");
+    Ref<KRRecord> anna = addPerson(kinroll.get(), Saving::Saved, "Anna");
+    Ref<KRRecord> annaAtWork = addPerson(kinroll.get(), Saving::Saved, "Ann", {}, work);
 
     auto person = KRUIPerson::personWithKRPerson(anna.ptr());
     auto atWork = KRUIPerson::personWithKRPerson(annaAtWork.ptr());
@@ -267,9 +241,9 @@ TEST_F(KRUIPersonTest, LinkedPeopleAreReadOnceAndPreferredPeopleComeFromTheDatab
 TEST_F(KRUIPersonTest, AllLinkedPeopleReadOnly) {
     KRRecordRef directory = seedSource("Directory", false);
     KRRecordRef archive = seedSource("Archive", false);
-    const KRRecordID a = KRRecordGetRecordID(savedPersonIn(directory, "Anna").ptr());
-    const KRRecordID b = KRRecordGetRecordID(savedPersonIn(archive, "Anna").ptr());
-    const KRRecordID local = KRRecordGetRecordID(savedPerson(kinroll.get(), "Anna").ptr());
+    const KRRecordID a = KRRecordGetRecordID(addPerson(kinroll.get(), Saving::Saved, "Anna", {}, directory).ptr());
+    const KRRecordID b = KRRecordGetRecordID(addPerson(kinroll.get(), Saving::Saved, "Anna", {}, archive).ptr());
+    const KRRecordID local = KRRecordGetRecordID(addPerson(kinroll.get(), Saving::Saved, "Anna").ptr());
     EXPECT_FALSE(KRUIPerson::personWithKRRecordID_fromKinroll(a, kinroll.get())->areAllLinkedPeopleReadonly());
 
     RefPtr<KRKinroll> reader = closeSourcesAndReopen({directory, archive});
@@ -282,9 +256,9 @@ TEST_F(KRUIPersonTest, AllLinkedPeopleReadOnly) {
 
 TEST_F(KRUIPersonTest, TheMeCardIsFoundThroughEitherSideOfALink) {
     KRRecordRef work = seedSource("Work", false);
-    Ref<KRRecord> me = savedPerson(kinroll.get(), "Me");
-    Ref<KRRecord> meAtWork = savedPersonIn(work, "Me");
-    Ref<KRRecord> other = savedPerson(kinroll.get(), "Other");
+    Ref<KRRecord> me = addPerson(kinroll.get(), Saving::Saved, "Me");
+    Ref<KRRecord> meAtWork = addPerson(kinroll.get(), Saving::Saved, "Me", {}, work);
+    Ref<KRRecord> other = addPerson(kinroll.get(), Saving::Saved, "Other");
     EXPECT_FALSE(KRUIPerson::personWithKRPerson(me.ptr())->isMeCard());  // no me card yet
 
     ASSERT_TRUE(KRTestSetMe(kinroll.get(), me.ptr()));
@@ -298,9 +272,9 @@ TEST_F(KRUIPersonTest, TheMeCardIsFoundThroughEitherSideOfALink) {
 
 TEST_F(KRUIPersonTest, ReloadAfterADeletionFallsBackToALinkedPerson) {
     KRRecordRef work = seedSource("Work", false);
-    Ref<KRRecord> anna = savedPerson(kinroll.get(), "Anna");
-    Ref<KRRecord> annaAtWork = savedPersonIn(work, "Anna");
-    Ref<KRRecord> loner = savedPerson(kinroll.get(), "Loner");
+    Ref<KRRecord> anna = addPerson(kinroll.get(), Saving::Saved, "Anna");
+    Ref<KRRecord> annaAtWork = addPerson(kinroll.get(), Saving::Saved, "Anna", {}, work);
+    Ref<KRRecord> loner = addPerson(kinroll.get(), Saving::Saved, "Loner");
     EXPECT_TRUE(KRPersonLinkPerson(anna.ptr(), annaAtWork.ptr()));
     EXPECT_TRUE(KRKinrollSave(kinroll.get()));
 
@@ -348,9 +322,9 @@ TEST_F(KRUIPersonTest, NamesAreCopiedOnlyWhereTheRecordHasNone) {
 }
 
 TEST_F(KRUIPersonTest, PhotosOfPeopleWithAndWithoutPicture) {
-    Ref<KRRecord> anna = savedPerson(kinroll.get(), "Anna");
-    Ref<KRRecord> annaAtWork = savedPerson(kinroll.get(), "Ann");
-    Ref<KRRecord> bob = savedPerson(kinroll.get(), "Bob");
+    Ref<KRRecord> anna = addPerson(kinroll.get(), Saving::Saved, "Anna");
+    Ref<KRRecord> annaAtWork = addPerson(kinroll.get(), Saving::Saved, "Ann");
+    Ref<KRRecord> bob = addPerson(kinroll.get(), Saving::Saved, "Bob");
     auto context = gfx::BitmapContext::create({8, 8}, 1);
     context->setFillColor(gfx::Color(0, 0, 1, 1));
     context->fillRect({0, 0, 8, 8});
@@ -404,7 +378,7 @@ base::Value stringList(std::initializer_list<const char*> values) {
 }
 
 TEST_F(KRUIPersonTest, MergingACardAddsOnlyTheChosenPropertiesAndSaves) {
-    Ref<KRRecord> stored = savedPerson(kinroll.get(), "Ann");
+    Ref<KRRecord> stored = addPerson(kinroll.get(), Saving::Saved, "Ann");
     ASSERT_TRUE(KRRecordSetValue(stored.ptr(), kKRPersonPhoneProperty, stringList({"555 0100"})));
     ASSERT_TRUE(KRKinrollSave(kinroll.get()));
     RefPtr<KRUIPerson> person = KRUIPerson::initWithKRPerson(stored.ptr());

@@ -1,11 +1,11 @@
-#include "DatabaseTestFixture.h"
+#include "Testing/DatabaseTest.h"
 
 #include <future>
 #include <thread>
 
 namespace {
 
-class KRAccessThreadedTest : public DatabaseTest {};
+class KRAccessThreadedTest : public testing_support::DatabaseTest {};
 
 TEST_F(KRAccessThreadedTest, RequestAnswersOnAnotherThreadAndSettlesTheStatus) {
     struct Case {

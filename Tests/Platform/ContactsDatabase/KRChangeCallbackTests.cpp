@@ -1,4 +1,4 @@
-#include "DatabaseTestFixture.h"
+#include "Testing/DatabaseTest.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,7 +37,7 @@ void callbackA(KRKinrollRef k, const base::Dictionary* info, void* context) {
 }
 void callbackB(KRKinrollRef k, const base::Dictionary* info, void*) { record("B", k, info); }
 
-class KRChangeCallbackTest : public DatabaseTest {
+class KRChangeCallbackTest : public testing_support::DatabaseTest {
 protected:
     void SetUp() override {
         DatabaseTest::SetUp();
@@ -64,8 +64,8 @@ TEST_F(KRChangeCallbackTest, ExactlyOneLocalCallbackPerSaveOnTheMainLoopInRegist
     KRKinrollRegisterChangeCallback(db.ptr(), callbackB, nullptr);
     KRKinrollRegisterChangeCallback(db.ptr(), callbackA, ctx2);
 
-    Ref<KRRecord> kept = addPerson(db.ptr(), "Kept");
-    Ref<KRRecord> gone = addPerson(db.ptr(), "Gone");
+    Ref<KRRecord> kept = addPerson(db.ptr(), Saving::Pending, "Kept");
+    Ref<KRRecord> gone = addPerson(db.ptr(), Saving::Pending, "Gone");
     ASSERT_TRUE(KRKinrollSave(db.ptr()));
     EXPECT_TRUE(m_calls.empty()) << "never inline in the save";
     runUntilIdle();
@@ -144,7 +144,7 @@ TEST_F(KRChangeCallbackTest, UnregisteringDuringDeliveryAndReleasingTheHandleBef
 TEST_F(KRChangeCallbackTest, AnotherHandleInTheProcessIsExternalAndCommitsCoalescePerPoll) {
     Ref<KRKinroll> watcher = open();
     Ref<KRKinroll> writer = open();
-    Ref<KRRecord> mine = addPerson(watcher.ptr(), "Mine");
+    Ref<KRRecord> mine = addPerson(watcher.ptr(), Saving::Pending, "Mine");
     ASSERT_TRUE(KRKinrollSave(watcher.ptr()));
     runUntilIdle();
     KRRecordRef theirs = KRKinrollGetPersonWithRecordID(writer.ptr(), KRRecordGetRecordID(mine.ptr()));
@@ -155,7 +155,7 @@ TEST_F(KRChangeCallbackTest, AnotherHandleInTheProcessIsExternalAndCommitsCoales
 
     ASSERT_TRUE(KRRecordSetValue(theirs, kKRPersonFirstNameProperty, Value("Theirs")));
     ASSERT_TRUE(KRKinrollSave(writer.ptr()));
-    addPerson(writer.ptr(), "Second");
+    addPerson(writer.ptr(), Saving::Pending, "Second");
     ASSERT_TRUE(KRKinrollSave(writer.ptr()));
     runUntilIdle();
     EXPECT_TRUE(m_calls.empty()) << "detected by the poll, not at once";

@@ -2,9 +2,8 @@
 // randomly chosen storage step: before or after any write statement of a
 // save, or before any file write or sync of its commit. After each kill the database must open, pass SQLite's
 // integrity check and hold every save completely or not at all.
-#include "DatabaseTestFixture.h"
+#include "Testing/DatabaseTest.h"
 
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,13 +48,13 @@ std::string tag(int child, int save) { return "child " + std::to_string(child) +
     _exit(0);
 }
 
-class KRCrashTest : public DatabaseTest {};
+class KRCrashTest : public testing_support::DatabaseTest {};
 
 TEST_F(KRCrashTest, KilledDuringSavesNeverLeavesHalfASave) {
     KRRecordID ledgerID;
     {
         Ref<KRKinroll> db = open();
-        Ref<KRRecord> ledger = addPerson(db.ptr(), "Ledger");
+        Ref<KRRecord> ledger = addPerson(db.ptr(), Saving::Pending, "Ledger");
         ASSERT_TRUE(KRRecordSetValue(ledger.ptr(), kKRPersonNoteProperty, Value("start")));
         ASSERT_TRUE(KRKinrollSave(db.ptr()));
         ledgerID = KRRecordGetRecordID(ledger.ptr());
@@ -83,17 +82,7 @@ TEST_F(KRCrashTest, KilledDuringSavesNeverLeavesHalfASave) {
         }
 
         Ref<KRKinroll> db = open();
-        char* message = nullptr;
-        std::string integrity;
-        sqlite3_exec(
-            db->store().connection(), "PRAGMA integrity_check",
-            [](void* out, int, char** values, char**) {
-                *static_cast<std::string*>(out) += values[0] ? values[0] : "";
-                return 0;
-            },
-            &integrity, &message);
-        sqlite3_free(message);
-        ASSERT_EQ(integrity, "ok");
+        ASSERT_EQ(KRTestCheckIntegrity(db.ptr()), "ok");
 
         std::map<std::string, int> perSave;
         for (const auto& person : KRKinrollCopyArrayOfAllPeople(db.ptr())) {

@@ -1,4 +1,4 @@
-#include "DatabaseTestFixture.h"
+#include "Testing/DatabaseTest.h"
 
 #include "Base/NotificationCenter.h"
 #include "Base/ProcessState.h"
@@ -13,11 +13,11 @@
 
 namespace {
 
-class FavoritesTest : public DatabaseTest {
+class FavoritesTest : public testing_support::DatabaseTest {
 protected:
     // A saved person with two phone numbers (identifiers 0 and 1) and one address.
     base::Ref<KRRecord> savedPerson(KRKinrollRef kinroll, const std::string& first, const char* phone = "+1 415 555 0100") {
-        base::Ref<KRRecord> person = addPerson(kinroll, first);
+        base::Ref<KRRecord> person = addPerson(kinroll, Saving::Pending, first);
         EXPECT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty,
                                      asValue(multiString({{phone, "_$!<Mobile>!$_"}, {"+1 415 555 0199", nullptr}}))));
         EXPECT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonEmailProperty, asValue(multiString({{"a@example.org", nullptr}}))));
@@ -87,7 +87,7 @@ TEST_F(FavoritesTest, ListChangesPostSynchronouslyAndSurviveInTheDatabase) {
 TEST_F(FavoritesTest, RefusesEntriesTheListCannotHold) {
     auto kinroll = open();
     auto ada = savedPerson(kinroll.ptr(), "Ada");
-    base::Ref<KRRecord> unsaved = addPerson(kinroll.ptr(), "Unsaved");
+    base::Ref<KRRecord> unsaved = addPerson(kinroll.ptr(), Saving::Pending, "Unsaved");
     auto manager = KRFavoritesListManager::sharedInstanceForKinroll(kinroll.ptr());
 
     struct Case {

@@ -1,4 +1,4 @@
-#include "DatabaseTestFixture.h"
+#include "Testing/DatabaseTest.h"
 
 #include "ContactsDatabase/KRLinking.h"
 #include "ContactsDatabase/KRPersonImage.h"
@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 
 using base::Ref;
 using base::RefPtr;
@@ -16,7 +17,7 @@ using base::Value;
 
 namespace {
 
-class KRKinrollTest : public DatabaseTest {};
+class KRKinrollTest : public testing_support::DatabaseTest {};
 
 TEST_F(KRKinrollTest, NewDatabaseHasTheLocalSourceAsRecordZeroAndDefault) {
     Ref<KRKinroll> db = open();
@@ -32,9 +33,53 @@ TEST_F(KRKinrollTest, NewDatabaseHasTheLocalSourceAsRecordZeroAndDefault) {
     EXPECT_EQ(KRKinrollGetPersonCount(db.ptr()), 0);
 }
 
+// A Copy answers one more reference to the handle's object and a Create the
+// only reference to a new one; dropping the answer gives either back.
+TEST_F(KRKinrollTest, CopiesAndCreationsHandOverExactlyTheCallersReference) {
+    Ref<KRKinroll> db = open();
+    Ref<KRRecord> me = addPerson(db.ptr(), Saving::Saved, "Me");
+    ASSERT_TRUE(KRTestSetMe(db.ptr(), me.ptr()));
+    KRRecordRef local = KRKinrollGetSourceWithRecordID(db.ptr(), 0);
+    ASSERT_TRUE(local);
+
+    struct Copy {
+        const char* name;
+        KRRecordRef expected;
+        std::function<RefPtr<KRRecord>()> copy;
+    };
+    const Copy copies[] = {
+        {"me", me.ptr(), [&] { return KRKinrollCopyMe(db.ptr()); }},
+        {"default source", local, [&] { return KRKinrollCopyDefaultSource(db.ptr()); }},
+        {"local source", local, [&] { return KRKinrollCopyLocalSource(db.ptr()); }},
+        {"person's source", local, [&] { return KRPersonCopySource(me.ptr()); }},
+        {"preferred for name", me.ptr(), [&] { return KRPersonCopyPreferredLinkedPersonForName(me.ptr()); }},
+        {"preferred for image", me.ptr(), [&] { return KRPersonCopyPreferredLinkedPersonForImage(me.ptr()); }},
+    };
+    for (const Copy& c : copies) {
+        SCOPED_TRACE(c.name);
+        const int32_t before = c.expected->retainCount();
+        {
+            RefPtr<KRRecord> copied = c.copy();
+            EXPECT_EQ(copied.get(), c.expected);
+            EXPECT_EQ(c.expected->retainCount(), before + 1);
+        }
+        EXPECT_EQ(c.expected->retainCount(), before);
+    }
+
+    Ref<KRRecord> person = KRPersonCreate();
+    Ref<KRRecord> group = KRGroupCreateInSource(local);
+    Ref<KRRecord> unified = KRPersonCreateUnifiedPerson(me.ptr());
+    Ref<KRMultiValue> list = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
+    Ref<KRMultiValue> copy = KRMultiValueCreateCopy(list.ptr());
+    Ref<KRMultiValue> mutableCopy = KRMultiValueCreateMutableCopy(copy.ptr());
+    for (const base::Object* created : std::initializer_list<const base::Object*>{
+             person.ptr(), group.ptr(), unified.ptr(), list.ptr(), copy.ptr(), mutableCopy.ptr()})
+        EXPECT_EQ(created->retainCount(), 1);
+}
+
 TEST_F(KRKinrollTest, ChangesStayPendingUntilSaveAndRevertRestoresTheStoredState) {
     Ref<KRKinroll> db = open();
-    Ref<KRRecord> ada = addPerson(db.ptr(), "Ada", "Lovelace");
+    Ref<KRRecord> ada = addPerson(db.ptr(), Saving::Pending, "Ada", "Lovelace");
     EXPECT_EQ(KRRecordGetRecordID(ada.ptr()), -1);
     EXPECT_EQ(KRRecordGetKinroll(ada.ptr()), db.ptr());
     ASSERT_TRUE(KRKinrollSave(db.ptr(), nullptr));
@@ -43,7 +88,7 @@ TEST_F(KRKinrollTest, ChangesStayPendingUntilSaveAndRevertRestoresTheStoredState
     EXPECT_EQ(KRKinrollGetPersonWithRecordID(db.ptr(), id), ada.ptr());
 
     // Edits of two records and a new record, all on one handle.
-    Ref<KRRecord> other = addPerson(db.ptr(), "Grace");
+    Ref<KRRecord> other = addPerson(db.ptr(), Saving::Pending, "Grace");
     ASSERT_TRUE(KRRecordSetValue(ada.ptr(), kKRPersonFirstNameProperty, Value("Augusta")));
     ASSERT_TRUE(KRRecordRemoveValue(ada.ptr(), kKRPersonLastNameProperty));
     EXPECT_EQ(firstName(ada.ptr()), "Augusta");
@@ -113,9 +158,9 @@ TEST_F(KRKinrollTest, RevertDropsEveryKindOfPendingChange) {
         SCOPED_TRACE(c.name);
         testing_support::TemporaryDirectory folder;
         Ref<KRKinroll> db = KRKinrollCreateWithDatabaseDirectory(folder.string()).releaseNonNull();
-        Ref<KRRecord> person = addPerson(db.ptr(), "Ada");
+        Ref<KRRecord> person = addPerson(db.ptr(), Saving::Pending, "Ada");
         ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, asValue(multiString({{"1", "Boat"}}))));
-        Ref<KRRecord> other = addPerson(db.ptr(), "Bea");
+        Ref<KRRecord> other = addPerson(db.ptr(), Saving::Pending, "Bea");
         Ref<KRRecord> group = KRGroupCreate();
         ASSERT_TRUE(KRKinrollAddRecord(db.ptr(), group.ptr()));
         ASSERT_TRUE(KRKinrollSave(db.ptr()));
@@ -141,7 +186,7 @@ TEST_F(KRKinrollTest, RevertDropsEveryKindOfPendingChange) {
 TEST_F(KRKinrollTest, SecondHandleSeesCommittedDataButNeverPendingData) {
     Ref<KRKinroll> writer = open();
     Ref<KRKinroll> reader = open();
-    Ref<KRRecord> person = addPerson(writer.ptr(), "Lin");
+    Ref<KRRecord> person = addPerson(writer.ptr(), Saving::Pending, "Lin");
     EXPECT_EQ(KRKinrollGetPersonCount(reader.ptr()), 0);
     ASSERT_TRUE(KRKinrollSave(writer.ptr()));
     KRRecordID id = KRRecordGetRecordID(person.ptr());
@@ -166,7 +211,7 @@ TEST_F(KRKinrollTest, SecondHandleSeesCommittedDataButNeverPendingData) {
 TEST_F(KRKinrollTest, RecordDeletedThroughAnotherHandleIsGoneAfterRevert) {
     Ref<KRKinroll> a = open();
     Ref<KRKinroll> b = open();
-    Ref<KRRecord> person = addPerson(a.ptr(), "Short-lived");
+    Ref<KRRecord> person = addPerson(a.ptr(), Saving::Pending, "Short-lived");
     ASSERT_TRUE(KRKinrollSave(a.ptr()));
     KRRecordID id = KRRecordGetRecordID(person.ptr());
     ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonNoteProperty, Value("pending")));
@@ -181,7 +226,7 @@ TEST_F(KRKinrollTest, RecordDeletedThroughAnotherHandleIsGoneAfterRevert) {
 
 TEST_F(KRKinrollTest, OneObjectPerIdentifierPerHandle) {
     Ref<KRKinroll> db = open();
-    Ref<KRRecord> person = addPerson(db.ptr(), "Ola");
+    Ref<KRRecord> person = addPerson(db.ptr(), Saving::Pending, "Ola");
     ASSERT_TRUE(KRKinrollSave(db.ptr()));
     KRRecordID id = KRRecordGetRecordID(person.ptr());
     EXPECT_EQ(KRKinrollGetPersonWithRecordID(db.ptr(), id), person.ptr());
@@ -202,8 +247,8 @@ TEST_F(KRKinrollTest, EveryLookUpAnswersTheOneObjectOfTheHandle) {
     KRRecordID personID, otherID, groupID;
     {
         Ref<KRKinroll> db = open();
-        Ref<KRRecord> person = addPerson(db.ptr(), "Ada");
-        Ref<KRRecord> other = addPerson(db.ptr(), "Ada", "Work");
+        Ref<KRRecord> person = addPerson(db.ptr(), Saving::Pending, "Ada");
+        Ref<KRRecord> other = addPerson(db.ptr(), Saving::Pending, "Ada", "Work");
         Ref<KRRecord> group = KRGroupCreate();
         ASSERT_TRUE(KRKinrollAddRecord(db.ptr(), group.ptr()));
         ASSERT_TRUE(KRGroupAddMember(group.ptr(), person.ptr()));
@@ -262,20 +307,20 @@ TEST_F(KRKinrollTest, EveryLookUpAnswersTheOneObjectOfTheHandle) {
 
 TEST_F(KRKinrollTest, RecordIdentifiersAreNeverReused) {
     Ref<KRKinroll> db = open();
-    Ref<KRRecord> first = addPerson(db.ptr(), "A");
+    Ref<KRRecord> first = addPerson(db.ptr(), Saving::Pending, "A");
     ASSERT_TRUE(KRKinrollSave(db.ptr()));
     KRRecordID removedID = KRRecordGetRecordID(first.ptr());
     ASSERT_TRUE(KRKinrollRemoveRecord(db.ptr(), first.ptr()));
     ASSERT_TRUE(KRKinrollSave(db.ptr()));
     db = open();
-    Ref<KRRecord> second = addPerson(db.ptr(), "B");
+    Ref<KRRecord> second = addPerson(db.ptr(), Saving::Pending, "B");
     ASSERT_TRUE(KRKinrollSave(db.ptr()));
     EXPECT_GT(KRRecordGetRecordID(second.ptr()), removedID);
 }
 
 TEST_F(KRKinrollTest, MultiValueIdentifiersSurviveSavesAndOtherHandles) {
     Ref<KRKinroll> db = open();
-    Ref<KRRecord> person = addPerson(db.ptr(), "Ida");
+    Ref<KRRecord> person = addPerson(db.ptr(), Saving::Pending, "Ida");
     Ref<KRMultiValue> phones = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
     KRMultiValueIdentifier kept = 41, fresh = -1;
     ASSERT_TRUE(KRMultiValueInsertAndCreateIdentifier(phones.ptr(), Value("+1 555 0100"), kKRPersonPhoneMobileLabel, 0, &kept));
@@ -313,7 +358,7 @@ TEST_F(KRKinrollTest, MultiValueIdentifiersSurviveSavesAndOtherHandles) {
 TEST_F(KRKinrollTest, ValuesOfEveryKindRoundTripAndQuotesAndSQLTextStayText) {
     Ref<KRKinroll> db = open();
     const std::string hostile = "O'Brien\"); DROP TABLE records; -- %_\\";
-    Ref<KRRecord> person = addPerson(db.ptr(), hostile, "Ünïcødé 李");
+    Ref<KRRecord> person = addPerson(db.ptr(), Saving::Pending, hostile, "Ünïcødé 李");
     base::Date birthday = base::Date::fromUnixTime(-2208945600.0);  // 1900-01-01 12:00 GMT
     base::Dictionary address{{std::string(kKRPersonAddressStreetKey), Value("1 Main St\n2nd floor")},
                              {std::string(kKRPersonAddressCountryCodeKey), Value("us")}};
@@ -353,7 +398,7 @@ TEST_F(KRKinrollTest, ValuesOfEveryKindRoundTripAndQuotesAndSQLTextStayText) {
 TEST_F(KRKinrollTest, OutsideTextIsMatchedExactlyNeverAsSQLOrAPattern) {
     Ref<KRKinroll> db = open();
     const std::vector<std::string> labels = {"Bo%", "Boat", "B_at", "b*", "bo%", "B[o]at", "x' OR '1'='1", "x\\"};
-    Ref<KRRecord> person = addPerson(db.ptr(), "Labels");
+    Ref<KRRecord> person = addPerson(db.ptr(), Saving::Pending, "Labels");
     Ref<KRMultiValue> phones = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
     for (const std::string& label : labels) KRMultiValueAddValueAndLabel(phones.ptr(), Value("555 " + label), label, nullptr);
     ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, asValue(phones)));
@@ -405,7 +450,7 @@ TEST_F(KRKinrollTest, OutsideTextIsMatchedExactlyNeverAsSQLOrAPattern) {
 
 TEST_F(KRKinrollTest, SetValueRefusesWrongTypesAndDerivedProperties) {
     Ref<KRKinroll> db = open();
-    Ref<KRRecord> person = addPerson(db.ptr(), "Kim");
+    Ref<KRRecord> person = addPerson(db.ptr(), Saving::Pending, "Kim");
     struct Case {
         const char* name;
         KRPropertyID property;
@@ -452,15 +497,9 @@ TEST_F(KRKinrollTest, ReadOnlySourcesRefuseContentButTakeSounds) {
     EXPECT_EQ(error->code(), KRErrorCode::ReadOnlySource);
 
     // A record that is already in the source (as sync would put it there).
-    kr_detail::Store& store = db->store();
-    KRRecordID id = -1;
-    ASSERT_TRUE(store.transaction(nullptr, [&] {
-        auto inserted = store.insertRecord(kKRPersonType, KRRecordGetRecordID(source), nullptr);
-        id = inserted.value_or(-1);
-        return inserted && store.writeValue(id, kKRPersonFirstNameProperty, Value("Remote"), nullptr);
-    }));
-    KRRecordRef remote = KRKinrollGetPersonWithRecordID(db.ptr(), id);
+    KRRecordRef remote = KRTestSeedPerson(db.ptr(), source, {{kKRPersonFirstNameProperty, Value("Remote")}});
     ASSERT_TRUE(remote);
+    KRRecordID id = KRRecordGetRecordID(remote);
     EXPECT_FALSE(KRRecordSetValue(remote, kKRPersonFirstNameProperty, Value("Changed")));
     EXPECT_FALSE(KRKinrollRemoveRecord(db.ptr(), remote));
     ASSERT_TRUE(KRPersonSetSoundIdentifierForMultiValueIdentifier(remote, kKRPersonRingtoneSoundSlot, "tone:bells"));
@@ -481,7 +520,7 @@ TEST_F(KRKinrollTest, RecordsOfAnotherDatabaseAreRefused) {
     Ref<KRKinroll> db = open();
     testing_support::TemporaryDirectory elsewhere;
     Ref<KRKinroll> foreign = KRKinrollCreateWithDatabaseDirectory(elsewhere.string()).releaseNonNull();
-    Ref<KRRecord> person = addPerson(foreign.ptr(), "Foreign");
+    Ref<KRRecord> person = addPerson(foreign.ptr(), Saving::Pending, "Foreign");
     RefPtr<KRError> error;
     EXPECT_FALSE(KRKinrollAddRecord(db.ptr(), person.ptr(), &error));
     EXPECT_EQ(error->code(), KRErrorCode::WrongDatabase);
@@ -493,7 +532,7 @@ TEST_F(KRKinrollTest, RecordsOfAnotherDatabaseAreRefused) {
 
 TEST_F(KRKinrollTest, EveryMutatingCallFailsTruthfullyUnderInjection) {
     Ref<KRKinroll> db = open();
-    Ref<KRRecord> stored = addPerson(db.ptr(), "Stored");
+    Ref<KRRecord> stored = addPerson(db.ptr(), Saving::Pending, "Stored");
     Ref<KRRecord> group = KRGroupCreate();
     ASSERT_TRUE(KRRecordSetValue(group.ptr(), kKRGroupNameProperty, Value("Team")));
     ASSERT_TRUE(KRKinrollAddRecord(db.ptr(), group.ptr()));
@@ -538,12 +577,12 @@ TEST_F(KRKinrollTest, EveryMutatingCallFailsTruthfullyUnderInjection) {
 
 TEST_F(KRKinrollTest, FailedSaveKeepsPendingChangesAndWritesNothing) {
     Ref<KRKinroll> db = open();
-    Ref<KRRecord> person = addPerson(db.ptr(), "Pending");
+    Ref<KRRecord> person = addPerson(db.ptr(), Saving::Pending, "Pending");
     // Another connection holds the write lock: the save cannot begin.
     sqlite3* blocker = nullptr;
     ASSERT_EQ(sqlite3_open((std::filesystem::path(directory()) / "Kinroll.sqlitedb").c_str(), &blocker), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(blocker, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_busy_timeout(db->store().connection(), 1);
+    KRTestSetBusyTimeout(db.ptr(), 1);
     RefPtr<KRError> error;
     EXPECT_FALSE(KRKinrollSave(db.ptr(), &error));
     ASSERT_TRUE(error);
@@ -557,8 +596,8 @@ TEST_F(KRKinrollTest, FailedSaveKeepsPendingChangesAndWritesNothing) {
 
 TEST_F(KRKinrollTest, DeletingACustomLabelRelabelsEveryValueOnSave) {
     Ref<KRKinroll> db = open();
-    Ref<KRRecord> a = addPerson(db.ptr(), "A");
-    Ref<KRRecord> b = addPerson(db.ptr(), "B");
+    Ref<KRRecord> a = addPerson(db.ptr(), Saving::Pending, "A");
+    Ref<KRRecord> b = addPerson(db.ptr(), Saving::Pending, "B");
     ASSERT_TRUE(KRRecordSetValue(a.ptr(), kKRPersonPhoneProperty, asValue(multiString({{"1", "Boat"}, {"2", "_$!<Home>!$_"}}))));
     ASSERT_TRUE(KRRecordSetValue(b.ptr(), kKRPersonEmailProperty, asValue(multiString({{"b@x", "Boat"}}))));
     ASSERT_TRUE(KRKinrollSave(db.ptr()));
@@ -671,7 +710,7 @@ TEST_F(KRKinrollTest, AccountsSourcesAndGroups) {
     EXPECT_EQ(KRRecordCopyCompositeName(work), "Work");
 
     ASSERT_TRUE(KRTestSetDefaultSource(db.ptr(), work));
-    Ref<KRRecord> colleague = addPerson(db.ptr(), "Colleague");
+    Ref<KRRecord> colleague = addPerson(db.ptr(), Saving::Pending, "Colleague");
     RefPtr<KRRecord> colleagueSource = KRPersonCopySource(colleague.ptr());
     EXPECT_EQ(colleagueSource.get(), work) << "a person without a source goes to the default source";
 
@@ -697,7 +736,7 @@ TEST_F(KRKinrollTest, MeCardAndDefaultDirectoryAndAvailability) {
     EXPECT_EQ(KRCKinrollCopyDBDirectory(), directory());
     EXPECT_EQ(KRKinrollGetOpeningPolicy(db.ptr()), 1);
     EXPECT_EQ(KRKinrollCopyMe(db.ptr()), nullptr);
-    Ref<KRRecord> me = addPerson(db.ptr(), "Me");
+    Ref<KRRecord> me = addPerson(db.ptr(), Saving::Pending, "Me");
     ASSERT_TRUE(KRKinrollSave(db.ptr()));
     ASSERT_TRUE(KRTestSetMe(db.ptr(), me.ptr()));
     RefPtr<KRRecord> found = KRKinrollCopyMe(db.ptr());
@@ -731,9 +770,9 @@ TEST_F(KRKinrollTest, DataGenerationCountsCommitsOfEveryHandle) {
     Ref<KRKinroll> a = open();
     Ref<KRKinroll> b = open();
     int64_t start = KRKinrollGetDataGeneration(a.ptr());
-    addPerson(a.ptr(), "x");
+    addPerson(a.ptr(), Saving::Pending, "x");
     ASSERT_TRUE(KRKinrollSave(a.ptr()));
-    addPerson(b.ptr(), "y");
+    addPerson(b.ptr(), Saving::Pending, "y");
     ASSERT_TRUE(KRKinrollSave(b.ptr()));
     EXPECT_EQ(KRKinrollGetDataGeneration(a.ptr()), start + 2);
     EXPECT_EQ(KRKinrollGetDataGeneration(b.ptr()), start + 2);

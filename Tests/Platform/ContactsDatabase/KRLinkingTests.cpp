@@ -2,11 +2,11 @@
 
 #include "ContactsDatabase/KRPersonList.h"
 #include "ContactsDatabase/KRPersonNames.h"
-#include "DatabaseTestFixture.h"
+#include "Testing/DatabaseTest.h"
 
 namespace {
 
-class KRLinkingTests : public DatabaseTest {
+class KRLinkingTests : public testing_support::DatabaseTest {
 protected:
     void TearDown() override {
         local = office = social3 = nullptr;
@@ -24,7 +24,7 @@ protected:
     void linkThree(KRKinrollRef kinroll) {
         KRRecordRef workSource = KRTestSeedSource(kinroll, sourceNamed("Work"));
         KRRecordRef socialSource = KRTestSeedSource(kinroll, sourceNamed("Social"));
-        local = addPerson(kinroll, "Ann", "Lee");
+        local = addPerson(kinroll, Saving::Pending, "Ann", "Lee");
         EXPECT_TRUE(KRRecordSetValue(local.get(), kKRPersonPhoneProperty, asValue(multiString({{"111", "_$!<Home>!$_"}, {"222", nullptr}}))));
         office = KRPersonCreateInSource(workSource);
         EXPECT_TRUE(KRRecordSetValue(office.get(), kKRPersonFirstNameProperty, base::Value("Annie")));
@@ -60,7 +60,7 @@ protected:
 
 TEST_F(KRLinkingTests, UnlinkedPersonIsItsOwnSetAndPreferredPerson) {
     auto kinroll = open();
-    auto alone = addPerson(kinroll.ptr(), "Solo");
+    auto alone = addPerson(kinroll.ptr(), Saving::Pending, "Solo");
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
     EXPECT_EQ(KRRecordGetIntValue(alone.ptr(), kKRPersonLinkProperty), -1);
     EXPECT_EQ(ids(KRPersonCopyArrayOfAllLinkedPeople(alone.ptr())), (std::vector<KRRecordID>{KRRecordGetRecordID(alone.ptr())}));
@@ -158,12 +158,12 @@ TEST_F(KRLinkingTests, UnlinkAndRemovalLeaveTheRestLinkedAndRevertDropsPendingLi
 
 TEST_F(KRLinkingTests, LinkingIsRefusedAcrossDatabasesAndWhenInjected) {
     auto kinroll = open();
-    auto a = addPerson(kinroll.ptr(), "A");
+    auto a = addPerson(kinroll.ptr(), Saving::Pending, "A");
     base::Ref<KRRecord> loose = KRPersonCreate();
     base::RefPtr<KRError> error;
     EXPECT_FALSE(KRPersonLinkPerson(a.ptr(), loose.ptr(), &error));
     EXPECT_EQ(error->code(), KRErrorCode::WrongDatabase);
-    auto b = addPerson(kinroll.ptr(), "B");
+    auto b = addPerson(kinroll.ptr(), Saving::Pending, "B");
     KRTestFailOperation(KRTestOperation::Link);
     EXPECT_FALSE(KRPersonLinkPerson(a.ptr(), b.ptr()));
     EXPECT_EQ(KRPersonCopyArrayOfAllLinkedPeople(a.ptr()).size(), 1u);
@@ -172,9 +172,9 @@ TEST_F(KRLinkingTests, LinkingIsRefusedAcrossDatabasesAndWhenInjected) {
 TEST_F(KRLinkingTests, LinkerLinksTheSamePersonOfAnotherSourceOnly) {
     auto kinroll = open();
     KRRecordRef work = KRTestSeedSource(kinroll.ptr(), sourceNamed("Work"));
-    auto stored = addPerson(kinroll.ptr(), "Émile", "Zola");
-    auto sameSource = addPerson(kinroll.ptr(), "emile", "zola");
-    auto otherName = addPerson(kinroll.ptr(), "Emile", "Zolas");
+    auto stored = addPerson(kinroll.ptr(), Saving::Pending, "Émile", "Zola");
+    auto sameSource = addPerson(kinroll.ptr(), Saving::Pending, "emile", "zola");
+    auto otherName = addPerson(kinroll.ptr(), Saving::Pending, "Emile", "Zolas");
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
 
     base::Ref<KRRecord> added = KRPersonCreateInSource(work);

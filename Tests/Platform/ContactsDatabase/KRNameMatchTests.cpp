@@ -3,11 +3,11 @@
 #include "ContactsDatabase/KRLinking.h"
 #include "ContactsDatabase/KRPersonNames.h"
 #include "ContactsDatabase/KRSearchOperation.h"
-#include "DatabaseTestFixture.h"
+#include "Testing/DatabaseTest.h"
 
 namespace {
 
-class KRNameMatchTests : public DatabaseTest {
+class KRNameMatchTests : public testing_support::DatabaseTest {
 protected:
     static std::vector<std::string> names(const KRNameMatches& matches) {
         std::vector<std::string> out;
@@ -18,13 +18,13 @@ protected:
 
 TEST_F(KRNameMatchTests, MatchesEveryWordInListOrderOncePerLinkSetWithoutDirectories) {
     auto kinroll = open();
-    addPerson(kinroll.ptr(), "Ada", "Lovelace");
-    addPerson(kinroll.ptr(), "Adam", "Lovell");
-    addPerson(kinroll.ptr(), "José", "Álvarez");
-    addPerson(kinroll.ptr(), "Ada", "Byron");
-    addPerson(kinroll.ptr(), "100%", "Lo_ve");
-    auto linkedA = addPerson(kinroll.ptr(), "Grace", "Hopper");
-    auto linkedB = addPerson(kinroll.ptr(), "Grace", "Hopper");
+    addPerson(kinroll.ptr(), Saving::Pending, "Ada", "Lovelace");
+    addPerson(kinroll.ptr(), Saving::Pending, "Adam", "Lovell");
+    addPerson(kinroll.ptr(), Saving::Pending, "José", "Álvarez");
+    addPerson(kinroll.ptr(), Saving::Pending, "Ada", "Byron");
+    addPerson(kinroll.ptr(), Saving::Pending, "100%", "Lo_ve");
+    auto linkedA = addPerson(kinroll.ptr(), Saving::Pending, "Grace", "Hopper");
+    auto linkedB = addPerson(kinroll.ptr(), Saving::Pending, "Grace", "Hopper");
     ASSERT_TRUE(KRPersonLinkPerson(linkedA.ptr(), linkedB.ptr()));
     KRTestSourceSeed directorySeed;
     directorySeed.name = "Directory";
@@ -65,7 +65,7 @@ TEST_F(KRNameMatchTests, MatchesEveryWordInListOrderOncePerLinkSetWithoutDirecto
 
 TEST_F(KRNameMatchTests, PeopleRemovedButNotYetSavedAreNotMatched) {
     auto kinroll = open();
-    auto ada = addPerson(kinroll.ptr(), "Ada", "Lovelace");
+    auto ada = addPerson(kinroll.ptr(), Saving::Pending, "Ada", "Lovelace");
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
     ASSERT_TRUE(KRKinrollRemoveRecord(kinroll.ptr(), ada.ptr()));
     EXPECT_TRUE(KRCCopyPeopleAndIdentifiersMatchingName(kinroll.ptr(), "Ada", kKRPersonSortByLastName).people.empty());

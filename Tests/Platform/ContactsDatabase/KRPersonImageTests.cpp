@@ -1,4 +1,4 @@
-#include "DatabaseTestFixture.h"
+#include "Testing/DatabaseTest.h"
 
 #include "Base/ImageCodec.h"
 #include "ContactsDatabase/KRLinking.h"
@@ -26,7 +26,7 @@ base::RGBAImage decoded(const std::optional<base::Data>& data) {
     return result ? *result.image : base::RGBAImage{};
 }
 
-class PersonImageTest : public DatabaseTest {
+class PersonImageTest : public testing_support::DatabaseTest {
 protected:
     void TearDown() override {
         KRImageSetCodec(std::nullopt);
@@ -39,7 +39,7 @@ protected:
 
 TEST_F(PersonImageTest, DerivesEveryFormatFromARealPictureAndStoresThemAtSave) {
     auto kinroll = open();
-    auto ada = addPerson(kinroll.ptr(), "Ada");
+    auto ada = addPerson(kinroll.ptr(), Saving::Pending, "Ada");
     base::Data original = solidPNG(900, 600, 200, 20, 20);
     ASSERT_FALSE(original.empty());
     // The crop reaches outside the picture: it is clamped to it.
@@ -74,7 +74,7 @@ TEST_F(PersonImageTest, DerivesEveryFormatFromARealPictureAndStoresThemAtSave) {
 
 TEST_F(PersonImageTest, ANewOriginalReplacesTheDerivedFormatsAndRemovalClearsThem) {
     auto kinroll = open();
-    auto ada = addPerson(kinroll.ptr(), "Ada");
+    auto ada = addPerson(kinroll.ptr(), Saving::Pending, "Ada");
     ASSERT_TRUE(KRPersonSetImageData(ada.ptr(), solidPNG(400, 400, 250, 0, 0)));
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
     EXPECT_NEAR(decoded(KRPersonCopyImageDataWithFormat(ada.ptr(), kKRImageFormatThumbnail)).pixels.at(0), 250, 4);
@@ -142,7 +142,7 @@ TEST_F(PersonImageTest, SavingDecodesEachPictureOnceForAllItsDerivedFormats) {
 
 TEST_F(PersonImageTest, PendingPicturesFollowSaveAndRevertAndBadInputIsRefused) {
     auto kinroll = open();
-    auto ada = addPerson(kinroll.ptr(), "Ada");
+    auto ada = addPerson(kinroll.ptr(), Saving::Pending, "Ada");
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
     ASSERT_TRUE(KRPersonSetImageData(ada.ptr(), solidPNG(10, 10, 1, 2, 3)));
     EXPECT_TRUE(KRPersonHasImageData(ada.ptr()));
@@ -162,8 +162,8 @@ TEST_F(PersonImageTest, PendingPicturesFollowSaveAndRevertAndBadInputIsRefused) 
 
 TEST_F(PersonImageTest, TheUnifiedPersonShowsThePreferredPersonsPictureAndRefusesChanges) {
     auto kinroll = open();
-    auto ada = addPerson(kinroll.ptr(), "Ada");
-    auto adaAtWork = addPerson(kinroll.ptr(), "Ada");
+    auto ada = addPerson(kinroll.ptr(), Saving::Pending, "Ada");
+    auto adaAtWork = addPerson(kinroll.ptr(), Saving::Pending, "Ada");
     base::Data work = solidPNG(20, 20, 0, 200, 0);
     ASSERT_TRUE(KRPersonSetImageData(adaAtWork.ptr(), work));
     ASSERT_TRUE(KRPersonLinkPerson(ada.ptr(), adaAtWork.ptr()));

@@ -2,9 +2,8 @@
 
 #include "Base/Format.h"
 #include "Base/Locale.h"
-#include "DatabaseTestFixture.h"
+#include "Testing/DatabaseTest.h"
 
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <limits>
@@ -12,7 +11,7 @@
 
 namespace {
 
-class KRPersonListTests : public DatabaseTest {
+class KRPersonListTests : public testing_support::DatabaseTest {
 protected:
     void SetUp() override {
         DatabaseTest::SetUp();
@@ -24,7 +23,7 @@ protected:
     static void seed(KRKinrollRef kinroll, int count) {
         for (int i = 0; i < count; ++i) {
             std::string last = i % 17 == 0 ? base::format("%@ Street", i) : std::string(1, char('A' + (i * 7) % 26)) + "son";
-            addPerson(kinroll, base::format("P%@", (i * 31) % count), last);
+            addPerson(kinroll, Saving::Pending, base::format("P%@", (i * 31) % count), last);
         }
         ASSERT_TRUE(KRKinrollSave(kinroll));
     }
@@ -38,9 +37,9 @@ protected:
 
 TEST_F(KRPersonListTests, SortSectionBytesAreTheHeadersSortKeyAndHashIsLast) {
     auto kinroll = open();
-    auto anna = addPerson(kinroll.ptr(), "Anna", "Zorn");
-    auto digits = addPerson(kinroll.ptr(), "42", "");
-    auto nameless = addPerson(kinroll.ptr(), "", "");
+    auto anna = addPerson(kinroll.ptr(), Saving::Pending, "Anna", "Zorn");
+    auto digits = addPerson(kinroll.ptr(), Saving::Pending, "42", "");
+    auto nameless = addPerson(kinroll.ptr(), Saving::Pending, "", "");
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
     KRCollator* collator = KRKinrollGetCollator(kinroll.ptr());
 
@@ -120,7 +119,7 @@ TEST_F(KRPersonListTests, PagesTellTheGenerationWhenAnotherHandleCommits) {
 
     // Another handle adds a person sorting first.
     auto writer = open();
-    addPerson(writer.ptr(), "", "Aaaa");
+    addPerson(writer.ptr(), Saving::Pending, "", "Aaaa");
     ASSERT_TRUE(KRKinrollSave(writer.ptr()));
 
     auto after = KRCopyArrayOfPreferredNamePeopleAtOffset(loader.ptr(), 0, 100, 1, &generation);
@@ -147,10 +146,9 @@ TEST_F(KRPersonListTests, APageCostsTheSameAtEveryOffset) {
         std::vector<int64_t> steps;
         for (int64_t offset : {int64_t(0), int64_t(kPeople / 2 + 37), int64_t(kPeople) - kPage}) {
             int64_t counted = 0;
-            sqlite3_progress_handler(
-                loader->store().connection(), 1, [](void* n) { return ++*static_cast<int64_t*>(n), 0; }, &counted);
+            KRTestCountStorageSteps(loader.ptr(), &counted);
             auto page = KRCopyArrayOfPreferredNamePeopleAtOffset(loader.ptr(), offset, kPage, ordering);
-            sqlite3_progress_handler(loader->store().connection(), 0, nullptr, nullptr);
+            KRTestCountStorageSteps(loader.ptr(), nullptr);
             EXPECT_EQ(page.size(), size_t(kPage)) << offset;
             steps.push_back(counted);
         }
@@ -166,7 +164,7 @@ TEST_F(KRPersonListTests, PeopleReadForPagesAndRowsAnswerTheirValues) {
     {
         auto writer = open();
         for (const char* first : {"Ada", "Bea", "Cyd"}) {
-            auto person = addPerson(writer.ptr(), first, "Lund");
+            auto person = addPerson(writer.ptr(), Saving::Pending, first, "Lund");
             ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, asValue(multiString({{first, "_$!<Home>!$_"}}))));
         }
         ASSERT_TRUE(KRKinrollSave(writer.ptr()));
@@ -216,7 +214,7 @@ TEST_F(KRPersonListTests, PeopleReadForPagesAndRowsAnswerTheirValues) {
 TEST_F(KRPersonListTests, SortDataOfAnotherLocaleIsRebuiltBeforeOffsetsAreRead) {
     {
         auto kinroll = open();
-        addPerson(kinroll.ptr(), "Zoe", "Ärger");
+        addPerson(kinroll.ptr(), Saving::Pending, "Zoe", "Ärger");
         ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
     }
     // Swedish sorts Ä after Z, in a section of its own.
@@ -234,9 +232,9 @@ TEST_F(KRPersonListTests, FilterRowsOfGroupsAndSourcesInListOrder) {
     auto kinroll = open();
     auto group = KRGroupCreate();
     ASSERT_TRUE(KRKinrollAddRecord(kinroll.ptr(), group.ptr()));
-    auto zed = addPerson(kinroll.ptr(), "Zed", "");
-    auto amy = addPerson(kinroll.ptr(), "Amy", "");
-    addPerson(kinroll.ptr(), "Bob", "");
+    auto zed = addPerson(kinroll.ptr(), Saving::Pending, "Zed", "");
+    auto amy = addPerson(kinroll.ptr(), Saving::Pending, "Amy", "");
+    addPerson(kinroll.ptr(), Saving::Pending, "Bob", "");
     ASSERT_TRUE(KRGroupAddMember(group.ptr(), zed.ptr()));
     ASSERT_TRUE(KRGroupAddMember(group.ptr(), amy.ptr()));
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
@@ -260,7 +258,7 @@ TEST_F(KRPersonListTests, PeopleOfADirectorySourceAreNotListed) {
     base::Ref<KRRecord> remote = KRPersonCreateInSource(directorySource);
     ASSERT_TRUE(KRRecordSetValue(remote.ptr(), kKRPersonFirstNameProperty, base::Value("Remote")));
     ASSERT_TRUE(KRKinrollAddRecord(kinroll.ptr(), remote.ptr()));
-    addPerson(kinroll.ptr(), "Local");
+    addPerson(kinroll.ptr(), Saving::Pending, "Local");
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
     auto offsets = KRCopyArrayOfSectionListOffsets(kinroll.ptr(), 0);
     EXPECT_EQ(offsets->rowCounts, (std::vector<int64_t>{1}));

@@ -1,4 +1,4 @@
-#include "DatabaseTestFixture.h"
+#include "Testing/DatabaseTest.h"
 
 #include "ContactsDatabase/KRPersonNames.h"
 
@@ -7,7 +7,7 @@ using base::Value;
 
 namespace {
 
-class KRPersonNamesTest : public DatabaseTest {
+class KRPersonNamesTest : public testing_support::DatabaseTest {
 protected:
     Ref<KRRecord> person(std::initializer_list<std::pair<KRPropertyID, Value>> values) {
         Ref<KRRecord> p = KRPersonCreate();

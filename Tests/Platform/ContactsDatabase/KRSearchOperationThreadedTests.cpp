@@ -2,7 +2,8 @@
 
 #include "Base/Format.h"
 #include "ContactsDatabase/KRLinking.h"
-#include "DatabaseTestFixture.h"
+#include "ContactsDatabase/KRStore.h"
+#include "Testing/DatabaseTest.h"
 
 #include <thread>
 #include <tuple>
@@ -33,7 +34,7 @@ public:
     std::thread::id mainThread = std::this_thread::get_id();
 };
 
-class KRSearchOperationThreadedTests : public DatabaseTest {
+class KRSearchOperationThreadedTests : public testing_support::DatabaseTest {
 protected:
     void TearDown() override {
         queue = nullptr;
@@ -88,12 +89,12 @@ protected:
 
 TEST_F(KRSearchOperationThreadedTests, EveryWordMatchesANamePrefixInListOrder) {
     auto kinroll = open();
-    addPerson(kinroll.ptr(), "Ann", "Berg");
-    addPerson(kinroll.ptr(), "Émile", "Anders");
-    addPerson(kinroll.ptr(), "Bob", "Carlsson");
-    addPerson(kinroll.ptr(), "a%b", "Zed");
-    auto linkedA = addPerson(kinroll.ptr(), "Annette", "Young");
-    auto linkedB = addPerson(kinroll.ptr(), "Netty", "Young");
+    addPerson(kinroll.ptr(), Saving::Pending, "Ann", "Berg");
+    addPerson(kinroll.ptr(), Saving::Pending, "Émile", "Anders");
+    addPerson(kinroll.ptr(), Saving::Pending, "Bob", "Carlsson");
+    addPerson(kinroll.ptr(), Saving::Pending, "a%b", "Zed");
+    auto linkedA = addPerson(kinroll.ptr(), Saving::Pending, "Annette", "Young");
+    auto linkedB = addPerson(kinroll.ptr(), Saving::Pending, "Netty", "Young");
     ASSERT_TRUE(KRPersonLinkPerson(linkedA.ptr(), linkedB.ptr()));
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
 
@@ -121,7 +122,7 @@ TEST_F(KRSearchOperationThreadedTests, EveryWordMatchesANamePrefixInListOrder) {
 
 TEST_F(KRSearchOperationThreadedTests, ManyMatchesComeInBatchesEndingWithAFinalOne) {
     auto kinroll = open();
-    for (int i = 0; i < 120; ++i) addPerson(kinroll.ptr(), "Sam", base::format("Lee%@", 1000 + i));
+    for (int i = 0; i < 120; ++i) addPerson(kinroll.ptr(), Saving::Pending, "Sam", base::format("Lee%@", 1000 + i));
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
     auto recorder = search(kinroll.ptr(), "sam");
     ASSERT_EQ(recorder->batches.size(), 3u);
@@ -149,7 +150,7 @@ TEST_F(KRSearchOperationThreadedTests, DirectorySourcesAnswerWithTheirErrorCodes
     base::Ref<KRRecord> remote = KRPersonCreateInSource(directory);
     ASSERT_TRUE(KRRecordSetValue(remote.ptr(), kKRPersonFirstNameProperty, base::Value("Dora")));
     ASSERT_TRUE(KRKinrollAddRecord(kinroll.ptr(), remote.ptr()));
-    addPerson(kinroll.ptr(), "Dana");
+    addPerson(kinroll.ptr(), Saving::Pending, "Dana");
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
 
     // Without the directory in the filter its people stay out of the results.
@@ -172,7 +173,7 @@ TEST_F(KRSearchOperationThreadedTests, DirectorySourcesAnswerWithTheirErrorCodes
 TEST_F(KRSearchOperationThreadedTests, CancellingStopsTheSearchAndStillEndsWithAFinalBatch) {
     auto kinroll = open();
     KRRecordRef directory = seedSlowDirectory(kinroll.ptr());
-    addPerson(kinroll.ptr(), "Dana");
+    addPerson(kinroll.ptr(), Saving::Pending, "Dana");
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
 
     auto recorder = base::adoptRef(new Recorder);
@@ -188,7 +189,7 @@ TEST_F(KRSearchOperationThreadedTests, CancellingStopsTheSearchAndStillEndsWithA
 
 TEST_F(KRSearchOperationThreadedTests, TheInterruptCheckStopsARunningStatement) {
     auto kinroll = open();
-    for (int i = 0; i < 300; ++i) addPerson(kinroll.ptr(), base::format("Al%@", i));
+    for (int i = 0; i < 300; ++i) addPerson(kinroll.ptr(), Saving::Pending, base::format("Al%@", i));
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
     auto store = kr_detail::Store::open(directory(), nullptr);
     ASSERT_TRUE(store);
@@ -210,7 +211,7 @@ TEST_F(KRSearchOperationThreadedTests, TheInterruptCheckStopsARunningStatement) 
 TEST_F(KRSearchOperationThreadedTests, OperationsCancelledBeforeTheyRunStillSendTheirFinalBatchInOrder) {
     auto kinroll = open();
     KRRecordRef directory = seedSlowDirectory(kinroll.ptr());
-    addPerson(kinroll.ptr(), "Dana");
+    addPerson(kinroll.ptr(), Saving::Pending, "Dana");
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
     base::Ref<KRRecord> local = KRKinrollCopyLocalSource(kinroll.ptr()).releaseNonNull();
     auto recorder = base::adoptRef(new Recorder);
@@ -246,7 +247,7 @@ TEST_F(KRSearchOperationThreadedTests, OperationsCancelledBeforeTheyRunStillSend
 
 TEST_F(KRSearchOperationThreadedTests, AKeptConnectionSeesLaterCommitsAndClosesWithTheLastHandle) {
     auto kinroll = open();
-    addPerson(kinroll.ptr(), "Ann", "Berg");
+    addPerson(kinroll.ptr(), Saving::Pending, "Ann", "Berg");
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
     EXPECT_EQ(search(kinroll.ptr(), "a")->allNames(), (std::vector<std::string>{"Ann Berg"}));
     EXPECT_EQ(KRTestIdleSearchConnectionCount(directory()), 1u);
@@ -254,7 +255,7 @@ TEST_F(KRSearchOperationThreadedTests, AKeptConnectionSeesLaterCommitsAndClosesW
     // Another handle commits; the next search reads through the kept connection.
     {
         auto other = open();
-        addPerson(other.ptr(), "Abe", "Adler");
+        addPerson(other.ptr(), Saving::Pending, "Abe", "Adler");
         ASSERT_TRUE(KRKinrollSave(other.ptr()));
     }
     EXPECT_EQ(search(kinroll.ptr(), "a")->allNames(), (std::vector<std::string>{"Abe Adler", "Ann Berg"}));
@@ -272,7 +273,7 @@ TEST_F(KRSearchOperationThreadedTests, AKeptConnectionSeesLaterCommitsAndClosesW
 
 TEST_F(KRSearchOperationThreadedTests, ASearchAfterCancelledOnesFindsEverything) {
     auto kinroll = open();
-    for (int i = 0; i < 2000; ++i) addPerson(kinroll.ptr(), base::format("Al%@", i));
+    for (int i = 0; i < 2000; ++i) addPerson(kinroll.ptr(), Saving::Pending, base::format("Al%@", i));
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
     (void)search(kinroll.ptr(), "al");  // a connection to keep
     for (int round = 0; round < 5; ++round) {
@@ -287,7 +288,7 @@ TEST_F(KRSearchOperationThreadedTests, ASearchAfterCancelledOnesFindsEverything)
     }
     {
         auto other = open();
-        addPerson(other.ptr(), "Alma");
+        addPerson(other.ptr(), Saving::Pending, "Alma");
         ASSERT_TRUE(KRKinrollSave(other.ptr()));
     }
     EXPECT_EQ(search(kinroll.ptr(), "al")->allNames().size(), 2001u);

@@ -1,4 +1,4 @@
-#include "DatabaseTestFixture.h"
+#include "Testing/DatabaseTest.h"
 
 #include "Base/ImageCodec.h"
 #include "ContactsDatabase/KRConstants.h"
@@ -15,7 +15,7 @@ namespace {
 base::Data bytes(std::string_view text) { return base::Data(text.begin(), text.end()); }
 std::string text(const base::Data& data) { return std::string(data.begin(), data.end()); }
 
-class VCardDatabaseTest : public DatabaseTest {
+class VCardDatabaseTest : public testing_support::DatabaseTest {
 protected:
     void TearDown() override {
         KRImageSetCodec(std::nullopt);
@@ -41,7 +41,7 @@ protected:
 
     // A person with a value in every field a card carries.
     base::Ref<KRRecord> fullPerson(KRKinrollRef kinroll) {
-        base::Ref<KRRecord> p = addPerson(kinroll, "Zoë", "Ōtsuka-李");
+        base::Ref<KRRecord> p = addPerson(kinroll, Saving::Pending, "Zoë", "Ōtsuka-李");
         for (auto [property, value] : {std::pair{kKRPersonPrefixProperty, "Dr."}, {kKRPersonMiddleNameProperty, "Renée"},
                                        {kKRPersonSuffixProperty, "Jr."}, {kKRPersonNicknameProperty, "Zo"},
                                        {kKRPersonLastNamePhoneticProperty, "おおつか"}, {kKRPersonOrganizationProperty, "Café Ünited"},
@@ -117,12 +117,12 @@ TEST_F(VCardDatabaseTest, UnknownPropertiesAndGroupedLabelsAreKeptWithTheRecordA
 
 TEST_F(VCardDatabaseTest, ManyPeoplePerDataAndTheUnifiedPerson) {
     auto kinroll = open();
-    auto ada = addPerson(kinroll.ptr(), "Ada", "Ünal");
-    auto adaAtWork = addPerson(kinroll.ptr(), "Ada", "Ünal");
+    auto ada = addPerson(kinroll.ptr(), Saving::Pending, "Ada", "Ünal");
+    auto adaAtWork = addPerson(kinroll.ptr(), Saving::Pending, "Ada", "Ünal");
     ASSERT_TRUE(KRRecordSetValue(ada.ptr(), kKRPersonPhoneProperty, asValue(multiString({{"111", "_$!<Home>!$_"}}))));
     ASSERT_TRUE(KRRecordSetValue(adaAtWork.ptr(), kKRPersonPhoneProperty, asValue(multiString({{"222", "_$!<Work>!$_"}}))));
     ASSERT_TRUE(KRPersonLinkPerson(ada.ptr(), adaAtWork.ptr()));
-    auto bob = addPerson(kinroll.ptr(), "Bob");
+    auto bob = addPerson(kinroll.ptr(), Saving::Pending, "Bob");
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
 
     auto unified = KRPersonCreateUnifiedPerson(ada.ptr());

@@ -1,0 +1,96 @@
+#include "Testing/DatabaseTest.h"
+
+#include "ContactsDatabase/KRConstants.h"
+#include "KRModel.h"
+
+namespace testing_support {
+
+void DatabaseTest::SetUp() {
+    KRTest::SetUp();
+    KRInitialize();
+    m_directory = (tempDir().path() / "db").string();
+    KRTestSetDatabaseHomeDirectory(m_directory);
+}
+
+base::Ref<KRKinroll> DatabaseTest::open() { return open("db"); }
+
+base::Ref<KRKinroll> DatabaseTest::open(const std::string& folder) {
+    base::RefPtr<KRError> error;
+    base::RefPtr<KRKinroll> kinroll = KRKinrollCreateWithDatabaseDirectory((tempDir().path() / folder).string(), &error);
+    EXPECT_TRUE(kinroll) << (error ? error->errorDescription() : "");
+    return kinroll.releaseNonNull();
+}
+
+base::Ref<KRRecord> DatabaseTest::addPerson(KRKinrollRef kinroll, Saving saving, const std::string& first,
+                                            const std::string& last, KRRecordRef source) {
+    base::Ref<KRRecord> person = KRPersonCreateInSource(source);
+    if (!first.empty()) {
+        EXPECT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value(first)));
+    }
+    if (!last.empty()) {
+        EXPECT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonLastNameProperty, base::Value(last)));
+    }
+    EXPECT_TRUE(KRKinrollAddRecord(kinroll, person.ptr()));
+    if (saving == Saving::Saved) {
+        EXPECT_TRUE(KRKinrollSave(kinroll));
+    }
+    return person;
+}
+
+base::Ref<KRMultiValue> DatabaseTest::multiString(std::initializer_list<std::pair<const char*, const char*>> entries) {
+    base::Ref<KRMultiValue> multiValue = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
+    for (const auto& [value, label] : entries) {
+        std::optional<std::string_view> l;
+        if (label) l = label;
+        KRMultiValueAddValueAndLabel(multiValue.ptr(), base::Value(value), l, nullptr);
+    }
+    return multiValue;
+}
+
+base::Value DatabaseTest::asValue(const base::Ref<KRMultiValue>& multiValue) {
+    return base::Value(base::RefPtr<base::Object>(multiValue.ptr()));
+}
+
+std::string DatabaseTest::firstName(KRRecordRef person) {
+    return KRRecordCopyValueUnfiltered(person, kKRPersonFirstNameProperty).stringOr("(none)");
+}
+
+void DatabaseHandleTest::SetUp() {
+    DatabaseTest::SetUp();
+    kinroll = open();
+}
+
+void DatabaseHandleTest::TearDown() {
+    kinroll = nullptr;
+    DatabaseTest::TearDown();
+}
+
+void ContactListTest::SetUp() {
+    DatabaseTest::SetUp();
+    KRModel::setBackgroundThreadStarter([this](std::function<void()> task) {
+        m_pendingLoads.push_back(std::move(task));
+        return true;
+    });
+}
+
+void ContactListTest::TearDown() {
+    m_pendingLoads.clear();
+    DatabaseTest::TearDown();
+}
+
+void ContactListTest::runLoads() {
+    std::vector<std::function<void()>> loads;
+    loads.swap(m_pendingLoads);
+    for (auto& load : loads) load();
+}
+
+void ContactListTest::seedPeople(KRKinrollRef kinroll, int count) {
+    for (int i = 0; i < count; ++i) {
+        std::string last(1, char('A' + (i * 7) % 26));
+        last += "person" + std::to_string(100000 + i);
+        addPerson(kinroll, Saving::Pending, "First" + std::to_string(i), last);
+    }
+    EXPECT_TRUE(KRKinrollSave(kinroll));
+}
+
+}  // namespace testing_support
