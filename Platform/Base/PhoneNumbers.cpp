@@ -22,17 +22,20 @@ namespace {
 struct HomeCountryTag;
 using HomeCountry = ProcessSetting<std::string, HomeCountryTag>;
 
-// Digits of any script become ASCII digits; "+", "*" and "#" stay.
+// Digits of any script become ASCII digits; "+", "*" and "#" (and their
+// full-width forms) stay.
 std::string dialableCharacters(std::string_view text) {
     icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
     std::string out;
     for (int32_t i = 0; i < s.length(); i = s.moveIndex32(i, 1)) {
         UChar32 c = s.char32At(i);
         int32_t digit = u_charDigitValue(c);
-        if (digit >= 0 && u_isdigit(c))
+        if (digit >= 0 && u_isdigit(c)) {
             out += static_cast<char>('0' + digit);
-        else if (c == '+' || c == '*' || c == '#' || c == 0xFF0B)
-            out += c == 0xFF0B ? '+' : static_cast<char>(c);
+            continue;
+        }
+        if (c == 0xFF0B || c == 0xFF0A || c == 0xFF03) c -= 0xFEE0;  // full-width "+", "*", "#"
+        if (c == '+' || c == '*' || c == '#') out += static_cast<char>(c);
     }
     return out;
 }
@@ -42,6 +45,10 @@ bool hasDigit(std::string_view dialable) { return dialable.find_first_of("012345
 #if KR_HAVE_PHONENUMBER
 using i18n::phonenumbers::PhoneNumber;
 using i18n::phonenumbers::PhoneNumberUtil;
+
+// "*" and "#" are dialled as they stand (star codes, service codes, a PIN
+// keyed after the number): text holding one is never read as a full number.
+bool isDialledAsWritten(std::string_view dialable) { return dialable.find_first_of("*#") != std::string_view::npos; }
 
 const PhoneNumberUtil& phoneUtil() {
     static PhoneNumberUtil* util = [] {
@@ -57,8 +64,10 @@ std::string regionFor(const std::optional<std::string>& countryCode) {
 }
 
 // A full number the library can read for the region; nothing for short codes,
-// service codes and text that is not a number.
+// service codes, text with "*" or "#" and text that is not a number.
 std::optional<PhoneNumber> fullNumber(std::string_view text, const std::string& region) {
+    std::string dialable = dialableCharacters(text);
+    if (!hasDigit(dialable) || isDialledAsWritten(dialable)) return std::nullopt;
     PhoneNumber number;
     if (phoneUtil().Parse(std::string(text), region, &number) != PhoneNumberUtil::NO_PARSING_ERROR)
         return std::nullopt;
@@ -70,6 +79,21 @@ std::optional<PhoneNumber> fullNumber(std::string_view text, const std::string& 
                                                 shortNumbers->IsEmergencyNumber(std::string(text), region)))
         return std::nullopt;
     return number;
+}
+
+// The national or international form of a number, only where it names the
+// same number: the library must hold the number valid (a number that is merely
+// possible can gain a trunk prefix and read as another one), and the form must
+// read back as the number itself, so that it is its own display form.
+std::optional<std::string> displayForm(const PhoneNumber& number, const std::string& region) {
+    if (!phoneUtil().IsValidNumber(number)) return std::nullopt;
+    bool home = number.country_code() == phoneUtil().GetCountryCodeForRegion(region);
+    std::string formatted;
+    phoneUtil().Format(number, home ? PhoneNumberUtil::NATIONAL : PhoneNumberUtil::INTERNATIONAL, &formatted);
+    if (formatted.empty()) return std::nullopt;
+    auto readBack = fullNumber(formatted, region);
+    if (!readBack || phoneUtil().IsNumberMatch(*readBack, number) != PhoneNumberUtil::EXACT_MATCH) return std::nullopt;
+    return formatted;
 }
 #endif
 
@@ -89,14 +113,8 @@ void PhoneNumbers::setDefaultCountryCode(std::optional<std::string> countryCode)
 std::string PhoneNumbers::formattedForDisplay(std::string_view text, std::optional<std::string> countryCode) {
 #if KR_HAVE_PHONENUMBER
     std::string region = regionFor(countryCode);
-    if (hasDigit(dialableCharacters(text))) {
-        if (auto number = fullNumber(text, region)) {
-            bool home = number->country_code() == phoneUtil().GetCountryCodeForRegion(region);
-            std::string formatted;
-            phoneUtil().Format(*number, home ? PhoneNumberUtil::NATIONAL : PhoneNumberUtil::INTERNATIONAL,
-                               &formatted);
-            if (!formatted.empty()) return formatted;
-        }
+    if (auto number = fullNumber(text, region)) {
+        if (auto formatted = displayForm(*number, region)) return *formatted;
     }
 #else
     (void)countryCode;
@@ -108,13 +126,11 @@ std::string PhoneNumbers::normalized(std::string_view text, std::optional<std::s
     std::string dialable = dialableCharacters(text);
     if (!hasDigit(dialable)) return {};
 #if KR_HAVE_PHONENUMBER
-    if (dialable.find_first_of("*#") == std::string::npos) {
-        if (auto number = fullNumber(text, regionFor(countryCode))) {
-            std::string e164;
-            phoneUtil().Format(*number, PhoneNumberUtil::E164, &e164);
-            if (number->has_extension() && !number->extension().empty()) e164 += ";ext=" + number->extension();
-            if (!e164.empty()) return e164;
-        }
+    if (auto number = fullNumber(text, regionFor(countryCode))) {
+        std::string e164;
+        phoneUtil().Format(*number, PhoneNumberUtil::E164, &e164);
+        if (number->has_extension() && !number->extension().empty()) e164 += ";ext=" + number->extension();
+        if (!e164.empty()) return e164;
     }
 #else
     (void)countryCode;

@@ -4,8 +4,10 @@
 // written ("(415) 555-2671" and "+1 415 555 2671" in the United States).
 //
 // Text the number library cannot read as a full number (short codes such as
-// 112, service codes such as *#06#) keeps its own digits: the display form is
-// the text as written and the normalised form its dialable characters.
+// 112, service codes such as *#06#, any text with "*" or "#", which are dialled
+// as they stand) keeps its own digits: the display form is the text as written
+// and the normalised form its dialable characters. The display form always
+// names the same number as the text and is its own display form.
 
 #include <optional>
 #include <string>
@@ -22,7 +24,10 @@ public:
     static void setDefaultCountryCode(std::optional<std::string> countryCode);
 
     // The number formatted for a country (default: the home country): national
-    // form for a number of that country, international form otherwise.
+    // form for a number of that country, international form otherwise. Only a
+    // number the library holds valid is formatted; a number that is merely
+    // possible keeps the text as written, as its national form could read as
+    // another number.
     static std::string formattedForDisplay(std::string_view text,
                                            std::optional<std::string> countryCode = std::nullopt);
     // "+14155552671" (an extension follows as ";ext=12"); the dialable

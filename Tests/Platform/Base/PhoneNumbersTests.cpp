@@ -3,11 +3,36 @@
 #include "Base/Locale.h"
 #include "Testing/TestEnvironment.h"
 
+#include <optional>
+#include <string>
+
 namespace {
 
 using base::PhoneNumbers;
 
 class PhoneNumbersTests : public testing_support::KRTest {};
+
+struct Forms {
+    const char* text;
+    const char* country;
+    const char* display;
+    const char* normalized;
+};
+
+// The forms of a text under a country, named and as the home country. Either
+// way the display form is its own display form and names the same number.
+void expectForms(const Forms& c) {
+    SCOPED_TRACE(std::string(c.text) + " in " + c.country);
+    PhoneNumbers::setDefaultCountryCode(c.country);
+    using Country = std::optional<std::string>;
+    for (const Country& country : {Country(c.country), Country()}) {
+        const std::string display = PhoneNumbers::formattedForDisplay(c.text, country);
+        EXPECT_EQ(display, c.display);
+        EXPECT_EQ(PhoneNumbers::normalized(c.text, country), c.normalized);
+        EXPECT_EQ(PhoneNumbers::formattedForDisplay(display, country), display);
+        EXPECT_EQ(PhoneNumbers::normalized(display, country), c.normalized);
+    }
+}
 
 TEST_F(PhoneNumbersTests, DefaultCountryComesFromTheLocaleUnlessSet) {
     base::Locale::setCurrentIdentifier("de_DE");
@@ -31,26 +56,53 @@ TEST_F(PhoneNumbersTests, TheSameNumberNormalisesToTheSameString) {
 }
 
 TEST_F(PhoneNumbersTests, ShortCodesAndTextThatIsNoNumber) {
-    struct Case {
-        const char* text;
-        const char* country;
-        const char* normalized;
-        const char* display;
-    } cases[] = {
+    const Forms cases[] = {
         {"112", "de", "112", "112"},
         {"112", "us", "112", "112"},
         {"911", "us", "911", "911"},
-        {"116 117", "de", "116117", "116 117"},
+        {"116 117", "de", "116 117", "116117"},
         {"*#06#", "de", "*#06#", "*#06#"},
-        {"hello", "de", "", "hello"},
+        {"hello", "de", "hello", ""},
         {"", "de", "", ""},
-        {"- ( )", "de", "", "- ( )"},
+        {"- ( )", "de", "- ( )", ""},
     };
-    for (const auto& c : cases) {
-        PhoneNumbers::setDefaultCountryCode(c.country);
-        EXPECT_EQ(PhoneNumbers::normalized(c.text), c.normalized) << c.text << " in " << c.country;
-        EXPECT_EQ(PhoneNumbers::formattedForDisplay(c.text), c.display) << c.text << " in " << c.country;
-    }
+    for (const auto& c : cases) expectForms(c);
+}
+
+// The display form names the same number as the text, and is its own display
+// form: a number is reformatted only when the library holds it valid, and
+// service codes and text with "*" or "#" stay as written.
+TEST_F(PhoneNumbersTests, DisplayFormNamesTheNumberAsWritten) {
+    const Forms cases[] = {
+        // Full numbers in national and international form.
+        {"(415) 555-2671", "us", "(415) 555-2671", "+14155552671"},
+        {"+1 415 555 2671", "us", "(415) 555-2671", "+14155552671"},
+        {"+1 415 555 2671", "jp", "+1 415-555-2671", "+14155552671"},
+        {"415 555 2671 ext. 12", "us", "(415) 555-2671 ext. 12", "+14155552671;ext=12"},
+        {"020 7946 0958", "gb", "020 7946 0958", "+442079460958"},
+        {"+44 20 7946 0958", "us", "+44 20 7946 0958", "+442079460958"},
+        {"07700 900123", "gb", "07700 900123", "+447700900123"},
+        {"0312345678", "jp", "03-1234-5678", "+81312345678"},
+        {"+81 90 1234 5678", "jp", "090-1234-5678", "+819012345678"},
+        {"+81 3 1234 5678", "de", "+81 3-1234-5678", "+81312345678"},
+        {"030 1234567", "de", "030 1234567", "+49301234567"},
+        {"+49 30 1234567", "gb", "+49 30 1234567", "+49301234567"},
+        // Short and service codes.
+        {"110", "jp", "110", "110"},
+        {"*#06#", "jp", "*#06#", "*#06#"},
+        // "*" and "#" are dialled as written: a star code before a number, a
+        // PIN after it.
+        {"*867946 99", "jp", "*867946 99", "*86794699"},
+        {"*67 415 555 2671", "us", "*67 415 555 2671", "*674155552671"},
+        {"415 555 2671 #123", "us", "415 555 2671 #123", "4155552671#123"},
+        {"+49 30 1234567#", "de", "+49 30 1234567#", "+49301234567#"},
+        {"＊67 415 555 2671", "us", "＊67 415 555 2671", "*674155552671"},
+        // Possible but not valid: the national form would add a trunk prefix
+        // and read as another number.
+        {"10-204-5567", "jp", "10-204-5567", "+81102045567"},
+        {"007777777777777773", "jp", "007777777777777773", "+8107777777777777773"},
+    };
+    for (const auto& c : cases) expectForms(c);
 }
 
 TEST_F(PhoneNumbersTests, DisplayFormByCountry) {
