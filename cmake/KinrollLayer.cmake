@@ -14,7 +14,8 @@
 include(GNUInstallDirs)
 set(KR_INSTALL_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/kinrollui)
 
-# The include root of a layer in a folder; links it in when it is new.
+# The include root of a layer in a folder; links the folder in when the link is
+# missing or points elsewhere.
 function(kr_layer_include_root name dir out)
   if(dir STREQUAL "Framework/Sources")
     set(${out} ${CMAKE_SOURCE_DIR}/${dir} PARENT_SCOPE)
@@ -22,9 +23,16 @@ function(kr_layer_include_root name dir out)
   endif()
   set(root ${CMAKE_BINARY_DIR}/include/${name})
   get_filename_component(prefix ${dir} NAME)
-  if(NOT IS_SYMLINK ${root}/${prefix})
+  set(link ${root}/${prefix})
+  set(linked "")
+  if(IS_SYMLINK ${link})
+    file(READ_SYMLINK ${link} linked)
+  endif()
+  if(NOT linked STREQUAL "${CMAKE_SOURCE_DIR}/${dir}")
+    # New, or left by a source tree that has since moved.
+    file(REMOVE ${link})
     file(MAKE_DIRECTORY ${root})
-    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${dir} ${root}/${prefix} SYMBOLIC)
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${dir} ${link} SYMBOLIC)
   endif()
   set(${out} ${root} PARENT_SCOPE)
 endfunction()

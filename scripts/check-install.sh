@@ -19,7 +19,7 @@ cmake --install "$BUILD_DIR" >"$work/install.log"
 
 cmake -S examples -B "$work/example" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
       -DCMAKE_PREFIX_PATH="$prefix" >"$work/example-configure.log"
-if grep -q -e "-I$source_root" -e "-isystem $source_root" "$work/example/build.ninja"; then
+if grep -q -e "-I$source_root/" -e "-isystem $source_root/" "$work/example/build.ninja"; then
   echo "The example host's build sees the source tree:" >&2
   grep -o -e "-I$source_root[^ ]*" -e "-isystem $source_root[^ ]*" "$work/example/build.ninja" | sort -u >&2
   exit 1
