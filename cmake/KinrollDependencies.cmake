@@ -15,9 +15,10 @@ find_package(LibXml2 REQUIRED)
 find_package(PNG REQUIRED)
 find_package(JPEG REQUIRED)
 
-# Drawing over cairo, text over pango with fontconfig and harfbuzz.
+# Drawing over cairo, text over pango with fontconfig and harfbuzz (named for
+# this library, so as not to meet a host's own finds of the same).
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+pkg_check_modules(KR_CAIRO REQUIRED IMPORTED_TARGET cairo)
 pkg_check_modules(KR_DRAWING_TEXT REQUIRED IMPORTED_TARGET pangocairo pangoft2 fontconfig harfbuzz)
 
 # libphonenumber ships no CMake package on Debian; find it by hand.

@@ -140,7 +140,8 @@ Bundle::~Bundle() = default;
 Ref<Bundle> Bundle::frameworkBundle() {
     Registry& r = registry();
     std::lock_guard g(r.lock);
-    auto path = r.frameworkOverride.empty() ? defaultPath("KR_RESOURCE_ROOT", &InstallLocations::frameworkResources) : r.frameworkOverride;
+    auto path = r.frameworkOverride.empty() ? defaultPath("KR_RESOURCE_ROOT", &InstallLocations::frameworkResources)
+                                            : r.frameworkOverride;
     return adoptRef(new Bundle(contentsAt(r, path, std::string(kFrameworkBundleIdentifier))));
 }
 
