@@ -21,7 +21,7 @@ cmake -S examples -B "$work/example" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-
       -DCMAKE_PREFIX_PATH="$prefix" >"$work/example-configure.log"
 if grep -q -e "-I$source_root/" -e "-isystem $source_root/" "$work/example/build.ninja"; then
   echo "The example host's build sees the source tree:" >&2
-  grep -o -e "-I$source_root[^ ]*" -e "-isystem $source_root[^ ]*" "$work/example/build.ninja" | sort -u >&2
+  grep -o -e "-I${source_root}/[^ ]*" -e "-isystem ${source_root}/[^ ]*" "$work/example/build.ninja" | sort -u >&2
   exit 1
 fi
 cmake --build "$work/example" -j "${JOBS:-$(nproc)}"
