@@ -1,9 +1,45 @@
 # One static library per layer, its sources found by glob so that adding a class
-# needs no edit here. Include roots: Platform/ for the platform layers
-# (#include "Base/Object.h") and Framework/Sources/ for the framework.
+# needs no edit here.
+#
+# Includes are written rooted at Platform/ or Framework/Sources/
+# (#include "Base/Object.h", #include "KPUIContact/KPContact.h"), but a layer
+# sees only its own headers and those of the layers it names: each platform
+# layer gets an include root of its own in the build tree, holding one link
+# named after the layer's folder (build/include/KRDrawing/Drawing ->
+# Platform/Drawing), and passes it on to the layers above it. An include that
+# points up or sideways does not compile. The framework, the top layer, is
+# rooted at Framework/Sources. Installed, every layer's headers sit under one
+# root, include/kinrollui/, in the same layout.
 
-# Only the files that find resources in the source tree see its path, so that
-# the rest compile the same wherever the tree is.
+include(GNUInstallDirs)
+set(KR_INSTALL_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/kinrollui)
+
+# The include root of a layer in a folder; links the folder in when the link is
+# missing or points elsewhere.
+function(kr_layer_include_root name dir out)
+  if(dir STREQUAL "Framework/Sources")
+    set(${out} ${CMAKE_SOURCE_DIR}/${dir} PARENT_SCOPE)
+    return()
+  endif()
+  set(root ${CMAKE_BINARY_DIR}/include/${name})
+  get_filename_component(prefix ${dir} NAME)
+  set(link ${root}/${prefix})
+  set(linked "")
+  if(IS_SYMLINK ${link})
+    file(READ_SYMLINK ${link} linked)
+  endif()
+  if(NOT linked STREQUAL "${CMAKE_SOURCE_DIR}/${dir}")
+    # New, or left by a source tree that has since moved.
+    file(REMOVE ${link})
+    file(MAKE_DIRECTORY ${root})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${dir} ${link} SYMBOLIC)
+  endif()
+  set(${out} ${root} PARENT_SCOPE)
+endfunction()
+
+# Tests that read the source tree's files see its path; the libraries never
+# do (they find their files through base::InstallLocations), so that an
+# installed copy works without the tree.
 function(kr_pass_source_root srcs)
   foreach(src IN LISTS srcs)
     file(STRINGS ${src} uses REGEX "KR_SOURCE_ROOT" LIMIT_COUNT 1)
@@ -15,35 +51,44 @@ endfunction()
 
 function(kr_add_layer name)
   cmake_parse_arguments(L "" "DIR" "DEPS" ${ARGN})
+  kr_layer_include_root(${name} ${L_DIR} root)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${L_DIR}/*.cpp ${CMAKE_SOURCE_DIR}/${L_DIR}/*.h)
   list(FILTER srcs INCLUDE REGEX "\\.cpp$")
   if(NOT srcs)
     # A layer with nothing built yet: an interface target, so that layers above link.
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/Platform ${CMAKE_SOURCE_DIR}/Framework/Sources)
+    target_include_directories(${name} INTERFACE $<BUILD_INTERFACE:${root}> $<INSTALL_INTERFACE:${KR_INSTALL_INCLUDE_DIR}>)
     target_link_libraries(${name} INTERFACE ${L_DEPS})
+    target_compile_features(${name} INTERFACE cxx_std_20)
+    set_property(GLOBAL APPEND PROPERTY KR_LAYERS ${name})
+    set_property(GLOBAL PROPERTY KR_LAYER_DIR_${name} ${L_DIR})
     return()
   endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${L_DIR}/*.cpp ${CMAKE_SOURCE_DIR}/${L_DIR}/*.h)
   add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/Platform ${CMAKE_SOURCE_DIR}/Framework/Sources)
+  target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${root}> $<INSTALL_INTERFACE:${KR_INSTALL_INCLUDE_DIR}>)
+  target_compile_features(${name} PUBLIC cxx_std_20)
   target_compile_options(${name} PRIVATE ${KR_WARNING_FLAGS})
-  kr_pass_source_root("${srcs}")
   target_link_libraries(${name} PUBLIC ${L_DEPS})
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  set_property(GLOBAL APPEND PROPERTY KR_LAYERS ${name})
+  set_property(GLOBAL PROPERTY KR_LAYER_DIR_${name} ${L_DIR})
   if(EXISTS ${CMAKE_SOURCE_DIR}/${L_DIR}/CMakeLists.txt)
-    # A layer may add its own link dependencies (optional libraries).
+    # A layer may add its own link dependencies (optional libraries). It finds
+    # its include root in KR_LAYER_INCLUDE_ROOT.
+    set(KR_LAYER_INCLUDE_ROOT ${root})
     add_subdirectory(${CMAKE_SOURCE_DIR}/${L_DIR} ${CMAKE_BINARY_DIR}/${L_DIR})
   endif()
 endfunction()
 
 function(kr_add_testing_library)
+  kr_layer_include_root(KRTesting Platform/Testing root)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/Platform/Testing/*.cpp ${CMAKE_SOURCE_DIR}/Platform/Testing/*.h)
   add_library(KRTesting STATIC ${srcs})
-  target_include_directories(KRTesting PUBLIC ${CMAKE_SOURCE_DIR}/Platform)
+  target_include_directories(KRTesting PUBLIC ${root})
   target_compile_options(KRTesting PRIVATE ${KR_WARNING_FLAGS})
   target_link_libraries(KRTesting PUBLIC KinrollUI GTest::gtest GTest::gmock)
 endfunction()

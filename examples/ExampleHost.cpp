@@ -7,6 +7,7 @@
 // it lists the database's accounts with their sources, and writes each
 // contact's photo or monogram as a PNG file into the folder given with
 // --monograms DIR (by default "monograms" beside the database).
+#include "Base/Bundle.h"
 #include "Base/RunLoop.h"
 #include "Base/Version.h"
 #include "ContactsDatabase/KRKinroll.h"
@@ -233,6 +234,8 @@ int main(int argc, char** argv) {
     base::RunLoop& loop = base::RunLoop::main();
     loop.setClockKind(base::RunLoop::ClockKind::Real);
     std::printf("KinrollUI %s\n", base::kinrollVersion());
+    std::printf("Resources in %s and %s\n", base::Bundle::frameworkBundle()->bundlePath().c_str(),
+                base::Bundle::databaseBundle()->bundlePath().c_str());
     int status = showDatabase(databaseDirectory(argc, argv));
     if (status == 0) {
         // The contacts in sections through the list model, a screen of rows at a time.

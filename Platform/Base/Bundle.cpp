@@ -1,6 +1,7 @@
 #include "Base/Bundle.h"
 
 #include "Base/Format.h"
+#include "Base/InstallLocations.h"
 #include "Base/Locale.h"
 #include "Base/Log.h"
 #include "Base/ProcessState.h"
@@ -89,13 +90,11 @@ void resetBundles() {
     std::swap(r.mainContents, fresh.mainContents);
 }
 
-std::filesystem::path defaultPath(const char* environment, const char* inSourceTree) {
+// The folder the environment names, else the library's own (the source tree's
+// in a build, the prefix's in an installed copy).
+std::filesystem::path defaultPath(const char* environment, std::filesystem::path (*location)()) {
     if (const char* value = std::getenv(environment); value && *value) return value;
-#ifdef KR_SOURCE_ROOT
-    return std::filesystem::path(KR_SOURCE_ROOT) / inSourceTree;
-#else
-    return std::filesystem::current_path() / inSourceTree;
-#endif
+    return location();
 }
 
 // A file or table name that stays inside the bundle's folder.
@@ -141,7 +140,8 @@ Bundle::~Bundle() = default;
 Ref<Bundle> Bundle::frameworkBundle() {
     Registry& r = registry();
     std::lock_guard g(r.lock);
-    auto path = r.frameworkOverride.empty() ? defaultPath("KR_RESOURCE_ROOT", "Framework/Resources") : r.frameworkOverride;
+    auto path = r.frameworkOverride.empty() ? defaultPath("KR_RESOURCE_ROOT", &InstallLocations::frameworkResources)
+                                            : r.frameworkOverride;
     return adoptRef(new Bundle(contentsAt(r, path, std::string(kFrameworkBundleIdentifier))));
 }
 
@@ -149,7 +149,7 @@ Ref<Bundle> Bundle::databaseBundle() {
     Registry& r = registry();
     std::lock_guard g(r.lock);
     auto path = r.databaseOverride.empty()
-                    ? defaultPath("KR_DATABASE_RESOURCE_ROOT", "Platform/ContactsDatabase/Resources")
+                    ? defaultPath("KR_DATABASE_RESOURCE_ROOT", &InstallLocations::databaseResources)
                     : r.databaseOverride;
     return adoptRef(new Bundle(contentsAt(r, path, std::string(kDatabaseBundleIdentifier))));
 }

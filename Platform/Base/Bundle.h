@@ -1,9 +1,11 @@
 #pragma once
-// Bundles: folders of resources. The framework's bundle (Framework/Resources)
-// and the contacts database library's bundle
-// (Platform/ContactsDatabase/Resources) are found in the source tree, unless
-// the environment (KR_RESOURCE_ROOT, KR_DATABASE_RESOURCE_ROOT) or a test
-// points elsewhere. The host's main bundle carries the host's identifier and
+// Bundles: folders of resources. The framework's bundle and the contacts
+// database library's bundle are the library's own resource folders
+// (base::InstallLocations: Framework/Resources and
+// Platform/ContactsDatabase/Resources of the source tree in a build,
+// <prefix>/share/kinrollui/Framework and .../ContactsDatabase installed),
+// unless the environment (KR_RESOURCE_ROOT, KR_DATABASE_RESOURCE_ROOT) or a
+// test points elsewhere. The host's main bundle carries the host's identifier and
 // information dictionary, both set by the host (or a test).
 //
 // Localised strings come from tables <bundle>/<language>.lproj/<Table>.strings

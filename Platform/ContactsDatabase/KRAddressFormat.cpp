@@ -1,5 +1,6 @@
 #include "ContactsDatabase/KRAddressFormat.h"
 
+#include "Base/Bundle.h"
 #include "Base/Format.h"
 #include "Base/Log.h"
 #include "Base/StringUtilities.h"
@@ -14,33 +15,27 @@
 
 namespace {
 
-constexpr const char* kResourcePath = KR_SOURCE_ROOT "/Platform/ContactsDatabase/Resources/AddressFormats.txt";
+// The resource, a text file in the contacts database library's bundle.
+constexpr std::string_view kResourceName = "AddressFormats";
+constexpr std::string_view kResourceType = "txt";
 
 const std::set<std::string, std::less<>> kAddressKeys = {"Street", "City", "State", "ZIP", "Country"};
 
-std::string trim(std::string_view s) {
-    size_t b = s.find_first_not_of(" \t\r");
-    if (b == std::string_view::npos) return {};
-    size_t e = s.find_last_not_of(" \t\r");
-    return std::string(s.substr(b, e - b + 1));
-}
+// What separates the words of a line; a line's ends are trimmed of the same.
+constexpr std::string_view kBlanks = " \t\r";
+
+std::string trim(std::string_view s) { return base::trimmed(s, kBlanks); }
 
 std::vector<std::string> splitWords(std::string_view s) {
-    std::vector<std::string> words;
-    std::istringstream in{std::string(s)};
-    for (std::string w; in >> w;) words.push_back(w);
+    std::vector<std::string> words = base::splitAtAnyOf(s, kBlanks);
+    words.erase(std::remove(words.begin(), words.end(), std::string()), words.end());
     return words;
 }
 
+// The pieces between separators, each trimmed.
 std::vector<std::string> splitOn(std::string_view s, std::string_view separator) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (true) {
-        size_t at = s.find(separator, start);
-        parts.push_back(trim(s.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start)));
-        if (at == std::string_view::npos) break;
-        start = at + separator.size();
-    }
+    std::vector<std::string> parts = base::split(s, separator);
+    for (std::string& part : parts) part = trim(part);
     return parts;
 }
 
@@ -96,9 +91,9 @@ struct Parser {
         std::map<std::string, std::pair<base::Dictionary, base::Dictionary>> countries;
         Layout* open = nullptr;
         std::string openName;
-        std::istringstream in{std::string(text)};
-        std::string raw;
-        while (std::getline(in, raw)) {
+        std::vector<std::string> lines = base::split(text, "\n");
+        if (!lines.empty() && lines.back().empty()) lines.pop_back();  // what follows the last line end
+        for (const std::string& raw : lines) {
             ++lineNumber;
             std::string line = trim(raw);
             if (line.empty() || line[0] == '#') continue;
@@ -232,15 +227,16 @@ struct FormatData {
 const FormatData& formatData() {
     static const FormatData data = [] {
         FormatData d;
-        std::ifstream file(kResourcePath, std::ios::binary);
-        std::stringstream text;
-        text << file.rdbuf();
-        std::string error;
-        if (!file || !KRAddressFormatsParse(text.str(), d.formats, d.keyboards, error)) {
-            KR_LOG_ERROR(base::format("Address formats unavailable: %@", file ? error : std::string("resource missing")));
-            d = FormatData();
+        std::string error = "resource missing";
+        if (auto path = base::Bundle::databaseBundle()->pathForResource_ofType(kResourceName, kResourceType)) {
+            std::ifstream file(*path, std::ios::binary);
+            std::stringstream text;
+            text << file.rdbuf();
+            if (file && KRAddressFormatsParse(text.str(), d.formats, d.keyboards, error)) return d;
+            if (!file) error = "resource unreadable";
         }
-        return d;
+        KR_LOG_ERROR(base::format("Address formats unavailable: %@", error));
+        return FormatData();
     }();
     return data;
 }

@@ -1,5 +1,6 @@
 #include "Services/ViewServiceClient.h"
 
+#include "Base/InstallLocations.h"
 #include "Base/RunLoop.h"
 
 #include <cerrno>
@@ -61,11 +62,7 @@ void stopProcess(pid_t pid) {
 }  // namespace
 
 std::string ViewServiceClient::defaultExecutable() {
-#ifdef KR_PICKHOST_PATH
-    return KR_PICKHOST_PATH;
-#else
-    return {};
-#endif
+    return (base::InstallLocations::helperPrograms() / "pickhost").string();
 }
 
 ViewServiceClient::ViewServiceClient(int fd, pid_t pid, bool testChannel)

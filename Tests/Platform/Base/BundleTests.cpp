@@ -1,10 +1,14 @@
 #include "Base/Bundle.h"
 
+#include "Base/InstallLocations.h"
 #include "Base/Locale.h"
 #include "Base/PropertyList.h"
 #include "Testing/TestEnvironment.h"
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <string>
 
 using base::Bundle;
 using base::Dictionary;
@@ -44,6 +48,35 @@ TEST_F(BundleTest, FrameworkAndDatabaseTablesWithAMissingKey) {
     EXPECT_TRUE(Bundle::bundleWithIdentifier("com.orvane.KinrollUI")->isEqual(framework.ptr()));
     EXPECT_TRUE(Bundle::bundleWithIdentifier("com.orvane.Kinroll")->isEqual(library.ptr()));
     EXPECT_FALSE(Bundle::bundleWithIdentifier("com.orvane.unknown"));
+}
+
+// The library's own bundles are its own resource folders (the source tree's,
+// in a build), unless the environment names others.
+TEST_F(BundleTest, TheLibrarysBundlesAreItsOwnFoldersUnlessTheEnvironmentSaysOtherwise) {
+    struct Case {
+        const char* variable;
+        base::Ref<Bundle> (*bundle)();
+        std::filesystem::path (*ownFolder)();
+        const char* table;
+    } cases[] = {
+        {"KR_RESOURCE_ROOT", &Bundle::frameworkBundle, &base::InstallLocations::frameworkResources, "KR"},
+        {"KR_DATABASE_RESOURCE_ROOT", &Bundle::databaseBundle, &base::InstallLocations::databaseResources, "Localized"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variable);
+        std::optional<std::string> saved;
+        if (const char* value = std::getenv(c.variable)) saved = value;
+        ::unsetenv(c.variable);
+        EXPECT_EQ(c.bundle()->bundlePath(), c.ownFolder().lexically_normal());
+        EXPECT_TRUE(std::filesystem::is_regular_file(c.ownFolder() / "en.lproj" / (std::string(c.table) + ".strings")));
+
+        auto elsewhere = makeBundle({{"en.lproj/" + std::string(c.table) + ".strings", "\"CANCEL\" = \"Elsewhere\";"}});
+        ::setenv(c.variable, elsewhere.c_str(), 1);
+        EXPECT_EQ(c.bundle()->bundlePath(), elsewhere.lexically_normal());
+        EXPECT_EQ(c.bundle()->localizedStringForKey_value_table("CANCEL", "", c.table), "Elsewhere");
+        if (saved) ::setenv(c.variable, saved->c_str(), 1);
+        else ::unsetenv(c.variable);
+    }
 }
 
 TEST_F(BundleTest, LocalisationsAreTriedInOrderAndTheFirstTableDecides) {
