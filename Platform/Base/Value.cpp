@@ -81,7 +81,8 @@ std::optional<int64_t> Value::asInteger() const {
     if (auto i = std::get_if<int64_t>(&m_storage)) return *i;
     if (auto b = std::get_if<bool>(&m_storage)) return *b ? 1 : 0;
     if (auto d = std::get_if<double>(&m_storage)) {
-        if (!std::isfinite(*d)) return std::nullopt;
+        // -2^63 <= d < 2^63 (NaN fails both): outside it the conversion is undefined.
+        if (!(*d >= -0x1p63 && *d < 0x1p63)) return std::nullopt;
         return static_cast<int64_t>(*d);
     }
     return std::nullopt;

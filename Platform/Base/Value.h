@@ -99,7 +99,8 @@ public:
     bool isObject() const { return type() == Type::Object; }
 
     // Typed reads: nothing when the value is of another type (numbers convert
-    // among themselves).
+    // among themselves; a real reads as an integer, truncated, only when it
+    // lies within the integers' range).
     std::optional<bool> asBoolean() const;
     std::optional<int64_t> asInteger() const;
     std::optional<double> asReal() const;

@@ -1,6 +1,8 @@
 #include "Base/Value.h"
 #include "Testing/TestEnvironment.h"
 
+#include <limits>
+
 namespace {
 
 using namespace base;
@@ -23,6 +25,22 @@ TEST_F(ValueTest, TypedReadsRefuseOtherTypes) {
     EXPECT_EQ(Value(int64_t(7)).asReal(), 7.0);
     EXPECT_EQ(Value(true).asInteger(), 1);
     EXPECT_FALSE(Value(1.0).asString());
+}
+
+TEST_F(ValueTest, RealsReadAsIntegersOnlyWithinRange) {
+    struct Case { double real; std::optional<int64_t> integer; };
+    const Case cases[] = {
+        {2.9, 2},
+        {-2.9, -2},
+        {-9223372036854775808.0, INT64_MIN},  // -2^63 itself fits
+        {9223372036854775808.0, std::nullopt},  // 2^63 does not
+        {1e300, std::nullopt},
+        {-1e300, std::nullopt},
+        {std::numeric_limits<double>::quiet_NaN(), std::nullopt},
+        {-std::numeric_limits<double>::infinity(), std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Value(c.real).asInteger(), c.integer) << c.real;
+    EXPECT_EQ(Value(1e300).intOr(7), 7);
 }
 
 TEST_F(ValueTest, NumbersCompareByValueAndHashAlike) {
