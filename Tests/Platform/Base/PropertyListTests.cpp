@@ -20,6 +20,13 @@ std::string wrap(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>";
 }
 
+// A dictionary of `count` keys k0, k1, ... followed by `last` again.
+std::string manyKeys(int count, const std::string& last) {
+    std::string body = "<dict>";
+    for (int i = 0; i < count; ++i) body += "<key>k" + std::to_string(i) + "</key><integer>1</integer>";
+    return wrap(body + "<key>" + last + "</key><true/></dict>");
+}
+
 TEST_F(PropertyListTest, EveryKindRoundTrips) {
     Value value = Dictionary{
         {"string", "Straße & <Co> \"q\"\r\nend"},
@@ -42,6 +49,17 @@ TEST_F(PropertyListTest, EveryKindRoundTrips) {
     EXPECT_EQ(*back, value);
     // Key order is kept.
     EXPECT_EQ(back->asDictionary()->keys(), value.asDictionary()->keys());
+}
+
+TEST_F(PropertyListTest, ManyKeysKeepTheirOrder) {
+    auto value = PropertyList::parse(manyKeys(1000, "last"));
+    ASSERT_TRUE(value);
+    const Dictionary& d = *value->asDictionary();
+    ASSERT_EQ(d.size(), 1001u);
+    EXPECT_EQ(d.keys()[0], "k0");
+    EXPECT_EQ(d.keys()[999], "k999");
+    EXPECT_EQ(d.keys()[1000], "last");
+    EXPECT_EQ(d.get("k500"), Value(1));
 }
 
 TEST_F(PropertyListTest, ReadsTheClassicLayout) {
@@ -112,6 +130,8 @@ TEST_F(PropertyListTest, RefusesMalformedInputWithAReason) {
         {wrap("<string>a</string><string>b</string>"), "exactly one value"},
         {wrap(""), "exactly one value"},
         {wrap("<dict><key>a</key><integer>1</integer><key>a</key><integer>2</integer></dict>"), "repeats a key"},
+        {manyKeys(1000, "k0"), "repeats a key"},
+        {manyKeys(1000, "k999"), "repeats a key"},
         {wrap("<dict><key>a</key></dict>"), "key without a value"},
         {wrap("<dict><string>a</string><string>b</string></dict>"), "does not start with <key>"},
         {wrap("<array>text<true/></array>"), "stray text"},

@@ -63,4 +63,69 @@ TEST_F(ValueTest, DictionariesKeepInsertionOrderAndCompareWithoutIt) {
     EXPECT_EQ(nested.debugText(), "{list = (1, \"two\", <null>)}");
 }
 
+TEST_F(ValueTest, LargeDictionariesKeepOrderReplacementAndRemovalRules) {
+    // Enough keys to pass any size where a dictionary changes how it finds
+    // them, checked against a plain list after every step.
+    Dictionary d;
+    std::vector<std::pair<std::string, int>> expected;
+    auto check = [&](const Dictionary& dict, const char* step) {
+        ASSERT_EQ(dict.size(), expected.size()) << step;
+        std::vector<std::string> keys;
+        for (const auto& [k, v] : expected) {
+            keys.push_back(k);
+            ASSERT_TRUE(dict.find(k)) << step << " " << k;
+            EXPECT_EQ(dict.get(k), Value(v)) << step << " " << k;
+        }
+        EXPECT_EQ(dict.keys(), keys) << step;
+        EXPECT_FALSE(dict.contains("absent")) << step;
+    };
+    for (int i = 0; i < 100; ++i) {
+        d.set("k" + std::to_string(i), i);
+        expected.emplace_back("k" + std::to_string(i), i);
+    }
+    check(d, "filled");
+    // Setting a present key replaces its value in place.
+    d.set("k3", -3);
+    d.set("k70", -70);
+    expected[3].second = -3;
+    expected[70].second = -70;
+    check(d, "replaced");
+    // Removing moves the later keys down; they are still found, and a key
+    // set again goes to the end.
+    for (int i : {0, 50, 99, 51, 17})
+        EXPECT_TRUE(d.remove("k" + std::to_string(i))) << i;
+    EXPECT_FALSE(d.remove("k50"));
+    std::erase_if(expected, [](const auto& e) {
+        return e.first == "k0" || e.first == "k50" || e.first == "k99" || e.first == "k51" || e.first == "k17";
+    });
+    d.set("k50", 500);
+    expected.emplace_back("k50", 500);
+    check(d, "removed");
+
+    // Copies are independent of each other.
+    Dictionary copy = d;
+    copy.set("k1", 1000);
+    copy.remove("k2");
+    check(d, "after changing a copy");
+    Dictionary assigned;
+    assigned = copy;
+    EXPECT_EQ(assigned, copy);
+    EXPECT_NE(assigned, d);
+    EXPECT_EQ(assigned.get("k1"), Value(1000));
+    EXPECT_FALSE(assigned.contains("k2"));
+    Dictionary moved = std::move(copy);
+    EXPECT_EQ(moved, assigned);
+
+    // Shrinking back to a few keys keeps every rule.
+    for (size_t i = expected.size(); i > 3; --i) {
+        EXPECT_TRUE(d.remove(expected.front().first));
+        expected.erase(expected.begin());
+    }
+    check(d, "shrunk");
+    d.set("k50", 5);
+    expected.back().second = 5;
+    check(d, "shrunk and replaced");
+    EXPECT_EQ(Dictionary(d), d);
+}
+
 }  // namespace
