@@ -17,6 +17,7 @@
 //
 // Handles are cheap: every handle on one folder shares its loaded tables.
 
+#include "Base/StringsFile.h"
 #include "Base/Value.h"
 
 #include <cstdint>
@@ -87,10 +88,6 @@ private:
     explicit Bundle(std::shared_ptr<Contents> contents);
     std::shared_ptr<Contents> m_contents;
 };
-
-// Parses the text of a string table. Nothing, with the reason (and line) in
-// `error`, when it is not well-formed; a repeated key is an error.
-std::optional<Dictionary> parseStringTable(std::string_view text, std::string* error = nullptr);
 
 // Version codes of the platform SDK a host was built against.
 inline constexpr uint32_t kSDKVersionCode4 = 4;

@@ -44,6 +44,11 @@ void civilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
     y += m <= 2;
 }
 
+// The instants a property list can carry: from 0000-01-01T00:00:00Z up to,
+// not including, 10000-01-01T00:00:00Z, in seconds since the Unix epoch.
+constexpr double kFirstUnixTime = -62167219200.0;
+constexpr double kEndUnixTime = 253402300800.0;
+
 bool isLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 unsigned daysInMonth(int64_t y, unsigned m) {
@@ -474,7 +479,8 @@ std::optional<Data> PropertyList::base64Decode(std::string_view text) {
 
 std::string PropertyList::iso8601Text(Date date) {
     double unix = date.unixTime();
-    if (!std::isfinite(unix)) return {};
+    // Checked before any conversion to an integer (NaN fails too).
+    if (!(unix >= kFirstUnixTime && unix < kEndUnixTime)) return {};
     double whole = std::floor(unix);
     int64_t micros = std::llround((unix - whole) * 1e6);
     int64_t secs = static_cast<int64_t>(whole);
@@ -530,6 +536,10 @@ std::optional<Date> PropertyList::parseISO8601(std::string_view t) {
     if (i + 1 != t.size() || t[i] != 'Z') return std::nullopt;
     int64_t days = daysFromCivil(y, unsigned(mo), unsigned(d));
     double unix = double(days * 86400 + h * 3600 + mi * 60 + s) + fraction;
+    // Near the end of 9999 a double cannot hold a fraction of a second that
+    // close to the next one: it rounds up to the year 10000, which the writer
+    // refuses. Such a date is kept at the last instant a list carries.
+    if (unix >= kEndUnixTime) unix = std::nextafter(kEndUnixTime, 0.0);
     return Date::fromUnixTime(unix);
 }
 

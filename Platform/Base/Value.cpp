@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <unordered_map>
 
 namespace base {
 
@@ -13,20 +14,68 @@ Date Date::now() {
     return fromUnixTime(unix);
 }
 
+// Positions of the entries by the hash of their key; the keys themselves are
+// compared in the entries, so they are kept once.
+struct Dictionary::Index {
+    std::unordered_multimap<size_t, size_t> positions;
+};
+
+namespace {
+
+constexpr size_t kIndexedSize = 16;
+
+size_t keyHash(std::string_view key) { return std::hash<std::string_view>()(key); }
+
+}  // namespace
+
+Dictionary::Dictionary() = default;
+Dictionary::Dictionary(Dictionary&& other) noexcept = default;
+Dictionary& Dictionary::operator=(Dictionary&& other) noexcept = default;
+Dictionary::~Dictionary() = default;
+
+Dictionary::Dictionary(const Dictionary& other)
+    : m_entries(other.m_entries), m_index(other.m_index ? std::make_unique<Index>(*other.m_index) : nullptr) {}
+
+Dictionary& Dictionary::operator=(const Dictionary& other) {
+    if (this != &other) *this = Dictionary(other);
+    return *this;
+}
+
 Dictionary::Dictionary(std::initializer_list<std::pair<std::string, Value>> entries) {
     for (const auto& [k, v] : entries) set(k, v);
 }
 
+size_t Dictionary::position(std::string_view key) const {
+    if (m_index) {
+        auto [first, last] = m_index->positions.equal_range(keyHash(key));
+        for (auto it = first; it != last; ++it)
+            if (m_entries[it->second].first == key) return it->second;
+        return m_entries.size();
+    }
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].first == key) return i;
+    return m_entries.size();
+}
+
+void Dictionary::reindex() {
+    if (m_entries.size() < kIndexedSize) {
+        m_index.reset();
+        return;
+    }
+    if (!m_index) m_index = std::make_unique<Index>();
+    m_index->positions.clear();
+    m_index->positions.reserve(m_entries.size());
+    for (size_t i = 0; i < m_entries.size(); ++i) m_index->positions.emplace(keyHash(m_entries[i].first), i);
+}
+
 const Value* Dictionary::find(std::string_view key) const {
-    for (const auto& e : m_entries)
-        if (e.first == key) return &e.second;
-    return nullptr;
+    size_t i = position(key);
+    return i < m_entries.size() ? &m_entries[i].second : nullptr;
 }
 
 Value* Dictionary::find(std::string_view key) {
-    for (auto& e : m_entries)
-        if (e.first == key) return &e.second;
-    return nullptr;
+    size_t i = position(key);
+    return i < m_entries.size() ? &m_entries[i].second : nullptr;
 }
 
 const Value& Dictionary::get(std::string_view key) const {
@@ -40,17 +89,21 @@ void Dictionary::set(std::string key, Value value) {
         *existing = std::move(value);
         return;
     }
+    size_t hash = keyHash(key);
     m_entries.emplace_back(std::move(key), std::move(value));
+    if (m_index)
+        m_index->positions.emplace(hash, m_entries.size() - 1);
+    else if (m_entries.size() >= kIndexedSize)
+        reindex();
 }
 
 bool Dictionary::remove(std::string_view key) {
-    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-        if (it->first == key) {
-            m_entries.erase(it);
-            return true;
-        }
-    }
-    return false;
+    size_t i = position(key);
+    if (i == m_entries.size()) return false;
+    m_entries.erase(m_entries.begin() + long(i));
+    // Every later entry moved down one place.
+    if (m_index) reindex();
+    return true;
 }
 
 std::vector<std::string> Dictionary::keys() const {
@@ -81,7 +134,8 @@ std::optional<int64_t> Value::asInteger() const {
     if (auto i = std::get_if<int64_t>(&m_storage)) return *i;
     if (auto b = std::get_if<bool>(&m_storage)) return *b ? 1 : 0;
     if (auto d = std::get_if<double>(&m_storage)) {
-        if (!std::isfinite(*d)) return std::nullopt;
+        // -2^63 <= d < 2^63 (NaN fails both): outside it the conversion is undefined.
+        if (!(*d >= -0x1p63 && *d < 0x1p63)) return std::nullopt;
         return static_cast<int64_t>(*d);
     }
     return std::nullopt;

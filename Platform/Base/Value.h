@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,11 +36,19 @@ class Value;
 using Array = std::vector<Value>;
 using Data = std::vector<uint8_t>;
 
-// Ordered string-keyed dictionary.
+// Ordered string-keyed dictionary. Past a few entries it keeps a hash index
+// of its keys beside their order: finding or setting a key costs the same at
+// any size, so filling a dictionary (reading one from outside text) stays
+// linear in its size.
 class Dictionary {
 public:
-    Dictionary() = default;
+    Dictionary();
     Dictionary(std::initializer_list<std::pair<std::string, Value>> entries);
+    Dictionary(const Dictionary& other);
+    Dictionary(Dictionary&& other) noexcept;
+    Dictionary& operator=(const Dictionary& other);
+    Dictionary& operator=(Dictionary&& other) noexcept;
+    ~Dictionary();
 
     size_t size() const;
     bool empty() const;
@@ -60,7 +69,12 @@ public:
     friend bool operator==(const Dictionary& a, const Dictionary& b);
 
 private:
+    struct Index;
+    size_t position(std::string_view key) const;  // size() when absent
+    void reindex();
+
     std::vector<Entry> m_entries;
+    std::unique_ptr<Index> m_index;  // made once there are more than a few entries
 };
 
 class Value {
@@ -99,7 +113,8 @@ public:
     bool isObject() const { return type() == Type::Object; }
 
     // Typed reads: nothing when the value is of another type (numbers convert
-    // among themselves).
+    // among themselves; a real reads as an integer, truncated, only when it
+    // lies within the integers' range).
     std::optional<bool> asBoolean() const;
     std::optional<int64_t> asInteger() const;
     std::optional<double> asReal() const;

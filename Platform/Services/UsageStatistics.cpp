@@ -27,12 +27,19 @@ std::string UsageStatistics::sanitizedKey(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// Counters saturate rather than wrap.
+void addSaturating(int64_t& slot, int64_t value) {
+    if (__builtin_add_overflow(slot, value, &slot)) slot = value > 0 ? INT64_MAX : INT64_MIN;
+}
+
+}  // namespace
+
 void LocalUsageStatistics::addValueForScalarKey(int64_t value, std::string_view key) {
     std::string k = sanitizedKey(key);
     m_log.push_back({UsageRecord::Kind::AddScalar, k, static_cast<double>(value)});
-    int64_t& slot = m_counters.scalars[k];
-    // Counters saturate rather than wrap.
-    if (__builtin_add_overflow(slot, value, &slot)) slot = value > 0 ? INT64_MAX : INT64_MIN;
+    addSaturating(m_counters.scalars[k], value);
     changed();
 }
 
@@ -95,7 +102,7 @@ bool LocalUsageStatistics::setStoreFile(std::filesystem::path file) {
         return false;
     }
     // Counts made before the file was set are added to what it holds.
-    for (const auto& [key, value] : m_counters.scalars) existing->scalars[key] += value;
+    for (const auto& [key, value] : m_counters.scalars) addSaturating(existing->scalars[key], value);
     for (const auto& [key, values] : m_counters.distributions)
         existing->distributions[key].insert(existing->distributions[key].end(), values.begin(), values.end());
     m_counters = std::move(*existing);

@@ -14,6 +14,14 @@ std::string errorReason(const Frame& frame) {
     return {};
 }
 
+namespace {
+
+Frame errorFrame(uint32_t seq, const std::string& name, const std::string& reason) {
+    return {FrameKind::Error, seq, name, {base::Data(reason.begin(), reason.end())}};
+}
+
+}  // namespace
+
 Endpoint::Endpoint(int fd, std::vector<const ProtocolTable*> accepts, std::vector<const ProtocolTable*> sends)
     : m_fd(fd), m_accepts(std::move(accepts)), m_sends(std::move(sends)) {}
 
@@ -46,7 +54,7 @@ bool Endpoint::call(std::string name, Arguments args, ReplyHandler reply) {
     }
     Frame frame{FrameKind::Call, m_nextSeq++, std::move(name), std::move(args)};
     if (!sendFrame(frame)) return false;
-    if (signature->hasReply) m_pending[frame.seq] = {frame.name, std::move(reply)};
+    if (signature->hasReply) m_pending[frame.seq] = {frame.name, signature->replyArguments, std::move(reply)};
     return true;
 }
 
@@ -115,15 +123,15 @@ void Endpoint::handle(const Frame& frame) {
             signature ? validateArguments(signature->arguments, frame.args) : std::optional<std::string>("unknown message");
         if (refusal) {
             std::string reason = *refusal + ": " + frame.name;
-            sendFrame({FrameKind::Error, frame.seq, frame.name, {base::Data(reason.begin(), reason.end())}});
+            sendFrame(errorFrame(frame.seq, frame.name, reason));
             report(reason);
             return;
         }
         ReplyFunction reply;
         if (signature->hasReply) {
             reply = [this, seq = frame.seq, name = frame.name, types = signature->replyArguments](Arguments args) {
-                if (auto bad = validateArguments(types, args); bad && !types.empty()) {
-                    report(*bad);
+                if (auto bad = validateArguments(types, args)) {
+                    report("a reply with the wrong arguments (" + *bad + ") is not sent: " + name);
                     return;
                 }
                 sendFrame({FrameKind::Reply, seq, name, std::move(args)});
@@ -133,11 +141,21 @@ void Endpoint::handle(const Frame& frame) {
         return;
     }
     auto it = m_pending.find(frame.seq);
-    if (it == m_pending.end() || it->second.first != frame.name) return;  // late or stray: dropped
-    ReplyHandler handler = std::move(it->second.second);
+    if (it == m_pending.end() || it->second.name != frame.name) return;  // late or stray: dropped
+    PendingReply pending = std::move(it->second);
     m_pending.erase(it);
-    if (frame.kind == FrameKind::Error) report(errorReason(frame));
-    if (handler) handler(frame);
+    if (frame.kind == FrameKind::Reply) {
+        // The handler only ever sees the arguments the call's signature promises.
+        if (auto bad = validateArguments(pending.replyArguments, frame.args)) {
+            std::string reason = "a reply with the wrong arguments (" + *bad + "): " + frame.name;
+            report(reason);
+            if (pending.handler) pending.handler(errorFrame(frame.seq, frame.name, reason));
+            return;
+        }
+    } else {
+        report(errorReason(frame));
+    }
+    if (pending.handler) pending.handler(frame);
 }
 
 void Endpoint::disconnect() {

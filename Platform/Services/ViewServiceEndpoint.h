@@ -4,7 +4,10 @@
 // side accepts; a call that does not match is answered with an error frame and
 // never reaches the handler. Calls this side makes are checked against the
 // tables it may send before anything is written. Replies are matched to their
-// call by sequence number; a reply nobody waits for any more is dropped. When
+// call by sequence number and checked against the call's reply arguments, both
+// when sent and when received: a received reply that does not match reaches
+// its handler as an error frame with the reason. A reply nobody waits for any
+// more is dropped. When
 // the peer goes away, pending replies are dropped and the disconnect handler
 // runs once.
 
@@ -62,7 +65,12 @@ private:
     CallHandler m_callHandler;
     std::function<void(const std::string&)> m_errorHandler;
     std::function<void()> m_disconnectHandler;
-    std::map<uint32_t, std::pair<std::string, ReplyHandler>> m_pending;
+    struct PendingReply {
+        std::string name;
+        std::vector<ArgumentType> replyArguments;
+        ReplyHandler handler;
+    };
+    std::map<uint32_t, PendingReply> m_pending;
     uint32_t m_nextSeq = 1;
     std::vector<Frame> m_sent;
     std::vector<Frame> m_received;

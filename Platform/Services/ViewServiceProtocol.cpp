@@ -68,8 +68,12 @@ const ProtocolTable kServiceTest{
     {"_test_cancel", {}, false, {}},
     // Answers the service's state: setup done, contacts-application mode, style,
     // displayed properties, and the replies it received (one boolean each).
-    {"_test_state", {}, true, {}},
-    // Answers after `seconds` of not answering (to test late replies).
+    {"_test_state",
+     {},
+     true,
+     {ArgumentType::Boolean, ArgumentType::Integer, ArgumentType::Integer, ArgumentType::IntegerArray,
+      ArgumentType::IntegerArray}},
+    // Answers, without arguments, after `seconds` of not answering (to test late replies).
     {"_test_stall:", {ArgumentType::Integer}, true, {}},
 };
 

@@ -67,9 +67,13 @@ int main(int argc, char** argv) {
             bool value = call.args.size() == 4;
             std::string request = value ? "requestContinueAfterSelectingPerson:vcard:property:identifier:replyHandler:"
                                         : "requestContinueAfterSelectingPerson:vcard:replyHandler:";
+            // The endpoint hands on only replies that match the request's
+            // reply arguments; anything else arrives as an error frame.
             endpoint.call(request, call.args, [&](const Frame& answer) {
-                if (answer.kind == FrameKind::Reply && answer.args.size() == 1)
-                    state.replies.push_back(std::get<bool>(answer.args[0]) ? 1 : 0);
+                const bool* proceed = answer.kind == FrameKind::Reply && answer.args.size() == 1
+                                          ? std::get_if<bool>(&answer.args[0])
+                                          : nullptr;
+                if (proceed) state.replies.push_back(*proceed ? 1 : 0);
             });
         } else if (call.name == "_test_state" && reply) {
             reply({state.setUp, state.mode, state.style, state.displayedProperties, state.replies});

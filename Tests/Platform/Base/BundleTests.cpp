@@ -108,47 +108,19 @@ TEST_F(BundleTest, LocalisationsAreTriedInOrderAndTheFirstTableDecides) {
     EXPECT_EQ(bundle->localizedStringForKey_value_table("A", "x", "../en.lproj/T"), "x");
 }
 
-TEST_F(BundleTest, StringTableFormat) {
-    std::string error;
-    auto table = base::parseStringTable(
-        "\xEF\xBB\xBF/* header */\n"
-        "\"PLAIN\" = \"text\";\n"
-        "// a line comment\n"
-        "\"ESCAPES\"=\"q\\\" b\\\\ n\\n t\\t\";\n"
-        "\"UNICODE\" = \"\\u00e9 \\U2019 \\ud83d\\ude00\";\n"
-        "\"FORMAT\" = \"%@ of %d\"; \"EMPTY\" = \"\";\n",
-        &error);
-    ASSERT_TRUE(table) << error;
-    EXPECT_EQ(table->get("PLAIN"), Value("text"));
-    EXPECT_EQ(table->get("ESCAPES"), Value("q\" b\\ n\n t\t"));
-    EXPECT_EQ(table->get("UNICODE"), Value("é ’ 😀"));
-    EXPECT_EQ(table->get("FORMAT"), Value("%@ of %d"));
-    EXPECT_EQ(table->get("EMPTY"), Value(""));
-
-    struct Case { const char* text; const char* reason; };
-    const Case bad[] = {
-        {"\"A\" = \"x\"", "line 1: expected ';'"},
-        {"\"A\" \"x\";", "line 1: expected '='"},
-        {"\n\nA = \"x\";", "line 3: expected a quoted string"},
-        {"\"A\" = \"x;", "a string is not closed"},
-        {"/* open", "a comment is not closed"},
-        {"\"A\" = \"\\q\";", "an unknown escape"},
-        {"\"A\" = \"\\u12\";", "four hex digits"},
-        {"\"A\" = \"\\ud83d\";", "a lone surrogate"},
-        {"\"A\" = \"1\";\n\"A\" = \"2\";", "line 2: a key is repeated"},
-    };
-    for (const auto& c : bad) {
-        EXPECT_FALSE(base::parseStringTable(c.text, &error)) << c.text;
-        EXPECT_NE(error.find(c.reason), std::string::npos) << c.text << " gave: " << error;
-    }
-}
-
 TEST_F(BundleTest, ABrokenTableIsLoggedOnceAndCountsAsEmpty) {
-    Bundle::setDatabaseBundlePath(makeBundle({{"en.lproj/Localized.strings", "\"A\" = oops"}}));
+    Bundle::setDatabaseBundlePath(makeBundle({
+        {"en.lproj/Localized.strings", "\"A\" = oops"},
+        // Well formed, but for one byte that is not UTF-8.
+        {"en.lproj/Latin1.strings", "\"A\" = \"ok\";\n\"B\" = \"caf\xE9\";"},
+    }));
     auto bundle = Bundle::databaseBundle();
-    EXPECT_EQ(bundle->localizedStringForKey_value_table("A", "", "Localized"), "");
-    EXPECT_EQ(bundle->localizedStringForKey_value_table("A", "d", "Localized"), "d");
-    EXPECT_EQ(logs().messages().size(), 1u);
+    size_t logged = 0;
+    for (const char* table : {"Localized", "Latin1"}) {
+        EXPECT_EQ(bundle->localizedStringForKey_value_table("A", "", table), "") << table;
+        EXPECT_EQ(bundle->localizedStringForKey_value_table("A", "d", table), "d") << table;
+        EXPECT_EQ(logs().messages().size(), ++logged) << table;
+    }
 }
 
 TEST_F(BundleTest, HostIdentityAndVersion) {

@@ -5,6 +5,7 @@
 #include "Testing/TestEnvironment.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -34,6 +35,26 @@ TEST_F(CountriesTests, DisplayNamesInALocale) {
     EXPECT_EQ(Countries::displayName("zz", "en_US"), "");
     EXPECT_EQ(Countries::displayName("usa", "en_US"), "");
     EXPECT_EQ(Countries::displayName("", "en_US"), "");
+}
+
+class CountriesThreadedTests : public testing_support::KRTest {};
+
+TEST_F(CountriesThreadedTests, TheFirstUseFromSeveralThreadsAnswersAlike) {
+    // The process reset before each test empties the list of codes, so these
+    // threads race to make it.
+    std::vector<std::string> names(8);
+    std::vector<size_t> counts(8);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < names.size(); ++t)
+        threads.emplace_back([&, t] {
+            names[t] = Countries::displayName(t % 2 ? "de" : "DE", std::string("en_US"));
+            counts[t] = Countries::isoCountryCodes().size();
+        });
+    for (auto& thread : threads) thread.join();
+    for (size_t t = 0; t < names.size(); ++t) {
+        EXPECT_EQ(names[t], "Germany") << t;
+        EXPECT_EQ(counts[t], Countries::isoCountryCodes().size()) << t;
+    }
 }
 
 class IndexedCollationTests : public testing_support::KRTest {};

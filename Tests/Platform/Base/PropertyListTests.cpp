@@ -3,6 +3,7 @@
 #include "Testing/TestEnvironment.h"
 
 #include <fstream>
+#include <limits>
 
 using base::Array;
 using base::Data;
@@ -17,6 +18,13 @@ class PropertyListTest : public testing_support::KRTest {};
 
 std::string wrap(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>";
+}
+
+// A dictionary of `count` keys k0, k1, ... followed by `last` again.
+std::string manyKeys(int count, const std::string& last) {
+    std::string body = "<dict>";
+    for (int i = 0; i < count; ++i) body += "<key>k" + std::to_string(i) + "</key><integer>1</integer>";
+    return wrap(body + "<key>" + last + "</key><true/></dict>");
 }
 
 TEST_F(PropertyListTest, EveryKindRoundTrips) {
@@ -41,6 +49,17 @@ TEST_F(PropertyListTest, EveryKindRoundTrips) {
     EXPECT_EQ(*back, value);
     // Key order is kept.
     EXPECT_EQ(back->asDictionary()->keys(), value.asDictionary()->keys());
+}
+
+TEST_F(PropertyListTest, ManyKeysKeepTheirOrder) {
+    auto value = PropertyList::parse(manyKeys(1000, "last"));
+    ASSERT_TRUE(value);
+    const Dictionary& d = *value->asDictionary();
+    ASSERT_EQ(d.size(), 1001u);
+    EXPECT_EQ(d.keys()[0], "k0");
+    EXPECT_EQ(d.keys()[999], "k999");
+    EXPECT_EQ(d.keys()[1000], "last");
+    EXPECT_EQ(d.get("k500"), Value(1));
 }
 
 TEST_F(PropertyListTest, ReadsTheClassicLayout) {
@@ -77,12 +96,24 @@ TEST_F(PropertyListTest, DatesInISO8601) {
         {"1604-03-01T12:00:00Z", -12522945600},   // before the Unix epoch, leap century
         {"2024-02-29T23:59:59Z", 730943999},
         {"2001-01-01T00:00:00.25Z", 0.25},
+        {"0000-01-01T00:00:00Z", -63145526400},   // the first and last second a list can carry
+        {"9999-12-31T23:59:59Z", 252423993599},
     };
     for (const auto& c : cases) {
         auto date = PropertyList::parseISO8601(c.text);
         ASSERT_TRUE(date) << c.text;
         EXPECT_DOUBLE_EQ(date->secondsSinceReferenceDate, c.seconds) << c.text;
         EXPECT_EQ(PropertyList::iso8601Text(*date), c.text);
+    }
+    // A fraction of the last second of 9999 can round up to the year 10000 in
+    // a double; what the reader answers, the writer still writes.
+    for (const char* last : {"9999-12-31T23:59:59.9999999Z", "9999-12-31T23:59:59.99999999999999999999Z"}) {
+        std::string error;
+        auto value = PropertyList::parse(wrap(std::string("<date>") + last + "</date>"), &error);
+        ASSERT_TRUE(value) << error;
+        auto text = PropertyList::serialize(*value, &error);
+        ASSERT_TRUE(text) << last << ": " << error;
+        EXPECT_NE(text->find("<date>9999-12-31T23:59:59.99"), std::string::npos) << *text;
     }
     for (const char* bad : {"2023-02-29T00:00:00Z", "2001-13-01T00:00:00Z", "2001-01-01T24:00:00Z",
                             "2001-01-01 00:00:00Z", "2001-01-01T00:00:00", "2001-01-01T00:00:00.Z",
@@ -99,6 +130,8 @@ TEST_F(PropertyListTest, RefusesMalformedInputWithAReason) {
         {wrap("<string>a</string><string>b</string>"), "exactly one value"},
         {wrap(""), "exactly one value"},
         {wrap("<dict><key>a</key><integer>1</integer><key>a</key><integer>2</integer></dict>"), "repeats a key"},
+        {manyKeys(1000, "k0"), "repeats a key"},
+        {manyKeys(1000, "k999"), "repeats a key"},
         {wrap("<dict><key>a</key></dict>"), "key without a value"},
         {wrap("<dict><string>a</string><string>b</string></dict>"), "does not start with <key>"},
         {wrap("<array>text<true/></array>"), "stray text"},
@@ -155,6 +188,16 @@ TEST_F(PropertyListTest, WriterRefusesWhatAListCannotCarry) {
         {Dictionary{{"k", std::string("bell\x07")}}, "text that XML cannot carry"},
         {Dictionary{{std::string("\xff\xfe"), 1}}, "text that XML cannot carry"},
         {Date{1e15}, "outside the years"},
+        // Dates records and stored values take, far outside any calendar.
+        {Date{1e300}, "outside the years"},
+        {Date{-1e300}, "outside the years"},
+        {Date{9.2233720368547758e18}, "outside the years"},
+        {Date{-9.2233720368547758e18}, "outside the years"},
+        {Date{std::numeric_limits<double>::quiet_NaN()}, "outside the years"},
+        {Date{std::numeric_limits<double>::infinity()}, "outside the years"},
+        {Date{-std::numeric_limits<double>::infinity()}, "outside the years"},
+        {Array{Date::fromUnixTime(-62167219200.0 - 0.5)}, "outside the years"},  // half a second before year 0
+        {Array{Date::fromUnixTime(253402300800.0)}, "outside the years"},        // year 10000
     };
     for (const auto& c : cases) {
         std::string error;

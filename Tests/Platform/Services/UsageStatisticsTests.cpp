@@ -64,6 +64,27 @@ TEST_F(UsageStatisticsTest, MalformedLinesAreLeftOutAndAddsSaturate) {
     EXPECT_EQ(usage.scalar("big"), INT64_MAX);
 }
 
+TEST_F(UsageStatisticsTest, CountsMadeBeforeTheFileSaturateWhenMerged) {
+    struct Case { int64_t stored; int64_t counted; int64_t merged; };
+    const Case cases[] = {
+        {INT64_MAX - 1, 5, INT64_MAX},
+        {INT64_MAX, INT64_MAX, INT64_MAX},
+        {INT64_MIN + 1, -5, INT64_MIN},
+        {INT64_MIN, INT64_MIN, INT64_MIN},
+        {INT64_MAX, INT64_MIN, -1},
+        {40, 2, 42},
+    };
+    for (const Case& c : cases) {
+        auto file = tempDir().path() / "usage.txt";
+        std::ofstream(file) << "s count " << c.stored << "\n";
+        LocalUsageStatistics usage;
+        usage.addValueForScalarKey(c.counted, "count");
+        ASSERT_TRUE(usage.setStoreFile(file));
+        EXPECT_EQ(usage.scalar("count"), c.merged) << c.stored << " + " << c.counted;
+        EXPECT_EQ(LocalUsageStatistics::readFile(file)->scalars.at("count"), c.merged);
+    }
+}
+
 TEST_F(UsageStatisticsTest, UnwritableFileIsReportedNotHidden) {
     auto dir = tempDir().path() / "not-a-file";
     std::filesystem::create_directory(dir);

@@ -86,6 +86,67 @@ TEST_F(ViewServiceTest, RepliesMatchTheirCallAndLateOnesAreDropped) {
     EXPECT_EQ(answers.size(), 2u);
 }
 
+TEST_F(ViewServiceTest, RepliesWithTheWrongArgumentsAreRefused) {
+    struct Case { const char* call; Arguments callArgs; Arguments reply; bool accepted; };
+    const Case cases[] = {
+        {kChoose, {int64_t(1), base::Data{}}, {true}, true},
+        {kChoose, {int64_t(1), base::Data{}}, {int64_t(1)}, false},
+        {kChoose, {int64_t(1), base::Data{}}, {}, false},
+        {kChoose, {int64_t(1), base::Data{}}, {true, true}, false},
+        {kChooseValue, {int64_t(1), base::Data{}, int64_t(3), int64_t(0)}, {base::Data{1}}, false},
+        {kChooseValue, {int64_t(1), base::Data{}, int64_t(3), int64_t(0)}, {std::vector<int64_t>{1}}, false},
+    };
+    for (const Case& c : cases) {
+        EndpointPair pair;
+        std::vector<std::string> serviceErrors;
+        pair.service->setErrorHandler([&](const std::string& e) { serviceErrors.push_back(e); });
+        std::optional<Frame> call, answer;
+        pair.host->setCallHandler([&](const Frame& f, Endpoint::ReplyFunction) { call = f; });
+        ASSERT_TRUE(pair.service->call(c.call, c.callArgs, [&](const Frame& f) { answer = f; }));
+        pair.host->pump(1.0);
+        ASSERT_TRUE(call);
+        // A peer that bypasses its own checks.
+        ASSERT_TRUE(pair.host->sendFrame({FrameKind::Reply, call->seq, call->name, c.reply}));
+        pair.service->pump(1.0);
+
+        ASSERT_TRUE(answer) << c.call;
+        EXPECT_EQ(pair.service->pendingReplyCount(), 0u);
+        if (c.accepted) {
+            EXPECT_EQ(answer->kind, FrameKind::Reply);
+            EXPECT_EQ(answer->args, c.reply);
+            EXPECT_TRUE(serviceErrors.empty());
+        } else {
+            EXPECT_EQ(answer->kind, FrameKind::Error);
+            EXPECT_NE(errorReason(*answer).find("a reply with the wrong arguments"), std::string::npos)
+                << errorReason(*answer);
+            ASSERT_EQ(serviceErrors.size(), 1u);
+            EXPECT_EQ(serviceErrors[0], errorReason(*answer));
+        }
+    }
+
+    // Answers this side gives are checked against the call's reply arguments
+    // too, also for calls that answer with a fixed set of them.
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
+    Endpoint client(fds[0], {}, {&serviceTestProtocol()});
+    Endpoint service(fds[1], {&serviceTestProtocol()}, {});
+    std::vector<std::string> errors;
+    service.setErrorHandler([&](const std::string& e) { errors.push_back(e); });
+    std::vector<Endpoint::ReplyFunction> replies;
+    service.setCallHandler([&](const Frame&, Endpoint::ReplyFunction reply) { replies.push_back(std::move(reply)); });
+    ASSERT_TRUE(client.call("_test_state", {}));
+    ASSERT_TRUE(client.call("_test_stall:", {int64_t(1)}));
+    service.pump(1.0);
+    ASSERT_EQ(replies.size(), 2u);
+    replies[0]({true});
+    replies[1]({true});
+    EXPECT_EQ(errors.size(), 2u);
+    EXPECT_TRUE(service.framesSent().empty());
+    replies[0]({true, int64_t(0), int64_t(0), std::vector<int64_t>{}, std::vector<int64_t>{}});
+    replies[1]({});
+    EXPECT_EQ(service.framesSent().size(), 2u);
+}
+
 TEST_F(ViewServiceTest, EachSideRefusesWhatItsTablesDoNotHold) {
     EndpointPair pair;
     std::vector<std::string> hostErrors, serviceErrors;
@@ -181,6 +242,35 @@ TEST_F(ViewServiceProcessTest, RoundTripWithTheServiceProcess) {
     EXPECT_EQ(std::get<int64_t>(state->args[2]), 1);
     EXPECT_EQ(std::get<std::vector<int64_t>>(state->args[3]), (std::vector<int64_t>{3, 4}));
     EXPECT_EQ(std::get<std::vector<int64_t>>(state->args[4]), (std::vector<int64_t>{1, 0}));
+}
+
+TEST_F(ViewServiceProcessTest, TheServiceSurvivesAReplyOfTheWrongType) {
+    auto client = connect(withTestChannel());
+    ASSERT_TRUE(client);
+    int requests = 0;
+    client->setHostCallHandler([&](const Frame& call, Endpoint::ReplyFunction reply) {
+        ++requests;
+        if (call.name == kChoose)  // bypasses this side's checks
+            client->endpoint().sendFrame({FrameKind::Reply, call.seq, call.name, {int64_t(1)}});
+        else if (reply)
+            reply({true});
+    });
+    bool lost = false;
+    client->setDisconnectHandler([&] { lost = true; });
+    EXPECT_TRUE(client->send("_test_choosePerson:vcard:", {int64_t(12), base::Data{'B'}}));
+    EXPECT_TRUE(client->send("_test_choosePerson:vcard:property:identifier:",
+                             {int64_t(12), base::Data{'B'}, int64_t(3), int64_t(0)}));
+    for (int i = 0; i < 50 && requests < 2; ++i) client->processIncoming(0.2);
+    ASSERT_EQ(requests, 2);
+
+    std::optional<Frame> state;
+    client->send("_test_state", {}, [&](const Frame& f) { state = f; });
+    for (int i = 0; i < 50 && !state && !lost; ++i) client->processIncoming(0.2);
+    EXPECT_FALSE(lost);
+    ASSERT_TRUE(state);
+    ASSERT_EQ(state->kind, FrameKind::Reply);
+    // Only the well-formed answer counts.
+    EXPECT_EQ(std::get<std::vector<int64_t>>(state->args.at(4)), (std::vector<int64_t>{1}));
 }
 
 TEST_F(ViewServiceProcessTest, TestChannelIsClosedUnlessAskedFor) {
