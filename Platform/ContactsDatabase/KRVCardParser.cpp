@@ -152,7 +152,8 @@ private:
             return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
         });
     }
-    // Ends at a line feed, a carriage return or both. The line last looked at
+    // Ends at a line feed, a carriage return or carriage returns and a line
+    // feed. The line last looked at
     // (each is looked at once more after the line before it) and the next
     // line feed are remembered, so that no byte is searched twice over.
     bool physicalLine(std::string_view& out) {
@@ -173,7 +174,13 @@ private:
         m_lastStart = m_position;
         out = m_last = m_text.substr(m_position, end - m_position);
         m_position = end;
-        if (m_position < m_text.size() && m_text[m_position] == '\r') ++m_position;
+        if (m_position < m_text.size() && m_text[m_position] == '\r') {
+            // Carriage returns before a line feed end one line with it (some
+            // phones write CR CR LF); a carriage return alone ends one line.
+            size_t after = m_position + 1;
+            while (after < m_text.size() && m_text[after] == '\r') ++after;
+            m_position = after < m_text.size() && m_text[after] == '\n' ? after : m_position + 1;
+        }
         if (m_position < m_text.size() && m_text[m_position] == '\n') ++m_position;
         m_lastEnd = m_position;
         return true;

@@ -206,12 +206,14 @@ TEST_F(KRVCardTests, ReadsEveryKindOfLineEnd) {
     // lines in several properties of a card, and no end after the last line.
     const std::string card =
         "BEGIN:VCARD|VERSION:2.1|N;ENCODING=QUOTED-PRINTABLE:Doe;Jo=|hn;;;|NOTE:one|  two|item1.EMAIL:a@exa| mple.com|"
-        "item1.X-ABLABEL:Cl|\tub|TEL;CELL:1|END:VCARD|BEGIN:VCARD|N:Second;;;;|END:VCARD";
+        "item1.X-ABLABEL:Cl|\tub|TEL;CELL:1|PHOTO;ENCODING=b;TYPE=JPEG:/9j/| 4AAQ|END:VCARD|BEGIN:VCARD|N:Second;;;;|END:VCARD";
     struct Case {
         const char* name;
         std::vector<std::string> ends;  // used in turn
     };
-    const Case cases[] = {{"LF", {"\n"}}, {"CRLF", {"\r\n"}}, {"CR", {"\r"}}, {"mixed", {"\r\n", "\n", "\r"}}};
+    const Case cases[] = {{"LF", {"\n"}}, {"CRLF", {"\r\n"}}, {"CR", {"\r"}},
+                          // Written by some phones.
+                          {"CR CR LF", {"\r\r\n"}}, {"mixed", {"\r\n", "\n", "\r", "\r\r\n"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string data;
@@ -229,6 +231,8 @@ TEST_F(KRVCardTests, ReadsEveryKindOfLineEnd) {
         EXPECT_EQ(f.note, "one two");
         EXPECT_EQ(f.emails, (std::vector<KRVCardLabeledValue>{{"Club", "a@example.com"}}));
         EXPECT_EQ(f.phones, (std::vector<KRVCardLabeledValue>{{"_$!<Mobile>!$_", "1"}}));
+        EXPECT_EQ(f.photo, (base::Data{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10}));
+        EXPECT_TRUE(f.unknownProperties.empty());
         EXPECT_EQ(parser->people()[1]->fields().lastName, "Second");
         EXPECT_EQ(parser->skippedLineCount(), 0u);
     }
