@@ -81,6 +81,14 @@ struct Property {
     uint32_t firstParameter = 0, parameterCount = 0;
 };
 
+bool parseContentLine(std::string_view line, Property& property, std::vector<Parameter>& parameters, CardStorage& storage);
+
+// BEGIN:VCARD or END:VCARD in any case; `prefix` is "BEGIN:" or "END:".
+bool isCardLine(std::string_view line, std::string_view prefix) {
+    return !line.empty() && upperChar(line[0]) == prefix[0] && startsWithNoCase(line, prefix) &&
+           equalsNoCase(line.substr(prefix.size()), "VCARD");
+}
+
 // Hands out unfolded logical lines.
 class LineReader {
 public:
@@ -113,29 +121,28 @@ public:
             buffer.append(piece);
             line = buffer;
         };
-        // What the property's head says of its encoding, looked at only when
-        // a following line could continue it.
-        int quotedPrintable = -1, base64 = -1;
-        auto head = [&] { return physical.substr(0, physical.find(':')); };
-        auto isQuotedPrintable = [&] {
-            if (quotedPrintable < 0) quotedPrintable = containsNoCase(head(), "QUOTED-PRINTABLE");
-            return quotedPrintable == 1;
-        };
-        auto isBase64 = [&] {
-            if (base64 < 0) base64 = containsNoCase(head(), "ENCODING=B");
-            return base64 == 1;
+        // What the property's head says of its encoding, read from its
+        // parsed parameters once the head has been read whole (it ends at the
+        // first colon outside quotes and may be folded itself). Looked at only
+        // when a following line could continue the property.
+        Encoding encoding = Encoding::Unknown;
+        HeadScan scan;
+        auto headEncoding = [&] {
+            if (encoding == Encoding::Unknown && scan.findEnd(line)) encoding = encodingOfHead(line.substr(0, scan.end + 1));
+            return encoding;
         };
         while (m_position < m_text.size()) {
             size_t save = m_position;
             std::string_view following;
             physicalLine(following);
-            if (!line.empty() && line.back() == '=' && isQuotedPrintable()) {
-                // A soft line break of quoted-printable text (vCard 2.1).
+            if (!line.empty() && line.back() == '=' && headEncoding() == Encoding::QuotedPrintable && !isCardLine(following, "END:")) {
+                // A soft line break of quoted-printable text (vCard 2.1);
+                // one before the card's end ends the value.
                 append("\n");
                 append(following);
             } else if (!following.empty() && (following[0] == ' ' || following[0] == '\t')) {
                 append(following.substr(1));
-            } else if (!following.empty() && isBase64Line(following) && isBase64()) {
+            } else if (!following.empty() && isBase64Line(following) && headEncoding() == Encoding::Base64) {
                 // vCard 2.1 writers that do not indent their base64 lines.
                 append(following);
             } else {
@@ -147,6 +154,37 @@ public:
     }
 
 private:
+    enum class Encoding { Unknown, QuotedPrintable, Base64, Other };
+    // Finds the end of a head as it grows, looking at each byte once.
+    struct HeadScan {
+        size_t end = std::string_view::npos, scanned = 0;
+        bool quoted = false, inParameters = false;
+        bool findEnd(std::string_view line) {
+            for (; end == std::string_view::npos && scanned < line.size(); ++scanned) {
+                char c = line[scanned];
+                if (c == '"' && inParameters) quoted = !quoted;
+                else if (!quoted && c == ';') inParameters = true;
+                else if (!quoted && c == ':') end = scanned;
+            }
+            return end != std::string_view::npos;
+        }
+    };
+    // `head` runs up to and with its colon.
+    Encoding encodingOfHead(std::string_view head) {
+        Property property;
+        m_headParameters.clear();
+        Encoding encoding = Encoding::Other;
+        if (parseContentLine(head, property, m_headParameters, m_headStorage)) {
+            for (const Parameter& parameter : m_headParameters) {
+                if (!equalsNoCase(parameter.name, "ENCODING")) continue;
+                if (equalsNoCase(parameter.value, "QUOTED-PRINTABLE")) encoding = Encoding::QuotedPrintable;
+                else if (equalsNoCase(parameter.value, "B") || equalsNoCase(parameter.value, "BASE64")) encoding = Encoding::Base64;
+                break;
+            }
+        }
+        m_headStorage.clear();
+        return encoding;
+    }
     static bool isBase64Line(std::string_view s) {
         return std::all_of(s.begin(), s.end(), [](char c) {
             return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
@@ -192,6 +230,8 @@ private:
     size_t m_lineFeed = 0;  // of the line at m_position or later; npos when there is none
     size_t m_lastStart = std::string_view::npos, m_lastEnd = 0;
     std::string_view m_last;
+    std::vector<Parameter> m_headParameters;
+    CardStorage m_headStorage;
 };
 
 bool isNameCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'; }
@@ -774,9 +814,6 @@ base::RefPtr<KRVCardParser> KRVCardParser::initWithData(const base::Data& data, 
         parameters.clear();
         storage.clear();
         inCard = false;
-    };
-    auto isCardLine = [](std::string_view line, std::string_view prefix) {
-        return upperChar(line[0]) == prefix[0] && startsWithNoCase(line, prefix) && equalsNoCase(line.substr(prefix.size()), "VCARD");
     };
     while (reader.next(line, buffer, folded, tooLong)) {
         if (tooLong) {

@@ -1,6 +1,8 @@
 #include "ContactsDatabase/KRVCardParser.h"
 #include "ContactsDatabase/KRVCardRecord.h"
 
+#include "Base/StringUtilities.h"
+
 #include "Testing/TestEnvironment.h"
 
 #include <random>
@@ -102,6 +104,42 @@ TEST_F(KRVCardTests, RoundTripKeepsEverythingInBothModes) {
         // And a second trip is stable byte for byte.
         EXPECT_EQ(text(KRVCardRecord::create(back)->vCardRepresentationForMode(mode)), text(card));
     }
+}
+
+// People whose cards once came back changed or merged with the next card.
+std::vector<std::pair<const char*, KRVCardFields>> trickyPeople() {
+    std::vector<std::pair<const char*, KRVCardFields>> people;
+    KRVCardFields profile;
+    profile.lastName = "Profile";
+    // In vCard 2.1 the address is quoted-printable and its soft break falls
+    // just before "EMAIL:"; the service's colon is quoted in the head.
+    profile.socialProfiles = {{std::nullopt, base::Dictionary{{"url", "éxxEMAIL:someone@example.com"}, {"service", "a:b"}}}};
+    people.emplace_back("a colon in a social profile's service", profile);
+    return people;
+}
+
+TEST_F(KRVCardTests, TrickyPeopleComeBackAsTheyWereInBothModes) {
+    KRVCardFields next;
+    next.lastName = "Next";
+    for (const auto& [name, person] : trickyPeople()) {
+        for (int mode : {1, 0}) {
+            SCOPED_TRACE(std::string(name) + (mode ? " 3.0" : " 2.1"));
+            base::Data data = KRVCardRecord::vCardRepresentationOfRecords({KRVCardRecord::create(person), KRVCardRecord::create(next)}, mode);
+            EXPECT_TRUE(base::isValidUTF8(text(data)));
+            base::RefPtr<KRVCardParser> parser = KRVCardParser::initWithData(data);
+            ASSERT_TRUE(parser);
+            ASSERT_EQ(parser->people().size(), 2u) << text(data);
+            expectSameFields(parser->people()[0]->fields(), person);
+            EXPECT_EQ(parser->people()[1]->fields().lastName, "Next");
+            EXPECT_EQ(parser->skippedLineCount(), 0u);
+        }
+    }
+}
+
+TEST_F(KRVCardTests, Version21SoftBreakCanStartALineWithAPropertyName) {
+    // The fixture above reaches the case it is meant for.
+    std::string v21 = text(KRVCardRecord::create(trickyPeople()[0].second)->vCardRepresentationForMode(0));
+    EXPECT_NE(v21.find("=\r\nEMAIL:someone@example.com\r\n"), std::string::npos) << v21;
 }
 
 TEST_F(KRVCardTests, WritesWhatReceiversOfEachVersionExpect) {
@@ -234,6 +272,45 @@ TEST_F(KRVCardTests, ReadsEveryKindOfLineEnd) {
         EXPECT_EQ(f.photo, (base::Data{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10}));
         EXPECT_TRUE(f.unknownProperties.empty());
         EXPECT_EQ(parser->people()[1]->fields().lastName, "Second");
+        EXPECT_EQ(parser->skippedLineCount(), 0u);
+    }
+}
+
+TEST_F(KRVCardTests, ReadsTheEncodingFromTheWholeHead) {
+    // Whether a line's end is a quoted-printable soft break, or unindented
+    // base64 lines follow, is read from the parameters of the head up to its
+    // first colon outside quotes, even when the head is folded. A soft break
+    // never joins the card's end.
+    struct Case {
+        const char* name;
+        const char* properties;  // of the first card, which has N:One;;;;
+        const char* note;
+        size_t photoSize;
+        size_t phones;
+    };
+    const Case cases[] = {
+        {"quoted colon, continued by BEGIN", "NOTE;TYPE=\"a:b\";ENCODING=QUOTED-PRINTABLE:x=\r\nBEGIN:VCARD\r\n", "xBEGIN:VCARD", 0, 0},
+        {"quoted colon, continued by a property", "NOTE;TYPE=\"a:b\";QUOTED-PRINTABLE:x=\r\nTEL:1\r\n", "xTEL:1", 0, 0},
+        {"folded head", "NOTE;ENCODING=QUOTED-PRI\r\n NTABLE:x=\r\ny\r\n", "xy", 0, 0},
+        {"soft break before the end", "NOTE;ENCODING=QUOTED-PRINTABLE:x=\r\n", "x", 0, 0},
+        {"folded head, soft break before the end", "NOTE;ENCODING=QUOTED-PRI\r\n NTABLE:x=\r\n", "x", 0, 0},
+        {"encoding named in another parameter", "NOTE;X-WAS=QUOTED-PRINTABLE:x=\r\nTEL:1\r\n", "x=", 0, 1},
+        {"base64 after a quoted colon", "PHOTO;TYPE=\"x:y\";ENCODING=b:/9j/\r\n4AAQ\r\n", "", 6, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string data = std::string("BEGIN:VCARD\r\nVERSION:2.1\r\nN:One;;;;\r\n") + c.properties +
+                           "END:VCARD\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nN:Two;;;;\r\nEND:VCARD\r\n";
+        base::RefPtr<KRVCardParser> parser = KRVCardParser::initWithData(bytes(data));
+        ASSERT_TRUE(parser);
+        ASSERT_EQ(parser->people().size(), 2u);
+        const KRVCardFields& f = parser->people()[0]->fields();
+        EXPECT_EQ(f.lastName, "One");
+        EXPECT_EQ(f.note, c.note);
+        EXPECT_EQ(f.photo.size(), c.photoSize);
+        EXPECT_EQ(f.phones.size(), c.phones);
+        EXPECT_TRUE(f.unknownProperties.empty());
+        EXPECT_EQ(parser->people()[1]->fields().lastName, "Two");
         EXPECT_EQ(parser->skippedLineCount(), 0u);
     }
 }
