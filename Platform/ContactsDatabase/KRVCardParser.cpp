@@ -570,10 +570,11 @@ public:
                     break;
             }
         }
-        if (!haveName && !formattedName.empty()) {
-            if (formattedName == m_fields->organization) m_fields->kind = 1;
-            else m_fields->firstName = std::move(formattedName);
-        }
+        // A card without a name shows its organisation as its formatted name,
+        // whether it is a person's or an organisation's: the kind is read
+        // from its marker (X-ABSHOWAS, KIND) alone.
+        if (!haveName && !formattedName.empty() && formattedName != m_fields->organization)
+            m_fields->firstName = std::move(formattedName);
     }
 
 private:

@@ -115,6 +115,15 @@ std::vector<std::pair<const char*, KRVCardFields>> trickyPeople() {
     // just before "EMAIL:"; the service's colon is quoted in the head.
     profile.socialProfiles = {{std::nullopt, base::Dictionary{{"url", "éxxEMAIL:someone@example.com"}, {"service", "a:b"}}}};
     people.emplace_back("a colon in a social profile's service", profile);
+    // The writer shows the organisation as the formatted name of both.
+    KRVCardFields employee;
+    employee.organization = "Acme";
+    employee.jobTitle = "Buyer";
+    people.emplace_back("a person with an organisation and no name", employee);
+    KRVCardFields company;
+    company.organization = "Acme";
+    company.kind = 1;
+    people.emplace_back("an organisation", company);
     return people;
 }
 
