@@ -74,4 +74,33 @@ std::span<const std::string_view> typesForLabel(LabelKind kind, std::string_view
     return {};
 }
 
+namespace {
+constexpr std::pair<std::string_view, std::string_view> kSchemes[] = {
+    {"AIM", "aim"},     {"Jabber", "xmpp"}, {"MSN", "msnim"},   {"Yahoo", "ymsgr"},      {"ICQ", "icq"},
+    {"Skype", "skype"}, {"QQ", "qq"},       {"GaduGadu", "gg"}, {"GoogleTalk", "gtalk"}, {"Facebook", "fb"}};
+}  // namespace
+
+std::string_view schemeForService(std::string_view service) {
+    for (const auto& [name, scheme] : kSchemes)
+        if (name == service) return scheme;
+    return "x-im";
+}
+
+std::string_view serviceForScheme(std::string_view scheme) {
+    for (const auto& [name, s] : kSchemes)
+        if (s == scheme) return name;
+    return {};
+}
+
+std::string_view schemeOfAddress(std::string_view address) {
+    auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (address.empty() || !isLetter(address[0])) return {};
+    for (size_t i = 1; i < address.size(); ++i) {
+        char c = address[i];
+        if (c == ':') return address.substr(0, i);
+        if (!isLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return {};
+    }
+    return {};
+}
+
 }  // namespace kr_vcard

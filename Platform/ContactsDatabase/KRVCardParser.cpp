@@ -346,13 +346,6 @@ std::optional<base::Date> parseDate(std::string_view text) {
     return KRVCardDateFromDay(year, month, dayOfMonth);
 }
 
-const std::map<std::string, std::string, std::less<>>& imServiceForScheme() {
-    static const std::map<std::string, std::string, std::less<>> map = {
-        {"aim", "AIM"},   {"xmpp", "Jabber"},  {"msnim", "MSN"},    {"ymsgr", "Yahoo"},        {"icq", "ICQ"},
-        {"skype", "Skype"}, {"qq", "QQ"},      {"gg", "GaduGadu"},  {"gtalk", "GoogleTalk"},   {"fb", "Facebook"}};
-    return map;
-}
-
 const std::map<std::string, std::string, std::less<>>& imServiceForProperty() {
     static const std::map<std::string, std::string, std::less<>> map = {
         {"X-AIM", "AIM"}, {"X-JABBER", "Jabber"}, {"X-MSN", "MSN"}, {"X-YAHOO", "Yahoo"}, {"X-ICQ", "ICQ"},
@@ -712,24 +705,19 @@ private:
     }
     void addInstantMessage(const Property& p) {
         std::string text = textValue(p);
-        std::string service, username;
+        std::string service, scheme;
         auto byName = imServiceForProperty().find(p.name);
         if (byName != imServiceForProperty().end()) {
             service = byName->second;
-            username = std::move(text);
         } else {
-            size_t colon = text.find(':');
-            if (colon != std::string::npos) {
-                std::string scheme = text.substr(0, colon);
-                std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](char c) { return char(std::tolower(uint8_t(c))); });
-                auto known = imServiceForScheme().find(scheme);
-                if (known != imServiceForScheme().end()) service = known->second;
-                username = text.substr(colon + 1);
-            } else {
-                username = std::move(text);
-            }
+            scheme = schemeOfAddress(text);
+            std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](char c) { return char(std::tolower(uint8_t(c))); });
+            service = serviceForScheme(scheme);
         }
         if (const Parameter* type = parameter(p, "X-SERVICE-TYPE")) service = type->value;
+        // The scheme the service is written with is dropped; any other stays
+        // part of the address.
+        std::string username = !scheme.empty() && scheme == schemeForService(service) ? text.substr(scheme.size() + 1) : std::move(text);
         static const base::Dictionary kAllKeys{{"username", {}}, {"service", {}}};
         base::Dictionary im = kAllKeys;
         *im.find("username") = std::move(username);

@@ -355,22 +355,23 @@ private:
     void instantMessage(const KRVCardLabeledValue& v) {
         const base::Dictionary* im = v.value.asDictionary();
         if (!im) return;
-        static constexpr std::pair<std::string_view, std::string_view> kSchemes[] = {
-            {"AIM", "aim"},     {"Jabber", "xmpp"}, {"MSN", "msnim"},   {"Yahoo", "ymsgr"},      {"ICQ", "icq"},
-            {"Skype", "skype"}, {"QQ", "qq"},       {"GaduGadu", "gg"}, {"GoogleTalk", "gtalk"}, {"Facebook", "fb"}};
         std::string_view service = stringOf(im->find("service"));
-        std::string_view scheme = "x-im";
-        for (const auto& [name, s] : kSchemes)
-            if (name == service) scheme = s;
+        std::string_view username = stringOf(im->find("username"));
+        // An address that carries a scheme of its own is written as it is.
+        std::string_view scheme = schemeForService(service);
+        std::string_view ownScheme = schemeOfAddress(username);
+        if (!ownScheme.empty() && upperASCII(ownScheme) != upperASCII(scheme)) scheme = {};
         m_name = "IMPP";
         if (!service.empty()) {
             m_name += ";X-SERVICE-TYPE=";
             parameterValue(service, m_name);
         }
         labeled(m_name, LabelKind::Generic, v, {}, [&] {
-            escape(scheme);
-            put(':');
-            escape(stringOf(im->find("username")));
+            if (!scheme.empty()) {
+                escape(scheme);
+                put(':');
+            }
+            escape(username);
         });
     }
     void socialProfile(const KRVCardLabeledValue& v) {

@@ -231,6 +231,42 @@ TEST_F(KRVCardTests, ReadsCardsAsOtherProgramsWriteThem) {
     EXPECT_EQ(v40.unknownProperties[0].value, "urn:uuid:1");
 }
 
+TEST_F(KRVCardTests, InstantMessageAddressesKeepTheirScheme) {
+    // A scheme other than the one the service is written with stays part of
+    // the address and is written back as it came.
+    struct Case {
+        const char* line;
+        const char* username;
+        const char* service;  // "" for none
+        const char* written;
+    };
+    const Case cases[] = {
+        {"IMPP;X-SERVICE-TYPE=Prosody:xmpp:someone@example.org", "xmpp:someone@example.org", "Prosody",
+         "IMPP;X-SERVICE-TYPE=Prosody:xmpp:someone@example.org"},
+        {"IMPP:sip:me@example.org", "sip:me@example.org", "", "IMPP:sip:me@example.org"},
+        {"IMPP;X-SERVICE-TYPE=Matrix:@u:example.org", "@u:example.org", "Matrix", "IMPP;X-SERVICE-TYPE=Matrix:x-im:@u:example.org"},
+        // The schemes this system writes.
+        {"IMPP:xmpp:a@example.org", "a@example.org", "Jabber", "IMPP;X-SERVICE-TYPE=Jabber:xmpp:a@example.org"},
+        {"IMPP;X-SERVICE-TYPE=Matrix:x-im:@u:example.org", "@u:example.org", "Matrix", "IMPP;X-SERVICE-TYPE=Matrix:x-im:@u:example.org"},
+        {"IMPP;X-SERVICE-TYPE=Skype:skype:skype:odd", "skype:odd", "Skype", "IMPP;X-SERVICE-TYPE=Skype:skype:skype:odd"},
+        {"X-AIM:janed", "janed", "AIM", "IMPP;X-SERVICE-TYPE=AIM:aim:janed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        KRVCardFields f = parseOne(std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;;;;\r\n") + c.line + "\r\nEND:VCARD\r\n");
+        ASSERT_EQ(f.instantMessages.size(), 1u);
+        const base::Dictionary* im = f.instantMessages[0].value.asDictionary();
+        ASSERT_TRUE(im);
+        EXPECT_EQ(im->get("username").stringOr(), c.username);
+        EXPECT_EQ(im->get("service").stringOr(), c.service);
+        for (int mode : {1, 0}) {
+            std::string written = text(KRVCardRecord::create(f)->vCardRepresentationForMode(mode));
+            EXPECT_NE(written.find(std::string("\r\n") + c.written + "\r\n"), std::string::npos) << written;
+            EXPECT_EQ(parseOne(written).instantMessages, f.instantMessages);
+        }
+    }
+}
+
 TEST_F(KRVCardTests, ReadsEveryCardOfTheDataAndUTF16) {
     std::string two = "BEGIN:VCARD\nVERSION:3.0\nN:A;Ann;;;\nEND:VCARD\nBEGIN:VCARD\nVERSION:3.0\nN:B;Bo;;;\nEND:VCARD\n";
     base::RefPtr<KRVCardParser> parser = KRVCardParser::initWithData(bytes(two));
