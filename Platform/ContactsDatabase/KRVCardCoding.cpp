@@ -1,9 +1,12 @@
 #include "ContactsDatabase/KRVCardCoding.h"
 
+#include "Base/StringUtilities.h"
+
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
 
 #include <array>
+#include <cstring>
 #include <memory>
 
 namespace kr_vcard {
@@ -135,6 +138,38 @@ bool convertToUTF8(std::string_view bytes, const char* charset, std::string& out
     if (U_FAILURE(status)) return false;
     out.clear();
     text.toUTF8String(out);
+    return true;
+}
+
+std::string_view decodeText(std::string_view bytes, bool quotedPrintable, std::string_view charset, std::string& scratch) {
+    if (quotedPrintable) {
+        quotedPrintableDecode(bytes, scratch);
+        bytes = scratch;
+    }
+    bool utf8 = charset.size() == 5 && upperASCII(charset) == "UTF-8";
+    if (!charset.empty() && !(utf8 && isValidText(bytes))) {
+        std::string converted;
+        if (convertToUTF8(bytes, std::string(charset).c_str(), converted)) {
+            scratch = std::move(converted);
+            return scratch;
+        }
+    }
+    if (isValidText(bytes)) return bytes;
+    std::string converted;
+    convertToUTF8(bytes, "windows-1252", converted);
+    scratch = std::move(converted);
+    return scratch;
+}
+
+bool isValidText(std::string_view bytes) {
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t chunk;
+        std::memcpy(&chunk, bytes.data() + i, 8);
+        if (chunk & 0x8080808080808080ull) return base::isValidUTF8(bytes);
+    }
+    for (; i < bytes.size(); ++i)
+        if (uint8_t(bytes[i]) >= 0x80) return base::isValidUTF8(bytes);
     return true;
 }
 

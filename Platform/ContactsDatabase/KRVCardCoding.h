@@ -25,6 +25,16 @@ void quotedPrintableEncode(std::string_view text, size_t firstLineUsed, std::str
 // charset.
 bool convertToUTF8(std::string_view bytes, const char* charset, std::string& out);
 
+// A value's bytes as UTF-8 text: quoted-printable undone when
+// `quotedPrintable`, then read in `charset` ("" when none is declared). A
+// declared charset reads every byte, those it cannot read becoming U+FFFD;
+// without one, or with one ICU does not know, the bytes are taken as UTF-8
+// when they are, else as Windows Latin 1. A view of `bytes` or of `scratch`.
+std::string_view decodeText(std::string_view bytes, bool quotedPrintable, std::string_view charset, std::string& scratch);
+
+// Whether the bytes are ASCII or UTF-8.
+bool isValidText(std::string_view bytes);
+
 std::string upperASCII(std::string_view text);
 
 }  // namespace kr_vcard

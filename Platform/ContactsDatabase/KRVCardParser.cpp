@@ -41,20 +41,6 @@ bool containsNoCase(std::string_view text, std::string_view needle) {
     return false;
 }
 
-bool isASCII(std::string_view s) {
-    size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-        uint64_t chunk;
-        std::memcpy(&chunk, s.data() + i, 8);
-        if (chunk & 0x8080808080808080ull) return false;
-    }
-    for (; i < s.size(); ++i)
-        if (uint8_t(s[i]) >= 0x80) return false;
-    return true;
-}
-
-bool isValidText(std::string_view s) { return isASCII(s) || base::isValidUTF8(s); }
-
 // Copies that the views of one card point into; their addresses stay put.
 class CardStorage {
 public:
@@ -633,23 +619,8 @@ private:
     // The value as UTF-8 text, still escaped: transfer encoding and charset
     // undone. A view of the property or of m_decoded.
     std::string_view decodedBytes(const Property& p) {
-        std::string_view bytes = p.value;
-        if (isEncoded(p, "QUOTED-PRINTABLE")) {
-            quotedPrintableDecode(p.value, m_decoded);
-            bytes = m_decoded;
-        }
-        if (const Parameter* charset = parameter(p, "CHARSET")) {
-            std::string converted;
-            if (!equalsNoCase(charset->value, "UTF-8") && convertToUTF8(bytes, std::string(charset->value).c_str(), converted)) {
-                m_decoded = std::move(converted);
-                return m_decoded;
-            }
-        }
-        if (isValidText(bytes)) return bytes;
-        std::string converted;
-        convertToUTF8(bytes, "windows-1252", converted);
-        m_decoded = std::move(converted);
-        return m_decoded;
+        const Parameter* charset = parameter(p, "CHARSET");
+        return decodeText(p.value, isEncoded(p, "QUOTED-PRINTABLE"), charset ? charset->value : std::string_view(), m_decoded);
     }
     std::string textValue(const Property& p) { return unescape(decodedBytes(p)); }
     // Components split at unescaped semicolons, each unescaped, into m_components.

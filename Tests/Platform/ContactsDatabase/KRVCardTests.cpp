@@ -231,6 +231,29 @@ TEST_F(KRVCardTests, ReadsCardsAsOtherProgramsWriteThem) {
     EXPECT_EQ(v40.unknownProperties[0].value, "urn:uuid:1");
 }
 
+TEST_F(KRVCardTests, DecodesValuesInTheirDeclaredCharset) {
+    // Bytes the charset cannot read become U+FFFD; the rest keep the charset.
+    struct Case {
+        const char* note;  // the NOTE line's parameters and value
+        const char* text;
+    };
+    const Case cases[] = {
+        {";CHARSET=UTF-8:Zo\xC3\xAB \xFF caf\xC3\xA9", "Zoë \xEF\xBF\xBD café"},
+        {";CHARSET=utf-8;ENCODING=QUOTED-PRINTABLE:Zo=C3=AB =C3 caf=C3=A9", "Zoë \xEF\xBF\xBD café"},
+        {";CHARSET=ISO-8859-1:Gr\xFC\xDF", "Grüß"},
+        {";CHARSET=SHIFT_JIS:\x93\xFA\x96\x7B", "日本"},
+        // Without a charset, or with one nobody knows: UTF-8 when it is,
+        // else Windows Latin 1.
+        {":Gr\xC3\xBC\xC3\x9F", "Grüß"},
+        {":Gr\xFC\xDF", "Grüß"},
+        {";CHARSET=X-NOBODY-KNOWS:Gr\xFC\xDF", "Grüß"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        EXPECT_EQ(parseOne(std::string("BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE") + c.note + "\r\nEND:VCARD\r\n").note, c.text);
+    }
+}
+
 TEST_F(KRVCardTests, InstantMessageAddressesKeepTheirScheme) {
     // A scheme other than the one the service is written with stays part of
     // the address and is written back as it came.
