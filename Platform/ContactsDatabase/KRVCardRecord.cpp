@@ -43,8 +43,13 @@ base::Date KRVCardDateFromDay(int year, int month, int day) {
     return base::Date::fromUnixTime(unix);
 }
 
-void KRVCardDayFromDate(base::Date date, int& year, int& month, int& day) {
-    civilFromDays(int64_t(std::floor(date.unixTime() / 86400.0)), year, month, day);
+bool KRVCardDayFromDate(base::Date date, int& year, int& month, int& day) {
+    static const double kFirstDay = double(daysFromCivil(1, 1, 1)), kEndDay = double(daysFromCivil(10000, 1, 1));
+    double days = std::floor(date.unixTime() / 86400.0);
+    // Also false for NaN, before the conversion to an integer.
+    if (!(days >= kFirstDay && days < kEndDay)) return false;
+    civilFromDays(int64_t(days), year, month, day);
+    return true;
 }
 
 base::Ref<KRVCardRecord> KRVCardRecord::create(KRVCardFields fields) {
@@ -98,9 +103,10 @@ public:
             put("COMPANY");
             end();
         }
-        if (f.birthday) {
+        int year, month, day;
+        if (f.birthday && KRVCardDayFromDate(*f.birthday, year, month, day)) {
             begin("", "BDAY");
-            date(*f.birthday);
+            date(year, month, day);
             end();
         }
         for (const auto& v : f.phones) labeled("TEL", LabelKind::Phone, v, {}, [&] { escape(stringOf(v.value)); });
@@ -108,7 +114,8 @@ public:
         for (const auto& v : f.addresses) address(v);
         for (const auto& v : f.urls) labeled("URL", LabelKind::URL, v, {}, [&] { escape(stringOf(v.value)); });
         for (const auto& v : f.dates)
-            if (auto d = v.value.asDate()) labeled("X-ABDATE", LabelKind::Generic, v, {}, [&] { date(*d); });
+            if (auto d = v.value.asDate(); d && KRVCardDayFromDate(*d, year, month, day))
+                labeled("X-ABDATE", LabelKind::Generic, v, {}, [&] { date(year, month, day); });
         for (const auto& v : f.relatedNames)
             labeled("X-ABRELATEDNAMES", LabelKind::Generic, v, {}, [&] { escape(stringOf(v.value)); });
         for (const auto& v : f.instantMessages) instantMessage(v);
@@ -183,23 +190,17 @@ private:
             first = false;
         }
     }
-    void date(base::Date date) {
-        int y, m, d;
-        KRVCardDayFromDate(date, y, m, d);
-        char buffer[32];
-        int length;
+    // A day of the years 1 to 9999 (1604: no year).
+    void date(int y, int m, int d) {
         if (y == 1604) {
-            length = std::snprintf(buffer, sizeof buffer, "--%02d%02d", m, d);
-        } else if (y >= 0 && y <= 9999) {
-            const char digits[] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10), '-',
-                                   char('0' + m / 10),   char('0' + m % 10),       '-',                     char('0' + d / 10),
-                                   char('0' + d % 10)};
-            std::memcpy(buffer, digits, sizeof digits);
-            length = int(sizeof digits);
-        } else {
-            length = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", y, m, d);
+            const char digits[] = {'-', '-', char('0' + m / 10), char('0' + m % 10), char('0' + d / 10), char('0' + d % 10)};
+            put(std::string_view(digits, sizeof digits));
+            return;
         }
-        put(std::string_view(buffer, size_t(length)));
+        const char digits[] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10), '-',
+                               char('0' + m / 10),   char('0' + m % 10),       '-',                     char('0' + d / 10),
+                               char('0' + d % 10)};
+        put(std::string_view(digits, sizeof digits));
     }
     void optionalText(std::string_view name, const std::string& value) {
         if (value.empty()) return;

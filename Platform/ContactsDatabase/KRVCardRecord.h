@@ -82,4 +82,6 @@ private:
 
 // Contact dates: 12:00:00 GMT of a calendar day; year 1604 stands for "no year".
 base::Date KRVCardDateFromDay(int year, int month, int day);
-void KRVCardDayFromDate(base::Date date, int& year, int& month, int& day);
+// False, leaving the day unset, for an instant outside the years 1 to 9999
+// (which a card cannot write) or not a number.
+bool KRVCardDayFromDate(base::Date date, int& year, int& month, int& day);

@@ -5,6 +5,7 @@
 
 #include "Testing/TestEnvironment.h"
 
+#include <limits>
 #include <random>
 #include <sstream>
 
@@ -175,6 +176,47 @@ TEST_F(KRVCardTests, WritesWhatReceiversOfEachVersionExpect) {
             if (line.size() > 1) {
                 EXPECT_NE(uint8_t(line[line[0] == ' ' ? 1 : 0]) & 0xC0, 0x80);
             }
+        }
+    }
+}
+
+TEST_F(KRVCardTests, LeavesOutDatesTheCardCannotHold) {
+    // Records take any instant; a card writes the days of years 1 to 9999.
+    const double day = 86400;
+    struct Case {
+        const char* name;
+        base::Date date;
+        const char* written;  // nullptr when left out
+    };
+    const Case cases[] = {
+        {"first day", KRVCardDateFromDay(1, 1, 1), "0001-01-01"},
+        {"last day", KRVCardDateFromDay(9999, 12, 31), "9999-12-31"},
+        {"no year", KRVCardDateFromDay(1604, 2, 29), "--0229"},
+        {"before the first day", base::Date::fromUnixTime(KRVCardDateFromDay(1, 1, 1).unixTime() - day), nullptr},
+        {"after the last day", KRVCardDateFromDay(10000, 1, 1), nullptr},
+        {"far past", base::Date{-1e300}, nullptr},
+        {"far future", base::Date{1e300}, nullptr},
+        {"infinite", base::Date{std::numeric_limits<double>::infinity()}, nullptr},
+        {"not a number", base::Date{std::numeric_limits<double>::quiet_NaN()}, nullptr},
+    };
+    for (const Case& c : cases) {
+        for (int mode : {1, 0}) {
+            SCOPED_TRACE(std::string(c.name) + (mode ? " 3.0" : " 2.1"));
+            KRVCardFields f;
+            f.lastName = "Doe";
+            f.birthday = c.date;
+            f.dates = {{"_$!<Anniversary>!$_", c.date}};
+            f.phones = {{std::nullopt, "1"}};
+            std::string card = text(KRVCardRecord::create(f)->vCardRepresentationForMode(mode));
+            EXPECT_EQ(card.find("BDAY") != std::string::npos, c.written != nullptr) << card;
+            EXPECT_EQ(card.find("X-ABDATE") != std::string::npos, c.written != nullptr) << card;
+            if (c.written) {
+                EXPECT_NE(card.find(std::string("BDAY:") + c.written + "\r\n"), std::string::npos) << card;
+                KRVCardFields back = parseOne(card);
+                EXPECT_EQ(back.birthday, c.date);
+                EXPECT_EQ(back.dates, f.dates);
+            }
+            EXPECT_NE(card.find("TEL:1\r\n"), std::string::npos);
         }
     }
 }
