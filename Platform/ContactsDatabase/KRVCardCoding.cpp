@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace kr_vcard {
 
@@ -178,6 +179,64 @@ std::string upperASCII(std::string_view text) {
     for (char& c : out)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
     return out;
+}
+
+void normalizeKeptProperty(std::string_view parameters, std::string_view value, std::string& outParameters, std::string& outValue) {
+    outParameters.clear();
+    outValue.clear();
+    std::string charset;
+    bool haveEncoding = false, haveCharset = false, quotedPrintable = false, base64 = false;
+    auto add = [&](std::string_view text) {
+        if (!outParameters.empty()) outParameters += ';';
+        outParameters += text;
+    };
+    auto unquoted = [](std::string_view text) {
+        std::string out;
+        for (char c : text)
+            if (c != '"') out += c;
+        return out;
+    };
+    bool lastWasBare = false;
+    forEachParameter(parameters, [&](std::string_view text) {
+        bool afterBare = std::exchange(lastWasBare, false);
+        size_t eq = text.find('=');
+        std::string_view name = text.substr(0, eq);
+        bool bare = eq == std::string_view::npos;
+        std::string v = upperASCII(unquoted(bare ? text : text.substr(eq + 1)));
+        bool isBase64 = v == "B" || v == "BASE64";
+        if (bare ? (isBase64 || v == "QUOTED-PRINTABLE" || v == "8BIT" || v == "7BIT") : equalsNoCase(name, "ENCODING")) {
+            // The first names the encoding, as the reader takes it.
+            if (haveEncoding) return;
+            haveEncoding = true;
+            quotedPrintable = v == "QUOTED-PRINTABLE";
+            base64 = isBase64;
+            if (base64) add("ENCODING=b");
+        } else if (!bare && equalsNoCase(name, "CHARSET")) {
+            if (!haveCharset) charset = unquoted(text.substr(eq + 1));
+            haveCharset = true;
+        } else if (bare) {
+            // Bare values in a row make one list, as vCard 2.1 writes a list.
+            if (afterBare) outParameters += ',';
+            else add("TYPE=");
+            outParameters += text;
+            lastWasBare = true;
+            return;
+        } else {
+            add(text);
+        }
+    });
+    if (base64) {
+        for (char c : value)
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n') outValue += c;
+        return;
+    }
+    std::string scratch;
+    std::string_view text = decodeText(value, quotedPrintable, charset, scratch);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        if (text[i] == '\r' || text[i] == '\n') outValue += "\\n";
+        else outValue += text[i];
+    }
 }
 
 }  // namespace kr_vcard

@@ -36,5 +36,37 @@ std::string_view decodeText(std::string_view bytes, bool quotedPrintable, std::s
 bool isValidText(std::string_view bytes);
 
 std::string upperASCII(std::string_view text);
+// `upper` is in upper case.
+inline bool equalsNoCase(std::string_view text, std::string_view upper) {
+    if (text.size() != upper.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        if (c != upper[i]) return false;
+    }
+    return true;
+}
+
+// Calls `f` with the text of each parameter of a ";"-joined list (without
+// the leading ";"), split at semicolons outside quotes.
+template <typename F> void forEachParameter(std::string_view parameters, F&& f) {
+    size_t start = 0;
+    bool quoted = false;
+    for (size_t i = 0; i <= parameters.size(); ++i) {
+        if (i < parameters.size() && parameters[i] == '"') quoted = !quoted;
+        if (i == parameters.size() || (!quoted && parameters[i] == ';')) {
+            if (i > start) f(parameters.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+}
+
+// A property no field holds, in the form it is kept in: its value as UTF-8
+// text (quoted-printable and charset undone, its line breaks escaped; base64
+// without white space) and its parameters as vCard 3.0 writes them (TYPE=
+// for bare values, no CHARSET, no transfer encoding but ENCODING=b). The
+// reader keeps properties so; the writer brings to it those that earlier
+// versions kept as they stood.
+void normalizeKeptProperty(std::string_view parameters, std::string_view value, std::string& outParameters, std::string& outValue);
 
 }  // namespace kr_vcard

@@ -1,20 +1,8 @@
 #include "ContactsDatabase/KRVCardLabels.h"
 
+#include "ContactsDatabase/KRVCardCoding.h"
+
 namespace kr_vcard {
-
-namespace {
-
-bool equalsNoCase(std::string_view text, std::string_view upper) {
-    if (text.size() != upper.size()) return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-        if (c != upper[i]) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 uint32_t typeBitOf(std::string_view type) {
     static constexpr std::pair<std::string_view, uint32_t> kBits[] = {

@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <span>
+#include <utility>
 
 using namespace kr_vcard;
 
@@ -21,14 +22,6 @@ using namespace kr_vcard;
 namespace {
 
 char upperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-// `upper` is in upper case.
-bool equalsNoCase(std::string_view text, std::string_view upper) {
-    if (text.size() != upper.size()) return false;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (upperChar(text[i]) != upper[i]) return false;
-    return true;
-}
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
@@ -428,8 +421,25 @@ public:
         m_fields->socialProfiles.reserve(count({Name::SocialProfile}));
         std::string formattedName;
         bool haveName = false;
+        // The fields that hold one value take the first; the others are kept.
+        bool taken[size_t(Name::Other) + 1] = {};
+        auto takeSingle = [&](Name name) {
+            switch (name) {
+                case Name::N: case Name::Nickname: case Name::FirstNamePhonetic: case Name::MiddleNamePhonetic:
+                case Name::LastNamePhonetic: case Name::Org: case Name::Title: case Name::Note:
+                    return !std::exchange(taken[size_t(name)], true);
+                case Name::Birthday: case Name::Photo:
+                    return !taken[size_t(name)];  // taken once read
+                default:
+                    return true;
+            }
+        };
         for (size_t index = 0; index < properties.size(); ++index) {
             Property& p = properties[index];
+            if (!takeSingle(m_names[index])) {
+                keepUnknown(p);
+                continue;
+            }
             switch (m_names[index]) {
                 case Name::Skipped:
                     break;
@@ -492,6 +502,7 @@ public:
                 case Name::Birthday:
                     if (auto date = parseDate(textValue(p))) m_fields->birthday = date;
                     else keepUnknown(p);
+                    taken[size_t(Name::Birthday)] = m_fields->birthday.has_value();
                     break;
                 case Name::Tel:
                     add(m_fields->phones, p, LabelKind::Phone, textValue(p));
@@ -542,7 +553,8 @@ public:
                     addSocialProfile(p);
                     break;
                 case Name::Photo:
-                    if (!readPhoto(p)) keepUnknown(p);
+                    if (readPhoto(p)) taken[size_t(Name::Photo)] = true;
+                    else keepUnknown(p);
                     break;
                 case Name::Other:
                     keepUnknown(p);
@@ -715,18 +727,24 @@ private:
         }
         m_fields->socialProfiles.push_back({labelOf(p, LabelKind::Generic), std::move(profile)});
     }
+    // The picture is set only when the whole value reads.
     bool readPhoto(const Property& p) {
         std::string_view value = p.value;
-        if (isEncoded(p, "B") || isEncoded(p, "BASE64")) return base64Decode(value, m_fields->photo);
-        if (startsWithNoCase(value, "DATA:")) {
+        if (startsWithNoCase(value, "DATA:") && !isEncoded(p, "B") && !isEncoded(p, "BASE64")) {
             size_t comma = value.find(',');
             if (comma == std::string_view::npos || !containsNoCase(value.substr(0, comma), ";BASE64")) return false;
-            return base64Decode(value.substr(comma + 1), m_fields->photo);
+            value.remove_prefix(comma + 1);
+        } else if (!isEncoded(p, "B") && !isEncoded(p, "BASE64")) {
+            return false;
         }
-        return false;
+        if (!base64Decode(value, m_photo)) return false;
+        std::swap(m_fields->photo, m_photo);
+        return true;
     }
     void keepUnknown(const Property& p) {
-        m_fields->unknownProperties.push_back({std::string(p.group), std::string(p.name), std::string(p.rawParameters), std::string(p.value)});
+        KRVCardUnknownProperty kept{std::string(p.group), std::string(p.name), {}, {}};
+        normalizeKeptProperty(p.rawParameters, p.value, kept.parameters, kept.value);
+        m_fields->unknownProperties.push_back(std::move(kept));
     }
 
     const std::vector<Parameter>* m_parameters = nullptr;
@@ -734,6 +752,7 @@ private:
     std::vector<Name> m_names;
     std::vector<std::string> m_components;
     std::string m_decoded;
+    base::Data m_photo;
     KRVCardFields* m_fields = nullptr;
 };
 

@@ -9,6 +9,10 @@
 #include <random>
 #include <sstream>
 
+void PrintTo(const KRVCardUnknownProperty& p, std::ostream* out) {
+    *out << p.group << (p.group.empty() ? "" : ".") << p.name << ";" << p.parameters << ":" << p.value;
+}
+
 namespace {
 
 class KRVCardTests : public testing_support::KRTest {};
@@ -107,6 +111,19 @@ TEST_F(KRVCardTests, RoundTripKeepsEverythingInBothModes) {
     }
 }
 
+// A card with two of each value a person holds one of.
+constexpr const char* kSecondsCard =
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jane;;;\r\nNOTE:first\r\nNOTE:second\r\nORG:Acme;Sales\r\nORG:Other Inc\r\n"
+    "TITLE:Boss\r\nTITLE:Chair\r\nBDAY:1970-01-02\r\nBDAY:1980-03-04\r\nPHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ\r\n"
+    "PHOTO;ENCODING=b;TYPE=PNG:iVBORw==\r\nNICKNAME:Jo\r\nNICKNAME:Jay\r\nN:Roe;Richard;;;\r\nEND:VCARD\r\n";
+
+// Properties no field holds, in the encodings a phone writes them in; the
+// last ends in a soft break just before the card's end.
+constexpr const char* kPhoneCard =
+    "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Tanaka;;;;\r\nX-SJIS;CHARSET=SHIFT_JIS;ENCODING=QUOTED-PRINTABLE:=93=FA=96=7B\r\n"
+    "X-RAW;HOME;CHARSET=SHIFT_JIS:\x93\xFA\x96\x7B\r\nX-LINES;QUOTED-PRINTABLE;CHARSET=UTF-8:one=0D=0Atw=\r\no\r\n"
+    "X-END;ENCODING=QUOTED-PRI\r\n NTABLE:x=\r\nEND:VCARD\r\n";
+
 // People whose cards once came back changed or merged with the next card.
 std::vector<std::pair<const char*, KRVCardFields>> trickyPeople() {
     std::vector<std::pair<const char*, KRVCardFields>> people;
@@ -125,6 +142,8 @@ std::vector<std::pair<const char*, KRVCardFields>> trickyPeople() {
     company.organization = "Acme";
     company.kind = 1;
     people.emplace_back("an organisation", company);
+    people.emplace_back("a second of each single value", parseOne(kSecondsCard));
+    people.emplace_back("kept properties of a phone", parseOne(kPhoneCard));
     return people;
 }
 
@@ -150,6 +169,72 @@ TEST_F(KRVCardTests, Version21SoftBreakCanStartALineWithAPropertyName) {
     // The fixture above reaches the case it is meant for.
     std::string v21 = text(KRVCardRecord::create(trickyPeople()[0].second)->vCardRepresentationForMode(0));
     EXPECT_NE(v21.find("=\r\nEMAIL:someone@example.com\r\n"), std::string::npos) << v21;
+}
+
+TEST_F(KRVCardTests, KeepsTheSecondOfASingleValue) {
+    KRVCardFields f = parseOne(kSecondsCard);
+    EXPECT_EQ(f.lastName, "Doe");
+    EXPECT_EQ(f.note, "first");
+    EXPECT_EQ(f.organization, "Acme");
+    EXPECT_EQ(f.department, "Sales");
+    EXPECT_EQ(f.jobTitle, "Boss");
+    EXPECT_EQ(f.birthday, KRVCardDateFromDay(1970, 1, 2));
+    EXPECT_EQ(f.photo, (base::Data{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10}));
+    EXPECT_EQ(f.nickname, "Jo");
+    EXPECT_EQ(f.unknownProperties, (std::vector<KRVCardUnknownProperty>{{"", "NOTE", "", "second"},
+                                                                        {"", "ORG", "", "Other Inc"},
+                                                                        {"", "TITLE", "", "Chair"},
+                                                                        {"", "BDAY", "", "1980-03-04"},
+                                                                        {"", "PHOTO", "ENCODING=b;TYPE=PNG", "iVBORw=="},
+                                                                        {"", "NICKNAME", "", "Jay"},
+                                                                        {"", "N", "", "Roe;Richard;;;"}}));
+}
+
+TEST_F(KRVCardTests, KeptPropertiesAreWrittenInTheEncodingOfEachVersion) {
+    // Kept properties are read into UTF-8 text with vCard 3.0 parameters;
+    // those an earlier version kept as they stood are written the same way.
+    struct Case {
+        const char* parameters;
+        const char* value;  // "\n" stands for a soft break as earlier versions kept it
+        KRVCardUnknownProperty kept;
+        const char* line30;
+        const char* line21;
+    };
+    const Case cases[] = {
+        {"CHARSET=SHIFT_JIS;ENCODING=QUOTED-PRINTABLE", "=93=FA=96=7B", {"", "X-A", "", "日本"}, "X-A:日本",
+         "X-A;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E6=97=A5=E6=9C=AC"},
+        {"HOME;CHARSET=SHIFT_JIS", "\x93\xFA\x96\x7B", {"", "X-A", "TYPE=HOME", "日本"}, "X-A;TYPE=HOME:日本",
+         "X-A;HOME;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E6=97=A5=E6=9C=AC"},
+        {"QUOTED-PRINTABLE;CHARSET=UTF-8", "one=0D=0Atw=\no", {"", "X-A", "", "one\\ntwo"}, "X-A:one\\ntwo", "X-A:one\\ntwo"},
+        {"ENCODING=QUOTED-PRINTABLE", "x=", {"", "X-A", "", "x"}, "X-A:x", "X-A:x"},
+        {"ENCODING=QUOTED-PRINTABLE", "caf=C3=A9=", {"", "X-A", "", "café"}, "X-A:café",
+         "X-A;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:caf=C3=A9"},
+        {"TYPE=WORK,PREF;X-SERVICE=\"a:b\"", "v", {"", "X-A", "TYPE=WORK,PREF;X-SERVICE=\"a:b\"", "v"},
+         "X-A;TYPE=WORK,PREF;X-SERVICE=\"a:b\":v", "X-A;WORK;PREF;X-SERVICE=\"a:b\":v"},
+        {"ENCODING=BASE64;GIF", "R0lG\n  ODlh", {"", "X-A", "ENCODING=b;TYPE=GIF", "R0lGODlh"}, "X-A;ENCODING=b;TYPE=GIF:R0lGODlh",
+         "X-A;ENCODING=BASE64;GIF:R0lGODlh"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.parameters) + ":" + c.value);
+        std::string value = c.value;
+        // As a card of a phone has it.
+        std::string line = std::string("X-A;") + c.parameters + ":";
+        for (char ch : value) line += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        KRVCardFields read = parseOne("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Doe;;;;\r\n" + line + "\r\nEND:VCARD\r\n");
+        EXPECT_EQ(read.unknownProperties, std::vector<KRVCardUnknownProperty>{c.kept});
+        // As an earlier version kept it.
+        KRVCardFields earlier;
+        earlier.lastName = "Doe";
+        earlier.unknownProperties = {{"", "X-A", c.parameters, value}};
+        for (const KRVCardFields& f : {read, earlier}) {
+            for (auto [mode, expected] : {std::pair{1, c.line30}, std::pair{0, c.line21}}) {
+                std::string card = text(KRVCardRecord::create(f)->vCardRepresentationForMode(mode));
+                EXPECT_NE(card.find(std::string("\r\n") + expected + "\r\nEND:VCARD\r\n"), std::string::npos) << card;
+                EXPECT_TRUE(base::isValidUTF8(card));
+                EXPECT_EQ(parseOne(card).unknownProperties, std::vector<KRVCardUnknownProperty>{c.kept}) << card;
+            }
+        }
+    }
 }
 
 TEST_F(KRVCardTests, WritesWhatReceiversOfEachVersionExpect) {
@@ -434,7 +519,7 @@ TEST_F(KRVCardTests, MalformedInputIsSkippedOrRefused) {
     // Unreadable lines, a nested card and a card cut off before its end.
     base::RefPtr<KRVCardParser> parser = KRVCardParser::initWithData(bytes(
         "junk before\nBEGIN:VCARD\nno colon here\n;TYPE=X:empty name\nN:Doe;John;;;\nBEGIN:VCARD\nN:Agent;;;;\nEND:VCARD\n"
-        "BDAY:1999-13-45\nPHOTO;ENCODING=b:@@@@\nTEL:1\nBEGIN:VCARD\nN:Cut;Off;;;\n"));
+        "BDAY:1999-13-45\nPHOTO;ENCODING=b:/9j/@@@@\nTEL:1\nBEGIN:VCARD\nN:Cut;Off;;;\n"));
     ASSERT_TRUE(parser);
     ASSERT_EQ(parser->people().size(), 1u);
     const KRVCardFields& f = parser->people()[0]->fields();
