@@ -144,6 +144,16 @@ std::vector<std::pair<const char*, KRVCardFields>> trickyPeople() {
     people.emplace_back("an organisation", company);
     people.emplace_back("a second of each single value", parseOne(kSecondsCard));
     people.emplace_back("kept properties of a phone", parseOne(kPhoneCard));
+    people.emplace_back("quoted colons in heads",
+                        parseOne("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Colon;;;;\r\nNOTE;TYPE=\"a:b\";ENCODING=QUOTED-PRINTABLE:x=\r\n"
+                                 "BEGIN:VCARD\r\nX-KEPT;TYPE=\"c:d\";ENCODING=QUOTED-PRINTABLE:caf=C3=A9=\r\nEMAIL:a@example.com\r\n"
+                                 "END:VCARD\r\n"));
+    people.emplace_back("instant-message schemes of their own",
+                        parseOne("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Chat;;;;\r\nIMPP;X-SERVICE-TYPE=Prosody:xmpp:a@example.org\r\n"
+                                 "IMPP:sip:b@example.org\r\nIMPP;X-SERVICE-TYPE=Matrix:@c:example.org\r\nEND:VCARD\r\n"));
+    people.emplace_back("a stray byte in UTF-8 and folding across CR CR LF",
+                        parseOne("BEGIN:VCARD\r\r\nVERSION:2.1\r\r\nN;CHARSET=UTF-8:Zo\xC3\xAB\xFF;;;;\r\r\n"
+                                 "PHOTO;ENCODING=BASE64;TYPE=JPEG:\r\r\n  /9j/\r\r\n  4AAQ\r\r\n\r\r\nEND:VCARD\r\r\n"));
     return people;
 }
 
