@@ -170,9 +170,9 @@ private:
         });
     }
     // Ends at a line feed, a carriage return or carriage returns and a line
-    // feed. The line last looked at
-    // (each is looked at once more after the line before it) and the next
-    // line feed are remembered, so that no byte is searched twice over.
+    // feed. The line last looked at (each is looked at once more after the
+    // line before it) and the next line feed are remembered, so that no byte
+    // is searched twice over.
     bool physicalLine(std::string_view& out) {
         if (m_position >= m_text.size()) return false;
         if (m_position == m_lastStart) {
