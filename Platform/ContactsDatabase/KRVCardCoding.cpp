@@ -147,31 +147,20 @@ std::string_view decodeText(std::string_view bytes, bool quotedPrintable, std::s
         quotedPrintableDecode(bytes, scratch);
         bytes = scratch;
     }
-    bool utf8 = charset.size() == 5 && upperASCII(charset) == "UTF-8";
-    if (!charset.empty() && !(utf8 && isValidText(bytes))) {
+    bool valid = isValidText(bytes);
+    if (valid && (charset.empty() || equalsNoCase(charset, "UTF-8"))) return bytes;
+    if (!charset.empty()) {
         std::string converted;
         if (convertToUTF8(bytes, std::string(charset).c_str(), converted)) {
             scratch = std::move(converted);
             return scratch;
         }
     }
-    if (isValidText(bytes)) return bytes;
+    if (valid) return bytes;
     std::string converted;
     convertToUTF8(bytes, "windows-1252", converted);
     scratch = std::move(converted);
     return scratch;
-}
-
-bool isValidText(std::string_view bytes) {
-    size_t i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        uint64_t chunk;
-        std::memcpy(&chunk, bytes.data() + i, 8);
-        if (chunk & 0x8080808080808080ull) return base::isValidUTF8(bytes);
-    }
-    for (; i < bytes.size(); ++i)
-        if (uint8_t(bytes[i]) >= 0x80) return base::isValidUTF8(bytes);
-    return true;
 }
 
 std::string upperASCII(std::string_view text) {
@@ -237,6 +226,23 @@ void normalizeKeptProperty(std::string_view parameters, std::string_view value, 
         if (text[i] == '\r' || text[i] == '\n') outValue += "\\n";
         else outValue += text[i];
     }
+}
+
+void appendKeptParameters(std::string_view parameters, bool legacy, std::string& out) {
+    forEachParameter(parameters, [&](std::string_view text) {
+        if (legacy && text.size() > 5 && equalsNoCase(text.substr(0, 5), "TYPE=") && text.find('"') == std::string_view::npos) {
+            std::string_view list = text.substr(5);
+            while (true) {
+                size_t comma = list.find(',');
+                std::string_view type = list.substr(0, comma);
+                if (!type.empty()) (out += ';') += type;
+                if (comma == std::string_view::npos) return;
+                list.remove_prefix(comma + 1);
+            }
+        }
+        out += ';';
+        out += legacy && equalsNoCase(text, "ENCODING=B") ? std::string_view("ENCODING=BASE64") : text;
+    });
 }
 
 }  // namespace kr_vcard

@@ -1,8 +1,10 @@
 #pragma once
 // Encodings shared by the vCard reader and writer.
 
+#include "Base/StringUtilities.h"
 #include "Base/Value.h"
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -32,8 +34,19 @@ bool convertToUTF8(std::string_view bytes, const char* charset, std::string& out
 // when they are, else as Windows Latin 1. A view of `bytes` or of `scratch`.
 std::string_view decodeText(std::string_view bytes, bool quotedPrintable, std::string_view charset, std::string& scratch);
 
-// Whether the bytes are ASCII or UTF-8.
-bool isValidText(std::string_view bytes);
+// Whether the bytes are ASCII or UTF-8 (most values are ASCII: looked at
+// eight bytes at a time).
+inline bool isValidText(std::string_view bytes) {
+    size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t chunk;
+        std::memcpy(&chunk, bytes.data() + i, 8);
+        if (chunk & 0x8080808080808080ull) return base::isValidUTF8(bytes);
+    }
+    for (; i < bytes.size(); ++i)
+        if (uint8_t(bytes[i]) >= 0x80) return base::isValidUTF8(bytes);
+    return true;
+}
 
 std::string upperASCII(std::string_view text);
 // `upper` is in upper case.
@@ -68,5 +81,9 @@ template <typename F> void forEachParameter(std::string_view parameters, F&& f) 
 // reader keeps properties so; the writer brings to it those that earlier
 // versions kept as they stood.
 void normalizeKeptProperty(std::string_view parameters, std::string_view value, std::string& outParameters, std::string& outValue);
+// Appends kept parameters (in the kept form), each led by ";", as the
+// version writes them: vCard 3.0 as they are, vCard 2.1 (`legacy`) with bare
+// TYPE values and ENCODING=BASE64.
+void appendKeptParameters(std::string_view parameters, bool legacy, std::string& out);
 
 }  // namespace kr_vcard

@@ -60,10 +60,12 @@ struct Property {
     uint32_t firstParameter = 0, parameterCount = 0;
 };
 
-bool parseContentLine(std::string_view line, Property& property, std::vector<Parameter>& parameters, CardStorage& storage);
+// Inlined where called: the reader calls both for every line.
+[[gnu::always_inline]] inline bool parseContentLine(std::string_view line, Property& property, std::vector<Parameter>& parameters,
+                                                    CardStorage& storage);
 
 // BEGIN:VCARD or END:VCARD in any case; `prefix` is "BEGIN:" or "END:".
-bool isCardLine(std::string_view line, std::string_view prefix) {
+[[gnu::always_inline]] inline bool isCardLine(std::string_view line, std::string_view prefix) {
     return !line.empty() && upperChar(line[0]) == prefix[0] && startsWithNoCase(line, prefix) &&
            equalsNoCase(line.substr(prefix.size()), "VCARD");
 }
@@ -217,7 +219,7 @@ bool isNameCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <
 
 // Splits a content line into group, name, parameters (appended to
 // `parameters`) and value. False for a line that is not one.
-bool parseContentLine(std::string_view line, Property& property, std::vector<Parameter>& parameters, CardStorage& storage) {
+inline bool parseContentLine(std::string_view line, Property& property, std::vector<Parameter>& parameters, CardStorage& storage) {
     size_t i = 0, n = line.size();
     while (i < n && line[i] != ';' && line[i] != ':') ++i;
     if (i == n) return false;
@@ -423,24 +425,21 @@ public:
         bool haveName = false;
         // The fields that hold one value take the first; the others are kept.
         bool taken[size_t(Name::Other) + 1] = {};
-        auto takeSingle = [&](Name name) {
+        for (size_t index = 0; index < properties.size(); ++index) {
+            Property& p = properties[index];
+            Name name = m_names[index];
             switch (name) {
                 case Name::N: case Name::Nickname: case Name::FirstNamePhonetic: case Name::MiddleNamePhonetic:
                 case Name::LastNamePhonetic: case Name::Org: case Name::Title: case Name::Note:
-                    return !std::exchange(taken[size_t(name)], true);
-                case Name::Birthday: case Name::Photo:
-                    return !taken[size_t(name)];  // taken once read
+                    if (std::exchange(taken[size_t(name)], true)) name = Name::Other;
+                    break;
+                case Name::Birthday: case Name::Photo:  // taken once read
+                    if (taken[size_t(name)]) name = Name::Other;
+                    break;
                 default:
-                    return true;
+                    break;
             }
-        };
-        for (size_t index = 0; index < properties.size(); ++index) {
-            Property& p = properties[index];
-            if (!takeSingle(m_names[index])) {
-                keepUnknown(p);
-                continue;
-            }
-            switch (m_names[index]) {
+            switch (name) {
                 case Name::Skipped:
                     break;
                 case Name::Label:

@@ -445,45 +445,15 @@ private:
             }
             put(p.name);
             normalizeKeptProperty(p.parameters, p.value, m_keptParameters, m_keptValue);
-            keptParameters(m_keptParameters);
+            m_line.clear();
+            appendKeptParameters(m_keptParameters, m_legacy, m_line);
+            put(m_line);
             put(':');
             m_valueStart = m_out.size();
             put(m_keptValue);
             end();
         }
     }
-    // Parameters in the kept (vCard 3.0) form, each led by ";"; vCard 2.1
-    // has bare TYPE values and ENCODING=BASE64.
-    void keptParameters(std::string_view parameters) {
-        if (!m_legacy) {
-            if (!parameters.empty()) {
-                put(';');
-                put(parameters);
-            }
-            return;
-        }
-        forEachParameter(parameters, [&](std::string_view text) {
-            if (text.size() > 5 && equalsNoCase(text.substr(0, 5), "TYPE=") && text.find('"') == std::string_view::npos) {
-                forEachType(text.substr(5), [&](std::string_view type) {
-                    put(';');
-                    put(type);
-                });
-                return;
-            }
-            put(';');
-            put(equalsNoCase(text, "ENCODING=B") ? std::string_view("ENCODING=BASE64") : text);
-        });
-    }
-    template <typename F> static void forEachType(std::string_view list, F&& f) {
-        while (true) {
-            size_t comma = list.find(',');
-            std::string_view type = list.substr(0, comma);
-            if (!type.empty()) f(type);
-            if (comma == std::string_view::npos) return;
-            list.remove_prefix(comma + 1);
-        }
-    }
-
     bool m_legacy;
     int m_group = 0;
     char m_groupName[16] = {};
