@@ -561,7 +561,7 @@ TEST_F(KRVCardTests, MalformedInputIsSkippedOrRefused) {
 
 TEST_F(KRVCardTests, DamagedCardsNeverCrash) {
     std::string card = text(KRVCardRecord::create(fullPerson())->vCardRepresentationForMode(0)) +
-                       text(KRVCardRecord::create(fullPerson())->vCardRepresentationForMode(1));
+                       text(KRVCardRecord::create(fullPerson())->vCardRepresentationForMode(1)) + kPhoneCard + kSecondsCard;
     std::mt19937 random(7);
     const char interesting[] = {'\r', '\n', ':', ';', '=', '\\', ' ', '"', ',', '.', '\0', '\xFF', '\xC3'};
     for (int round = 0; round < 300; ++round) {
@@ -576,7 +576,12 @@ TEST_F(KRVCardTests, DamagedCardsNeverCrash) {
         }
         base::RefPtr<KRVCardParser> parser = KRVCardParser::initWithData(bytes(damaged));
         if (!parser) continue;
-        for (const auto& person : parser->people()) (void)person->vCardRepresentationForMode(round % 2);
+        // Whatever was read is written as as many cards, which read back
+        // as as many people.
+        base::Data cards = KRVCardRecord::vCardRepresentationOfRecords(parser->people(), round % 2);
+        base::RefPtr<KRVCardParser> again = KRVCardParser::initWithData(cards);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->people().size(), parser->people().size()) << "round " << round << "\n" << text(cards);
     }
 }
 
