@@ -193,7 +193,7 @@ void normalizeKeptProperty(std::string_view parameters, std::string_view value, 
         bool bare = eq == std::string_view::npos;
         std::string v = upperASCII(unquoted(bare ? text : text.substr(eq + 1)));
         bool isBase64 = v == "B" || v == "BASE64";
-        if (bare ? (isBase64 || v == "QUOTED-PRINTABLE" || v == "8BIT" || v == "7BIT") : equalsNoCase(name, "ENCODING")) {
+        if (bare ? isBareEncoding(text) : equalsNoCase(name, "ENCODING")) {
             // The first names the encoding, as the reader takes it.
             if (haveEncoding) return;
             haveEncoding = true;

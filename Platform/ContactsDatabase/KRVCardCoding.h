@@ -60,6 +60,13 @@ inline bool equalsNoCase(std::string_view text, std::string_view upper) {
     return true;
 }
 
+// Whether a bare parameter value (vCard 2.1) names a transfer encoding rather
+// than a type.
+inline bool isBareEncoding(std::string_view value) {
+    return equalsNoCase(value, "QUOTED-PRINTABLE") || equalsNoCase(value, "BASE64") || equalsNoCase(value, "8BIT") ||
+           equalsNoCase(value, "7BIT");
+}
+
 // Calls `f` with the text of each parameter of a ";"-joined list (without
 // the leading ";"), split at semicolons outside quotes.
 template <typename F> void forEachParameter(std::string_view parameters, F&& f) {

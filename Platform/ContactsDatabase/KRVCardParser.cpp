@@ -256,9 +256,7 @@ inline bool parseContentLine(std::string_view line, Property& property, std::vec
         Parameter parameter;
         size_t eq = text.find('=');
         if (eq == std::string_view::npos) {
-            bool encoding = equalsNoCase(text, "QUOTED-PRINTABLE") || equalsNoCase(text, "BASE64") || equalsNoCase(text, "8BIT") ||
-                            equalsNoCase(text, "7BIT");
-            parameter.name = encoding ? "ENCODING" : "TYPE";
+            parameter.name = isBareEncoding(text) ? "ENCODING" : "TYPE";
             parameter.value = text;
         } else {
             parameter.name = text.substr(0, eq);
