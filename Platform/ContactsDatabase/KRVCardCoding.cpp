@@ -1,10 +1,14 @@
 #include "ContactsDatabase/KRVCardCoding.h"
 
+#include "Base/StringUtilities.h"
+
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
 
 #include <array>
+#include <cstring>
 #include <memory>
+#include <utility>
 
 namespace kr_vcard {
 
@@ -138,11 +142,107 @@ bool convertToUTF8(std::string_view bytes, const char* charset, std::string& out
     return true;
 }
 
+std::string_view decodeText(std::string_view bytes, bool quotedPrintable, std::string_view charset, std::string& scratch) {
+    if (quotedPrintable) {
+        quotedPrintableDecode(bytes, scratch);
+        bytes = scratch;
+    }
+    bool valid = isValidText(bytes);
+    if (valid && (charset.empty() || equalsNoCase(charset, "UTF-8"))) return bytes;
+    if (!charset.empty()) {
+        std::string converted;
+        if (convertToUTF8(bytes, std::string(charset).c_str(), converted)) {
+            scratch = std::move(converted);
+            return scratch;
+        }
+    }
+    if (valid) return bytes;
+    std::string converted;
+    convertToUTF8(bytes, "windows-1252", converted);
+    scratch = std::move(converted);
+    return scratch;
+}
+
 std::string upperASCII(std::string_view text) {
     std::string out(text);
     for (char& c : out)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
     return out;
+}
+
+void normalizeKeptProperty(std::string_view parameters, std::string_view value, std::string& outParameters, std::string& outValue) {
+    outParameters.clear();
+    outValue.clear();
+    std::string charset;
+    bool haveEncoding = false, haveCharset = false, quotedPrintable = false, base64 = false;
+    auto add = [&](std::string_view text) {
+        if (!outParameters.empty()) outParameters += ';';
+        outParameters += text;
+    };
+    auto unquoted = [](std::string_view text) {
+        std::string out;
+        for (char c : text)
+            if (c != '"') out += c;
+        return out;
+    };
+    bool lastWasBare = false;
+    forEachParameter(parameters, [&](std::string_view text) {
+        bool afterBare = std::exchange(lastWasBare, false);
+        size_t eq = text.find('=');
+        std::string_view name = text.substr(0, eq);
+        bool bare = eq == std::string_view::npos;
+        std::string v = upperASCII(unquoted(bare ? text : text.substr(eq + 1)));
+        bool isBase64 = v == "B" || v == "BASE64";
+        if (bare ? isBareEncoding(text) : equalsNoCase(name, "ENCODING")) {
+            // The first names the encoding, as the reader takes it.
+            if (haveEncoding) return;
+            haveEncoding = true;
+            quotedPrintable = v == "QUOTED-PRINTABLE";
+            base64 = isBase64;
+            if (base64) add("ENCODING=b");
+        } else if (!bare && equalsNoCase(name, "CHARSET")) {
+            if (!haveCharset) charset = unquoted(text.substr(eq + 1));
+            haveCharset = true;
+        } else if (bare) {
+            // Bare values in a row make one list, as vCard 2.1 writes a list.
+            if (afterBare) outParameters += ',';
+            else add("TYPE=");
+            outParameters += text;
+            lastWasBare = true;
+            return;
+        } else {
+            add(text);
+        }
+    });
+    if (base64) {
+        for (char c : value)
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n') outValue += c;
+        return;
+    }
+    std::string scratch;
+    std::string_view text = decodeText(value, quotedPrintable, charset, scratch);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        if (text[i] == '\r' || text[i] == '\n') outValue += "\\n";
+        else outValue += text[i];
+    }
+}
+
+void appendKeptParameters(std::string_view parameters, bool legacy, std::string& out) {
+    forEachParameter(parameters, [&](std::string_view text) {
+        if (legacy && text.size() > 5 && equalsNoCase(text.substr(0, 5), "TYPE=") && text.find('"') == std::string_view::npos) {
+            std::string_view list = text.substr(5);
+            while (true) {
+                size_t comma = list.find(',');
+                std::string_view type = list.substr(0, comma);
+                if (!type.empty()) (out += ';') += type;
+                if (comma == std::string_view::npos) return;
+                list.remove_prefix(comma + 1);
+            }
+        }
+        out += ';';
+        out += legacy && equalsNoCase(text, "ENCODING=B") ? std::string_view("ENCODING=BASE64") : text;
+    });
 }
 
 }  // namespace kr_vcard

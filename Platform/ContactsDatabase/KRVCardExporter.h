@@ -4,8 +4,9 @@
 // A person's card carries every value of the person record (names, kind,
 // organisation, note, birthday, each multi-value with its labels), its
 // original picture, and the properties of an imported card the database has
-// no field for (kept with the record and written back in their order, with
-// their groups). Mode 1 writes vCard 3.0, mode 0 vCard 2.1.
+// no field for, with the second of any value a person holds one of (kept
+// with the record and written back in their order, with their groups, in the
+// encoding of the version written). Mode 1 writes vCard 3.0, mode 0 vCard 2.1.
 
 #include "ContactsDatabase/KRTypes.h"
 #include "ContactsDatabase/KRVCardRecord.h"

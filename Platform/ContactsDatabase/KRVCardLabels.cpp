@@ -1,20 +1,8 @@
 #include "ContactsDatabase/KRVCardLabels.h"
 
+#include "ContactsDatabase/KRVCardCoding.h"
+
 namespace kr_vcard {
-
-namespace {
-
-bool equalsNoCase(std::string_view text, std::string_view upper) {
-    if (text.size() != upper.size()) return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-        if (c != upper[i]) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 uint32_t typeBitOf(std::string_view type) {
     static constexpr std::pair<std::string_view, uint32_t> kBits[] = {
@@ -71,6 +59,35 @@ std::span<const std::string_view> typesForLabel(LabelKind kind, std::string_view
     if (label == "_$!<Home>!$_") return kHome;
     if (label == "_$!<Work>!$_") return kWork;
     if (label == "_$!<Other>!$_") return kOther;
+    return {};
+}
+
+namespace {
+constexpr std::pair<std::string_view, std::string_view> kSchemes[] = {
+    {"AIM", "aim"},     {"Jabber", "xmpp"}, {"MSN", "msnim"},   {"Yahoo", "ymsgr"},      {"ICQ", "icq"},
+    {"Skype", "skype"}, {"QQ", "qq"},       {"GaduGadu", "gg"}, {"GoogleTalk", "gtalk"}, {"Facebook", "fb"}};
+}  // namespace
+
+std::string_view schemeForService(std::string_view service) {
+    for (const auto& [name, scheme] : kSchemes)
+        if (name == service) return scheme;
+    return "x-im";
+}
+
+std::string_view serviceForScheme(std::string_view scheme) {
+    for (const auto& [name, s] : kSchemes)
+        if (s == scheme) return name;
+    return {};
+}
+
+std::string_view schemeOfAddress(std::string_view address) {
+    auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (address.empty() || !isLetter(address[0])) return {};
+    for (size_t i = 1; i < address.size(); ++i) {
+        char c = address[i];
+        if (c == ':') return address.substr(0, i);
+        if (!isLetter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return {};
+    }
     return {};
 }
 

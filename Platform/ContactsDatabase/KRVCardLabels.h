@@ -36,4 +36,13 @@ std::optional<std::string> labelForTypes(LabelKind kind, uint32_t types);
 // to be written as a custom label.
 std::span<const std::string_view> typesForLabel(LabelKind kind, std::string_view label);
 
+// The URI scheme an instant-message service is written with ("x-im" for a
+// service without one of its own), and the service of a scheme in lower case
+// (empty for none).
+std::string_view schemeForService(std::string_view service);
+std::string_view serviceForScheme(std::string_view scheme);
+// The scheme an address starts with (the letters, digits, "+", "-" and "."
+// before its first colon, led by a letter); empty for none.
+std::string_view schemeOfAddress(std::string_view address);
+
 }  // namespace kr_vcard

@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <span>
+#include <utility>
 
 using namespace kr_vcard;
 
@@ -22,14 +23,6 @@ namespace {
 
 char upperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
-// `upper` is in upper case.
-bool equalsNoCase(std::string_view text, std::string_view upper) {
-    if (text.size() != upper.size()) return false;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (upperChar(text[i]) != upper[i]) return false;
-    return true;
-}
-
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
 }
@@ -40,20 +33,6 @@ bool containsNoCase(std::string_view text, std::string_view needle) {
         if (startsWithNoCase(text.substr(i), needle)) return true;
     return false;
 }
-
-bool isASCII(std::string_view s) {
-    size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-        uint64_t chunk;
-        std::memcpy(&chunk, s.data() + i, 8);
-        if (chunk & 0x8080808080808080ull) return false;
-    }
-    for (; i < s.size(); ++i)
-        if (uint8_t(s[i]) >= 0x80) return false;
-    return true;
-}
-
-bool isValidText(std::string_view s) { return isASCII(s) || base::isValidUTF8(s); }
 
 // Copies that the views of one card point into; their addresses stay put.
 class CardStorage {
@@ -80,6 +59,16 @@ struct Property {
     std::string_view value;  // raw (still escaped and encoded)
     uint32_t firstParameter = 0, parameterCount = 0;
 };
+
+// Inlined where called: the reader calls both for every line.
+[[gnu::always_inline]] inline bool parseContentLine(std::string_view line, Property& property, std::vector<Parameter>& parameters,
+                                                    CardStorage& storage);
+
+// BEGIN:VCARD or END:VCARD in any case; `prefix` is "BEGIN:" or "END:".
+[[gnu::always_inline]] inline bool isCardLine(std::string_view line, std::string_view prefix) {
+    return !line.empty() && upperChar(line[0]) == prefix[0] && startsWithNoCase(line, prefix) &&
+           equalsNoCase(line.substr(prefix.size()), "VCARD");
+}
 
 // Hands out unfolded logical lines.
 class LineReader {
@@ -113,29 +102,28 @@ public:
             buffer.append(piece);
             line = buffer;
         };
-        // What the property's head says of its encoding, looked at only when
-        // a following line could continue it.
-        int quotedPrintable = -1, base64 = -1;
-        auto head = [&] { return physical.substr(0, physical.find(':')); };
-        auto isQuotedPrintable = [&] {
-            if (quotedPrintable < 0) quotedPrintable = containsNoCase(head(), "QUOTED-PRINTABLE");
-            return quotedPrintable == 1;
-        };
-        auto isBase64 = [&] {
-            if (base64 < 0) base64 = containsNoCase(head(), "ENCODING=B");
-            return base64 == 1;
+        // What the property's head says of its encoding, read from its
+        // parsed parameters once the head has been read whole (it ends at the
+        // first colon outside quotes and may be folded itself). Looked at only
+        // when a following line could continue the property.
+        Encoding encoding = Encoding::Unknown;
+        HeadScan scan;
+        auto headEncoding = [&] {
+            if (encoding == Encoding::Unknown && scan.findEnd(line)) encoding = encodingOfHead(line.substr(0, scan.end + 1));
+            return encoding;
         };
         while (m_position < m_text.size()) {
             size_t save = m_position;
             std::string_view following;
             physicalLine(following);
-            if (!line.empty() && line.back() == '=' && isQuotedPrintable()) {
-                // A soft line break of quoted-printable text (vCard 2.1).
+            if (!line.empty() && line.back() == '=' && headEncoding() == Encoding::QuotedPrintable && !isCardLine(following, "END:")) {
+                // A soft line break of quoted-printable text (vCard 2.1);
+                // one before the card's end ends the value.
                 append("\n");
                 append(following);
             } else if (!following.empty() && (following[0] == ' ' || following[0] == '\t')) {
                 append(following.substr(1));
-            } else if (!following.empty() && isBase64Line(following) && isBase64()) {
+            } else if (!following.empty() && isBase64Line(following) && headEncoding() == Encoding::Base64) {
                 // vCard 2.1 writers that do not indent their base64 lines.
                 append(following);
             } else {
@@ -147,14 +135,46 @@ public:
     }
 
 private:
+    enum class Encoding { Unknown, QuotedPrintable, Base64, Other };
+    // Finds the end of a head as it grows, looking at each byte once.
+    struct HeadScan {
+        size_t end = std::string_view::npos, scanned = 0;
+        bool quoted = false, inParameters = false;
+        bool findEnd(std::string_view line) {
+            for (; end == std::string_view::npos && scanned < line.size(); ++scanned) {
+                char c = line[scanned];
+                if (c == '"' && inParameters) quoted = !quoted;
+                else if (!quoted && c == ';') inParameters = true;
+                else if (!quoted && c == ':') end = scanned;
+            }
+            return end != std::string_view::npos;
+        }
+    };
+    // `head` runs up to and with its colon.
+    Encoding encodingOfHead(std::string_view head) {
+        Property property;
+        m_headParameters.clear();
+        Encoding encoding = Encoding::Other;
+        if (parseContentLine(head, property, m_headParameters, m_headStorage)) {
+            for (const Parameter& parameter : m_headParameters) {
+                if (!equalsNoCase(parameter.name, "ENCODING")) continue;
+                if (equalsNoCase(parameter.value, "QUOTED-PRINTABLE")) encoding = Encoding::QuotedPrintable;
+                else if (equalsNoCase(parameter.value, "B") || equalsNoCase(parameter.value, "BASE64")) encoding = Encoding::Base64;
+                break;
+            }
+        }
+        m_headStorage.clear();
+        return encoding;
+    }
     static bool isBase64Line(std::string_view s) {
         return std::all_of(s.begin(), s.end(), [](char c) {
             return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
         });
     }
-    // Ends at a line feed, a carriage return or both. The line last looked at
-    // (each is looked at once more after the line before it) and the next
-    // line feed are remembered, so that no byte is searched twice over.
+    // Ends at a line feed, a carriage return or carriage returns and a line
+    // feed. The line last looked at (each is looked at once more after the
+    // line before it) and the next line feed are remembered, so that no byte
+    // is searched twice over.
     bool physicalLine(std::string_view& out) {
         if (m_position >= m_text.size()) return false;
         if (m_position == m_lastStart) {
@@ -173,7 +193,13 @@ private:
         m_lastStart = m_position;
         out = m_last = m_text.substr(m_position, end - m_position);
         m_position = end;
-        if (m_position < m_text.size() && m_text[m_position] == '\r') ++m_position;
+        if (m_position < m_text.size() && m_text[m_position] == '\r') {
+            // Carriage returns before a line feed end one line with it (some
+            // phones write CR CR LF); a carriage return alone ends one line.
+            size_t after = m_position + 1;
+            while (after < m_text.size() && m_text[after] == '\r') ++after;
+            m_position = after < m_text.size() && m_text[after] == '\n' ? after : m_position + 1;
+        }
         if (m_position < m_text.size() && m_text[m_position] == '\n') ++m_position;
         m_lastEnd = m_position;
         return true;
@@ -185,13 +211,15 @@ private:
     size_t m_lineFeed = 0;  // of the line at m_position or later; npos when there is none
     size_t m_lastStart = std::string_view::npos, m_lastEnd = 0;
     std::string_view m_last;
+    std::vector<Parameter> m_headParameters;
+    CardStorage m_headStorage;
 };
 
 bool isNameCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'; }
 
 // Splits a content line into group, name, parameters (appended to
 // `parameters`) and value. False for a line that is not one.
-bool parseContentLine(std::string_view line, Property& property, std::vector<Parameter>& parameters, CardStorage& storage) {
+inline bool parseContentLine(std::string_view line, Property& property, std::vector<Parameter>& parameters, CardStorage& storage) {
     size_t i = 0, n = line.size();
     while (i < n && line[i] != ';' && line[i] != ':') ++i;
     if (i == n) return false;
@@ -228,9 +256,7 @@ bool parseContentLine(std::string_view line, Property& property, std::vector<Par
         Parameter parameter;
         size_t eq = text.find('=');
         if (eq == std::string_view::npos) {
-            bool encoding = equalsNoCase(text, "QUOTED-PRINTABLE") || equalsNoCase(text, "BASE64") || equalsNoCase(text, "8BIT") ||
-                            equalsNoCase(text, "7BIT");
-            parameter.name = encoding ? "ENCODING" : "TYPE";
+            parameter.name = isBareEncoding(text) ? "ENCODING" : "TYPE";
             parameter.value = text;
         } else {
             parameter.name = text.substr(0, eq);
@@ -297,13 +323,6 @@ std::optional<base::Date> parseDate(std::string_view text) {
     static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (year < 1 || month < 1 || month > 12 || dayOfMonth < 1 || dayOfMonth > kDays[month - 1]) return std::nullopt;
     return KRVCardDateFromDay(year, month, dayOfMonth);
-}
-
-const std::map<std::string, std::string, std::less<>>& imServiceForScheme() {
-    static const std::map<std::string, std::string, std::less<>> map = {
-        {"aim", "AIM"},   {"xmpp", "Jabber"},  {"msnim", "MSN"},    {"ymsgr", "Yahoo"},        {"icq", "ICQ"},
-        {"skype", "Skype"}, {"qq", "QQ"},      {"gg", "GaduGadu"},  {"gtalk", "GoogleTalk"},   {"fb", "Facebook"}};
-    return map;
 }
 
 const std::map<std::string, std::string, std::less<>>& imServiceForProperty() {
@@ -402,9 +421,23 @@ public:
         m_fields->socialProfiles.reserve(count({Name::SocialProfile}));
         std::string formattedName;
         bool haveName = false;
+        // The fields that hold one value take the first; the others are kept.
+        bool taken[size_t(Name::Other) + 1] = {};
         for (size_t index = 0; index < properties.size(); ++index) {
             Property& p = properties[index];
-            switch (m_names[index]) {
+            Name name = m_names[index];
+            switch (name) {
+                case Name::N: case Name::Nickname: case Name::FirstNamePhonetic: case Name::MiddleNamePhonetic:
+                case Name::LastNamePhonetic: case Name::Org: case Name::Title: case Name::Note:
+                    if (std::exchange(taken[size_t(name)], true)) name = Name::Other;
+                    break;
+                case Name::Birthday: case Name::Photo:  // taken once read
+                    if (taken[size_t(name)]) name = Name::Other;
+                    break;
+                default:
+                    break;
+            }
+            switch (name) {
                 case Name::Skipped:
                     break;
                 case Name::Label:
@@ -466,6 +499,7 @@ public:
                 case Name::Birthday:
                     if (auto date = parseDate(textValue(p))) m_fields->birthday = date;
                     else keepUnknown(p);
+                    taken[size_t(Name::Birthday)] = m_fields->birthday.has_value();
                     break;
                 case Name::Tel:
                     add(m_fields->phones, p, LabelKind::Phone, textValue(p));
@@ -516,17 +550,19 @@ public:
                     addSocialProfile(p);
                     break;
                 case Name::Photo:
-                    if (!readPhoto(p)) keepUnknown(p);
+                    if (readPhoto(p)) taken[size_t(Name::Photo)] = true;
+                    else keepUnknown(p);
                     break;
                 case Name::Other:
                     keepUnknown(p);
                     break;
             }
         }
-        if (!haveName && !formattedName.empty()) {
-            if (formattedName == m_fields->organization) m_fields->kind = 1;
-            else m_fields->firstName = std::move(formattedName);
-        }
+        // A card without a name shows its organisation as its formatted name,
+        // whether it is a person's or an organisation's: the kind is read
+        // from its marker (X-ABSHOWAS, KIND) alone.
+        if (!haveName && !formattedName.empty() && formattedName != m_fields->organization)
+            m_fields->firstName = std::move(formattedName);
     }
 
 private:
@@ -592,23 +628,8 @@ private:
     // The value as UTF-8 text, still escaped: transfer encoding and charset
     // undone. A view of the property or of m_decoded.
     std::string_view decodedBytes(const Property& p) {
-        std::string_view bytes = p.value;
-        if (isEncoded(p, "QUOTED-PRINTABLE")) {
-            quotedPrintableDecode(p.value, m_decoded);
-            bytes = m_decoded;
-        }
-        if (const Parameter* charset = parameter(p, "CHARSET")) {
-            std::string converted;
-            if (!equalsNoCase(charset->value, "UTF-8") && convertToUTF8(bytes, std::string(charset->value).c_str(), converted)) {
-                m_decoded = std::move(converted);
-                return m_decoded;
-            }
-        }
-        if (isValidText(bytes)) return bytes;
-        std::string converted;
-        convertToUTF8(bytes, "windows-1252", converted);
-        m_decoded = std::move(converted);
-        return m_decoded;
+        const Parameter* charset = parameter(p, "CHARSET");
+        return decodeText(p.value, isEncoded(p, "QUOTED-PRINTABLE"), charset ? charset->value : std::string_view(), m_decoded);
     }
     std::string textValue(const Property& p) { return unescape(decodedBytes(p)); }
     // Components split at unescaped semicolons, each unescaped, into m_components.
@@ -664,24 +685,19 @@ private:
     }
     void addInstantMessage(const Property& p) {
         std::string text = textValue(p);
-        std::string service, username;
+        std::string service, scheme;
         auto byName = imServiceForProperty().find(p.name);
         if (byName != imServiceForProperty().end()) {
             service = byName->second;
-            username = std::move(text);
         } else {
-            size_t colon = text.find(':');
-            if (colon != std::string::npos) {
-                std::string scheme = text.substr(0, colon);
-                std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](char c) { return char(std::tolower(uint8_t(c))); });
-                auto known = imServiceForScheme().find(scheme);
-                if (known != imServiceForScheme().end()) service = known->second;
-                username = text.substr(colon + 1);
-            } else {
-                username = std::move(text);
-            }
+            scheme = schemeOfAddress(text);
+            std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](char c) { return char(std::tolower(uint8_t(c))); });
+            service = serviceForScheme(scheme);
         }
         if (const Parameter* type = parameter(p, "X-SERVICE-TYPE")) service = type->value;
+        // The scheme the service is written with is dropped; any other stays
+        // part of the address.
+        std::string username = !scheme.empty() && scheme == schemeForService(service) ? text.substr(scheme.size() + 1) : std::move(text);
         static const base::Dictionary kAllKeys{{"username", {}}, {"service", {}}};
         base::Dictionary im = kAllKeys;
         *im.find("username") = std::move(username);
@@ -708,18 +724,24 @@ private:
         }
         m_fields->socialProfiles.push_back({labelOf(p, LabelKind::Generic), std::move(profile)});
     }
+    // The picture is set only when the whole value reads.
     bool readPhoto(const Property& p) {
         std::string_view value = p.value;
-        if (isEncoded(p, "B") || isEncoded(p, "BASE64")) return base64Decode(value, m_fields->photo);
-        if (startsWithNoCase(value, "DATA:")) {
+        if (startsWithNoCase(value, "DATA:") && !isEncoded(p, "B") && !isEncoded(p, "BASE64")) {
             size_t comma = value.find(',');
             if (comma == std::string_view::npos || !containsNoCase(value.substr(0, comma), ";BASE64")) return false;
-            return base64Decode(value.substr(comma + 1), m_fields->photo);
+            value.remove_prefix(comma + 1);
+        } else if (!isEncoded(p, "B") && !isEncoded(p, "BASE64")) {
+            return false;
         }
-        return false;
+        if (!base64Decode(value, m_photo)) return false;
+        std::swap(m_fields->photo, m_photo);
+        return true;
     }
     void keepUnknown(const Property& p) {
-        m_fields->unknownProperties.push_back({std::string(p.group), std::string(p.name), std::string(p.rawParameters), std::string(p.value)});
+        KRVCardUnknownProperty kept{std::string(p.group), std::string(p.name), {}, {}};
+        normalizeKeptProperty(p.rawParameters, p.value, kept.parameters, kept.value);
+        m_fields->unknownProperties.push_back(std::move(kept));
     }
 
     const std::vector<Parameter>* m_parameters = nullptr;
@@ -727,6 +749,7 @@ private:
     std::vector<Name> m_names;
     std::vector<std::string> m_components;
     std::string m_decoded;
+    base::Data m_photo;
     KRVCardFields* m_fields = nullptr;
 };
 
@@ -767,9 +790,6 @@ base::RefPtr<KRVCardParser> KRVCardParser::initWithData(const base::Data& data, 
         parameters.clear();
         storage.clear();
         inCard = false;
-    };
-    auto isCardLine = [](std::string_view line, std::string_view prefix) {
-        return upperChar(line[0]) == prefix[0] && startsWithNoCase(line, prefix) && equalsNoCase(line.substr(prefix.size()), "VCARD");
     };
     while (reader.next(line, buffer, folded, tooLong)) {
         if (tooLong) {

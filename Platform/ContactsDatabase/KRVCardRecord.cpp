@@ -43,8 +43,13 @@ base::Date KRVCardDateFromDay(int year, int month, int day) {
     return base::Date::fromUnixTime(unix);
 }
 
-void KRVCardDayFromDate(base::Date date, int& year, int& month, int& day) {
-    civilFromDays(int64_t(std::floor(date.unixTime() / 86400.0)), year, month, day);
+bool KRVCardDayFromDate(base::Date date, int& year, int& month, int& day) {
+    static const double kFirstDay = double(daysFromCivil(1, 1, 1)), kEndDay = double(daysFromCivil(10000, 1, 1));
+    double days = std::floor(date.unixTime() / 86400.0);
+    // Also false for NaN, before the conversion to an integer.
+    if (!(days >= kFirstDay && days < kEndDay)) return false;
+    civilFromDays(int64_t(days), year, month, day);
+    return true;
 }
 
 base::Ref<KRVCardRecord> KRVCardRecord::create(KRVCardFields fields) {
@@ -98,9 +103,10 @@ public:
             put("COMPANY");
             end();
         }
-        if (f.birthday) {
+        int year, month, day;
+        if (f.birthday && KRVCardDayFromDate(*f.birthday, year, month, day)) {
             begin("", "BDAY");
-            date(*f.birthday);
+            date(year, month, day);
             end();
         }
         for (const auto& v : f.phones) labeled("TEL", LabelKind::Phone, v, {}, [&] { escape(stringOf(v.value)); });
@@ -108,7 +114,8 @@ public:
         for (const auto& v : f.addresses) address(v);
         for (const auto& v : f.urls) labeled("URL", LabelKind::URL, v, {}, [&] { escape(stringOf(v.value)); });
         for (const auto& v : f.dates)
-            if (auto d = v.value.asDate()) labeled("X-ABDATE", LabelKind::Generic, v, {}, [&] { date(*d); });
+            if (auto d = v.value.asDate(); d && KRVCardDayFromDate(*d, year, month, day))
+                labeled("X-ABDATE", LabelKind::Generic, v, {}, [&] { date(year, month, day); });
         for (const auto& v : f.relatedNames)
             labeled("X-ABRELATEDNAMES", LabelKind::Generic, v, {}, [&] { escape(stringOf(v.value)); });
         for (const auto& v : f.instantMessages) instantMessage(v);
@@ -183,23 +190,17 @@ private:
             first = false;
         }
     }
-    void date(base::Date date) {
-        int y, m, d;
-        KRVCardDayFromDate(date, y, m, d);
-        char buffer[32];
-        int length;
+    // A day of the years 1 to 9999 (1604: no year).
+    void date(int y, int m, int d) {
         if (y == 1604) {
-            length = std::snprintf(buffer, sizeof buffer, "--%02d%02d", m, d);
-        } else if (y >= 0 && y <= 9999) {
-            const char digits[] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10), '-',
-                                   char('0' + m / 10),   char('0' + m % 10),       '-',                     char('0' + d / 10),
-                                   char('0' + d % 10)};
-            std::memcpy(buffer, digits, sizeof digits);
-            length = int(sizeof digits);
-        } else {
-            length = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", y, m, d);
+            const char digits[] = {'-', '-', char('0' + m / 10), char('0' + m % 10), char('0' + d / 10), char('0' + d % 10)};
+            put(std::string_view(digits, sizeof digits));
+            return;
         }
-        put(std::string_view(buffer, size_t(length)));
+        const char digits[] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10), '-',
+                               char('0' + m / 10),   char('0' + m % 10),       '-',                     char('0' + d / 10),
+                               char('0' + d % 10)};
+        put(std::string_view(digits, sizeof digits));
     }
     void optionalText(std::string_view name, const std::string& value) {
         if (value.empty()) return;
@@ -355,22 +356,23 @@ private:
     void instantMessage(const KRVCardLabeledValue& v) {
         const base::Dictionary* im = v.value.asDictionary();
         if (!im) return;
-        static constexpr std::pair<std::string_view, std::string_view> kSchemes[] = {
-            {"AIM", "aim"},     {"Jabber", "xmpp"}, {"MSN", "msnim"},   {"Yahoo", "ymsgr"},      {"ICQ", "icq"},
-            {"Skype", "skype"}, {"QQ", "qq"},       {"GaduGadu", "gg"}, {"GoogleTalk", "gtalk"}, {"Facebook", "fb"}};
         std::string_view service = stringOf(im->find("service"));
-        std::string_view scheme = "x-im";
-        for (const auto& [name, s] : kSchemes)
-            if (name == service) scheme = s;
+        std::string_view username = stringOf(im->find("username"));
+        // An address that carries a scheme of its own is written as it is.
+        std::string_view scheme = schemeForService(service);
+        std::string_view ownScheme = schemeOfAddress(username);
+        if (!ownScheme.empty() && upperASCII(ownScheme) != upperASCII(scheme)) scheme = {};
         m_name = "IMPP";
         if (!service.empty()) {
             m_name += ";X-SERVICE-TYPE=";
             parameterValue(service, m_name);
         }
         labeled(m_name, LabelKind::Generic, v, {}, [&] {
-            escape(scheme);
-            put(':');
-            escape(stringOf(im->find("username")));
+            if (!scheme.empty()) {
+                escape(scheme);
+                put(':');
+            }
+            escape(username);
         });
     }
     void socialProfile(const KRVCardLabeledValue& v) {
@@ -442,30 +444,21 @@ private:
                 put('.');
             }
             put(p.name);
-            if (!p.parameters.empty()) {
-                put(';');
-                put(p.parameters);
-            }
+            normalizeKeptProperty(p.parameters, p.value, m_keptParameters, m_keptValue);
+            m_line.clear();
+            appendKeptParameters(m_keptParameters, m_legacy, m_line);
+            put(m_line);
             put(':');
-            if (p.value.find('\n') != std::string::npos || m_legacy) {
-                // Quoted-printable soft breaks, or vCard 2.1: written as read.
-                for (char c : p.value) {
-                    if (c == '\n') put("\r\n");
-                    else if (c != '\r') put(c);
-                }
-                put("\r\n");
-            } else {
-                put(p.value);
-                endFolded();
-            }
+            m_valueStart = m_out.size();
+            put(m_keptValue);
+            end();
         }
     }
-
     bool m_legacy;
     int m_group = 0;
     char m_groupName[16] = {};
     size_t m_lineStart = 0, m_valueStart = 0;
-    std::string m_line, m_value, m_name;
+    std::string m_line, m_value, m_name, m_keptParameters, m_keptValue;
     base::Data m_out;
 };
 

@@ -29,13 +29,16 @@ struct KRVCardLabeledValue {
     friend bool operator==(const KRVCardLabeledValue&, const KRVCardLabeledValue&) = default;
 };
 
-// A property the database has no field for, as it stood in the card (unfolded,
-// still encoded), without its group.
+// A property the database has no field for (or a second of a value a person
+// holds one of), as kr_vcard::normalizeKeptProperty keeps it: read into
+// UTF-8 text with vCard 3.0 parameters, and written in the encoding of the
+// version being written. Those kept by earlier versions stood as written
+// (still encoded); the writer reads them the same way.
 struct KRVCardUnknownProperty {
     std::string group;       // "" when ungrouped; properties of one group stay together
     std::string name;        // upper case
-    std::string parameters;  // ";"-joined, as written, without the leading ";"
-    std::string value;       // as written
+    std::string parameters;  // ";"-joined, without the leading ";"
+    std::string value;       // still escaped as vCard text is
     friend bool operator==(const KRVCardUnknownProperty&, const KRVCardUnknownProperty&) = default;
 };
 
@@ -82,4 +85,6 @@ private:
 
 // Contact dates: 12:00:00 GMT of a calendar day; year 1604 stands for "no year".
 base::Date KRVCardDateFromDay(int year, int month, int day);
-void KRVCardDayFromDate(base::Date date, int& year, int& month, int& day);
+// False, leaving the day unset, for an instant outside the years 1 to 9999
+// (which a card cannot write) or not a number.
+bool KRVCardDayFromDate(base::Date date, int& year, int& month, int& day);

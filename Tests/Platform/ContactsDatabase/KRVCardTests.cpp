@@ -1,10 +1,17 @@
 #include "ContactsDatabase/KRVCardParser.h"
 #include "ContactsDatabase/KRVCardRecord.h"
 
+#include "Base/StringUtilities.h"
+
 #include "Testing/TestEnvironment.h"
 
+#include <limits>
 #include <random>
 #include <sstream>
+
+void PrintTo(const KRVCardUnknownProperty& p, std::ostream* out) {
+    *out << p.group << (p.group.empty() ? "" : ".") << p.name << ";" << p.parameters << ":" << p.value;
+}
 
 namespace {
 
@@ -104,6 +111,142 @@ TEST_F(KRVCardTests, RoundTripKeepsEverythingInBothModes) {
     }
 }
 
+// A card with two of each value a person holds one of.
+constexpr const char* kSecondsCard =
+    "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jane;;;\r\nNOTE:first\r\nNOTE:second\r\nORG:Acme;Sales\r\nORG:Other Inc\r\n"
+    "TITLE:Boss\r\nTITLE:Chair\r\nBDAY:1970-01-02\r\nBDAY:1980-03-04\r\nPHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ\r\n"
+    "PHOTO;ENCODING=b;TYPE=PNG:iVBORw==\r\nNICKNAME:Jo\r\nNICKNAME:Jay\r\nN:Roe;Richard;;;\r\nEND:VCARD\r\n";
+
+// Properties no field holds, in the encodings a phone writes them in; the
+// last ends in a soft break just before the card's end.
+constexpr const char* kPhoneCard =
+    "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Tanaka;;;;\r\nX-SJIS;CHARSET=SHIFT_JIS;ENCODING=QUOTED-PRINTABLE:=93=FA=96=7B\r\n"
+    "X-RAW;HOME;CHARSET=SHIFT_JIS:\x93\xFA\x96\x7B\r\nX-LINES;QUOTED-PRINTABLE;CHARSET=UTF-8:one=0D=0Atw=\r\no\r\n"
+    "X-END;ENCODING=QUOTED-PRI\r\n NTABLE:x=\r\nEND:VCARD\r\n";
+
+// People whose cards once came back changed or merged with the next card.
+std::vector<std::pair<const char*, KRVCardFields>> trickyPeople() {
+    std::vector<std::pair<const char*, KRVCardFields>> people;
+    KRVCardFields profile;
+    profile.lastName = "Profile";
+    // In vCard 2.1 the address is quoted-printable and its soft break falls
+    // just before "EMAIL:"; the service's colon is quoted in the head.
+    profile.socialProfiles = {{std::nullopt, base::Dictionary{{"url", "éxxEMAIL:someone@example.com"}, {"service", "a:b"}}}};
+    people.emplace_back("a colon in a social profile's service", profile);
+    // The writer shows the organisation as the formatted name of both.
+    KRVCardFields employee;
+    employee.organization = "Acme";
+    employee.jobTitle = "Buyer";
+    people.emplace_back("a person with an organisation and no name", employee);
+    KRVCardFields company;
+    company.organization = "Acme";
+    company.kind = 1;
+    people.emplace_back("an organisation", company);
+    people.emplace_back("a second of each single value", parseOne(kSecondsCard));
+    people.emplace_back("kept properties of a phone", parseOne(kPhoneCard));
+    people.emplace_back("quoted colons in heads",
+                        parseOne("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Colon;;;;\r\nNOTE;TYPE=\"a:b\";ENCODING=QUOTED-PRINTABLE:x=\r\n"
+                                 "BEGIN:VCARD\r\nX-KEPT;TYPE=\"c:d\";ENCODING=QUOTED-PRINTABLE:caf=C3=A9=\r\nEMAIL:a@example.com\r\n"
+                                 "END:VCARD\r\n"));
+    people.emplace_back("instant-message schemes of their own",
+                        parseOne("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Chat;;;;\r\nIMPP;X-SERVICE-TYPE=Prosody:xmpp:a@example.org\r\n"
+                                 "IMPP:sip:b@example.org\r\nIMPP;X-SERVICE-TYPE=Matrix:@c:example.org\r\nEND:VCARD\r\n"));
+    people.emplace_back("a stray byte in UTF-8 and folding across CR CR LF",
+                        parseOne("BEGIN:VCARD\r\r\nVERSION:2.1\r\r\nN;CHARSET=UTF-8:Zo\xC3\xAB\xFF;;;;\r\r\n"
+                                 "PHOTO;ENCODING=BASE64;TYPE=JPEG:\r\r\n  /9j/\r\r\n  4AAQ\r\r\n\r\r\nEND:VCARD\r\r\n"));
+    return people;
+}
+
+TEST_F(KRVCardTests, TrickyPeopleComeBackAsTheyWereInBothModes) {
+    KRVCardFields next;
+    next.lastName = "Next";
+    for (const auto& [name, person] : trickyPeople()) {
+        for (int mode : {1, 0}) {
+            SCOPED_TRACE(std::string(name) + (mode ? " 3.0" : " 2.1"));
+            base::Data data = KRVCardRecord::vCardRepresentationOfRecords({KRVCardRecord::create(person), KRVCardRecord::create(next)}, mode);
+            EXPECT_TRUE(base::isValidUTF8(text(data)));
+            base::RefPtr<KRVCardParser> parser = KRVCardParser::initWithData(data);
+            ASSERT_TRUE(parser);
+            ASSERT_EQ(parser->people().size(), 2u) << text(data);
+            expectSameFields(parser->people()[0]->fields(), person);
+            EXPECT_EQ(parser->people()[1]->fields().lastName, "Next");
+            EXPECT_EQ(parser->skippedLineCount(), 0u);
+        }
+    }
+}
+
+TEST_F(KRVCardTests, Version21SoftBreakCanStartALineWithAPropertyName) {
+    // The fixture above reaches the case it is meant for.
+    std::string v21 = text(KRVCardRecord::create(trickyPeople()[0].second)->vCardRepresentationForMode(0));
+    EXPECT_NE(v21.find("=\r\nEMAIL:someone@example.com\r\n"), std::string::npos) << v21;
+}
+
+TEST_F(KRVCardTests, KeepsTheSecondOfASingleValue) {
+    KRVCardFields f = parseOne(kSecondsCard);
+    EXPECT_EQ(f.lastName, "Doe");
+    EXPECT_EQ(f.note, "first");
+    EXPECT_EQ(f.organization, "Acme");
+    EXPECT_EQ(f.department, "Sales");
+    EXPECT_EQ(f.jobTitle, "Boss");
+    EXPECT_EQ(f.birthday, KRVCardDateFromDay(1970, 1, 2));
+    EXPECT_EQ(f.photo, (base::Data{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10}));
+    EXPECT_EQ(f.nickname, "Jo");
+    EXPECT_EQ(f.unknownProperties, (std::vector<KRVCardUnknownProperty>{{"", "NOTE", "", "second"},
+                                                                        {"", "ORG", "", "Other Inc"},
+                                                                        {"", "TITLE", "", "Chair"},
+                                                                        {"", "BDAY", "", "1980-03-04"},
+                                                                        {"", "PHOTO", "ENCODING=b;TYPE=PNG", "iVBORw=="},
+                                                                        {"", "NICKNAME", "", "Jay"},
+                                                                        {"", "N", "", "Roe;Richard;;;"}}));
+}
+
+TEST_F(KRVCardTests, KeptPropertiesAreWrittenInTheEncodingOfEachVersion) {
+    // Kept properties are read into UTF-8 text with vCard 3.0 parameters;
+    // those an earlier version kept as they stood are written the same way.
+    struct Case {
+        const char* parameters;
+        const char* value;  // "\n" stands for a soft break as earlier versions kept it
+        KRVCardUnknownProperty kept;
+        const char* line30;
+        const char* line21;
+    };
+    const Case cases[] = {
+        {"CHARSET=SHIFT_JIS;ENCODING=QUOTED-PRINTABLE", "=93=FA=96=7B", {"", "X-A", "", "日本"}, "X-A:日本",
+         "X-A;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E6=97=A5=E6=9C=AC"},
+        {"HOME;CHARSET=SHIFT_JIS", "\x93\xFA\x96\x7B", {"", "X-A", "TYPE=HOME", "日本"}, "X-A;TYPE=HOME:日本",
+         "X-A;HOME;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E6=97=A5=E6=9C=AC"},
+        {"QUOTED-PRINTABLE;CHARSET=UTF-8", "one=0D=0Atw=\no", {"", "X-A", "", "one\\ntwo"}, "X-A:one\\ntwo", "X-A:one\\ntwo"},
+        {"ENCODING=QUOTED-PRINTABLE", "x=", {"", "X-A", "", "x"}, "X-A:x", "X-A:x"},
+        {"ENCODING=QUOTED-PRINTABLE", "caf=C3=A9=", {"", "X-A", "", "café"}, "X-A:café",
+         "X-A;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:caf=C3=A9"},
+        {"TYPE=WORK,PREF;X-SERVICE=\"a:b\"", "v", {"", "X-A", "TYPE=WORK,PREF;X-SERVICE=\"a:b\"", "v"},
+         "X-A;TYPE=WORK,PREF;X-SERVICE=\"a:b\":v", "X-A;WORK;PREF;X-SERVICE=\"a:b\":v"},
+        {"ENCODING=BASE64;GIF", "R0lG\n  ODlh", {"", "X-A", "ENCODING=b;TYPE=GIF", "R0lGODlh"}, "X-A;ENCODING=b;TYPE=GIF:R0lGODlh",
+         "X-A;ENCODING=BASE64;GIF:R0lGODlh"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.parameters) + ":" + c.value);
+        std::string value = c.value;
+        // As a card of a phone has it.
+        std::string line = std::string("X-A;") + c.parameters + ":";
+        for (char ch : value) line += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        KRVCardFields read = parseOne("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Doe;;;;\r\n" + line + "\r\nEND:VCARD\r\n");
+        EXPECT_EQ(read.unknownProperties, std::vector<KRVCardUnknownProperty>{c.kept});
+        // As an earlier version kept it.
+        KRVCardFields earlier;
+        earlier.lastName = "Doe";
+        earlier.unknownProperties = {{"", "X-A", c.parameters, value}};
+        for (const KRVCardFields& f : {read, earlier}) {
+            for (auto [mode, expected] : {std::pair{1, c.line30}, std::pair{0, c.line21}}) {
+                std::string card = text(KRVCardRecord::create(f)->vCardRepresentationForMode(mode));
+                EXPECT_NE(card.find(std::string("\r\n") + expected + "\r\nEND:VCARD\r\n"), std::string::npos) << card;
+                EXPECT_TRUE(base::isValidUTF8(card));
+                EXPECT_EQ(parseOne(card).unknownProperties, std::vector<KRVCardUnknownProperty>{c.kept}) << card;
+            }
+        }
+    }
+}
+
 TEST_F(KRVCardTests, WritesWhatReceiversOfEachVersionExpect) {
     KRVCardFields f;
     f.firstName = "Zoë";
@@ -128,6 +271,47 @@ TEST_F(KRVCardTests, WritesWhatReceiversOfEachVersionExpect) {
             if (line.size() > 1) {
                 EXPECT_NE(uint8_t(line[line[0] == ' ' ? 1 : 0]) & 0xC0, 0x80);
             }
+        }
+    }
+}
+
+TEST_F(KRVCardTests, LeavesOutDatesTheCardCannotHold) {
+    // Records take any instant; a card writes the days of years 1 to 9999.
+    const double day = 86400;
+    struct Case {
+        const char* name;
+        base::Date date;
+        const char* written;  // nullptr when left out
+    };
+    const Case cases[] = {
+        {"first day", KRVCardDateFromDay(1, 1, 1), "0001-01-01"},
+        {"last day", KRVCardDateFromDay(9999, 12, 31), "9999-12-31"},
+        {"no year", KRVCardDateFromDay(1604, 2, 29), "--0229"},
+        {"before the first day", base::Date::fromUnixTime(KRVCardDateFromDay(1, 1, 1).unixTime() - day), nullptr},
+        {"after the last day", KRVCardDateFromDay(10000, 1, 1), nullptr},
+        {"far past", base::Date{-1e300}, nullptr},
+        {"far future", base::Date{1e300}, nullptr},
+        {"infinite", base::Date{std::numeric_limits<double>::infinity()}, nullptr},
+        {"not a number", base::Date{std::numeric_limits<double>::quiet_NaN()}, nullptr},
+    };
+    for (const Case& c : cases) {
+        for (int mode : {1, 0}) {
+            SCOPED_TRACE(std::string(c.name) + (mode ? " 3.0" : " 2.1"));
+            KRVCardFields f;
+            f.lastName = "Doe";
+            f.birthday = c.date;
+            f.dates = {{"_$!<Anniversary>!$_", c.date}};
+            f.phones = {{std::nullopt, "1"}};
+            std::string card = text(KRVCardRecord::create(f)->vCardRepresentationForMode(mode));
+            EXPECT_EQ(card.find("BDAY") != std::string::npos, c.written != nullptr) << card;
+            EXPECT_EQ(card.find("X-ABDATE") != std::string::npos, c.written != nullptr) << card;
+            if (c.written) {
+                EXPECT_NE(card.find(std::string("BDAY:") + c.written + "\r\n"), std::string::npos) << card;
+                KRVCardFields back = parseOne(card);
+                EXPECT_EQ(back.birthday, c.date);
+                EXPECT_EQ(back.dates, f.dates);
+            }
+            EXPECT_NE(card.find("TEL:1\r\n"), std::string::npos);
         }
     }
 }
@@ -184,6 +368,65 @@ TEST_F(KRVCardTests, ReadsCardsAsOtherProgramsWriteThem) {
     EXPECT_EQ(v40.unknownProperties[0].value, "urn:uuid:1");
 }
 
+TEST_F(KRVCardTests, DecodesValuesInTheirDeclaredCharset) {
+    // Bytes the charset cannot read become U+FFFD; the rest keep the charset.
+    struct Case {
+        const char* note;  // the NOTE line's parameters and value
+        const char* text;
+    };
+    const Case cases[] = {
+        {";CHARSET=UTF-8:Zo\xC3\xAB \xFF caf\xC3\xA9", "Zoë \xEF\xBF\xBD café"},
+        {";CHARSET=utf-8;ENCODING=QUOTED-PRINTABLE:Zo=C3=AB =C3 caf=C3=A9", "Zoë \xEF\xBF\xBD café"},
+        {";CHARSET=ISO-8859-1:Gr\xFC\xDF", "Grüß"},
+        {";CHARSET=SHIFT_JIS:\x93\xFA\x96\x7B", "日本"},
+        // Without a charset, or with one nobody knows: UTF-8 when it is,
+        // else Windows Latin 1.
+        {":Gr\xC3\xBC\xC3\x9F", "Grüß"},
+        {":Gr\xFC\xDF", "Grüß"},
+        {";CHARSET=X-NOBODY-KNOWS:Gr\xFC\xDF", "Grüß"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        EXPECT_EQ(parseOne(std::string("BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE") + c.note + "\r\nEND:VCARD\r\n").note, c.text);
+    }
+}
+
+TEST_F(KRVCardTests, InstantMessageAddressesKeepTheirScheme) {
+    // A scheme other than the one the service is written with stays part of
+    // the address and is written back as it came.
+    struct Case {
+        const char* line;
+        const char* username;
+        const char* service;  // "" for none
+        const char* written;
+    };
+    const Case cases[] = {
+        {"IMPP;X-SERVICE-TYPE=Prosody:xmpp:someone@example.org", "xmpp:someone@example.org", "Prosody",
+         "IMPP;X-SERVICE-TYPE=Prosody:xmpp:someone@example.org"},
+        {"IMPP:sip:me@example.org", "sip:me@example.org", "", "IMPP:sip:me@example.org"},
+        {"IMPP;X-SERVICE-TYPE=Matrix:@u:example.org", "@u:example.org", "Matrix", "IMPP;X-SERVICE-TYPE=Matrix:x-im:@u:example.org"},
+        // The schemes this system writes.
+        {"IMPP:xmpp:a@example.org", "a@example.org", "Jabber", "IMPP;X-SERVICE-TYPE=Jabber:xmpp:a@example.org"},
+        {"IMPP;X-SERVICE-TYPE=Matrix:x-im:@u:example.org", "@u:example.org", "Matrix", "IMPP;X-SERVICE-TYPE=Matrix:x-im:@u:example.org"},
+        {"IMPP;X-SERVICE-TYPE=Skype:skype:skype:odd", "skype:odd", "Skype", "IMPP;X-SERVICE-TYPE=Skype:skype:skype:odd"},
+        {"X-AIM:janed", "janed", "AIM", "IMPP;X-SERVICE-TYPE=AIM:aim:janed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        KRVCardFields f = parseOne(std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;;;;\r\n") + c.line + "\r\nEND:VCARD\r\n");
+        ASSERT_EQ(f.instantMessages.size(), 1u);
+        const base::Dictionary* im = f.instantMessages[0].value.asDictionary();
+        ASSERT_TRUE(im);
+        EXPECT_EQ(im->get("username").stringOr(), c.username);
+        EXPECT_EQ(im->get("service").stringOr(), c.service);
+        for (int mode : {1, 0}) {
+            std::string written = text(KRVCardRecord::create(f)->vCardRepresentationForMode(mode));
+            EXPECT_NE(written.find(std::string("\r\n") + c.written + "\r\n"), std::string::npos) << written;
+            EXPECT_EQ(parseOne(written).instantMessages, f.instantMessages);
+        }
+    }
+}
+
 TEST_F(KRVCardTests, ReadsEveryCardOfTheDataAndUTF16) {
     std::string two = "BEGIN:VCARD\nVERSION:3.0\nN:A;Ann;;;\nEND:VCARD\nBEGIN:VCARD\nVERSION:3.0\nN:B;Bo;;;\nEND:VCARD\n";
     base::RefPtr<KRVCardParser> parser = KRVCardParser::initWithData(bytes(two));
@@ -206,12 +449,14 @@ TEST_F(KRVCardTests, ReadsEveryKindOfLineEnd) {
     // lines in several properties of a card, and no end after the last line.
     const std::string card =
         "BEGIN:VCARD|VERSION:2.1|N;ENCODING=QUOTED-PRINTABLE:Doe;Jo=|hn;;;|NOTE:one|  two|item1.EMAIL:a@exa| mple.com|"
-        "item1.X-ABLABEL:Cl|\tub|TEL;CELL:1|END:VCARD|BEGIN:VCARD|N:Second;;;;|END:VCARD";
+        "item1.X-ABLABEL:Cl|\tub|TEL;CELL:1|PHOTO;ENCODING=b;TYPE=JPEG:/9j/| 4AAQ|END:VCARD|BEGIN:VCARD|N:Second;;;;|END:VCARD";
     struct Case {
         const char* name;
         std::vector<std::string> ends;  // used in turn
     };
-    const Case cases[] = {{"LF", {"\n"}}, {"CRLF", {"\r\n"}}, {"CR", {"\r"}}, {"mixed", {"\r\n", "\n", "\r"}}};
+    const Case cases[] = {{"LF", {"\n"}}, {"CRLF", {"\r\n"}}, {"CR", {"\r"}},
+                          // Written by some phones.
+                          {"CR CR LF", {"\r\r\n"}}, {"mixed", {"\r\n", "\n", "\r", "\r\r\n"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string data;
@@ -229,7 +474,48 @@ TEST_F(KRVCardTests, ReadsEveryKindOfLineEnd) {
         EXPECT_EQ(f.note, "one two");
         EXPECT_EQ(f.emails, (std::vector<KRVCardLabeledValue>{{"Club", "a@example.com"}}));
         EXPECT_EQ(f.phones, (std::vector<KRVCardLabeledValue>{{"_$!<Mobile>!$_", "1"}}));
+        EXPECT_EQ(f.photo, (base::Data{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10}));
+        EXPECT_TRUE(f.unknownProperties.empty());
         EXPECT_EQ(parser->people()[1]->fields().lastName, "Second");
+        EXPECT_EQ(parser->skippedLineCount(), 0u);
+    }
+}
+
+TEST_F(KRVCardTests, ReadsTheEncodingFromTheWholeHead) {
+    // Whether a line's end is a quoted-printable soft break, or unindented
+    // base64 lines follow, is read from the parameters of the head up to its
+    // first colon outside quotes, even when the head is folded. A soft break
+    // never joins the card's end.
+    struct Case {
+        const char* name;
+        const char* properties;  // of the first card, which has N:One;;;;
+        const char* note;
+        size_t photoSize;
+        size_t phones;
+    };
+    const Case cases[] = {
+        {"quoted colon, continued by BEGIN", "NOTE;TYPE=\"a:b\";ENCODING=QUOTED-PRINTABLE:x=\r\nBEGIN:VCARD\r\n", "xBEGIN:VCARD", 0, 0},
+        {"quoted colon, continued by a property", "NOTE;TYPE=\"a:b\";QUOTED-PRINTABLE:x=\r\nTEL:1\r\n", "xTEL:1", 0, 0},
+        {"folded head", "NOTE;ENCODING=QUOTED-PRI\r\n NTABLE:x=\r\ny\r\n", "xy", 0, 0},
+        {"soft break before the end", "NOTE;ENCODING=QUOTED-PRINTABLE:x=\r\n", "x", 0, 0},
+        {"folded head, soft break before the end", "NOTE;ENCODING=QUOTED-PRI\r\n NTABLE:x=\r\n", "x", 0, 0},
+        {"encoding named in another parameter", "NOTE;X-WAS=QUOTED-PRINTABLE:x=\r\nTEL:1\r\n", "x=", 0, 1},
+        {"base64 after a quoted colon", "PHOTO;TYPE=\"x:y\";ENCODING=b:/9j/\r\n4AAQ\r\n", "", 6, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string data = std::string("BEGIN:VCARD\r\nVERSION:2.1\r\nN:One;;;;\r\n") + c.properties +
+                           "END:VCARD\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nN:Two;;;;\r\nEND:VCARD\r\n";
+        base::RefPtr<KRVCardParser> parser = KRVCardParser::initWithData(bytes(data));
+        ASSERT_TRUE(parser);
+        ASSERT_EQ(parser->people().size(), 2u);
+        const KRVCardFields& f = parser->people()[0]->fields();
+        EXPECT_EQ(f.lastName, "One");
+        EXPECT_EQ(f.note, c.note);
+        EXPECT_EQ(f.photo.size(), c.photoSize);
+        EXPECT_EQ(f.phones.size(), c.phones);
+        EXPECT_TRUE(f.unknownProperties.empty());
+        EXPECT_EQ(parser->people()[1]->fields().lastName, "Two");
         EXPECT_EQ(parser->skippedLineCount(), 0u);
     }
 }
@@ -243,7 +529,7 @@ TEST_F(KRVCardTests, MalformedInputIsSkippedOrRefused) {
     // Unreadable lines, a nested card and a card cut off before its end.
     base::RefPtr<KRVCardParser> parser = KRVCardParser::initWithData(bytes(
         "junk before\nBEGIN:VCARD\nno colon here\n;TYPE=X:empty name\nN:Doe;John;;;\nBEGIN:VCARD\nN:Agent;;;;\nEND:VCARD\n"
-        "BDAY:1999-13-45\nPHOTO;ENCODING=b:@@@@\nTEL:1\nBEGIN:VCARD\nN:Cut;Off;;;\n"));
+        "BDAY:1999-13-45\nPHOTO;ENCODING=b:/9j/@@@@\nTEL:1\nBEGIN:VCARD\nN:Cut;Off;;;\n"));
     ASSERT_TRUE(parser);
     ASSERT_EQ(parser->people().size(), 1u);
     const KRVCardFields& f = parser->people()[0]->fields();
@@ -275,7 +561,7 @@ TEST_F(KRVCardTests, MalformedInputIsSkippedOrRefused) {
 
 TEST_F(KRVCardTests, DamagedCardsNeverCrash) {
     std::string card = text(KRVCardRecord::create(fullPerson())->vCardRepresentationForMode(0)) +
-                       text(KRVCardRecord::create(fullPerson())->vCardRepresentationForMode(1));
+                       text(KRVCardRecord::create(fullPerson())->vCardRepresentationForMode(1)) + kPhoneCard + kSecondsCard;
     std::mt19937 random(7);
     const char interesting[] = {'\r', '\n', ':', ';', '=', '\\', ' ', '"', ',', '.', '\0', '\xFF', '\xC3'};
     for (int round = 0; round < 300; ++round) {
@@ -290,7 +576,12 @@ TEST_F(KRVCardTests, DamagedCardsNeverCrash) {
         }
         base::RefPtr<KRVCardParser> parser = KRVCardParser::initWithData(bytes(damaged));
         if (!parser) continue;
-        for (const auto& person : parser->people()) (void)person->vCardRepresentationForMode(round % 2);
+        // Whatever was read is written as as many cards, which read back
+        // as as many people.
+        base::Data cards = KRVCardRecord::vCardRepresentationOfRecords(parser->people(), round % 2);
+        base::RefPtr<KRVCardParser> again = KRVCardParser::initWithData(cards);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->people().size(), parser->people().size()) << "round " << round << "\n" << text(cards);
     }
 }
 
