@@ -118,8 +118,8 @@ TEST_F(PersonImageTest, SavingDecodesEachPictureOnceForAllItsDerivedFormats) {
                                      return KRImageRect{0, 0, int(result.image->width), int(result.image->height)};
                                  }});
     auto kinroll = open();
-    auto ada = addPerson(kinroll.ptr(), "Ada");
-    auto bob = addPerson(kinroll.ptr(), "Bob");
+    auto ada = addPerson(kinroll.ptr(), Saving::Pending, "Ada");
+    auto bob = addPerson(kinroll.ptr(), Saving::Pending, "Bob");
     // The crop is clamped to the picture's size, read from its header.
     ASSERT_TRUE(KRPersonSetImageDataAndCropRect(ada.ptr(), kKRImageFormatOriginal, solidPNG(900, 600, 200, 20, 20), -50,
                                                 100, 2000, 2000));
