@@ -8,11 +8,17 @@
 //
 //   static base::OnceValue<Settings> settings;
 //   const Settings& s = settings.get([] { return readSettings(); });
+//
+// KR_KEPT(expr) is the same cache where an expression is wanted: every
+// expansion keeps its own OnceValue, made from `expr` on first use.
+//
+//   KRImageRef mask() { return KR_KEPT(loadImage("Mask")); }
 
 #include <atomic>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 
 namespace base {
 
@@ -61,3 +67,9 @@ private:
 };
 
 }  // namespace base
+
+#define KR_KEPT(expr)                                                             \
+    ([&] {                                                                        \
+        static ::base::OnceValue<std::remove_cvref_t<decltype(expr)>> kr_kept;    \
+        return kr_kept.get([&] { return expr; });                                 \
+    }())
