@@ -1,11 +1,14 @@
 #include "Base/Cache.h"
 #include "Base/Once.h"
+#include "Base/ProcessSetting.h"
 #include "Base/OperationQueue.h"
 #include "Base/RecursiveLock.h"
 #include "Base/Thread.h"
 
 #include "Testing/TestEnvironment.h"
 
+#include <algorithm>
+#include <functional>
 #include <future>
 #include <latch>
 #include <sched.h>
@@ -269,6 +272,51 @@ TEST_F(OnceThreadedTest, RunsOnceAcrossThreadsAndAgainAfterTheProcessReset) {
     base::Once fragile;
     EXPECT_THROW(fragile.callOnce([] { throw std::runtime_error("no"); }), std::runtime_error);
     EXPECT_FALSE(fragile.hasRun());
+}
+
+// A value whose destructor reads the slot that held it, as a service's
+// destructor may ask the service registry.
+struct AsksOnDrop;
+struct AsksOnDropTag;
+using AsksOnDropSetting = base::ProcessSetting<std::shared_ptr<AsksOnDrop>, AsksOnDropTag>;
+base::OnceValue<std::shared_ptr<AsksOnDrop>>& asksOnDropCache() {
+    static base::OnceValue<std::shared_ptr<AsksOnDrop>> cache;
+    return cache;
+}
+struct AsksOnDrop {
+    explicit AsksOnDrop(std::function<void()> ask) : ask(std::move(ask)) {}
+    AsksOnDrop(const AsksOnDrop&) = delete;
+    AsksOnDrop& operator=(const AsksOnDrop&) = delete;
+    ~AsksOnDrop() { ask(); }
+    std::function<void()> ask;
+};
+
+class ProcessStateTest : public testing_support::KRTest {};
+
+TEST_F(ProcessStateTest, ASettingAnswersWhatWasSetUntilTheProcessReset) {
+    struct Tag;
+    using Setting = base::ProcessSetting<std::string, Tag>;
+    EXPECT_EQ(Setting::get(), std::nullopt);
+    EXPECT_EQ(Setting::getOrMake([] { return std::string("made"); }), "made");
+    EXPECT_EQ(Setting::getOrMake([] { return std::string("again"); }), "made");
+    Setting::set("set");
+    EXPECT_EQ(Setting::get(), "set");
+    base::resetProcessStateForTesting();
+    EXPECT_EQ(Setting::get(), std::nullopt);
+}
+
+TEST_F(ProcessStateTest, ADroppedValueMayReadItsSlotFromItsDestructor) {
+    std::vector<std::string> seen;
+    AsksOnDropSetting::set(std::make_shared<AsksOnDrop>([&] {
+        seen.push_back(AsksOnDropSetting::get() && *AsksOnDropSetting::get() ? "setting still set" : "setting empty");
+    }));
+    asksOnDropCache().get([&] {
+        return std::make_shared<AsksOnDrop>(
+            [&] { seen.push_back(asksOnDropCache().hasRun() ? "cache still made" : "cache empty"); });
+    });
+    base::resetProcessStateForTesting();
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"cache empty", "setting empty"}));
 }
 
 class CacheTest : public testing_support::KRTest {};
