@@ -4,11 +4,12 @@
 #include "Categories/Image+KRUIBundle.h"
 
 #include "Toolkit/Application.h"
-#include "Toolkit/Label.h"
+#include "Toolkit/Button.h"
 #include "Toolkit/Color.h"
 #include "Toolkit/Font.h"
 #include "Toolkit/Image.h"
 #include "Toolkit/ImageView.h"
+#include "Toolkit/Label.h"
 
 
 KRColorRef krRGB(float red, float green, float blue, float alpha) {

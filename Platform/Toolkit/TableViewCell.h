@@ -1,6 +1,7 @@
 #pragma once
 // Table cells and header/footer views.
 
+#include "Toolkit/ImageView.h"
 #include "Toolkit/Label.h"
 
 namespace tk {

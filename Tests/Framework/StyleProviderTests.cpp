@@ -19,6 +19,7 @@
 #include "Toolkit/Application.h"
 #include "Categories/Image+Tinting.h"
 
+#include "Toolkit/Button.h"
 #include "Toolkit/Color.h"
 #include "Toolkit/Font.h"
 #include "Toolkit/Label.h"
