@@ -1,7 +1,7 @@
 #include "KRPrivacyAdditions.h"
 
 #include "Base/Bundle.h"
-#include "KRFrameworkSwitches.h"
+#include "KRFrameworkBundles.h"
 
 #include <algorithm>
 

@@ -1,4 +1,9 @@
-#include "KRFrameworkSwitches.h"
+#include "KRAssistantLocalization.h"
+#include "KRAutorotation.h"
+#include "KRBlurSupport.h"
+#include "KRFrameworkBundles.h"
+#include "KRHostSwitches.h"
+#include "KRPixelAlignment.h"
 
 #include "Base/Preferences.h"
 #include "Testing/TestEnvironment.h"

@@ -5,7 +5,7 @@
 
 #include "AppearanceTestSupport.h"
 
-#include "KRFrameworkSwitches.h"
+#include "KRBlurSupport.h"
 #include "KRCustomAppearanceProvider.h"
 #include "KRDashlineStyleProvider.h"
 #include "KRGlimcallStyleProvider.h"

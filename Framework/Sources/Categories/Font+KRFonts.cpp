@@ -1,6 +1,6 @@
 #include "Categories/Font+KRFonts.h"
 
-#include "KRFrameworkSwitches.h"
+#include "KRHostSwitches.h"
 #include "KRStyleProviderSupport.h"
 
 #include "Base/ProcessSetting.h"
