@@ -2,6 +2,7 @@
 
 #include "Base/Once.h"
 #include "Base/ProcessSetting.h"
+#include "Toolkit/Accessibility.h"
 #include "Toolkit/Application.h"
 
 #include <optional>

@@ -12,6 +12,7 @@
 #include "Services/TelephonyUtilities.h"
 #include "Services/VideoCallService.h"
 #include "Toolkit/Application.h"
+#include "Toolkit/Device.h"
 
 #include <algorithm>
 

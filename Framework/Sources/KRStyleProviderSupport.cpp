@@ -6,6 +6,7 @@
 #include "Toolkit/Application.h"
 #include "Toolkit/Button.h"
 #include "Toolkit/Color.h"
+#include "Toolkit/Device.h"
 #include "Toolkit/Font.h"
 #include "Toolkit/Image.h"
 #include "Toolkit/ImageView.h"

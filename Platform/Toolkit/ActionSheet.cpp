@@ -4,6 +4,7 @@
 #include "Base/ProcessState.h"
 #include "Base/RunLoop.h"
 #include "Toolkit/Application.h"
+#include "Toolkit/Device.h"
 #include "Toolkit/Recorder.h"
 #include "Toolkit/Window.h"
 

@@ -1,3 +1,4 @@
+#include "Toolkit/Device.h"
 #include "Toolkit/Screen.h"
 
 #include "Base/ProcessState.h"

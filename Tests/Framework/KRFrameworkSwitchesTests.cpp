@@ -7,6 +7,7 @@
 
 #include "Base/Preferences.h"
 #include "Testing/TestEnvironment.h"
+#include "Toolkit/Accessibility.h"
 #include "Toolkit/Application.h"
 #include "Toolkit/View.h"
 #include "Toolkit/Window.h"

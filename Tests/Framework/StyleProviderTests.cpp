@@ -16,6 +16,7 @@
 
 #include "Base/Preferences.h"
 #include "ContactsDatabase/KRConstants.h"
+#include "Toolkit/Accessibility.h"
 #include "Toolkit/Application.h"
 #include "Categories/Image+Tinting.h"
 
