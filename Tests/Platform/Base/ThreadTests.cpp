@@ -8,9 +8,12 @@
 #include "Testing/TestEnvironment.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <future>
 #include <latch>
+#include <optional>
+#include <thread>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -317,6 +320,32 @@ TEST_F(ProcessStateTest, ADroppedValueMayReadItsSlotFromItsDestructor) {
     base::resetProcessStateForTesting();
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, (std::vector<std::string>{"cache empty", "setting empty"}));
+}
+
+class ProcessSettingThreadedTest : public testing_support::KRTest {};
+
+// The loader thread and the name search read settings while the main thread
+// sets them: a reader sees the value before or after a set, never a torn one.
+TEST_F(ProcessSettingThreadedTest, ReadersSeeWholeValuesWhileTheMainThreadSetsThem) {
+    struct Tag;
+    using Setting = base::ProcessSetting<std::string, Tag>;
+    const std::string shortValue = "a", longValue(200, 'b');
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i)
+        readers.emplace_back([&] {
+            while (!stop) {
+                std::optional<std::string> v = Setting::get();
+                if (v && *v != shortValue && *v != longValue) ++torn;
+                std::string made = Setting::getOrMake([&] { return shortValue; });
+                if (made != shortValue && made != longValue) ++torn;
+            }
+        });
+    for (int i = 0; i < 2000; ++i) Setting::set(i % 2 ? shortValue : longValue);
+    stop = true;
+    for (auto& t : readers) t.join();
+    EXPECT_EQ(torn.load(), 0);
 }
 
 class CacheTest : public testing_support::KRTest {};
