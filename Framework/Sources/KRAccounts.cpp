@@ -1,7 +1,7 @@
 #include "KRAccounts.h"
 
 #include "Base/Bundle.h"
-#include "KRFrameworkSwitches.h"
+#include "KRFrameworkBundles.h"
 #include "Base/Format.h"
 #include "Base/Log.h"
 #include "ContactsDatabase/KRConstants.h"

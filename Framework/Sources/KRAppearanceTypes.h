@@ -6,6 +6,7 @@
 #include "Base/Ref.h"
 #include "Base/Value.h"
 
+#include "Toolkit/Button.h"
 #include "Toolkit/Color.h"
 #include "Toolkit/Font.h"
 #include "Toolkit/Geometry.h"

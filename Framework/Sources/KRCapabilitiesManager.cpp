@@ -2,7 +2,7 @@
 
 #include "Base/Bundle.h"
 #include "Base/Once.h"
-#include "Base/ProcessState.h"
+#include "Base/ProcessSetting.h"
 #include "Base/RunLoop.h"
 #include "Services/Composers.h"
 #include "Services/DeviceCapabilities.h"
@@ -12,6 +12,7 @@
 #include "Services/TelephonyUtilities.h"
 #include "Services/VideoCallService.h"
 #include "Toolkit/Application.h"
+#include "Toolkit/Device.h"
 
 #include <algorithm>
 
@@ -19,20 +20,17 @@ namespace {
 
 constexpr double kMailAnswerLifetime = 30.0;
 
-struct ProcessValues {
-    base::RefPtr<KRCapabilitiesManager> defaultManager;
-    std::optional<bool> mailAnswer;
-    double mailAnswerTime = 0;
-};
+struct DefaultManagerTag;
+// The manager the host or a test installed; unset, one is made on first use.
+using DefaultManager = base::ProcessSetting<base::Ref<KRCapabilitiesManager>, DefaultManagerTag>;
 
-ProcessValues& processValues() {
-    static ProcessValues* values = [] {
-        auto* v = new ProcessValues;
-        base::registerProcessResetHook([] { processValues() = ProcessValues(); });
-        return v;
-    }();
-    return *values;
-}
+// Whether mail can be sent, and when that was asked (it is asked again later).
+struct MailAnswer {
+    bool canSend = false;
+    double time = 0;
+};
+struct MailAnswerTag;
+using LastMailAnswer = base::ProcessSetting<MailAnswer, MailAnswerTag>;
 
 bool device(std::string_view key) { return svc::Capabilities::get().answer(key); }
 
@@ -47,13 +45,11 @@ KRCapabilitiesManager::~KRCapabilitiesManager() {
 }
 
 KRCapabilitiesManager& KRCapabilitiesManager::defaultCapabilitiesManager() {
-    ProcessValues& values = processValues();
-    if (!values.defaultManager) values.defaultManager = make();
-    return *values.defaultManager;
+    return *DefaultManager::getOrMake([] { return make(); });
 }
 
 void KRCapabilitiesManager::_setDefaultCapabilitiesManager(base::RefPtr<KRCapabilitiesManager> manager) {
-    processValues().defaultManager = std::move(manager);
+    DefaultManager::set(manager ? std::optional(base::Ref(*manager)) : std::nullopt);
 }
 
 bool KRCapabilitiesManager::isSensitiveUIAllowed() const { return device(svc::capability::kSensitiveUI); }
@@ -79,12 +75,11 @@ bool KRCapabilitiesManager::isConferencingEverGonnaBeAvailable() const {
 bool KRCapabilitiesManager::isMMSConfigured() const { return svc::Messaging::get().canSendPictureMessages(); }
 
 bool KRCapabilitiesManager::isEmailConfigured() const {
-    ProcessValues& values = processValues();
     const double now = base::RunLoop::main().now();
-    if (values.mailAnswer && now - values.mailAnswerTime <= kMailAnswerLifetime) return *values.mailAnswer;
+    std::optional<MailAnswer> last = LastMailAnswer::get();
+    if (last && now - last->time <= kMailAnswerLifetime) return last->canSend;
     const bool answer = base::linkedOnOrAfter(base::kSDKVersionCode4) && svc::Messaging::get().canSendMail();
-    values.mailAnswer = answer;
-    values.mailAnswerTime = now;
+    LastMailAnswer::set(MailAnswer{answer, now});
     return answer;
 }
 

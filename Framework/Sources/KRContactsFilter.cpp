@@ -3,7 +3,7 @@
 #include "Base/Bundle.h"
 #include "Base/Format.h"
 #include "Base/StringUtilities.h"
-#include "KRFrameworkSwitches.h"
+#include "KRFrameworkBundles.h"
 
 #include <algorithm>
 #include <set>

@@ -2,7 +2,8 @@
 
 #include "KRChameleonCellBackgroundView.h"
 #include "KRDividerView.h"
-#include "KRFrameworkSwitches.h"
+#include "KRBlurSupport.h"
+#include "KRHostSwitches.h"
 #include "KRStyleProviderSupport.h"
 #include "Categories/Color+KRGlimcallColors.h"
 

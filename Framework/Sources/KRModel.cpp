@@ -3,8 +3,9 @@
 #include "Base/DistributedNotificationCenter.h"
 #include "Base/Format.h"
 #include "Base/Log.h"
+#include "Base/Once.h"
 #include "Base/Preferences.h"
-#include "Base/ProcessState.h"
+#include "Base/ProcessSetting.h"
 #include "Base/RecursiveLock.h"
 #include "Base/Thread.h"
 #include "ContactsDatabase/KRPersonNames.h"
@@ -21,29 +22,13 @@ constexpr uint32_t kFirstFetchMargin = 56;  // rows on each side of the first re
 constexpr uint32_t kPageSize = 75;          // least rows a later fetch or a prefetch takes
 constexpr uint32_t kPrefetchThreshold = 36; // cached rows left that start a prefetch
 
-std::mutex gSettingsLock;
-std::optional<unsigned> gSortOrdering;
-std::optional<KRModel::ThreadStarter> gThreadStarter;
-std::once_flag gResetOnce;
-
-void resetSettings() {
-    std::lock_guard<std::mutex> guard(gSettingsLock);
-    gSortOrdering.reset();
-    gThreadStarter.reset();
-}
-
-void registerReset() {
-    std::call_once(gResetOnce, [] { base::registerProcessResetHook(&resetSettings); });
-}
+struct ThreadStarterTag;
+// The host's or a test's way to start the loader thread; unset, a detached thread.
+using InjectedThreadStarter = base::ProcessSetting<KRModel::ThreadStarter, ThreadStarterTag>;
 
 bool startThread(std::function<void()> task) {
-    registerReset();
-    std::optional<KRModel::ThreadStarter> starter;
-    {
-        std::lock_guard<std::mutex> guard(gSettingsLock);
-        starter = gThreadStarter;
-    }
-    if (starter) return (*starter)(std::move(task));
+    if (std::optional<KRModel::ThreadStarter> starter = InjectedThreadStarter::get())
+        return (*starter)(std::move(task));
     return base::Thread::detachNewThread(std::move(task), base::ThreadOptions{"KRModel loader", 0});
 }
 
@@ -224,17 +209,11 @@ void KRModel::State::loadMembersInBackground(const std::shared_ptr<State>& state
 // ---- Creation and teardown
 
 unsigned KRModel::sortOrdering() {
-    registerReset();
-    std::lock_guard<std::mutex> guard(gSettingsLock);
-    if (!gSortOrdering) gSortOrdering = static_cast<unsigned>(KRPersonGetSortOrdering());
-    return *gSortOrdering;
+    static base::OnceValue<unsigned> ordering;
+    return ordering.get([] { return static_cast<unsigned>(KRPersonGetSortOrdering()); });
 }
 
-void KRModel::setBackgroundThreadStarter(ThreadStarter starter) {
-    registerReset();
-    std::lock_guard<std::mutex> guard(gSettingsLock);
-    gThreadStarter = std::move(starter);
-}
+void KRModel::setBackgroundThreadStarter(ThreadStarter starter) { InjectedThreadStarter::set(std::move(starter)); }
 
 KRModel::KRModel(KRKinrollRef kinroll) : m_kinroll(*kinroll), m_state(std::make_shared<State>()) {
     m_state->directory = KRCKinrollCopyKinrollDBDirectory(kinroll);

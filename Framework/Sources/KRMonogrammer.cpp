@@ -9,7 +9,6 @@
 #include "ContactsDatabase/KRRecord.h"
 #include "Categories/Image+Tinting.h"
 #include "KPUIContact/KPLinkedRecords.h"
-#include "KRFrameworkSwitches.h"
 #include "Drawing/BitmapContext.h"
 #include "Drawing/Path.h"
 #include "Toolkit/Window.h"

@@ -7,7 +7,7 @@
 #include "ContactsDatabase/KRPersonNames.h"
 #include "ContactsDatabase/KRPolicy.h"
 #include "ContactsDatabase/KRProperties.h"
-#include "KRFrameworkSwitches.h"
+#include "KRFrameworkBundles.h"
 #include "KRUIPerson.h"
 
 #include <algorithm>

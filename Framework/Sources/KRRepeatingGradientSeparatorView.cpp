@@ -2,6 +2,7 @@
 
 #include "Categories/Color+KRUIDefaultColors.h"
 
+#include "Toolkit/GradientLayer.h"
 #include "Toolkit/Layer.h"
 
 #include <cmath>

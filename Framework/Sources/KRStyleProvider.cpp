@@ -13,9 +13,10 @@
 
 #include "ContactsDatabase/KRProperties.h"
 #include "Toolkit/Application.h"
-#include "Toolkit/Label.h"
+#include "Toolkit/Button.h"
 #include "Toolkit/Color.h"
 #include "Toolkit/Font.h"
+#include "Toolkit/Label.h"
 #include "Toolkit/TableViewCell.h"
 
 #include <algorithm>

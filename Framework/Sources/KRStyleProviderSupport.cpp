@@ -3,15 +3,15 @@
 #include "KRPersonImageView.h"
 #include "Categories/Image+KRUIBundle.h"
 
-#include "Base/ProcessState.h"
 #include "Toolkit/Application.h"
-#include "Toolkit/Label.h"
+#include "Toolkit/Button.h"
 #include "Toolkit/Color.h"
+#include "Toolkit/Device.h"
 #include "Toolkit/Font.h"
 #include "Toolkit/Image.h"
 #include "Toolkit/ImageView.h"
+#include "Toolkit/Label.h"
 
-#include <vector>
 
 KRColorRef krRGB(float red, float green, float blue, float alpha) {
     return tk::Color::colorWithRed_green_blue_alpha(red / 255, green / 255, blue / 255, alpha);
@@ -59,28 +59,3 @@ KRButtonRef krRelatedNamesButton() {
 }
 
 bool krIsTabletIdiom() { return tk::Device::current().userInterfaceIdiom() == tk::UserInterfaceIdiomTablet; }
-
-// --- Kept values ----------------------------------------------------------------
-
-namespace {
-std::mutex g_slotsLock;
-std::vector<KRKeptSlotBase*>& slots() {
-    static std::vector<KRKeptSlotBase*> all;
-    return all;
-}
-}  // namespace
-
-void krResetKeptSlots() {
-    std::vector<KRKeptSlotBase*> all;
-    {
-        std::lock_guard<std::mutex> hold(g_slotsLock);
-        all.swap(slots());
-    }
-    for (KRKeptSlotBase* slot : all) slot->drop();
-}
-
-void KRKeptSlotBase::enrol() {
-    base::registerProcessResetHook(&krResetKeptSlots);
-    std::lock_guard<std::mutex> hold(g_slotsLock);
-    slots().push_back(this);
-}

@@ -4,7 +4,7 @@
 #include "Base/InstallLocations.h"
 #include "Base/Locale.h"
 #include "Base/Log.h"
-#include "Base/ProcessState.h"
+#include "Base/Once.h"
 #include "Base/PropertyList.h"
 
 #include <cstdlib>
@@ -67,27 +67,10 @@ struct Registry {
     std::shared_ptr<Bundle::Contents> mainContents;
 };
 
-void resetBundles();
-
+// Made on first use; each test starts with a fresh one (no overrides, no bundles read).
 Registry& registry() {
-    static Registry* r = [] {
-        registerProcessResetHook(&resetBundles);
-        return new Registry;
-    }();
-    return *r;
-}
-
-void resetBundles() {
-    Registry& r = registry();
-    Registry fresh;
-    std::lock_guard g(r.lock);
-    std::swap(r.frameworkOverride, fresh.frameworkOverride);
-    std::swap(r.databaseOverride, fresh.databaseOverride);
-    std::swap(r.main, fresh.main);
-    std::swap(r.preferred, fresh.preferred);
-    std::swap(r.sdkVersion, fresh.sdkVersion);
-    std::swap(r.byPath, fresh.byPath);
-    std::swap(r.mainContents, fresh.mainContents);
+    static OnceValue<std::unique_ptr<Registry>> r;
+    return *r.get([] { return std::make_unique<Registry>(); });
 }
 
 // The folder the environment names, else the library's own (the source tree's

@@ -216,19 +216,11 @@ DistributedNotificationCenter::DistributedNotificationCenter(std::filesystem::pa
 
 DistributedNotificationCenter::~DistributedNotificationCenter() { m_impl->stopListening(); }
 
-namespace {
-std::atomic<DistributedNotificationCenter*> g_default{nullptr};
-
-void resetDefaultCenter() {
-    if (g_default.load()) DistributedNotificationCenter::setRuntimeDirectory(DistributedNotificationCenter::defaultRuntimeDirectory());
-}
-}  // namespace
-
 DistributedNotificationCenter& DistributedNotificationCenter::defaultCenter() {
     static DistributedNotificationCenter* center = [] {
         auto* c = new DistributedNotificationCenter(defaultRuntimeDirectory());  // outlives static destructors
-        g_default.store(c);
-        registerProcessResetHook(&resetDefaultCenter);
+        // Each test starts listening on the default folder again, with no observers.
+        registerProcessResetHook([] { setRuntimeDirectory(defaultRuntimeDirectory()); });
         return c;
     }();
     return *center;

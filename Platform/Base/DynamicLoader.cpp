@@ -1,6 +1,6 @@
 #include "Base/DynamicLoader.h"
 
-#include "Base/ProcessState.h"
+#include "Base/Once.h"
 
 #include <filesystem>
 #include <memory>
@@ -17,13 +17,10 @@ const std::vector<std::string_view>& framework::all() {
 }
 
 namespace {
-std::unique_ptr<DynamicLoader>& instance() {
-    static std::unique_ptr<DynamicLoader> loader;
+// Made on first use; each test starts with a fresh one, every library unloaded.
+OnceValue<std::unique_ptr<DynamicLoader>>& sharedLoader() {
+    static OnceValue<std::unique_ptr<DynamicLoader>> loader;
     return loader;
-}
-std::mutex& instanceLock() {
-    static std::mutex lock;
-    return lock;
 }
 }  // namespace
 
@@ -38,17 +35,7 @@ DynamicLoader::DynamicLoader() {
 }
 
 DynamicLoader& DynamicLoader::shared() {
-    std::lock_guard g(instanceLock());
-    if (!instance()) {
-        base::registerProcessResetHook(&DynamicLoader::resetForTesting);
-        instance().reset(new DynamicLoader);
-    }
-    return *instance();
-}
-
-void DynamicLoader::resetForTesting() {
-    std::lock_guard g(instanceLock());
-    instance().reset(new DynamicLoader);
+    return *sharedLoader().get([] { return std::unique_ptr<DynamicLoader>(new DynamicLoader); });
 }
 
 LoadResult DynamicLoader::load(std::string_view path) {

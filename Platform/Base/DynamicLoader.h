@@ -65,7 +65,6 @@ public:
 
 private:
     DynamicLoader();
-    static void resetForTesting();
     struct Entry {
         bool loadable = true;
         int loads = 0;

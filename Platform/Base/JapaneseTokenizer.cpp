@@ -1,7 +1,8 @@
 #include "Base/JapaneseTokenizer.h"
 
 #include "Base/Log.h"
-#include "Base/ProcessState.h"
+#include "Base/Once.h"
+#include "Base/ProcessSetting.h"
 #include "Base/StringUtilities.h"
 
 #if KR_HAVE_MECAB
@@ -12,19 +13,13 @@ namespace base {
 
 namespace {
 
-std::optional<std::string>& dictionaryOverride() {
-    static std::optional<std::string> directory;
-    return directory;
-}
+// The dictionary folder a test chose; unset, MeCab's own.
+struct DictionaryDirectoryTag;
+using DictionaryDirectory = ProcessSetting<std::string, DictionaryDirectoryTag>;
 
-std::unique_ptr<JapaneseTokenizer>& sharedSlot() {
-    static std::unique_ptr<JapaneseTokenizer> slot;
-    return slot;
-}
-
-void resetTokenizer() {
-    sharedSlot().reset();
-    dictionaryOverride().reset();
+OnceValue<std::unique_ptr<JapaneseTokenizer>>& sharedTokenizer() {
+    static OnceValue<std::unique_ptr<JapaneseTokenizer>> tokenizer;
+    return tokenizer;
 }
 
 #if KR_HAVE_MECAB
@@ -51,16 +46,12 @@ struct JapaneseTokenizer::Impl {
 };
 
 JapaneseTokenizer& JapaneseTokenizer::shared() {
-    registerProcessResetHook(&resetTokenizer);
-    auto& slot = sharedSlot();
-    if (!slot) slot.reset(new JapaneseTokenizer);
-    return *slot;
+    return *sharedTokenizer().get([] { return std::unique_ptr<JapaneseTokenizer>(new JapaneseTokenizer); });
 }
 
 void JapaneseTokenizer::setDictionaryDirectoryForTesting(std::optional<std::string> directory) {
-    registerProcessResetHook(&resetTokenizer);
-    sharedSlot().reset();
-    dictionaryOverride() = std::move(directory);
+    sharedTokenizer().reset();
+    DictionaryDirectory::set(std::move(directory));
 }
 
 JapaneseTokenizer::JapaneseTokenizer() : m_impl(std::make_unique<Impl>()) {}
@@ -70,7 +61,8 @@ void JapaneseTokenizer::load() {
     if (m_impl->loaded) return;
     m_impl->loaded = true;
 #if KR_HAVE_MECAB
-    std::string arguments = dictionaryOverride() ? "-d " + *dictionaryOverride() : std::string();
+    const std::optional<std::string> directory = DictionaryDirectory::get();
+    std::string arguments = directory ? "-d " + *directory : std::string();
     m_impl->mecab = mecab_new2(arguments.c_str());
     m_impl->available = m_impl->mecab != nullptr;
 #endif

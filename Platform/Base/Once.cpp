@@ -45,9 +45,9 @@ Once::~Once() {
 }
 
 void Once::reset() {
-    std::lock_guard g(m_lock);
-    didReset();
+    std::unique_lock g(m_lock);
     m_done.store(false, std::memory_order_release);
+    didReset(g);
 }
 
 }  // namespace base

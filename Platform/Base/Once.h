@@ -1,18 +1,27 @@
 #pragma once
 // One-time initialisation that tests can undo. Every Once (and OnceValue)
 // registers itself with the process reset, so each test starts with every
-// one-time cache of the process empty again.
+// one-time cache of the process empty again. This is the one way to keep a
+// value the process makes for itself on first use; a value that the host or a
+// test sets is a base::ProcessSetting (ProcessSetting.h).
 //
 //   static base::Once once;
 //   once.callOnce([] { ... });
 //
 //   static base::OnceValue<Settings> settings;
 //   const Settings& s = settings.get([] { return readSettings(); });
+//
+// KR_KEPT(expr) is the same cache where an expression is wanted: every
+// expansion keeps its own OnceValue, made from `expr` on first use.
+//
+//   KRImageRef mask() { return KR_KEPT(loadImage("Mask")); }
 
 #include <atomic>
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace base {
 
@@ -37,8 +46,9 @@ public:
     void reset();
 
 protected:
-    // Called by reset(), under the lock: drops what the body made.
-    virtual void didReset() {}
+    // Called by reset() with the lock held: takes what the body made. It may
+    // let the lock go (so that what it drops is destroyed outside it).
+    virtual void didReset(std::unique_lock<std::mutex>&) {}
 
 private:
     std::mutex m_lock;
@@ -54,10 +64,19 @@ public:
         return *m_value;
     }
 protected:
-    void didReset() override { m_value.reset(); }
+    void didReset(std::unique_lock<std::mutex>& lock) override {
+        [[maybe_unused]] std::optional<T> dropped = std::exchange(m_value, std::nullopt);
+        lock.unlock();
+    }
 
 private:
     std::optional<T> m_value;
 };
 
 }  // namespace base
+
+#define KR_KEPT(expr)                                                             \
+    ([&] {                                                                        \
+        static ::base::OnceValue<std::remove_cvref_t<decltype(expr)>> kr_kept;    \
+        return kr_kept.get([&] { return expr; });                                 \
+    }())

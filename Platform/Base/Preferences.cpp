@@ -4,7 +4,7 @@
 #include "Base/Bundle.h"
 #include "Base/Format.h"
 #include "Base/Log.h"
-#include "Base/ProcessState.h"
+#include "Base/Once.h"
 #include "Base/PropertyList.h"
 
 #include <cstdlib>
@@ -96,17 +96,11 @@ struct Registry {
     std::map<std::string, std::shared_ptr<Preferences::Store>, std::less<>> stores;
 };
 
-void resetPreferences();
-
+// Made on first use; each test starts with a fresh one (no root override, no stores read).
 Registry& registry() {
-    static Registry* r = [] {
-        registerProcessResetHook(&resetPreferences);
-        return new Registry;
-    }();
-    return *r;
+    static OnceValue<std::unique_ptr<Registry>> r;
+    return *r.get([] { return std::make_unique<Registry>(); });
 }
-
-void resetPreferences() { Preferences::setRoot({}); }
 
 std::filesystem::path userRoot() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");

@@ -1,7 +1,9 @@
 #pragma once
 // A process-wide value that the host or a test may set and that the process
 // reset clears (see ProcessState.h). Unset, it answers nothing and the owner
-// falls back to its default. Thread-safe.
+// falls back to its default. Thread-safe. This is the one way to keep a value
+// that the host or a test injects (a locale, a switch, a starter, a service);
+// a value the process makes for itself once is a base::OnceValue (Once.h).
 //
 //   struct CurrentZoneTag;
 //   using CurrentZone = base::ProcessSetting<TimeZone, CurrentZoneTag>;
@@ -11,6 +13,7 @@
 
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace base {
 
@@ -21,10 +24,13 @@ public:
         std::lock_guard g(s.lock);
         return s.value;
     }
+    // The value set before is destroyed after the lock is let go, so its
+    // destructor may read the setting.
     static void set(std::optional<T> value) {
         State& s = state();
-        std::lock_guard g(s.lock);
-        s.value = std::move(value);
+        std::unique_lock g(s.lock);
+        [[maybe_unused]] std::optional<T> before = std::exchange(s.value, std::move(value));
+        g.unlock();
     }
     // The stored value, or the value `make` gives, stored until the reset.
     template <typename Make> static T getOrMake(Make&& make) {

@@ -1,10 +1,11 @@
 #include "ContactsDatabase/KRConstants.h"
 
+#include "Base/Once.h"
+
 #include <sqlite3.h>
 
-#include <mutex>
-
 void KRInitialize() {
-    static std::once_flag once;
-    std::call_once(once, [] { sqlite3_initialize(); });
+    // Run again after a process reset, which SQLite takes as a no-op.
+    static base::Once once;
+    once.callOnce([] { sqlite3_initialize(); });
 }

@@ -1,10 +1,9 @@
 #include "ContactsDatabase/KRKillPointVFS.h"
 
+#include "Base/Once.h"
 #include "ContactsDatabase/KRStore.h"
 
 #include <sqlite3.h>
-
-#include <mutex>
 
 namespace kr_detail {
 namespace {
@@ -68,8 +67,9 @@ int xOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, in
 }  // namespace
 
 const char* killPointVFSName() {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    // Registering the same VFS again after a process reset only relinks it.
+    static base::Once once;
+    once.callOnce([] {
         gDefault = sqlite3_vfs_find(nullptr);
         gCounting = *gDefault;
         gCounting.zName = "kinroll-kill-points";

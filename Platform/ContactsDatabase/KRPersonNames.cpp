@@ -1,7 +1,7 @@
 #include "ContactsDatabase/KRPersonNames.h"
 
 #include "Base/Assert.h"
-#include "Base/ProcessState.h"
+#include "Base/ProcessSetting.h"
 #include "Base/TextServices.h"
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRRecord.h"
@@ -9,17 +9,17 @@
 #include <unicode/uscript.h>
 #include <unicode/utf8.h>
 
-#include <atomic>
 
 namespace {
 
-std::atomic<int> gNameFormat{kKRPersonCompositeNameFormatFirstNameFirst};
-std::atomic<int> gSortOrdering{kKRPersonSortByLastName};
-
-void resetNameSettings() {
-    gNameFormat = kKRPersonCompositeNameFormatFirstNameFirst;
-    gSortOrdering = kKRPersonSortByLastName;
-}
+// The name format and sort ordering a test set; unset, first name first, sorted by last name.
+struct NameSettings {
+    int nameFormat = kKRPersonCompositeNameFormatFirstNameFirst;
+    int sortOrdering = kKRPersonSortByLastName;
+};
+struct NameSettingsTag;
+using InjectedNameSettings = base::ProcessSetting<NameSettings, NameSettingsTag>;
+NameSettings nameSettings() { return InjectedNameSettings::get().value_or(NameSettings{}); }
 
 template <typename F> bool anyCodePoint(std::string_view text, F predicate) {
     int32_t i = 0, length = static_cast<int32_t>(text.size());
@@ -132,14 +132,13 @@ std::optional<std::string> KRPersonCopyCompositePhoneticName(KRRecordRef person)
 }
 
 int KRPersonGetCompositeNameFormatForRecord(KRRecordRef person) {
-    base::registerProcessResetHook(&resetNameSettings);
     if (person) {
         std::vector<Piece> present;
         for (KRPropertyID p : kFirstOrder)
             if (auto s = stringValue(person, p)) present.push_back({p, *s});
         if (isCJKName(present)) return kKRPersonCompositeNameFormatLastNameFirst;
     }
-    return gNameFormat.load();
+    return nameSettings().nameFormat;
 }
 
 int KRPersonGetCompositeNameFormatAndDelimiterForRecord(KRRecordRef person, std::string* delimiter) {
@@ -154,8 +153,7 @@ int KRPersonGetCompositeNameFormatAndDelimiterForRecord(KRRecordRef person, std:
 }
 
 int KRPersonGetSortOrdering() {
-    base::registerProcessResetHook(&resetNameSettings);
-    return gSortOrdering.load();
+    return nameSettings().sortOrdering;
 }
 
 std::vector<std::string> KRCPersonCopyNamePieces(KRRecordRef person, int ordering, int* sortPieceIndex) {
@@ -186,7 +184,5 @@ bool _KRStringContainsNonLatinCharacters(std::string_view text) {
 bool _KRStringContainsEmojiCharacters(std::string_view text) { return base::TextServices::containsEmoji(text); }
 
 void KRTestSetNameFormatAndSortOrdering(int nameFormat, int sortOrdering) {
-    base::registerProcessResetHook(&resetNameSettings);
-    gNameFormat = nameFormat;
-    gSortOrdering = sortOrdering;
+    InjectedNameSettings::set(NameSettings{nameFormat, sortOrdering});
 }

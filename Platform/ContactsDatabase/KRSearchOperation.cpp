@@ -1,6 +1,7 @@
 #include "ContactsDatabase/KRSearchOperation.h"
 
 #include "Base/Assert.h"
+#include "Base/ProcessSetting.h"
 #include "Base/ProcessState.h"
 #include "Base/RunLoop.h"
 #include "ContactsDatabase/KRKinroll.h"
@@ -24,15 +25,10 @@ struct DirectoryBehaviour {
     double latency = 0;
     int errorCode = 0;
 };
-std::mutex gDirectoryLock;
-std::map<KRRecordID, DirectoryBehaviour>& directories() {
-    static std::map<KRRecordID, DirectoryBehaviour> all;
-    return all;
-}
-void resetDirectories() {
-    std::lock_guard lock(gDirectoryLock);
-    directories().clear();
-}
+// How each directory source a test set up answers; unset, none has latency or fails.
+struct DirectoriesTag;
+using DirectoryBehaviours = std::map<KRRecordID, DirectoryBehaviour>;
+using Directories = base::ProcessSetting<DirectoryBehaviours, DirectoriesTag>;
 
 // The people (each standing for its link set) with a name token starting
 // with every word, read by the longest word first (the fewest rows). False
@@ -158,9 +154,9 @@ size_t KRTestIdleSearchConnectionCount(const std::string& directory) {
 }
 
 void KRTestSetDirectorySource(KRRecordID sourceID, double latencySeconds, int errorCode) {
-    base::registerProcessResetHook(&resetDirectories);
-    std::lock_guard lock(gDirectoryLock);
-    directories()[sourceID] = DirectoryBehaviour{latencySeconds, errorCode};
+    DirectoryBehaviours all = Directories::get().value_or(DirectoryBehaviours{});
+    all[sourceID] = DirectoryBehaviour{latencySeconds, errorCode};
+    Directories::set(std::move(all));
 }
 
 Ref<KRSearchOperation> KRSearchOperation::init() { return base::adoptRef(new KRSearchOperation); }
@@ -265,10 +261,8 @@ void KRSearchOperation::main() {
     int errorCode = 0;
     for (KRRecordID source : m_predicate->m_directorySourceIDs) {
         DirectoryBehaviour behaviour;
-        {
-            std::lock_guard lock(gDirectoryLock);
-            if (auto it = directories().find(source); it != directories().end()) behaviour = it->second;
-        }
+        if (auto all = Directories::get())
+            if (auto it = all->find(source); it != all->end()) behaviour = it->second;
         auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(behaviour.latency);
         while (!isCancelled() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -1,9 +1,9 @@
 #include "Services/ToneLibrary.h"
 
+#include "Base/ProcessSetting.h"
 #include "Base/RunLoop.h"
 
 #include <algorithm>
-#include <atomic>
 
 namespace svc {
 
@@ -30,9 +30,9 @@ const ToneEntry* findIn(const std::vector<ToneEntry>& list, std::string_view ide
     return it == list.end() ? nullptr : &*it;
 }
 
-std::atomic<bool> g_contextOffered{true};
-
-void resetPickerDefaults() { g_contextOffered = true; }
+struct ContextOfferedTag;
+// Whether new pickers offer the context operation; unset, they do.
+using ContextOffered = base::ProcessSetting<bool, ContextOfferedTag>;
 
 }  // namespace
 
@@ -127,17 +127,15 @@ void LocalToneLibrary::deliver() {
 
 // ---- Pickers ---------------------------------------------------------------
 
-TonePicker::TonePicker(AlertType type) : m_type(type), m_offersContext(g_contextOffered) {}
+TonePicker::TonePicker(AlertType type) : m_type(type), m_offersContext(ContextOffered::get().value_or(true)) {}
 
 base::RefPtr<TonePicker> TonePicker::make(AlertType type) {
     if (!Tones::loaded()) return nullptr;
-    base::registerProcessResetHook(&resetPickerDefaults);
     return base::adoptRefPtr(new TonePicker(type));
 }
 
 void TonePicker::setContextOperationOffered(bool offered) {
-    base::registerProcessResetHook(&resetPickerDefaults);
-    g_contextOffered = offered;
+    ContextOffered::set(offered);
 }
 
 bool TonePicker::setContextIfSupported(int context) {

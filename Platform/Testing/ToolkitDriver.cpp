@@ -149,6 +149,7 @@ void ToolkitTest::SetUp() {
 
 void ToolkitTest::TearDown() {
     tk::AlertView::dismissAllForTesting();
+    tk::ActionSheet::dismissAllForTesting();
     tk::PopoverController::dismissAllForTesting();
     if (m_window) {
         m_window->endEditing(true);

@@ -9,6 +9,7 @@
 
 #include "Testing/TestEnvironment.h"
 #include "Toolkit/ActionSheet.h"
+#include "Toolkit/AlertView.h"
 #include "Toolkit/NavigationController.h"
 #include "Toolkit/PopoverController.h"
 #include "Toolkit/Recorder.h"

@@ -4,6 +4,7 @@
 #include "Base/ProcessState.h"
 #include "Base/RunLoop.h"
 #include "Toolkit/Application.h"
+#include "Toolkit/Device.h"
 #include "Toolkit/Recorder.h"
 #include "Toolkit/Window.h"
 
@@ -15,15 +16,6 @@ namespace {
 std::vector<base::Ref<ActionSheet>>& shownSheets() {
     static std::vector<base::Ref<ActionSheet>> sheets;
     return sheets;
-}
-std::vector<base::Ref<AlertView>>& shownAlerts() {
-    static std::vector<base::Ref<AlertView>> alerts;
-    return alerts;
-}
-base::Array titlesValue(const std::vector<std::string>& titles) {
-    base::Array out;
-    for (const auto& t : titles) out.push_back(base::Value(t));
-    return out;
 }
 }  // namespace
 
@@ -59,7 +51,7 @@ void ActionSheet::show(const char* where, const Rect& rect, bool inPopover) {
     for (const auto& b : m_buttons) titles.push_back(b.title);
     Recorder::shared().record("actionSheet.show", this,
                               {{"title", m_title},
-                               {"buttons", base::Value(titlesValue(titles))},
+                               {"buttons", base::Value(base::Array(titles.begin(), titles.end()))},
                                {"cancelIndex", m_cancelIndex},
                                {"destructiveIndex", m_destructiveIndex},
                                {"where", where},
@@ -126,74 +118,6 @@ std::vector<std::string> ActionSheet::displayedTexts() const {
     return out;
 }
 
-// Alerts -------------------------------------------------------------------------------------
-
-base::Ref<AlertView> AlertView::initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles(
-    std::string title, std::string message, AlertViewDelegate* delegate, std::string cancelTitle,
-    std::vector<std::string> otherTitles) {
-    auto alert = base::adoptRef(new AlertView);
-    alert->m_title = std::move(title);
-    alert->m_message = std::move(message);
-    alert->m_delegate = delegate;
-    if (!cancelTitle.empty()) {
-        alert->m_cancelIndex = 0;
-        alert->m_buttons.push_back(std::move(cancelTitle));
-    }
-    for (auto& t : otherTitles) alert->m_buttons.push_back(std::move(t));
-    return alert;
-}
-
-std::string AlertView::buttonTitleAtIndex(int64_t index) const {
-    if (index < 0 || index >= int64_t(m_buttons.size())) return {};
-    return m_buttons[size_t(index)];
-}
-
-void AlertView::show() {
-    if (m_visible) return;
-    m_visible = true;
-    shownAlerts().push_back(base::Ref<AlertView>(*this));
-    Recorder::shared().record("alert.show", this,
-                              {{"title", m_title}, {"message", m_message}, {"buttons", base::Value(titlesValue(m_buttons))},
-                               {"cancelIndex", m_cancelIndex}});
-}
-
-void AlertView::finish(int64_t index, bool clicked) {
-    if (!m_visible) return;
-    base::Ref<AlertView> keep(*this);
-    m_visible = false;
-    Recorder::shared().record("alert.dismiss", this, {{"index", index}, {"clicked", clicked}});
-    auto& list = shownAlerts();
-    list.erase(std::remove_if(list.begin(), list.end(), [this](const auto& a) { return a.ptr() == this; }), list.end());
-    if (clicked) {
-        auto d = m_delegate.lock();
-        if (auto* c = d.optional<AlertViewDelegate::Opt_alertView_clickedButtonAtIndex>()) c->alertView_clickedButtonAtIndex(this, index);
-    }
-    base::RunLoop::main().post([keep, index] {
-        auto d = keep->m_delegate.lock();
-        if (auto* did = d.optional<AlertViewDelegate::Opt_alertView_didDismissWithButtonIndex>())
-            did->alertView_didDismissWithButtonIndex(keep.ptr(), index);
-    });
-}
-
-void AlertView::tapButtonAtIndex(int64_t index) {
-    KR_ASSERT(m_visible, "The alert is not shown");
-    KR_ASSERT(index >= 0 && index < int64_t(m_buttons.size()), "The button index is out of range");
-    finish(index, true);
-}
-
-void AlertView::dismissWithClickedButtonIndex_animated(int64_t index, bool) { finish(index, false); }
-
-std::vector<std::string> AlertView::displayedTexts() const {
-    std::vector<std::string> out{m_title, m_message};
-    for (const auto& b : m_buttons) out.push_back(b);
-    return out;
-}
-
-std::vector<base::Ref<AlertView>> AlertView::visibleAlerts() { return shownAlerts(); }
-
-void AlertView::dismissAllForTesting() {
-    shownAlerts().clear();
-    shownSheets().clear();
-}
+void ActionSheet::dismissAllForTesting() { shownSheets().clear(); }
 
 }  // namespace tk

@@ -1,8 +1,8 @@
 #pragma once
-// Action sheets and alerts. A user tap sends clicked, then will-dismiss, then
+// Action sheets. A user tap sends clicked, then will-dismiss, then
 // did-dismiss; a dismissal by code sends only the two dismiss messages, never
 // clicked; a tap outside a sheet shown in a popover dismisses with index -1.
-// Shown sheets and alerts are recorded with their titles and indices.
+// Shown sheets are recorded with their titles and indices.
 
 #include "Base/Protocol.h"
 #include "Toolkit/View.h"
@@ -10,7 +10,6 @@
 namespace tk {
 
 class ActionSheet;
-class AlertView;
 class BarButtonItem;
 
 inline constexpr int64_t kButtonIndexNotFound = -1;
@@ -67,6 +66,8 @@ public:
     void tapOutside();
 
     std::vector<std::string> displayedTexts() const override;
+    // Lets go of every shown sheet.
+    static void dismissAllForTesting();
 
 protected:
     ActionSheet() : View(Rect{}) {}
@@ -82,48 +83,6 @@ private:
     int64_t m_cancelIndex = kButtonIndexNotFound, m_destructiveIndex = kButtonIndexNotFound;
     int m_style = 0;
     bool m_visible = false, m_inPopover = false;
-};
-
-class AlertViewDelegate : public base::Protocol {
-public:
-    struct Opt_alertView_clickedButtonAtIndex {
-        virtual ~Opt_alertView_clickedButtonAtIndex() = default;
-        virtual void alertView_clickedButtonAtIndex(AlertView*, int64_t) = 0;
-    };
-    struct Opt_alertView_didDismissWithButtonIndex {
-        virtual ~Opt_alertView_didDismissWithButtonIndex() = default;
-        virtual void alertView_didDismissWithButtonIndex(AlertView*, int64_t) = 0;
-    };
-};
-
-class AlertView : public View {
-public:
-    static base::Ref<AlertView> initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles(
-        std::string title, std::string message, AlertViewDelegate* delegate, std::string cancelTitle,
-        std::vector<std::string> otherTitles);
-    const std::string& title() const { return m_title; }
-    const std::string& message() const { return m_message; }
-    int64_t numberOfButtons() const { return int64_t(m_buttons.size()); }
-    std::string buttonTitleAtIndex(int64_t index) const;
-    int64_t cancelButtonIndex() const { return m_cancelIndex; }
-    bool isVisible() const { return m_visible; }
-    // Shown alerts are kept alive until dismissed.
-    void show();
-    void tapButtonAtIndex(int64_t index);
-    void dismissWithClickedButtonIndex_animated(int64_t index, bool animated);
-    std::vector<std::string> displayedTexts() const override;
-    // Alerts on screen now, oldest first.
-    static std::vector<base::Ref<AlertView>> visibleAlerts();
-    static void dismissAllForTesting();
-
-private:
-    AlertView() : View(Rect{}) {}
-    void finish(int64_t index, bool clicked);
-    std::string m_title, m_message;
-    base::WeakDelegate<AlertViewDelegate> m_delegate;
-    std::vector<std::string> m_buttons;
-    int64_t m_cancelIndex = kButtonIndexNotFound;
-    bool m_visible = false;
 };
 
 }  // namespace tk

@@ -19,16 +19,6 @@ constexpr std::array<const char*, 12> kCategories = {
 };
 constexpr int kFirstAccessibilityCategory = 7;
 
-struct AccessibilityState {
-    bool reduceMotion = false;
-    bool enhancedContrast = false;
-    bool buttonShapes = false;
-};
-AccessibilityState& accessibility() {
-    static AccessibilityState state;
-    return state;
-}
-
 std::string schemeOf(const std::string& url) {
     auto colon = url.find(':');
     if (colon == std::string::npos || colon == 0) return {};
@@ -37,11 +27,6 @@ std::string schemeOf(const std::string& url) {
     return scheme;
 }
 
-void resetAll() {
-    Application::shared().reset();
-    Device::current().reset();
-    Accessibility::reset();
-}
 }  // namespace
 
 int contentSizeCategoryIndex(std::string_view category) {
@@ -56,7 +41,7 @@ bool contentSizeCategoryIsAccessibilityCategory(std::string_view category) {
 
 Application& Application::shared() {
     static Application* app = [] {
-        base::registerProcessResetHook(&resetAll);
+        base::registerProcessResetHook([] { Application::shared().reset(); });
         return new Application;
     }();
     return *app;
@@ -128,33 +113,6 @@ void Application::setPreferredContentSizeCategory(std::string category) {
     m_contentSize = std::move(category);
     base::NotificationCenter::defaultCenter().post(ContentSizeCategoryDidChangeNotification, nullptr,
                                                    {{ContentSizeCategoryNewValueKey, m_contentSize}});
-}
-
-Device& Device::current() {
-    static Device* device = [] {
-        base::registerProcessResetHook(&resetAll);
-        return new Device;
-    }();
-    return *device;
-}
-
-std::string Device::deviceClassName() const {
-    switch (m_idiom) {
-    case UserInterfaceIdiomTablet: return "tablet";
-    case UserInterfaceIdiomCar: return "car";
-    default: return "phone";
-    }
-}
-
-bool Accessibility::isReduceMotionEnabled() { return accessibility().reduceMotion; }
-void Accessibility::setReduceMotionEnabled(bool enabled) { accessibility().reduceMotion = enabled; }
-bool Accessibility::isEnhancedBackgroundContrastEnabled() { return accessibility().enhancedContrast; }
-void Accessibility::setEnhancedBackgroundContrastEnabled(bool enabled) { accessibility().enhancedContrast = enabled; }
-bool Accessibility::buttonShapesEnabled() { return accessibility().buttonShapes; }
-void Accessibility::setButtonShapesEnabled(bool enabled) { accessibility().buttonShapes = enabled; }
-void Accessibility::reset() {
-    base::registerProcessResetHook(&resetAll);
-    accessibility() = AccessibilityState{};
 }
 
 }  // namespace tk

@@ -12,8 +12,6 @@
 
 namespace tk {
 
-// Device idiom: 0 phone, 1 tablet, 3 car.
-enum UserInterfaceIdiom : int { UserInterfaceIdiomPhone = 0, UserInterfaceIdiomTablet = 1, UserInterfaceIdiomCar = 3 };
 // Interface and status-bar orientations 1-4; 3 and 4 are landscape.
 using InterfaceOrientation = int;
 enum : int {
@@ -119,31 +117,6 @@ private:
     BackgroundTaskIdentifier m_nextTask = 1;
     std::map<BackgroundTaskIdentifier, std::function<void()>> m_tasks;
     std::string m_contentSize = ContentSizeCategoryLarge;
-};
-
-class Device {
-public:
-    static Device& current();
-    UserInterfaceIdiom userInterfaceIdiom() const { return m_idiom; }
-    void setUserInterfaceIdiom(UserInterfaceIdiom idiom) { m_idiom = idiom; }
-    std::string deviceClassName() const;
-    void reset() { m_idiom = UserInterfaceIdiomPhone; }
-
-private:
-    Device() = default;
-    UserInterfaceIdiom m_idiom = UserInterfaceIdiomPhone;
-};
-
-// Accessibility switches, read on every call.
-class Accessibility {
-public:
-    static bool isReduceMotionEnabled();
-    static void setReduceMotionEnabled(bool enabled);
-    static bool isEnhancedBackgroundContrastEnabled();
-    static void setEnhancedBackgroundContrastEnabled(bool enabled);
-    static bool buttonShapesEnabled();
-    static void setButtonShapesEnabled(bool enabled);
-    static void reset();
 };
 
 }  // namespace tk

@@ -1,3 +1,4 @@
+#include "Toolkit/GradientLayer.h"
 #include "Toolkit/GraphicsContext.h"
 
 #include "Drawing/Gradient.h"

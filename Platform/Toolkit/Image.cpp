@@ -4,7 +4,7 @@
 #include "Base/Bundle.h"
 #include "Base/Format.h"
 #include "Base/Log.h"
-#include "Base/ProcessState.h"
+#include "Base/Once.h"
 #include "Drawing/Path.h"
 #include "Toolkit/Color.h"
 #include "Toolkit/Window.h"
@@ -26,14 +26,8 @@ struct ImageCaches {
 };
 
 ImageCaches& caches() {
-    static ImageCaches* c = [] {
-        base::registerProcessResetHook([] {
-            caches().named.clear();
-            caches().toolkit.clear();
-        });
-        return new ImageCaches;
-    }();
-    return *c;
+    static base::OnceValue<std::unique_ptr<ImageCaches>> c;
+    return *c.get([] { return std::make_unique<ImageCaches>(); });
 }
 
 bool hasImageExtension(const std::string& name) {

@@ -1,6 +1,6 @@
 #include "Toolkit/ImagePickerController.h"
 
-#include "Base/ProcessState.h"
+#include "Base/ProcessSetting.h"
 #include "Toolkit/Recorder.h"
 
 #include <set>
@@ -8,16 +8,12 @@
 namespace tk {
 
 namespace {
-std::set<int>& availableSources() {
-    static std::set<int>* sources = [] {
-        base::registerProcessResetHook([] {
-            availableSources() = {ImagePickerControllerSourceTypePhotoLibrary,
-                                  ImagePickerControllerSourceTypeSavedPhotosAlbum};
-        });
-        return new std::set<int>{ImagePickerControllerSourceTypePhotoLibrary,
-                                 ImagePickerControllerSourceTypeSavedPhotosAlbum};
-    }();
-    return *sources;
+// The sources a test made available or took away; unset, the photo library and the saved photos.
+struct AvailableSourcesTag;
+using AvailableSources = base::ProcessSetting<std::set<int>, AvailableSourcesTag>;
+std::set<int> availableSources() {
+    return AvailableSources::get().value_or(
+        std::set<int>{ImagePickerControllerSourceTypePhotoLibrary, ImagePickerControllerSourceTypeSavedPhotosAlbum});
 }
 }  // namespace
 
@@ -26,8 +22,10 @@ bool ImagePickerController::isSourceTypeAvailable(ImagePickerControllerSourceTyp
 }
 
 void ImagePickerController::setSourceTypeAvailable(ImagePickerControllerSourceType type, bool available) {
-    if (available) availableSources().insert(type);
-    else availableSources().erase(type);
+    std::set<int> sources = availableSources();
+    if (available) sources.insert(type);
+    else sources.erase(type);
+    AvailableSources::set(std::move(sources));
 }
 
 void ImagePickerController::setSourceType(ImagePickerControllerSourceType type) {

@@ -1,3 +1,4 @@
+#include "Toolkit/Device.h"
 #include "Toolkit/Keyboard.h"
 
 #include "Base/NotificationCenter.h"

@@ -1,6 +1,5 @@
 #include "Toolkit/NavigationController.h"
 
-#include "Base/Format.h"
 #include "Base/RunLoop.h"
 #include "Toolkit/Recorder.h"
 #include "Toolkit/TabBarController.h"
@@ -9,10 +8,6 @@
 #include <algorithm>
 
 namespace tk {
-
-std::string NavigationBar::debugState() const {
-    return View::debugState() + base::format(" barStyle=%@%@", int(m_style), m_translucent ? " translucent" : "");
-}
 
 NavigationController::NavigationController() : m_bar(NavigationBar::create()), m_toolbar(Toolbar::create()) {}
 

@@ -6,6 +6,8 @@
 // "navigation.pop", with the stack after it).
 
 #include "Base/Protocol.h"
+#include "Toolkit/NavigationBar.h"
+#include "Toolkit/Toolbar.h"
 #include "Toolkit/ViewController.h"
 
 namespace tk {
@@ -22,37 +24,6 @@ public:
         virtual ~Opt_navigationController_didShowViewController_animated() = default;
         virtual void navigationController_didShowViewController_animated(NavigationController*, ViewController*, bool) = 0;
     };
-};
-
-enum BarStyle : int { BarStyleDefault = 0, BarStyleBlack = 1 };
-
-class NavigationBar final : public View {
-public:
-    static base::Ref<NavigationBar> create() { return base::adoptRef(new NavigationBar); }
-    BarStyle barStyle() const { return m_style; }
-    void setBarStyle(BarStyle s) { m_style = s; }
-    bool isTranslucent() const { return m_translucent; }
-    void setTranslucent(bool t) { m_translucent = t; }
-    Color* titleColor() const { return m_titleColor.get(); }
-    void setTitleColor(base::RefPtr<Color> c) { m_titleColor = std::move(c); }
-    std::string debugState() const override;
-
-private:
-    NavigationBar() : View(makeRect(0, 0, 320, 44)) {}
-    BarStyle m_style = BarStyleDefault;
-    bool m_translucent = true;
-    base::RefPtr<Color> m_titleColor;
-};
-
-class Toolbar final : public View {
-public:
-    static base::Ref<Toolbar> create() { return base::adoptRef(new Toolbar); }
-    const std::vector<base::Ref<BarButtonItem>>& items() const { return m_items; }
-    void setItems_animated(std::vector<base::Ref<BarButtonItem>> items, bool) { m_items = std::move(items); }
-
-private:
-    Toolbar() : View(makeRect(0, 0, 320, 44)) {}
-    std::vector<base::Ref<BarButtonItem>> m_items;
 };
 
 class NavigationController : public ViewController {

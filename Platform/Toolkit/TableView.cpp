@@ -3,7 +3,6 @@
 #include "Base/Assert.h"
 #include "Base/Format.h"
 #include "Toolkit/Recorder.h"
-#include "Toolkit/Window.h"
 
 #include <algorithm>
 
@@ -633,30 +632,6 @@ std::string TableView::debugState() const {
     return ScrollView::debugState() + base::format(" style=%@ sections=%@ rows=%@ offset=%@%@", int(m_style),
                                                    int64_t(m_rowCounts.size()), rows, double(contentOffset().y),
                                                    m_editing ? " editing" : "");
-}
-
-// Table view controller ------------------------------------------------------------------------
-
-TableView* TableViewController::tableView() { return static_cast<TableView*>(view()); }
-
-void TableViewController::loadView() {
-    auto table = TableView::initWithFrame_style(Screen::mainScreen().applicationFrame(), m_style);
-    if (auto* ds = dynamic_cast<TableViewDataSource*>(this)) table->setDataSource(ds);
-    if (auto* d = dynamic_cast<TableViewDelegate*>(this)) table->setDelegate(d);
-    setView(table);
-}
-
-void TableViewController::setEditing_animated(bool editing, bool animated) {
-    ViewController::setEditing_animated(editing, animated);
-    tableView()->setEditing_animated(editing, animated);
-}
-
-void TableViewController::viewWillAppear(bool animated) {
-    ViewController::viewWillAppear(animated);
-    if (!m_reloadedOnce) {
-        m_reloadedOnce = true;
-        tableView()->reloadData();
-    }
 }
 
 }  // namespace tk

@@ -301,21 +301,4 @@ private:
     bool m_inLayout = false;
 };
 
-class TableViewController : public ViewController {
-public:
-    static base::Ref<TableViewController> initWithStyle(TableViewStyle style) {
-        return base::adoptRef(new TableViewController(style));
-    }
-    virtual TableView* tableView();
-    virtual ScrollView* contentScrollView() { return tableView(); }
-    void loadView() override;
-    void setEditing_animated(bool editing, bool animated) override;
-    void viewWillAppear(bool animated) override;
-
-protected:
-    explicit TableViewController(TableViewStyle style) : m_style(style) {}
-    TableViewStyle m_style;
-    bool m_reloadedOnce = false;
-};
-
 }  // namespace tk

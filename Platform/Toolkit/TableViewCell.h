@@ -1,6 +1,7 @@
 #pragma once
-// Table cells and header/footer views.
+// Table cells.
 
+#include "Toolkit/ImageView.h"
 #include "Toolkit/Label.h"
 
 namespace tk {
@@ -102,26 +103,6 @@ private:
     unsigned m_stateMask = 0;
     int m_sectionLocation = 0;
     std::vector<std::pair<base::WeakPtr<View>, base::RefPtr<Color>>> m_savedBackgrounds;
-};
-
-class TableViewHeaderFooterView : public View {
-public:
-    static base::Ref<TableViewHeaderFooterView> initWithReuseIdentifier(std::string id);
-    const std::string& reuseIdentifier() const { return m_reuseIdentifier; }
-    virtual void prepareForReuse() {}
-    View* contentView() const { return m_contentView.ptr(); }
-    Label* textLabel() const { return m_textLabel.ptr(); }
-    bool isGroupedStyle() const { return m_grouped; }
-    void setGroupedStyle(bool g) { m_grouped = g; }
-
-protected:
-    explicit TableViewHeaderFooterView(std::string id);
-
-private:
-    std::string m_reuseIdentifier;
-    base::Ref<View> m_contentView;
-    base::Ref<Label> m_textLabel;
-    bool m_grouped = false;
 };
 
 }  // namespace tk

@@ -1,3 +1,4 @@
+#include "Toolkit/Device.h"
 #include "Toolkit/View.h"
 
 #include "Base/Assert.h"

@@ -1,3 +1,4 @@
+#include "Toolkit/Device.h"
 #include "Toolkit/ViewController.h"
 
 #include "Base/Log.h"

@@ -10,6 +10,7 @@
 
 #include "Toolkit/Application.h"
 #include "Toolkit/BarButtonItem.h"
+#include "Toolkit/NavigationItem.h"
 #include "Toolkit/StateRestorationCoder.h"
 #include "Toolkit/View.h"
 

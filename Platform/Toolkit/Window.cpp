@@ -1,43 +1,21 @@
 #include "Toolkit/Window.h"
 
-#include "Base/ProcessState.h"
+#include "Base/ProcessSetting.h"
 #include "Toolkit/Application.h"
 #include "Toolkit/GestureRecognizer.h"
 #include "Toolkit/Keyboard.h"
 #include "Toolkit/Recorder.h"
+#include "Toolkit/Screen.h"
 #include "Toolkit/ViewController.h"
 
 namespace tk {
 
 namespace {
-base::WeakPtr<Window>& keyWindowRef() {
-    static base::WeakPtr<Window> key;
-    return key;
-}
+struct KeyWindowTag;
+// The window made key last, held weakly: whoever made it keeps it.
+using KeyWindow = base::ProcessSetting<base::WeakPtr<Window>, KeyWindowTag>;
+base::WeakPtr<Window> keyWindowRef() { return KeyWindow::get().value_or(base::WeakPtr<Window>()); }
 }  // namespace
-
-Screen& Screen::mainScreen() {
-    static Screen* screen = [] {
-        base::registerProcessResetHook([] {
-            Screen::mainScreen().resetForIdiom(0);
-            keyWindowRef().clear();
-        });
-        return new Screen;
-    }();
-    return *screen;
-}
-
-Screen::Screen() { resetForIdiom(0); }
-
-void Screen::resetForIdiom(int idiom) {
-    m_bounds = idiom == UserInterfaceIdiomTablet ? makeRect(0, 0, 768, 1024) : makeRect(0, 0, 320, 568);
-    m_scale = 2;
-}
-
-Rect Screen::applicationFrame() const {
-    if (Application::shared().isStatusBarHidden()) return m_bounds;
-    return makeRect(0, kStatusBarHeight, m_bounds.size.width, m_bounds.size.height - kStatusBarHeight);
-}
 
 Window::Window(const Rect& frame) : View(frame) { m_isWindow = true; }
 
@@ -45,7 +23,7 @@ base::Ref<Window> Window::create() { return base::adoptRef(new Window(Screen::ma
 
 Window::~Window() = default;
 
-void Window::makeKeyWindow() { keyWindowRef() = base::WeakPtr<Window>(this); }
+void Window::makeKeyWindow() { KeyWindow::set(base::WeakPtr<Window>(this)); }
 
 void Window::makeKeyAndVisible() {
     makeKeyWindow();
@@ -59,7 +37,7 @@ void Window::makeKeyAndVisible() {
 bool Window::isKeyWindow() const { return keyWindowRef().refersTo(this); }
 
 Window* Window::keyWindow() {
-    auto& key = keyWindowRef();
+    base::WeakPtr<Window> key = keyWindowRef();
     return key.expired() ? nullptr : key.unsafeTyped();
 }
 

@@ -1,29 +1,11 @@
 #pragma once
-// Windows and the screen. The key window is held weakly: whoever made the
-// window keeps it. A window keeps its first responder weakly.
+// Windows. The key window is held weakly: whoever made the window keeps it. A
+// window keeps its first responder weakly.
 
+#include "Toolkit/Screen.h"
 #include "Toolkit/View.h"
 
 namespace tk {
-
-class Screen {
-public:
-    static Screen& mainScreen();
-    Rect bounds() const { return m_bounds; }
-    void setBounds(const Rect& bounds) { m_bounds = bounds; }
-    // Bounds less the status bar when it is shown.
-    Rect applicationFrame() const;
-    float scale() const { return m_scale; }
-    void setScale(float scale) { m_scale = scale; }
-    static constexpr float kStatusBarHeight = 20;
-    // Phone 320x568 at 2x, tablet 768x1024 at 2x; called by the driver when the idiom changes.
-    void resetForIdiom(int idiom);
-
-private:
-    Screen();
-    Rect m_bounds{};
-    float m_scale = 2;
-};
 
 class Window : public View {
 public:

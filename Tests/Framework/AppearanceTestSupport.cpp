@@ -5,6 +5,7 @@
 #include "Base/ProcessState.h"
 #include "Drawing/BitmapContext.h"
 #include "Toolkit/Application.h"
+#include "Toolkit/Device.h"
 #include "Toolkit/GraphicsContext.h"
 #include "Toolkit/Image.h"
 #include "Toolkit/ImageView.h"

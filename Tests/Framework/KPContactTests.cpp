@@ -11,6 +11,7 @@
 #include "Services/DeviceCapabilities.h"
 #include "Testing/DatabaseTest.h"
 #include "Toolkit/Application.h"
+#include "Toolkit/Device.h"
 
 namespace {
 

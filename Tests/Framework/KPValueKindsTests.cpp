@@ -7,7 +7,7 @@
 
 #include "Base/Locale.h"
 #include "ContactsDatabase/KRPhoneFormatting.h"
-#include "KRFrameworkSwitches.h"
+#include "KRAssistantLocalization.h"
 #include "Testing/TestEnvironment.h"
 
 namespace {

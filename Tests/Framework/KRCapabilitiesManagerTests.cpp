@@ -9,6 +9,7 @@
 #include "Services/TelephonyUtilities.h"
 #include "Testing/TestEnvironment.h"
 #include "Toolkit/Application.h"
+#include "Toolkit/Device.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "AppearanceTestSupport.h"
 
-#include "KRFrameworkSwitches.h"
+#include "KRBlurSupport.h"
 #include "KRCustomAppearanceProvider.h"
 #include "KRDashlineStyleProvider.h"
 #include "KRGlimcallStyleProvider.h"
@@ -16,9 +16,11 @@
 
 #include "Base/Preferences.h"
 #include "ContactsDatabase/KRConstants.h"
+#include "Toolkit/Accessibility.h"
 #include "Toolkit/Application.h"
 #include "Categories/Image+Tinting.h"
 
+#include "Toolkit/Button.h"
 #include "Toolkit/Color.h"
 #include "Toolkit/Font.h"
 #include "Toolkit/Label.h"

@@ -2,17 +2,9 @@
 
 #include "KRStyleProviderSupport.h"
 
+#include "Base/Once.h"
 #include "Base/Preferences.h"
-#include "Base/ProcessState.h"
 #include "Toolkit/Color.h"
-
-#include <atomic>
-
-namespace {
-// -1 not read yet, else 0 or 1.
-std::atomic<int> g_greenPopover{-1};
-void resetGreenPopover() { g_greenPopover = -1; }
-}  // namespace
 
 namespace KRUIDefaultColors {
 
@@ -24,11 +16,10 @@ KRColorRef cardLabelReadonlyTextColor() { return KR_KEPT(KRColorRef(tk::Color::c
 KRColorRef cardValueReadonlyTextColor() { return cardLabelReadonlyTextColor(); }
 
 KRColorRef cardBackgroundInPopoverColor() {
-    if (g_greenPopover < 0) {
-        base::registerProcessResetHook(&resetGreenPopover);
-        g_greenPopover = base::Preferences::hostDefaults()->boolForKey("ShouldUseGreenPopoverTestBackground") ? 1 : 0;
-    }
-    return g_greenPopover ? tk::Color::greenColor() : tk::Color::clearColor();
+    static base::OnceValue<bool> greenPopover;
+    const bool green = greenPopover.get(
+        [] { return base::Preferences::hostDefaults()->boolForKey("ShouldUseGreenPopoverTestBackground"); });
+    return green ? tk::Color::greenColor() : tk::Color::clearColor();
 }
 
 KRColorRef kr_colorWithR_G_B_A(float red, float green, float blue, float alpha) {

@@ -1,26 +1,24 @@
 #include "Categories/Font+KRFonts.h"
 
-#include "KRFrameworkSwitches.h"
+#include "KRHostSwitches.h"
 #include "KRStyleProviderSupport.h"
 
-#include "Base/ProcessState.h"
+#include "Base/ProcessSetting.h"
 #include "Toolkit/Application.h"
 #include "Toolkit/Font.h"
 
-#include <atomic>
 
 namespace {
-std::atomic<bool> g_ignoreUserFontSize{false};
-void resetIgnore() { g_ignoreUserFontSize = false; }
+struct IgnoreUserFontSizeTag;
+using IgnoreUserFontSize = base::ProcessSetting<bool, IgnoreUserFontSizeTag>;
 }  // namespace
 
 namespace KRFonts {
 
-bool _shouldUseDefaultFont() { return g_ignoreUserFontSize || !KRUIIsUserFontSizesEnabled(); }
+bool _shouldUseDefaultFont() { return IgnoreUserFontSize::get().value_or(false) || !KRUIIsUserFontSizesEnabled(); }
 
 void kr_setIgnoreUserFontSize(bool ignore) {
-    base::registerProcessResetHook(&resetIgnore);
-    g_ignoreUserFontSize = ignore;
+    IgnoreUserFontSize::set(ignore);
 }
 
 KRFontRef kr_preferredFontForTextStyle(const std::string& textStyle) {

@@ -3,7 +3,7 @@
 #include "Base/Bundle.h"
 #include "Toolkit/Color.h"
 #include "Toolkit/Image.h"
-#include "KRFrameworkSwitches.h"
+#include "KRFrameworkBundles.h"
 
 namespace Tinting {
 

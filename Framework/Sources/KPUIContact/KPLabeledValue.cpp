@@ -7,7 +7,8 @@
 #include "KPUIContact/KPSocialProfile.h"
 #include "ContactsDatabase/KRKinroll.h"
 #include "KRDatabaseLabels.h"
-#include "KRFrameworkSwitches.h"
+#include "KRAssistantLocalization.h"
+#include "KRFrameworkBundles.h"
 
 #include <functional>
 #include <algorithm>

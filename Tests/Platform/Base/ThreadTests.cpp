@@ -1,13 +1,19 @@
 #include "Base/Cache.h"
 #include "Base/Once.h"
+#include "Base/ProcessSetting.h"
 #include "Base/OperationQueue.h"
 #include "Base/RecursiveLock.h"
 #include "Base/Thread.h"
 
 #include "Testing/TestEnvironment.h"
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <future>
 #include <latch>
+#include <optional>
+#include <thread>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -269,6 +275,77 @@ TEST_F(OnceThreadedTest, RunsOnceAcrossThreadsAndAgainAfterTheProcessReset) {
     base::Once fragile;
     EXPECT_THROW(fragile.callOnce([] { throw std::runtime_error("no"); }), std::runtime_error);
     EXPECT_FALSE(fragile.hasRun());
+}
+
+// A value whose destructor reads the slot that held it, as a service's
+// destructor may ask the service registry.
+struct AsksOnDrop;
+struct AsksOnDropTag;
+using AsksOnDropSetting = base::ProcessSetting<std::shared_ptr<AsksOnDrop>, AsksOnDropTag>;
+base::OnceValue<std::shared_ptr<AsksOnDrop>>& asksOnDropCache() {
+    static base::OnceValue<std::shared_ptr<AsksOnDrop>> cache;
+    return cache;
+}
+struct AsksOnDrop {
+    explicit AsksOnDrop(std::function<void()> ask) : ask(std::move(ask)) {}
+    AsksOnDrop(const AsksOnDrop&) = delete;
+    AsksOnDrop& operator=(const AsksOnDrop&) = delete;
+    ~AsksOnDrop() { ask(); }
+    std::function<void()> ask;
+};
+
+class ProcessStateTest : public testing_support::KRTest {};
+
+TEST_F(ProcessStateTest, ASettingAnswersWhatWasSetUntilTheProcessReset) {
+    struct Tag;
+    using Setting = base::ProcessSetting<std::string, Tag>;
+    EXPECT_EQ(Setting::get(), std::nullopt);
+    EXPECT_EQ(Setting::getOrMake([] { return std::string("made"); }), "made");
+    EXPECT_EQ(Setting::getOrMake([] { return std::string("again"); }), "made");
+    Setting::set("set");
+    EXPECT_EQ(Setting::get(), "set");
+    base::resetProcessStateForTesting();
+    EXPECT_EQ(Setting::get(), std::nullopt);
+}
+
+TEST_F(ProcessStateTest, ADroppedValueMayReadItsSlotFromItsDestructor) {
+    std::vector<std::string> seen;
+    AsksOnDropSetting::set(std::make_shared<AsksOnDrop>([&] {
+        seen.push_back(AsksOnDropSetting::get() && *AsksOnDropSetting::get() ? "setting still set" : "setting empty");
+    }));
+    asksOnDropCache().get([&] {
+        return std::make_shared<AsksOnDrop>(
+            [&] { seen.push_back(asksOnDropCache().hasRun() ? "cache still made" : "cache empty"); });
+    });
+    base::resetProcessStateForTesting();
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"cache empty", "setting empty"}));
+}
+
+class ProcessSettingThreadedTest : public testing_support::KRTest {};
+
+// The loader thread and the name search read settings while the main thread
+// sets them: a reader sees the value before or after a set, never a torn one.
+TEST_F(ProcessSettingThreadedTest, ReadersSeeWholeValuesWhileTheMainThreadSetsThem) {
+    struct Tag;
+    using Setting = base::ProcessSetting<std::string, Tag>;
+    const std::string shortValue = "a", longValue(200, 'b');
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i)
+        readers.emplace_back([&] {
+            while (!stop) {
+                std::optional<std::string> v = Setting::get();
+                if (v && *v != shortValue && *v != longValue) ++torn;
+                std::string made = Setting::getOrMake([&] { return shortValue; });
+                if (made != shortValue && made != longValue) ++torn;
+            }
+        });
+    for (int i = 0; i < 2000; ++i) Setting::set(i % 2 ? shortValue : longValue);
+    stop = true;
+    for (auto& t : readers) t.join();
+    EXPECT_EQ(torn.load(), 0);
 }
 
 class CacheTest : public testing_support::KRTest {};

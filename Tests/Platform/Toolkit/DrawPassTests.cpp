@@ -3,6 +3,7 @@
 
 #include "Testing/TestEnvironment.h"
 #include "Toolkit/Color.h"
+#include "Toolkit/GradientLayer.h"
 #include "Toolkit/GraphicsContext.h"
 #include "Toolkit/Image.h"
 #include "Toolkit/ImageView.h"

@@ -6,6 +6,7 @@
 
 #include "Base/NotificationCenter.h"
 #include "Toolkit/Keyboard.h"
+#include "Toolkit/TableViewController.h"
 
 namespace {
 

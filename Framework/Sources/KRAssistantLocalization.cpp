@@ -1,0 +1,33 @@
+#include "KRAssistantLocalization.h"
+
+#include "Base/Log.h"
+#include "Base/ProcessSetting.h"
+
+namespace {
+
+struct AuviTag;
+using AuviSwitch = base::ProcessSetting<bool, AuviTag>;
+struct AssistantLocalizerTag;
+using AssistantLocalizerSetting = base::ProcessSetting<KRAssistantLocalizer, AssistantLocalizerTag>;
+
+}  // namespace
+
+void KRUISetUseAuviLocalization(bool enabled) { AuviSwitch::set(enabled); }
+
+void KRUISetAssistantLocalizer(std::optional<KRAssistantLocalizer> localizer) {
+    AssistantLocalizerSetting::set(std::move(localizer));
+}
+
+bool KRUIShouldUseAuviLocalization() {
+    if (!AuviSwitch::get().value_or(false)) return false;
+    if (AssistantLocalizerSetting::get()) return true;
+    KR_LOG_WARNING("You tried to use Auvi localization but AuviUI is not loaded.");
+    return false;
+}
+
+std::optional<std::string> KRUIAssistantLocalizedString(const base::Bundle& bundle, std::string_view key,
+                                                        std::string_view table) {
+    std::optional<KRAssistantLocalizer> localizer = AssistantLocalizerSetting::get();
+    if (!localizer) return std::nullopt;
+    return (*localizer)(bundle, key, table);
+}

@@ -1,0 +1,11 @@
+#pragma once
+// Whether the framework's controllers rotate, and their rotation settings.
+
+#include "Toolkit/ViewController.h"
+
+void KRKinrollSetAutorotationEnabled(bool enabled);
+// NO for hosts built before version code 4; else the switch (YES at start).
+bool KRKinrollShouldAllowAutorotation();
+
+// The first three flags YES and the float 24; the rest unchanged.
+void KRKinrollGetDefaultRotationContentSettings(tk::RotationContentSettings* settings);
