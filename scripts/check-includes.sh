@@ -71,11 +71,12 @@ for layer in Platform/Base Platform/Drawing Platform/Toolkit Platform/ContactsDa
       continue
     fi
     [ $quoted = 1 ] || continue
-    # Any other quoted include is a file beside the includer, or one of the
-    # framework's own when the includer is in the framework.
+    # Any other quoted include is a file beside the includer, or a framework
+    # header.
     dir=${file%/*}
     [ -f "$dir/$target" ] && continue
-    [ "$layer" = Framework/Sources ] && [ -f "Framework/Sources/$target" ] && continue
+    # The framework sees its own headers; the test support sees everything.
+    case "$layer" in Framework/Sources | Platform/Testing) [ -f "Framework/Sources/$target" ] && continue ;; esac
     if [ -f "Framework/Sources/$target" ]; then
       fault "$file:$line" "$name includes the framework's \"$target\"; no platform layer sees the framework"
     else
