@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     KRInitialize();
     const std::string directory = (fuzz::scratchDirectory() / "Databases" / "filter").string();
     base::RefPtr<KRError> error;
-    g_kinroll = KRKinrollCreateWithDatabaseDirectory(directory, &error);
+    // Kept for the whole run: every input reads filters against this one handle.
+    g_kinroll = KRKinrollCreateWithDatabaseDirectory(directory, &error).leakRef();
     fuzz::check(g_kinroll != nullptr, "cannot open a database", error ? error->errorDescription() : "");
     KRRecordRef local = KRKinrollGetSourceWithRecordID(g_kinroll, 0);
     KRTestSourceSeed seed;
