@@ -13,8 +13,11 @@ namespace {
 std::vector<base::Dictionary> addresses(bool withCountry) {
     std::vector<base::Dictionary> out;
     for (const char* code : {"us", "DE", "jp", "gb", "br", "in", "fr", "cn"}) {
-        base::Dictionary address{{"Street", "1 Infinite Loop\nBuilding 4"}, {"City", "Springfield"},
-                                 {"State", "IL"}, {"ZIP", "62701"}, {"CountryCode", code}};
+        base::Dictionary address{{"Street", "1 Infinite Loop\nBuilding 4"},
+                                 {"City", "Springfield"},
+                                 {"State", "IL"},
+                                 {"ZIP", "62701"},
+                                 {"CountryCode", code}};
         if (withCountry) address.set("Country", "Somewhere");
         out.push_back(std::move(address));
     }

@@ -54,9 +54,8 @@ void BM_ReadEveryValueOfAUnifiedContact(benchmark::State& state) {
              {KPContactGivenNameProperty, KPContactFamilyNameProperty, KPContactOrganizationNameProperty,
               KPContactNoteProperty, KPContactBirthdayProperty, KPContactPhoneNumbersProperty,
               KPContactEmailAddressesProperty, KPContactUrlAddressesProperty, KPContactDatesProperty,
-              KPContactInstantMessageAddressesProperty, KPContactSocialProfilesProperty,
-              KPContactPostalAddressesProperty, KPContactRelatedNamesProperty, KPContactRingtoneProperty,
-              KPContactTextToneProperty})
+              KPContactInstantMessageAddressesProperty, KPContactSocialProfilesProperty, KPContactPostalAddressesProperty,
+              KPContactRelatedNamesProperty, KPContactRingtoneProperty, KPContactTextToneProperty})
             benchmark::DoNotOptimize(contact->valueForProperty(property));
         benchmark::DoNotOptimize(contact->fullName());
         benchmark::DoNotOptimize(contact->displayName());

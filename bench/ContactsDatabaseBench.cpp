@@ -35,8 +35,8 @@ private:
 void addPerson(KRKinrollRef db, int i) {
     base::Ref<KRRecord> person = KRPersonCreate();
     base::Ref<KRMultiValue> phones = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
-    KRMultiValueAddValueAndLabel(phones.ptr(), base::Value("+1 555 " + std::to_string(1000000 + i)), kKRPersonPhoneMobileLabel,
-                                 nullptr);
+    KRMultiValueAddValueAndLabel(phones.ptr(), base::Value("+1 555 " + std::to_string(1000000 + i)),
+                                 kKRPersonPhoneMobileLabel, nullptr);
     KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value("First" + std::to_string(i)));
     KRRecordSetValue(person.ptr(), kKRPersonLastNameProperty, base::Value("Last" + std::to_string(i)));
     KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, base::Value(base::RefPtr<base::Object>(phones.ptr())));
@@ -77,8 +77,8 @@ BENCHMARK(BM_SinglePersonSave)->Unit(benchmark::kMicrosecond);
 sqlite3* openBare(const std::string& dir, const char* schema) {
     sqlite3* db = nullptr;
     sqlite3_open((dir + "/bare.sqlite").c_str(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;", nullptr, nullptr,
-                 nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;", nullptr,
+                 nullptr, nullptr);
     sqlite3_exec(db, schema, nullptr, nullptr, nullptr);
     return db;
 }
@@ -92,7 +92,8 @@ void BM_BareSQLiteRowPerPerson(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         ScratchDirectory dir;
-        sqlite3* db = openBare(dir.path(), "CREATE TABLE people (id INTEGER PRIMARY KEY, first TEXT, last TEXT, phone TEXT)");
+        sqlite3* db =
+            openBare(dir.path(), "CREATE TABLE people (id INTEGER PRIMARY KEY, first TEXT, last TEXT, phone TEXT)");
         sqlite3_stmt* insert = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO people (first, last, phone) VALUES (?1, ?2, ?3)", -1, &insert, nullptr);
         state.ResumeTiming();
@@ -126,7 +127,8 @@ void BM_BareSQLiteRowPerValue(benchmark::State& state) {
         sqlite3_stmt* record = nullptr;
         sqlite3_stmt* value = nullptr;
         sqlite3_prepare_v2(db, "INSERT INTO records (type) VALUES (0)", -1, &record, nullptr);
-        sqlite3_prepare_v2(db, "INSERT INTO record_values (record_id, property, value) VALUES (?1, ?2, ?3)", -1, &value, nullptr);
+        sqlite3_prepare_v2(db, "INSERT INTO record_values (record_id, property, value) VALUES (?1, ?2, ?3)", -1, &value,
+                           nullptr);
         state.ResumeTiming();
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         for (int i = 0; i < kBulkPeople; ++i) {

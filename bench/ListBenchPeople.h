@@ -50,9 +50,9 @@ public:
 
 private:
     std::string syllables(size_t count) {
-        static const char* const kSyllables[] = {"an", "ber", "cho", "del", "es", "fin", "gor", "hal", "im", "jo",
-                                                 "kel", "lan", "mor", "nis", "ov", "per", "qui", "ros", "sen", "tor",
-                                                 "ul", "ven", "wik", "xan", "yor", "zel"};
+        static const char* const kSyllables[] = {"an",  "ber", "cho", "del", "es",  "fin", "gor", "hal", "im",
+                                                 "jo",  "kel", "lan", "mor", "nis", "ov",  "per", "qui", "ros",
+                                                 "sen", "tor", "ul",  "ven", "wik", "xan", "yor", "zel"};
         std::string out;
         for (size_t i = 0; i < count; ++i) out += kSyllables[below(std::size(kSyllables))];
         return out;
@@ -79,8 +79,7 @@ inline bool seedPeople(KRKinrollRef kinroll, int count) {
             base::Ref<KRMultiValue> emails = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
             KRMultiValueAddValueAndLabel(emails.ptr(), base::Value(first + "." + last + "@example.org"), kKRHomeLabel,
                                          nullptr);
-            KRRecordSetValue(person.ptr(), kKRPersonEmailProperty,
-                             base::Value(base::RefPtr<base::Object>(emails.ptr())));
+            KRRecordSetValue(person.ptr(), kKRPersonEmailProperty, base::Value(base::RefPtr<base::Object>(emails.ptr())));
         }
         if (!KRKinrollAddRecord(kinroll, person.ptr())) return false;
     }

@@ -36,9 +36,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr uint32_t kScreenRows = 12;      // rows of one screen
-constexpr uint32_t kFirstFetchMargin = 56; // rows the model reads on each side of its first request
-constexpr uint32_t kScrolledRows = 1000;  // rows scrolled before the memory is measured
+constexpr uint32_t kScreenRows = 12;        // rows of one screen
+constexpr uint32_t kFirstFetchMargin = 56;  // rows the model reads on each side of its first request
+constexpr uint32_t kScrolledRows = 1000;    // rows scrolled before the memory is measured
 constexpr const char* kDatabaseFile = "Kinroll.sqlitedb";
 
 double microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
@@ -142,12 +142,16 @@ public:
         const std::string p = ordering == 0 ? "first" : "last";
         m_sections = prepare("SELECT " + p + "_section, count(*) FROM persons WHERE listed = 1 GROUP BY " + p +
                              "_section ORDER BY " + p + "_section");
-        m_rows = prepare("SELECT p.id, r.source_id, f.value, l.value, p." + p + "_sort_section, p." + p +
-                         "_section, p." + p + "_sort_key FROM persons p JOIN records r ON r.id = p.id "
-                         "LEFT JOIN record_values f ON f.record_id = p.id AND f.property = 0 "
-                         "LEFT JOIN record_values l ON l.record_id = p.id AND l.property = 1 "
-                         "WHERE p.listed = 1 AND (p." + p + "_section, p." + p + "_sort_key, p.id) > (?1, ?2, ?3) "
-                         "ORDER BY p." + p + "_section, p." + p + "_sort_key, p.id LIMIT ?4");
+        m_rows =
+            prepare("SELECT p.id, r.source_id, f.value, l.value, p." + p + "_sort_section, p." + p + "_section, p." + p +
+                    "_sort_key FROM persons p JOIN records r ON r.id = p.id "
+                    "LEFT JOIN record_values f ON f.record_id = p.id AND f.property = 0 "
+                    "LEFT JOIN record_values l ON l.record_id = p.id AND l.property = 1 "
+                    "WHERE p.listed = 1 AND (p." +
+                    p + "_section, p." + p +
+                    "_sort_key, p.id) > (?1, ?2, ?3) "
+                    "ORDER BY p." +
+                    p + "_section, p." + p + "_sort_key, p.id LIMIT ?4");
     }
     ~BareList() {
         sqlite3_finalize(m_sections);
@@ -216,8 +220,8 @@ void bumpDataGeneration(const std::string& directory) {
     sqlite3* db = nullptr;
     const std::string path = (std::filesystem::path(directory) / kDatabaseFile).string();
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
-        sqlite3_exec(db, "UPDATE settings SET value = value + 1 WHERE key = 'generation'", nullptr, nullptr,
-                     nullptr) != SQLITE_OK)
+        sqlite3_exec(db, "UPDATE settings SET value = value + 1 WHERE key = 'generation'", nullptr, nullptr, nullptr) !=
+            SQLITE_OK)
         std::abort();
     sqlite3_close(db);
 }
@@ -336,7 +340,13 @@ void BM_JumpToSection(benchmark::State& state) {
     state.counters["rows_read_max"] = percentile(rowsRead, 100);
     base::RunLoop::main().reset();
 }
-BENCHMARK(BM_JumpToSection)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JumpToSection)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // ---- A scroll from top to bottom, one screen per step
 
@@ -399,7 +409,13 @@ void BM_ScrollTopToBottom(benchmark::State& state) {
     state.counters["floor_max_us"] = percentile(floors, 100);
     base::RunLoop::main().reset();
 }
-BENCHMARK(BM_ScrollTopToBottom)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollTopToBottom)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // ---- Memory held after scrolling 1,000 rows
 

@@ -28,10 +28,10 @@ namespace {
 constexpr int kPeople = 100000;
 constexpr int kPage = 75;
 
-const char* const kFirst[] = {"Anna", "Bob", "Carla", "David", "Emma", "Frank", "Greta", "Hugo", "Ida", "Jonas",
-                              "Karin", "Lars", "Maria", "Nils", "Olga", "Paul", "Rosa", "Sam", "Tina", "Victor"};
-const char* const kLast[] = {"Adler", "Berg", "Dahl", "Engel", "Falk", "Graf", "Hahn", "Jung", "Kern", "Lang",
-                             "Mohr", "Nagel", "Ott", "Pohl", "Roth", "Sauer", "Thiel", "Vogt", "Weber", "Zimmer"};
+const char* const kFirst[] = {"Anna",  "Bob",  "Carla", "David", "Emma", "Frank", "Greta", "Hugo", "Ida",  "Jonas",
+                              "Karin", "Lars", "Maria", "Nils",  "Olga", "Paul",  "Rosa",  "Sam",  "Tina", "Victor"};
+const char* const kLast[] = {"Adler", "Berg",  "Dahl", "Engel", "Falk", "Graf",  "Hahn",  "Jung", "Kern",  "Lang",
+                             "Mohr",  "Nagel", "Ott",  "Pohl",  "Roth", "Sauer", "Thiel", "Vogt", "Weber", "Zimmer"};
 
 struct Database {
     std::string directory;
@@ -53,7 +53,8 @@ struct Database {
         }
         if (!KRKinrollSave(kinroll.get())) std::abort();
         kinroll = KRKinrollCreateWithDatabaseDirectory(directory);
-        sqlite3_open_v2((std::filesystem::path(directory) / "Kinroll.sqlitedb").c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2((std::filesystem::path(directory) / "Kinroll.sqlitedb").c_str(), &raw, SQLITE_OPEN_READONLY,
+                        nullptr);
     }
     ~Database() {
         sqlite3_close(raw);
@@ -85,7 +86,8 @@ BENCHMARK(BM_SectionOffsets)->Unit(benchmark::kMillisecond);
 void BM_FloorGroupedSectionCount(benchmark::State& state) {
     Database& db = database();
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db.raw, "SELECT last_section, count(*) FROM persons WHERE listed = 1 GROUP BY last_section", -1, &s, nullptr);
+    sqlite3_prepare_v2(db.raw, "SELECT last_section, count(*) FROM persons WHERE listed = 1 GROUP BY last_section", -1,
+                       &s, nullptr);
     for (auto _ : state) {
         int64_t total = 0;
         while (sqlite3_step(s) == SQLITE_ROW) total += sqlite3_column_int64(s, 1);
@@ -179,7 +181,7 @@ BENCHMARK(BM_FloorIndexedPageQuery)
 class Sink : public base::Object, public KRSearchOperationDelegate {
 public:
     void searchOperation_didFindMatches_moreComing(KRSearchOperation*, const std::vector<base::Ref<KRRecord>>& matches,
-                                                  bool moreComing) override {
+                                                   bool moreComing) override {
         count += matches.size();
         done = !moreComing;
     }
@@ -206,7 +208,8 @@ double percentile(const std::vector<double>& v, double p) {
 }
 // One iteration per repetition, reported as p50 and p99 over the repetitions.
 void withPercentiles(benchmark::internal::Benchmark* b) {
-    b->Iterations(1)->ReportAggregatesOnly(true)
+    b->Iterations(1)
+        ->ReportAggregatesOnly(true)
         ->ComputeStatistics("p50", [](const std::vector<double>& v) { return percentile(v, 0.5); })
         ->ComputeStatistics("p99", [](const std::vector<double>& v) { return percentile(v, 0.99); });
 }
@@ -314,6 +317,9 @@ void BM_FloorInterruptRunningStatement(benchmark::State& state) {
     sqlite3_close(connection);
 }
 BENCHMARK(BM_FloorInterruptRunningStatement)
-    ->Apply(withPercentiles)->Repetitions(100)->UseManualTime()->Unit(benchmark::kMicrosecond);
+    ->Apply(withPercentiles)
+    ->Repetitions(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -30,11 +30,16 @@ std::vector<base::Ref<KRVCardRecord>> generatedPeople() {
         f.birthday = KRVCardDateFromDay(1950 + int(next() % 50), 1 + int(next() % 12), 1 + int(next() % 28));
         f.phones = {{"_$!<Mobile>!$_", "+1 415 555 " + std::to_string(1000 + next() % 9000)},
                     {"_$!<Work>!$_", "+1 650 555 " + std::to_string(1000 + next() % 9000)}};
-        f.emails = {{"_$!<Home>!$_", "person" + std::to_string(i) + "@example.com"}, {"Club", "p" + std::to_string(i) + "@example.org"}};
+        f.emails = {{"_$!<Home>!$_", "person" + std::to_string(i) + "@example.com"},
+                    {"Club", "p" + std::to_string(i) + "@example.org"}};
         f.urls = {{"_$!<HomePage>!$_", "https://example.com/" + std::to_string(i)}};
-        f.addresses = {{"_$!<Home>!$_", base::Dictionary{{"Street", std::to_string(next() % 999) + " Main Street"}, {"City", "Springfield"},
-                                                        {"State", "IL"}, {"ZIP", "62701"}, {"CountryCode", "us"}}}};
-        f.instantMessages = {{"_$!<Home>!$_", base::Dictionary{{"username", "im" + std::to_string(i)}, {"service", "Skype"}}}};
+        f.addresses = {{"_$!<Home>!$_", base::Dictionary{{"Street", std::to_string(next() % 999) + " Main Street"},
+                                                         {"City", "Springfield"},
+                                                         {"State", "IL"},
+                                                         {"ZIP", "62701"},
+                                                         {"CountryCode", "us"}}}};
+        f.instantMessages = {
+            {"_$!<Home>!$_", base::Dictionary{{"username", "im" + std::to_string(i)}, {"service", "Skype"}}}};
         people.push_back(KRVCardRecord::create(std::move(f)));
     }
     return people;
@@ -42,7 +47,8 @@ std::vector<base::Ref<KRVCardRecord>> generatedPeople() {
 
 void BM_VCardExport(benchmark::State& state) {
     auto people = generatedPeople();
-    for (auto _ : state) benchmark::DoNotOptimize(KRVCardRecord::vCardRepresentationOfRecords(people, int(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(KRVCardRecord::vCardRepresentationOfRecords(people, int(state.range(0))));
     state.SetItemsProcessed(state.iterations() * kCards);
 }
 BENCHMARK(BM_VCardExport)->Arg(1)->Arg(0)->ArgName("mode")->Unit(benchmark::kMillisecond);

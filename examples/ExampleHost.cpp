@@ -48,22 +48,22 @@ struct SamplePerson {
 };
 
 const SamplePerson kSamplePeople[] = {
-    {"Ada", "Lovelace", nullptr, "+44 20 7946 0958", "_$!<Mobile>!$_", "ada@example.org", "12 St James's Square", "London",
-     "SW1Y 4JH", "United Kingdom", "gb"},
-    {"José", "Álvarez", "Tecnologías Ibéricas", "+34 912 345 678", "_$!<Work>!$_", nullptr, "Calle de Alcalá 42", "Madrid",
-     "28014", "Spain", "es"},
+    {"Ada", "Lovelace", nullptr, "+44 20 7946 0958", "_$!<Mobile>!$_", "ada@example.org", "12 St James's Square",
+     "London", "SW1Y 4JH", "United Kingdom", "gb"},
+    {"José", "Álvarez", "Tecnologías Ibéricas", "+34 912 345 678", "_$!<Work>!$_", nullptr, "Calle de Alcalá 42",
+     "Madrid", "28014", "Spain", "es"},
     {"小明", "王", nullptr, "+86 10 6552 9988", "_$!<Mobile>!$_", "wang.xiaoming@example.cn", "建国门外大街 1 号", "北京",
      "100004", "China", "cn"},
-    {"太郎", "山田", "山田商店", "+81 3-1234-5678", "_$!<Home>!$_", nullptr, "千代田区丸の内 1-1", "東京", "100-0005", "Japan",
-     "jp"},
-    {"Алексей", "Смирнов", nullptr, "+7 495 123-45-67", "_$!<Mobile>!$_", "a.smirnov@example.ru", "ул. Тверская, 7", "Москва",
-     "125009", "Russia", "ru"},
+    {"太郎", "山田", "山田商店", "+81 3-1234-5678", "_$!<Home>!$_", nullptr, "千代田区丸の内 1-1", "東京", "100-0005",
+     "Japan", "jp"},
+    {"Алексей", "Смирнов", nullptr, "+7 495 123-45-67", "_$!<Mobile>!$_", "a.smirnov@example.ru", "ул. Тверская, 7",
+     "Москва", "125009", "Russia", "ru"},
     {"Amani", "Njoroge", nullptr, "+254 20 123 4567", "Boat phone", nullptr, "Kenyatta Avenue 10", "Nairobi", "00100",
      "Kenya", "ke"},
     {"أحمد", "حسن", nullptr, "+20 2 2345 6789", "_$!<Home>!$_", "ahmed.hassan@example.eg", "شارع التحرير 5", "القاهرة",
      "11511", "Egypt", "eg"},
-    {nullptr, nullptr, "Acme Supplies", "+1 555 0100", "_$!<Main>!$_", "orders@acme.example", "1 Main Street", "Springfield",
-     "62701", "United States", "us"},
+    {nullptr, nullptr, "Acme Supplies", "+1 555 0100", "_$!<Main>!$_", "orders@acme.example", "1 Main Street",
+     "Springfield", "62701", "United States", "us"},
 };
 
 bool seed(KRKinrollRef db) {
@@ -72,16 +72,20 @@ bool seed(KRKinrollRef db) {
         bool ok = true;
         if (s.first) ok = ok && KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value(s.first));
         if (s.last) ok = ok && KRRecordSetValue(person.ptr(), kKRPersonLastNameProperty, base::Value(s.last));
-        if (s.organization) ok = ok && KRRecordSetValue(person.ptr(), kKRPersonOrganizationProperty, base::Value(s.organization));
-        if (!s.first && !s.last) ok = ok && KRRecordSetValue(person.ptr(), kKRPersonKindProperty, base::Value(kKRPersonKindOrganization));
+        if (s.organization)
+            ok = ok && KRRecordSetValue(person.ptr(), kKRPersonOrganizationProperty, base::Value(s.organization));
+        if (!s.first && !s.last)
+            ok = ok && KRRecordSetValue(person.ptr(), kKRPersonKindProperty, base::Value(kKRPersonKindOrganization));
 
         base::Ref<KRMultiValue> phones = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
         KRMultiValueAddValueAndLabel(phones.ptr(), base::Value(s.phone), s.phoneLabel, nullptr);
-        ok = ok && KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, base::Value(base::RefPtr<base::Object>(phones.ptr())));
+        ok = ok && KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty,
+                                    base::Value(base::RefPtr<base::Object>(phones.ptr())));
         if (s.email) {
             base::Ref<KRMultiValue> emails = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
             KRMultiValueAddValueAndLabel(emails.ptr(), base::Value(s.email), kKRHomeLabel, nullptr);
-            ok = ok && KRRecordSetValue(person.ptr(), kKRPersonEmailProperty, base::Value(base::RefPtr<base::Object>(emails.ptr())));
+            ok = ok && KRRecordSetValue(person.ptr(), kKRPersonEmailProperty,
+                                        base::Value(base::RefPtr<base::Object>(emails.ptr())));
         }
         base::Dictionary address{{std::string(kKRPersonAddressStreetKey), base::Value(s.street)},
                                  {std::string(kKRPersonAddressCityKey), base::Value(s.city)},
@@ -90,7 +94,8 @@ bool seed(KRKinrollRef db) {
                                  {std::string(kKRPersonAddressCountryCodeKey), base::Value(s.countryCode)}};
         base::Ref<KRMultiValue> addresses = KRMultiValueCreateMutable(kKRMultiDictionaryPropertyType);
         KRMultiValueAddValueAndLabel(addresses.ptr(), base::Value(std::move(address)), kKRHomeLabel, nullptr);
-        ok = ok && KRRecordSetValue(person.ptr(), kKRPersonAddressProperty, base::Value(base::RefPtr<base::Object>(addresses.ptr())));
+        ok = ok && KRRecordSetValue(person.ptr(), kKRPersonAddressProperty,
+                                    base::Value(base::RefPtr<base::Object>(addresses.ptr())));
         ok = ok && KRKinrollAddRecord(db, person.ptr());
         if (!ok) return false;
     }
@@ -107,7 +112,8 @@ void list(KRKinrollRef db) {
         std::string line = KRPersonCopyCompositeName(person.ptr()).value_or("(no name)");
         if (auto phones = KRRecordCopyValue(person.ptr(), kKRPersonPhoneProperty).asObjectOf<KRMultiValue>()) {
             for (KRIndex i = 0; i < KRMultiValueGetCount(phones.get()); ++i) {
-                std::string label = KRKinrollCopyLocalizedLabel(KRMultiValueCopyLabelAtIndex(phones.get(), i)).value_or("phone");
+                std::string label =
+                    KRKinrollCopyLocalizedLabel(KRMultiValueCopyLabelAtIndex(phones.get(), i)).value_or("phone");
                 line += "  " + label + " " + KRMultiValueCopyValueAtIndex(phones.get(), i).stringOr();
             }
         }
@@ -167,15 +173,16 @@ void showContact(const std::string& directory) {
         return " " + value.stringOr();
     };
     const std::pair<const char*, std::optional<KPLabeledValues>> groups[] = {
-        {"phone numbers", contact->phoneNumbers()},   {"email addresses", contact->emailAddresses()},
-        {"web addresses", contact->urlAddresses()},   {"postal addresses", contact->postalAddresses()},
+        {"phone numbers", contact->phoneNumbers()}, {"email addresses", contact->emailAddresses()},
+        {"web addresses", contact->urlAddresses()}, {"postal addresses", contact->postalAddresses()},
         {"related names", contact->relatedNames()},
     };
     for (const auto& [title, values] : groups) {
         if (!values || values->empty()) continue;
         std::printf("  %s:\n", title);
         for (const auto& value : *values)
-            std::printf("    %s:%s\n", value->localizedLabel().value_or("(no label)").c_str(), text(value->value()).c_str());
+            std::printf("    %s:%s\n", value->localizedLabel().value_or("(no label)").c_str(),
+                        text(value->value()).c_str());
     }
 }
 
@@ -239,8 +246,7 @@ int main(int argc, char** argv) {
     int status = showDatabase(databaseDirectory(argc, argv));
     if (status == 0) {
         // The contacts in sections through the list model, a screen of rows at a time.
-        base::RefPtr<KRKinroll> db =
-            KRKinrollCreateWithDatabaseDirectory(databaseDirectory(argc, argv));
+        base::RefPtr<KRKinroll> db = KRKinrollCreateWithDatabaseDirectory(databaseDirectory(argc, argv));
         if (db) {
             base::Ref<KRModel> model = KRModel::initWithKinroll(db.get());
             const KRModelSectionList& sections = model->displayedMemberSectionLists();

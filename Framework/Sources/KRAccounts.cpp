@@ -12,9 +12,7 @@
 
 namespace {
 
-std::string text(std::string_view key) {
-    return KRKinrollUIBundle()->localizedStringForKey_value_table(key, key, "KR");
-}
+std::string text(std::string_view key) { return KRKinrollUIBundle()->localizedStringForKey_value_table(key, key, "KR"); }
 
 // The given store, or one made for this call.
 class StoreForCall {
@@ -32,9 +30,7 @@ private:
     std::shared_ptr<svc::AccountsStore> m_made;
 };
 
-bool isEnabled(KRRecordRef source) {
-    return source && KRRecordCopyValue(source, kKRSourceEnabledProperty).boolOr(false);
-}
+bool isEnabled(KRRecordRef source) { return source && KRRecordCopyValue(source, kKRSourceEnabledProperty).boolOr(false); }
 
 KRSourceType sourceType(KRRecordRef source) {
     return static_cast<KRSourceType>(KRRecordGetIntValue(source, kKRSourceTypeProperty));
@@ -55,7 +51,8 @@ base::RefPtr<KRRecord> chooseSource(KRKinrollRef kinroll, KRRecordRef account, c
         if (!searchable) searchable = source;
     }
     if (!searchable)
-        KR_LOG_ERROR(base::format("Could not find any enabled sources for the account with identifier <%@>.", identifier));
+        KR_LOG_ERROR(
+            base::format("Could not find any enabled sources for the account with identifier <%@>.", identifier));
     return searchable;
 }
 

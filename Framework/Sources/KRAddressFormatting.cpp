@@ -48,8 +48,7 @@ ChosenFormat chooseFormat(const base::Dictionary* address) {
             return {format, lower};
     }
     std::string code = KRDefaultCountryCode();
-    if (const base::Dictionary* format = KRGetLocalizedAddressFormatDictionaryForCountryCode(code))
-        return {format, code};
+    if (const base::Dictionary* format = KRGetLocalizedAddressFormatDictionaryForCountryCode(code)) return {format, code};
     return {KRGetLocalizedAddressFormatDictionaryForCountryCode(kFallbackCountryCode), std::string(kFallbackCountryCode)};
 }
 
@@ -107,7 +106,8 @@ void formatAddressWithFormatDictionary(const base::Dictionary* address, const ba
         formatTemplate = stringValue(&format, "LABEL_FORMAT");
         usedLabelFormat = formatTemplate != nullptr;
     }
-    if (!formatTemplate && (options & kKRAddressFormatOptionEditFormat)) formatTemplate = stringValue(&format, "EDIT_FORMAT");
+    if (!formatTemplate && (options & kKRAddressFormatOptionEditFormat))
+        formatTemplate = stringValue(&format, "EDIT_FORMAT");
     if (!formatTemplate) formatTemplate = stringValue(&format, "FORMAT");
 
     const bool grouped = (options & kKRAddressFormatOptionGroupByLine) != 0;
@@ -125,7 +125,8 @@ void formatAddressWithFormatDictionary(const base::Dictionary* address, const ba
                 const std::string* label = stringValue(&format, key);
                 std::optional<std::string> value;
                 if (const std::string* stored = stringValue(address, key)) value = *stored;
-                if (!value && (options & kKRAddressFormatOptionAddCountryName) && !countryCode.empty() && key == "Country")
+                if (!value && (options & kKRAddressFormatOptionAddCountryName) && !countryCode.empty() &&
+                    key == "Country")
                     value = base::Countries::displayName(countryCode);
 
                 if (outParts && label) {

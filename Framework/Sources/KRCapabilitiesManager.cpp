@@ -54,9 +54,7 @@ void KRCapabilitiesManager::_setDefaultCapabilitiesManager(base::RefPtr<KRCapabi
 
 bool KRCapabilitiesManager::isSensitiveUIAllowed() const { return device(svc::capability::kSensitiveUI); }
 bool KRCapabilitiesManager::hasTelephonyCapability() const { return device(svc::capability::kAnyTelephony); }
-bool KRCapabilitiesManager::hasCellularTelephonyCapability() const {
-    return device(svc::capability::kCellularTelephony);
-}
+bool KRCapabilitiesManager::hasCellularTelephonyCapability() const { return device(svc::capability::kCellularTelephony); }
 bool KRCapabilitiesManager::hasCellularDataCapability() const { return device(svc::capability::kCellularData); }
 bool KRCapabilitiesManager::hasSMSCapability() const { return device(svc::capability::kSMS); }
 bool KRCapabilitiesManager::hasCameraCapability() const { return device(svc::capability::kCamera); }

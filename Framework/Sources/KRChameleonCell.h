@@ -9,7 +9,8 @@
 
 class KRChameleonCell : public tk::TableViewCell {
 public:
-    static base::Ref<KRChameleonCell> initWithStyle_reuseIdentifier(tk::TableViewCellStyle style, std::string reuseIdentifier) {
+    static base::Ref<KRChameleonCell> initWithStyle_reuseIdentifier(tk::TableViewCellStyle style,
+                                                                    std::string reuseIdentifier) {
         return base::adoptRef(new KRChameleonCell(style, std::move(reuseIdentifier)));
     }
 

@@ -96,7 +96,9 @@ void KRTabulaGlimcallGroupedCellBackgroundView::drawRect(const tk::Rect&) {
     context->strokePath(outline);
 
     const float left = r.origin.x + 1, right = r.origin.x + r.size.width - 1;
-    if (!top) strokeLine(*context, KRGlimcallColors::glimcallLightSeparatorColor(), {left, r.origin.y + 1}, {right, r.origin.y + 1});
+    if (!top)
+        strokeLine(*context, KRGlimcallColors::glimcallLightSeparatorColor(), {left, r.origin.y + 1},
+                   {right, r.origin.y + 1});
     if (!bottom) {
         const float y = r.origin.y + r.size.height - 1;
         strokeLine(*context, KRGlimcallColors::glimcallDarkSeparatorColor(), {left, y}, {right, y});

@@ -107,8 +107,7 @@ base::Ref<KRContactsFilter> KRContactsFilter::initWithKinroll(KRKinrollRef kinro
     return filter;
 }
 
-base::Ref<KRContactsFilter> KRContactsFilter::initWithDirectorySource_kinroll(KRRecordRef source,
-                                                                              KRKinrollRef kinroll) {
+base::Ref<KRContactsFilter> KRContactsFilter::initWithDirectorySource_kinroll(KRRecordRef source, KRKinrollRef kinroll) {
     base::Ref<KRContactsFilter> filter = base::adoptRef(new KRContactsFilter(kinroll));
     filter->m_directorySource = source;
     if (source) filter->m_sources = Records{base::Ref<KRRecord>(*source)};
@@ -228,7 +227,8 @@ base::Dictionary KRContactsFilter::copyDictionaryRepresentation() const {
     base::Dictionary form;
     if (m_showsAllContacts) return form;
     if (m_directorySource) {
-        form.set(kKRContactsFilterDirectorySourceIDKey, base::Value(int64_t(KRRecordGetRecordID(m_directorySource.get()))));
+        form.set(kKRContactsFilterDirectorySourceIDKey,
+                 base::Value(int64_t(KRRecordGetRecordID(m_directorySource.get()))));
         return form;
     }
     base::Array excludedSources, excludedGroups;
@@ -275,7 +275,8 @@ base::Ref<KRContactsFilter> KRContactsFilter::newContactsFilterFromDictionaryRep
     const base::Dictionary empty;
     const base::Dictionary& form = representation ? *representation : empty;
     if (!kinroll) return initWithKinroll(kinroll);
-    if (base::RefPtr<KRContactsFilter> older = _newContactsFilterFromGroupWrapperRepresentation_withKinroll(form, kinroll))
+    if (base::RefPtr<KRContactsFilter> older =
+            _newContactsFilterFromGroupWrapperRepresentation_withKinroll(form, kinroll))
         return older.releaseNonNull();
 
     if (auto directoryID = storedID(form, kKRContactsFilterDirectorySourceIDKey)) {

@@ -34,7 +34,7 @@ public:
     // when empty); shows all contacts when the sources include every
     // non-searchable source of the database.
     static base::Ref<KRContactsFilter> initWithGroups_sources_kinroll(const Records& groups, const Records& sources,
-                                                                       KRKinrollRef kinroll);
+                                                                      KRKinrollRef kinroll);
     static base::Ref<KRContactsFilter> initWithKinroll(KRKinrollRef kinroll);
     static base::Ref<KRContactsFilter> initWithDirectorySource_kinroll(KRRecordRef source, KRKinrollRef kinroll);
     // Never none: a form that names nothing shows all contacts.

@@ -17,7 +17,9 @@ public:
     virtual KRClassName actionCellClass() { return KRClassName(); }
     virtual KRButtonRef newActionButton() { return nullptr; }
     virtual KRViewRef newScrollingBackgroundView() { return nullptr; }
-    virtual void setHighlighted_onPropertyCell(bool highlighted, tk::TableViewCell* cell) { (void)highlighted, (void)cell; }
+    virtual void setHighlighted_onPropertyCell(bool highlighted, tk::TableViewCell* cell) {
+        (void)highlighted, (void)cell;
+    }
     virtual float distanceBetweenSections() { return 5; }
 
     // The answers the proxy gives itself.

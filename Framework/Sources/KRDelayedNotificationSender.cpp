@@ -45,15 +45,12 @@ void KRDelayedNotificationSender::removeDelegate_andDeliverDelayedNotifications(
                                                                                 bool deliver) {
     if (!containsDelegate(receiver)) return;
     base::Ref keep(*this);
-    std::erase_if(m_delegates, [&](const base::WeakPtr<base::Object>& d) {
-        return d.refersTo(receiver) || d.expired();
-    });
+    std::erase_if(m_delegates, [&](const base::WeakPtr<base::Object>& d) { return d.refersTo(receiver) || d.expired(); });
 
     // Take the receiver's messages out before sending any, so that a message
     // that records or ends holds again sees a consistent list.
     std::vector<Held> mine, others;
-    for (Held& held : m_notifications)
-        (held.invocation->hasTarget(receiver) ? mine : others).push_back(std::move(held));
+    for (Held& held : m_notifications) (held.invocation->hasTarget(receiver) ? mine : others).push_back(std::move(held));
     m_notifications = std::move(others);
 
     if (deliver)

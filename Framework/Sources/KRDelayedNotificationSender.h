@@ -58,8 +58,7 @@ public:
     // message with the same selector and target already recorded makes this one
     // be dropped. `info` is kept as long as the message waits.
     void addDelayedNotification_withInfo_allowDuplicateNotification(base::Ref<KRInvocation> invocation,
-                                                                   base::RefPtr<base::Object> info,
-                                                                   bool allowDuplicate);
+                                                                    base::RefPtr<base::Object> info, bool allowDuplicate);
     // Stops holding for the receiver and delivers (or, without `deliver`,
     // drops) its messages in order; other receivers' messages stay.
     void removeDelegate_andDeliverDelayedNotifications(const base::Object* receiver, bool deliver);

@@ -6,7 +6,9 @@
 
 class KRDividerView : public tk::View {
 public:
-    static base::Ref<KRDividerView> initWithFrame(const tk::Rect& frame) { return base::adoptRef(new KRDividerView(frame)); }
+    static base::Ref<KRDividerView> initWithFrame(const tk::Rect& frame) {
+        return base::adoptRef(new KRDividerView(frame));
+    }
 
     // Takes effect at the next layout.
     bool isVertical() const { return m_vertical; }

@@ -42,6 +42,4 @@ KRFavoritesList::KRFavoritesList(base::Ref<KRKinroll> kinroll, base::Ref<KRFavor
 
 KRFavoritesList::~KRFavoritesList() = default;
 
-void KRFavoritesList::_applicationWillSuspend(const base::Notification&) {
-    m_manager->saveNow();
-}
+void KRFavoritesList::_applicationWillSuspend(const base::Notification&) { m_manager->saveNow(); }

@@ -40,8 +40,8 @@ public:
         return m_manager->containsEntryWithType(type, person, property, identifier);
     }
     base::RefPtr<KRFavoritesEntry> entryWithType_forPerson_property_identifier(int type, KRRecordRef person,
-                                                                              KRPropertyID property,
-                                                                              KRMultiValueIdentifier identifier) const {
+                                                                               KRPropertyID property,
+                                                                               KRMultiValueIdentifier identifier) const {
         return m_manager->entryWithType(type, person, property, identifier);
     }
     bool containsEntryWithIdentifier_forPerson(KRMultiValueIdentifier identifier, KRRecordRef person) const {

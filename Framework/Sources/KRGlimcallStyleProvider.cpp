@@ -29,14 +29,18 @@ KRInt KRGlimcallStyleProvider::krCellStyleForGroupsTablePlain() { return 2; }
 KRInt KRGlimcallStyleProvider::krCellStyleForMembersTable() { return 2; }
 KRInt KRGlimcallStyleProvider::krCellStyleForCardTableWhenEditing(bool) { return 1; }
 KRInt KRGlimcallStyleProvider::krCellStyleForCardTableLinkingUI() { return 1; }
-KRColorRef KRGlimcallStyleProvider::shadowColorForCellStyle(KRInt cellStyle) { return cellStyle == 1 ? nullptr : clear(); }
+KRColorRef KRGlimcallStyleProvider::shadowColorForCellStyle(KRInt cellStyle) {
+    return cellStyle == 1 ? nullptr : clear();
+}
 KRInt KRGlimcallStyleProvider::separatorStyleForCellStyle(KRInt cellStyle) { return cellStyle == 2 ? 1 : 0; }
 
 KRColorRef KRGlimcallStyleProvider::separatorColorForCellStyle(KRInt cellStyle) {
     return cellStyle == 2 ? KRColorRef(KRGlimcallColors::glimcallDarkSeparatorColor()) : nullptr;
 }
 
-KRImageRef KRGlimcallStyleProvider::_accessoryDisclosureIndicatorImage() { return KR_KEPT(krImageNamed("vc~KRBlueChevron")); }
+KRImageRef KRGlimcallStyleProvider::_accessoryDisclosureIndicatorImage() {
+    return KR_KEPT(krImageNamed("vc~KRBlueChevron"));
+}
 KRImageRef KRGlimcallStyleProvider::_accessoryDisclosureIndicatorHighlightedImage() {
     return KR_KEPT(krImageNamed("vc~KRBlueChevronPressed"));
 }
@@ -49,7 +53,8 @@ KRImageRef KRGlimcallStyleProvider::_accessoryDisclosureIndicatorHighlightedImag
 
 KRViewRef KRGlimcallStyleProvider::newAccessoryDisclosureIndicatorForCellStyle(KRInt cellStyle) {
     if (cellStyle == 1)
-        return krImageViewWithImages(_accessoryDisclosureIndicatorImage(), _accessoryDisclosureIndicatorHighlightedImage());
+        return krImageViewWithImages(_accessoryDisclosureIndicatorImage(),
+                                     _accessoryDisclosureIndicatorHighlightedImage());
     return krImageViewWithImages(_accessoryDisclosureIndicatorImageShadowed(),
                                  _accessoryDisclosureIndicatorHighlightedImageShadowed());
 }
@@ -68,7 +73,8 @@ KRViewRef KRGlimcallStyleProvider::newBackgroundViewForCellStyle_selected(KRInt 
     } else if (cellStyle == 2) {
         view = KRTabulaGlimcallEtchedPlainCellBackgroundView::create();
     } else if (cellStyle == 0 || cellStyle == 1) {
-        base::Ref<KRTabulaGlimcallGroupedCellBackgroundView> grouped = KRTabulaGlimcallGroupedCellBackgroundView::create();
+        base::Ref<KRTabulaGlimcallGroupedCellBackgroundView> grouped =
+            KRTabulaGlimcallGroupedCellBackgroundView::create();
         grouped->setKrCellStyle(static_cast<int32_t>(cellStyle));
         view = grouped;
     }
@@ -102,9 +108,13 @@ KRInt KRGlimcallStyleProvider::membersSelectionStyle() { return cardCellSelectio
 float KRGlimcallStyleProvider::membersIndexMaximumHeight() { return 574; }
 KRColorRef KRGlimcallStyleProvider::membersIndexTextColor() { return krWhite(168.0f / 255, 1); }
 KRColorRef KRGlimcallStyleProvider::membersIndexTrackingBackgroundColor() { return krWhite(150.0f / 255, 0.3f); }
-KRImageRef KRGlimcallStyleProvider::memberSectionListHeaderImage() { return krImageNamed("vc~KRSectionListHeaderBackgroundDark"); }
+KRImageRef KRGlimcallStyleProvider::memberSectionListHeaderImage() {
+    return krImageNamed("vc~KRSectionListHeaderBackgroundDark");
+}
 KRImageRef KRGlimcallStyleProvider::memberPhotoMaskImage() { return KR_KEPT(krFrameworkImage("vc~KRMembersPhotoMask")); }
-KRImageRef KRGlimcallStyleProvider::memberPhotoOverlayImage() { return KR_KEPT(krFrameworkImage("vc~KRMembersPhotoOverlay")); }
+KRImageRef KRGlimcallStyleProvider::memberPhotoOverlayImage() {
+    return KR_KEPT(krFrameworkImage("vc~KRMembersPhotoOverlay"));
+}
 KRImageRef KRGlimcallStyleProvider::memberPlaceholderPersonImage() {
     return KR_KEPT(krFrameworkImage("vc~KRMembersPlaceholder-person"));
 }
@@ -148,7 +158,9 @@ KRColorRef KRGlimcallStyleProvider::cardLabelSelectedBackgroundColor() { return 
 KRColorRef KRGlimcallStyleProvider::cardLabelHighlightedTextColor() { return memberNameSelectedColor(); }
 KRColorRef KRGlimcallStyleProvider::personLabelHighlightedColor() { return memberNameSelectedColor(); }
 KRColorRef KRGlimcallStyleProvider::personValueEmphasizedColor() { return memberNameSelectedColor(); }
-KRColorRef KRGlimcallStyleProvider::cardLabelEmphasizedHighlightedTextColor() { return personValueEmphasizedHighlightColor(); }
+KRColorRef KRGlimcallStyleProvider::cardLabelEmphasizedHighlightedTextColor() {
+    return personValueEmphasizedHighlightColor();
+}
 KRColorRef KRGlimcallStyleProvider::personValueImportantHighlightColor() { return personValueEmphasizedHighlightColor(); }
 KRColorRef KRGlimcallStyleProvider::personValueEmphasizedHighlightColor() {
     return KRGlimcallColors::glimcallLightBabyBlueColor();
@@ -161,7 +173,9 @@ KRColorRef KRGlimcallStyleProvider::personActionHighlightedColor() { return krWh
 KRColorRef KRGlimcallStyleProvider::personActionShadowColor() { return krWhite(0, 1); }
 KROffset KRGlimcallStyleProvider::personActionShadowOffset() { return personHeaderShadowOffset(); }
 KRInt KRGlimcallStyleProvider::cardActionButtonType() { return 0; }
-KRImageRef KRGlimcallStyleProvider::cardActionButtonBackgroundNormal() { return KR_KEPT(stretchable("vc~KRBlackButton")); }
+KRImageRef KRGlimcallStyleProvider::cardActionButtonBackgroundNormal() {
+    return KR_KEPT(stretchable("vc~KRBlackButton"));
+}
 KRImageRef KRGlimcallStyleProvider::cardActionButtonBackgroundHighlighted() {
     return KR_KEPT(stretchable("vc~KRBlackButtonPressed"));
 }
@@ -173,7 +187,8 @@ void KRGlimcallStyleProvider::setIndicatesGlimcallHistory_onActionButton(bool, t
 KRColorRef KRGlimcallStyleProvider::cardCellBackgroundColor() { return clear(); }
 
 KRColorRef KRGlimcallStyleProvider::cardCellDividerColorVertical(bool) {
-    return inGlimcall() ? KRGlimcallColors::glimcallLightSeparatorColor() : KRGlimcallColors::glimcallDarkSeparatorColor();
+    return inGlimcall() ? KRGlimcallColors::glimcallLightSeparatorColor()
+                        : KRGlimcallColors::glimcallDarkSeparatorColor();
 }
 
 KRColorRef KRGlimcallStyleProvider::cardCellDividerShadowColorVertical(bool vertical) {
@@ -192,18 +207,26 @@ bool KRGlimcallStyleProvider::cardTableUsesRowFadeAnimation() { return true; }
 bool KRGlimcallStyleProvider::cardShouldUseSeparateSectionsForUnknownCardActions() { return true; }
 bool KRGlimcallStyleProvider::cardSectionAlwaysWantsHeader() { return true; }
 bool KRGlimcallStyleProvider::cardSectionDrawsDefaultTopShadow() { return false; }
-KRImageRef KRGlimcallStyleProvider::personViewGetFavoritesBadge() { return KR_KEPT(krFrameworkImage("vc~KRFavoriteBadgeBlue")); }
+KRImageRef KRGlimcallStyleProvider::personViewGetFavoritesBadge() {
+    return KR_KEPT(krFrameworkImage("vc~KRFavoriteBadgeBlue"));
+}
 KRImageRef KRGlimcallStyleProvider::personViewGetFavoritesBadgeHighlighted() { return nullptr; }
 KRImageRef KRGlimcallStyleProvider::cardPhotoBackgroundImage() { return nullptr; }
 KRImageRef KRGlimcallStyleProvider::cardPhotoFacebookAttributionImage() { return nullptr; }
 float KRGlimcallStyleProvider::cardPhotoFrameBorderSize() { return 0; }
 KROffset KRGlimcallStyleProvider::cardPhotoOffset() { return krOffset(0, 0); }
 KRImageRef KRGlimcallStyleProvider::cardPhotoMaskImage() { return KR_KEPT(krFrameworkImage("BookPictureMask")); }
-KRImageRef KRGlimcallStyleProvider::cardPhotoOverlayImage() { return KR_KEPT(krFrameworkImage("vc~KRPictureOutlineBlack")); }
-KRImageRef KRGlimcallStyleProvider::cardPhotoEditOverlayImage() { return KR_KEPT(krFrameworkImage("vc~KRPictureEditOverlay")); }
+KRImageRef KRGlimcallStyleProvider::cardPhotoOverlayImage() {
+    return KR_KEPT(krFrameworkImage("vc~KRPictureOutlineBlack"));
+}
+KRImageRef KRGlimcallStyleProvider::cardPhotoEditOverlayImage() {
+    return KR_KEPT(krFrameworkImage("vc~KRPictureEditOverlay"));
+}
 KRImageRef KRGlimcallStyleProvider::cardPhotoShadowImage() { return KR_KEPT(krFrameworkImage("vc~KRPictureDropShadow")); }
 KROffset KRGlimcallStyleProvider::cardPhotoShadowOffset() { return krOffset(0, -2); }
-KRImageRef KRGlimcallStyleProvider::cardPlaceholderPersonImage() { return KR_KEPT(krFrameworkImage("vc~KRPicturePersonBlack")); }
+KRImageRef KRGlimcallStyleProvider::cardPlaceholderPersonImage() {
+    return KR_KEPT(krFrameworkImage("vc~KRPicturePersonBlack"));
+}
 KRImageRef KRGlimcallStyleProvider::cardPlaceholderCompanyImage() {
     return KR_KEPT(krFrameworkImage("vc~KRPictureOrganizationBlack"));
 }
@@ -268,21 +291,21 @@ struct PickerStyle {
 };
 }  // namespace
 
-#define KR_PICKER_STYLE_ANSWERS(Class, prefix, Prefix, headerColor)                                         \
-    bool Class::prefix##PickerUsesOpaqueBackground() { return PickerStyle::opaque(); }                     \
-    KRInt Class::prefix##PickerTableViewSeparatorStyle() { return PickerStyle::separatorStyle(); }         \
-    KRFontRef Class::prefix##PickerCellTextFont() { return nullptr; }                                      \
-    KRColorRef Class::prefix##PickerCellTextColor() { return PickerStyle::cellText(); }                    \
-    KRColorRef Class::prefix##PickerCellSelectedTextColor() { return nullptr; }                            \
-    KRColorRef Class::prefix##PickerCellHighlightedTextColor() { return nullptr; }                         \
-    KRColorRef Class::prefix##PickerCellBackgroundColor() { return PickerStyle::cellBackground(); }        \
-    KRViewRef Class::newBackgroundViewForSelected##Prefix##PickerCell(bool) { return nullptr; }            \
-    KRViewRef Class::newAccessoryDisclosureIndicatorViewFor##Prefix##PickerCell() { return nullptr; }      \
-    bool Class::wantsCustom##Prefix##PickerHeaderView() { return true; }                                   \
-    KRFontRef Class::prefix##PickerHeaderTextFont() { return nullptr; }                                    \
-    KRColorRef Class::prefix##PickerHeaderTextColor() { return headerColor; }                              \
-    KRColorRef Class::prefix##PickerHeaderTextShadowColor() { return nullptr; }                            \
-    KROffset Class::prefix##PickerHeaderTextShadowOffset() { return krOffset(0, 0); }                      \
+#define KR_PICKER_STYLE_ANSWERS(Class, prefix, Prefix, headerColor)                                   \
+    bool Class::prefix##PickerUsesOpaqueBackground() { return PickerStyle::opaque(); }                \
+    KRInt Class::prefix##PickerTableViewSeparatorStyle() { return PickerStyle::separatorStyle(); }    \
+    KRFontRef Class::prefix##PickerCellTextFont() { return nullptr; }                                 \
+    KRColorRef Class::prefix##PickerCellTextColor() { return PickerStyle::cellText(); }               \
+    KRColorRef Class::prefix##PickerCellSelectedTextColor() { return nullptr; }                       \
+    KRColorRef Class::prefix##PickerCellHighlightedTextColor() { return nullptr; }                    \
+    KRColorRef Class::prefix##PickerCellBackgroundColor() { return PickerStyle::cellBackground(); }   \
+    KRViewRef Class::newBackgroundViewForSelected##Prefix##PickerCell(bool) { return nullptr; }       \
+    KRViewRef Class::newAccessoryDisclosureIndicatorViewFor##Prefix##PickerCell() { return nullptr; } \
+    bool Class::wantsCustom##Prefix##PickerHeaderView() { return true; }                              \
+    KRFontRef Class::prefix##PickerHeaderTextFont() { return nullptr; }                               \
+    KRColorRef Class::prefix##PickerHeaderTextColor() { return headerColor; }                         \
+    KRColorRef Class::prefix##PickerHeaderTextShadowColor() { return nullptr; }                       \
+    KROffset Class::prefix##PickerHeaderTextShadowOffset() { return krOffset(0, 0); }                 \
     KRInsets Class::prefix##PickerHeaderTextPaddingInsets() { return krInsets(0, 0, 0, 0); }
 
 KR_PICKER_STYLE_ANSWERS(KRGlimcallTonePickerStyleProvider, tone, Tone, krWhite(1, 1))

@@ -163,7 +163,9 @@ protected:
 // video-call application: white text on clear cells.
 class KRGlimcallTonePickerStyleProvider final : public base::Object, public KRTonePickerStyle {
 public:
-    static base::Ref<KRGlimcallTonePickerStyleProvider> create() { return base::adoptRef(new KRGlimcallTonePickerStyleProvider); }
+    static base::Ref<KRGlimcallTonePickerStyleProvider> create() {
+        return base::adoptRef(new KRGlimcallTonePickerStyleProvider);
+    }
 #define KR_TONE_STYLE_OP(T, tone, vibration, P, A) T tone P override;
 #include "KRTonePickerStyleOperations.inc"
 #undef KR_TONE_STYLE_OP
@@ -174,7 +176,9 @@ private:
 
 class KRGlimcallVibrationPickerStyleProvider final : public base::Object, public KRVibrationPickerStyle {
 public:
-    static base::Ref<KRGlimcallVibrationPickerStyleProvider> create() { return base::adoptRef(new KRGlimcallVibrationPickerStyleProvider); }
+    static base::Ref<KRGlimcallVibrationPickerStyleProvider> create() {
+        return base::adoptRef(new KRGlimcallVibrationPickerStyleProvider);
+    }
 #define KR_TONE_STYLE_OP(T, tone, vibration, P, A) T vibration P override;
 #include "KRTonePickerStyleOperations.inc"
 #undef KR_TONE_STYLE_OP

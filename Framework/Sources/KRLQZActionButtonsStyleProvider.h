@@ -6,7 +6,9 @@
 class KRLQZActionButtonsStyleProvider : public KRStyleProvider {
 public:
     KR_STYLE_PROVIDER_FACTORIES(KRLQZActionButtonsStyleProvider)
-    static base::Ref<KRLQZActionButtonsStyleProvider> create() { return base::adoptRef(new KRLQZActionButtonsStyleProvider); }
+    static base::Ref<KRLQZActionButtonsStyleProvider> create() {
+        return base::adoptRef(new KRLQZActionButtonsStyleProvider);
+    }
 
     bool presentModalViewInPopover() override;
     bool refreshTinyActionCell() override { return false; }

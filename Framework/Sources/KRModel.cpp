@@ -18,17 +18,16 @@
 
 namespace {
 
-constexpr uint32_t kFirstFetchMargin = 56;  // rows on each side of the first request
-constexpr uint32_t kPageSize = 75;          // least rows a later fetch or a prefetch takes
-constexpr uint32_t kPrefetchThreshold = 36; // cached rows left that start a prefetch
+constexpr uint32_t kFirstFetchMargin = 56;   // rows on each side of the first request
+constexpr uint32_t kPageSize = 75;           // least rows a later fetch or a prefetch takes
+constexpr uint32_t kPrefetchThreshold = 36;  // cached rows left that start a prefetch
 
 struct ThreadStarterTag;
 // The host's or a test's way to start the loader thread; unset, a detached thread.
 using InjectedThreadStarter = base::ProcessSetting<KRModel::ThreadStarter, ThreadStarterTag>;
 
 bool startThread(std::function<void()> task) {
-    if (std::optional<KRModel::ThreadStarter> starter = InjectedThreadStarter::get())
-        return (*starter)(std::move(task));
+    if (std::optional<KRModel::ThreadStarter> starter = InjectedThreadStarter::get()) return (*starter)(std::move(task));
     return base::Thread::detachNewThread(std::move(task), base::ThreadOptions{"KRModel loader", 0});
 }
 
@@ -107,12 +106,12 @@ struct KRModel::State {
     std::optional<Rows> cachedModelRecords;  // absent until first filled
     KRModelRange preparedRange;
     uint32_t numberOfDisplayedMembers = 0;
-    int64_t sectionsGeneration = 0;          // data generation the sections were read at
+    int64_t sectionsGeneration = 0;  // data generation the sections were read at
     unsigned ordering = 0;
 
-    base::RecursiveLock backgroundLoadingLock;  // held by the loader for its whole run
-    std::atomic<bool> loadingInBackground{false};   // set under the member lock, cleared by the loader
-    std::atomic<bool> backgroundInvalidated{false}; // set under the loading lock, cleared by the loader
+    base::RecursiveLock backgroundLoadingLock;       // held by the loader for its whole run
+    std::atomic<bool> loadingInBackground{false};    // set under the member lock, cleared by the loader
+    std::atomic<bool> backgroundInvalidated{false};  // set under the loading lock, cleared by the loader
 
     // The loader's own handle, touched only by the loader (one at a time).
     std::string directory;
@@ -144,8 +143,7 @@ struct KRModel::State {
     static void loadMembersInBackground(const std::shared_ptr<State>& state, bool forward);
 };
 
-void KRModel::State::startBackgroundThreadIfNecessaryScanningForward(const std::shared_ptr<State>& self,
-                                                                     bool forward) {
+void KRModel::State::startBackgroundThreadIfNecessaryScanningForward(const std::shared_ptr<State>& self, bool forward) {
     if (loadingInBackground) return;
     if (forward && preparedRange.end() >= numberOfDisplayedMembers) return;
     if (!forward && preparedRange.location == 0) return;
@@ -248,16 +246,14 @@ void KRModel::_cacheMeID() {
 // ---- Filters and selection
 
 void KRModel::setDisplayedContactsFilter(KRContactsFilter* filter) {
-    if (filter == m_displayedContactsFilter.get() || (filter && filter->isEqual(m_displayedContactsFilter.get())))
-        return;
+    if (filter == m_displayedContactsFilter.get() || (filter && filter->isEqual(m_displayedContactsFilter.get()))) return;
     m_displayedContactsFilter = filter;
     if (filter && filter->shouldChangeModelSelectionWhenDisplayed()) setSelectedContactsFilter(filter);
     invalidateDisplayedMembers();
 }
 
 void KRModel::setSelectedContactsFilter(KRContactsFilter* filter) {
-    if (filter == m_selectedContactsFilter.get() || (filter && filter->isEqual(m_selectedContactsFilter.get())))
-        return;
+    if (filter == m_selectedContactsFilter.get() || (filter && filter->isEqual(m_selectedContactsFilter.get()))) return;
     m_selectedContactsFilter = filter;
     setLastSelectedContactsFilter(filter);
 }
@@ -268,9 +264,9 @@ KRContactsFilter* KRModel::lastSelectedContactsFilter() {
         std::optional<base::Dictionary> stored =
             base::Preferences::peoplePicker()->dictionaryForKey(kKRDisplayedGroupRepresentationKey);
         m_lastSelectedContactsFilter =
-            stored ? KRContactsFilter::newContactsFilterFromDictionaryRepresentation_withKinroll(&*stored,
-                                                                                                m_kinroll.ptr())
-                   : KRContactsFilter::initWithKinroll(m_kinroll.ptr());
+            stored
+                ? KRContactsFilter::newContactsFilterFromDictionaryRepresentation_withKinroll(&*stored, m_kinroll.ptr())
+                : KRContactsFilter::initWithKinroll(m_kinroll.ptr());
     }
     return m_lastSelectedContactsFilter.get();
 }
@@ -361,8 +357,7 @@ KRModel::Rows KRModel::displayedMembersInRange(KRModelRange range) {
 
 KRModel::Rows KRModel::allCachedModelRecords() { return displayedMembersInRange({0, numberOfDisplayedMembers()}); }
 
-std::vector<base::Ref<KRRecord>> KRModel::_groupsAndSourcesOfDisplayedFilter(
-    std::vector<base::Ref<KRRecord>>* sources) {
+std::vector<base::Ref<KRRecord>> KRModel::_groupsAndSourcesOfDisplayedFilter(std::vector<base::Ref<KRRecord>>* sources) {
     KRContactsFilter& filter = *m_displayedContactsFilter;
     if (const auto& list = filter.sources()) *sources = *list;
     return filter.groups() ? *filter.groups() : std::vector<base::Ref<KRRecord>>{};
@@ -375,10 +370,10 @@ KRModel::Rows KRModel::_displayedGroupMembersInRange() {
     if (!state.cachedModelRecords || state.cachedModelRecords->empty()) {
         std::vector<base::Ref<KRRecord>> sources;
         std::vector<base::Ref<KRRecord>> groups = _groupsAndSourcesOfDisplayedFilter(&sources);
-        state.cachedModelRecords = newModelRecords(
-            KRModelDatabase::copyArrayOfPreferredNamePeopleForGroupsAndSources(m_kinroll.ptr(), groups, sources,
-                                                                               static_cast<int>(state.ordering)),
-            state.ordering);
+        state.cachedModelRecords =
+            newModelRecords(KRModelDatabase::copyArrayOfPreferredNamePeopleForGroupsAndSources(
+                                m_kinroll.ptr(), groups, sources, static_cast<int>(state.ordering)),
+                            state.ordering);
         state.preparedRange = {0, static_cast<uint32_t>(state.cachedModelRecords->size())};
         state.numberOfDisplayedMembers = state.preparedRange.length;
     }
@@ -494,8 +489,9 @@ KRRecordRef KRModel::displayedMemberAtIndex(uint32_t index) {
     return KRKinrollGetPersonWithRecordID(m_kinroll.ptr(), id);
 }
 
-void KRModel::copyDisplayedNamePieces_isGroup_highlightIndex_forMemberID_atindex(
-    std::vector<std::string>* namePieces, bool* isGroup, long* highlightIndex, KRRecordID* memberID, uint32_t index) {
+void KRModel::copyDisplayedNamePieces_isGroup_highlightIndex_forMemberID_atindex(std::vector<std::string>* namePieces,
+                                                                                 bool* isGroup, long* highlightIndex,
+                                                                                 KRRecordID* memberID, uint32_t index) {
     prepareDisplayedMembersInRange({index, 1});
     base::RefPtr<KRModelRecord> row;
     {
@@ -604,8 +600,7 @@ void KRModel::resetSectionList() {
     const uint32_t minimumCapacity = static_cast<uint32_t>(headerSortKeyToHeaderStringDictionary().size()) + 1;
     if (m_displayedMembersAreSearchResults || !shouldUsePartialLoadingForContactsFilter(m_displayedContactsFilter.get()))
         _computeFullSectionList(minimumCapacity);
-    else
-        _computePartialSectionList(minimumCapacity);
+    else _computePartialSectionList(minimumCapacity);
     _noteRepeatedHeaders();
 }
 

@@ -129,8 +129,8 @@ public:
     Rows allCachedModelRecords();
     KRRecordRef displayedMemberAtIndex(uint32_t index);
     void copyDisplayedNamePieces_isGroup_highlightIndex_forMemberID_atindex(std::vector<std::string>* namePieces,
-                                                                             bool* isGroup, long* highlightIndex,
-                                                                             KRRecordID* memberID, uint32_t index);
+                                                                            bool* isGroup, long* highlightIndex,
+                                                                            KRRecordID* memberID, uint32_t index);
     uint32_t indexForDisplayedMember(KRRecordRef person);
     void invalidateDisplayedMembers();
     void resetSectionList();

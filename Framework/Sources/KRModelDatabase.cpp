@@ -61,17 +61,17 @@ Page copyArrayOfPreferredNamePeopleAtOffset(KRKinrollRef kinroll, uint32_t offse
 }
 
 std::vector<base::Ref<KRRecord>> copyArrayOfPreferredNamePeopleForGroupsAndSources(
-    KRKinrollRef kinroll, const std::vector<base::Ref<KRRecord>>& groups,
-    const std::vector<base::Ref<KRRecord>>& sources, int ordering) {
-    auto people = KRKinrollCopyArrayOfPreferredNamePeopleForGroupsAndSourcesWithSortOrdering(
-        kinroll, pointers(groups), pointers(sources), ordering);
+    KRKinrollRef kinroll, const std::vector<base::Ref<KRRecord>>& groups, const std::vector<base::Ref<KRRecord>>& sources,
+    int ordering) {
+    auto people = KRKinrollCopyArrayOfPreferredNamePeopleForGroupsAndSourcesWithSortOrdering(kinroll, pointers(groups),
+                                                                                             pointers(sources), ordering);
     return people ? std::move(*people) : std::vector<base::Ref<KRRecord>>{};
 }
 
 std::optional<std::string> copySortSectionKey(KRRecordRef person, int ordering) {
     if (!person) return std::nullopt;
-    base::Value stored = KRRecordCopyValue(
-        person, ordering == 0 ? kKRPersonFirstSortSectionProperty : kKRPersonLastSortSectionProperty);
+    base::Value stored =
+        KRRecordCopyValue(person, ordering == 0 ? kKRPersonFirstSortSectionProperty : kKRPersonLastSortSectionProperty);
     if (const base::Data* bytes = stored.asData()) return std::string(bytes->begin(), bytes->end());
     KRKinrollRef kinroll = KRRecordGetKinroll(person);
     if (!kinroll) return std::nullopt;

@@ -41,8 +41,8 @@ struct Page {
 Page copyArrayOfPreferredNamePeopleAtOffset(KRKinrollRef kinroll, uint32_t offset, uint32_t count, int ordering);
 // Every person of the groups and sources, each once, in the name sort.
 std::vector<base::Ref<KRRecord>> copyArrayOfPreferredNamePeopleForGroupsAndSources(
-    KRKinrollRef kinroll, const std::vector<base::Ref<KRRecord>>& groups,
-    const std::vector<base::Ref<KRRecord>>& sources, int ordering);
+    KRKinrollRef kinroll, const std::vector<base::Ref<KRRecord>>& groups, const std::vector<base::Ref<KRRecord>>& sources,
+    int ordering);
 
 // The person's sort-section key bytes in `ordering`: the stored value, or, for
 // a person the database has stored none for, the key of its section computed

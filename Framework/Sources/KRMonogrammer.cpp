@@ -64,8 +64,7 @@ Ref<KRMonogrammer> KRMonogrammer::initWithStyle_diameter(int32_t style, float di
         m.m_textColor = gfx::Color::clear();
         m.m_textKnockout = true;
         break;
-    default:
-        break;
+    default: break;
     }
     return monogrammer;
 }
@@ -80,9 +79,7 @@ Ref<KRMonogrammer> KRMonogrammer::init() {
 
 KRMonogrammer::~KRMonogrammer() = default;
 
-float KRMonogrammer::screenScale() {
-    return tk::Screen::mainScreen().scale();
-}
+float KRMonogrammer::screenScale() { return tk::Screen::mainScreen().scale(); }
 
 void KRMonogrammer::emptyCache() {
     Cache dropped;
@@ -109,7 +106,7 @@ void KRMonogrammer::monogramsAsFlatImages() {
 }
 
 std::optional<std::string> KRMonogrammer::_initialsForFirstName_lastName(const std::optional<std::string>& firstName,
-                                                                        const std::optional<std::string>& lastName) {
+                                                                         const std::optional<std::string>& lastName) {
     if (!firstName && !lastName) return std::nullopt;
     if (firstName && hasNonRomanCharacters(*firstName)) return std::nullopt;
     if (lastName && hasNonRomanCharacters(*lastName)) return std::nullopt;
@@ -136,8 +133,8 @@ RefPtr<gfx::Image> KRMonogrammer::monogramForPerson_isPersonImage(KRRecordRef pe
     if (m_diameter == 0) return nullptr;
     if (!person) return silhouetteMonogram();
     RefPtr<KRRecord> forImage = kp_links::copyPreferredLinkedPersonForImage(person);
-    const std::optional<base::Data> data = KRPersonCopyImageDataWithFormat(forImage ? forImage.get() : person,
-                                                                          kKRImageFormatThumbnail);
+    const std::optional<base::Data> data =
+        KRPersonCopyImageDataWithFormat(forImage ? forImage.get() : person, kKRImageFormatThumbnail);
     RefPtr<gfx::Image> image;
     if (data) {
         image = _copyMonogramWithImageData(&*data);
@@ -154,7 +151,7 @@ bool KRMonogrammer::hasImageOrInitialsForPerson(KRRecordRef person) const {
 }
 
 RefPtr<gfx::Image> KRMonogrammer::monogramForPersonWithFirstName_lastName(const std::optional<std::string>& firstName,
-                                                                         const std::optional<std::string>& lastName) {
+                                                                          const std::optional<std::string>& lastName) {
     if (auto image = _copyMonogramWithInitials(_initialsForFirstName_lastName(firstName, lastName))) return image;
     return silhouetteMonogram();
 }
@@ -214,9 +211,7 @@ RefPtr<gfx::Image> KRMonogrammer::_copyMonogramWithSilhouette() const {
     context->setLineWidth(m_innerBorderWidth);
     context->clipToPath(circle);
     if (m_backgroundColor) context->fillPath(circle);
-    if (auto silhouette = m_silhouetteImageName.empty()
-                              ? nullptr
-                              : Tinting::kr_imageNamed(m_silhouetteImageName)) {
+    if (auto silhouette = m_silhouetteImageName.empty() ? nullptr : Tinting::kr_imageNamed(m_silhouetteImageName)) {
         silhouette->drawInRect_blendMode_alpha(
             *context, square,
             m_textKnockout ? gfx::CompositeOperator::DestinationOut : gfx::CompositeOperator::SourceOver, 1);

@@ -67,7 +67,7 @@ public:
 
     // The initials disc of the names, else the silhouette. Either name may be absent.
     base::RefPtr<gfx::Image> monogramForPersonWithFirstName_lastName(const std::optional<std::string>& firstName,
-                                                                   const std::optional<std::string>& lastName);
+                                                                     const std::optional<std::string>& lastName);
 
     // Cached until a property changes.
     base::RefPtr<gfx::Image> silhouetteMonogram();
@@ -83,7 +83,7 @@ public:
     // when both are empty. A character is a whole grapheme cluster, so an
     // accented letter written with a combining mark stays whole.
     static std::optional<std::string> _initialsForFirstName_lastName(const std::optional<std::string>& firstName,
-                                                                    const std::optional<std::string>& lastName);
+                                                                     const std::optional<std::string>& lastName);
     // The record rule: the names rule for a record of the person kind;
     // organisations have no initials.
     static std::optional<std::string> _initialsForPerson(KRRecordRef person);

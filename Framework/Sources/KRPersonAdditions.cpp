@@ -18,7 +18,9 @@ bool contains(const KRPropertyList& list, KRPropertyID property) {
     return std::find(list.begin(), list.end(), property) != list.end();
 }
 
-bool isOptionalNameProperty(KRPropertyID property) { return contains(KRPersonAdditions::copyOptionalNameProperties(), property); }
+bool isOptionalNameProperty(KRPropertyID property) {
+    return contains(KRPersonAdditions::copyOptionalNameProperties(), property);
+}
 
 bool hasNonEmptyString(const base::Value& value) {
     const std::string* text = value.asString();
@@ -34,10 +36,12 @@ void KRPersonAdditions::initializeKinrollProperties() {
 
 KRPropertyList KRPersonAdditions::copyDefaultDisplayedProperties() {
     initializeKinrollProperties();
-    return {kKRPersonPhoneProperty,      kKRPersonEmailProperty,         kKRPersonSoundProperty,
-            kKRPersonURLProperty,        kKRPersonAddressProperty,       kKRPersonBirthdayProperty,
-            kKRPersonDateProperty,       kKRPersonRelatedNamesProperty,  kKRPersonSocialProfileProperty,
-            kKRPersonInstantMessageProperty, kKRPersonNoteProperty};
+    return {kKRPersonPhoneProperty,         kKRPersonEmailProperty,
+            kKRPersonSoundProperty,         kKRPersonURLProperty,
+            kKRPersonAddressProperty,       kKRPersonBirthdayProperty,
+            kKRPersonDateProperty,          kKRPersonRelatedNamesProperty,
+            kKRPersonSocialProfileProperty, kKRPersonInstantMessageProperty,
+            kKRPersonNoteProperty};
 }
 
 KRPropertyList KRPersonAdditions::copyOptionalProperties() {
@@ -49,13 +53,13 @@ KRPropertyList KRPersonAdditions::copyOptionalProperties() {
 KRPropertyList KRPersonAdditions::copyNamePropertiesWithCurrentNameFormat() {
     initializeKinrollProperties();
     if (KRPersonGetCompositeNameFormatForRecord(nullptr) != 0)
-        return {kKRPersonPrefixProperty,           kKRPersonLastNameProperty,   kKRPersonLastNamePhoneticProperty,
-                kKRPersonFirstNameProperty,        kKRPersonFirstNamePhoneticProperty, kKRPersonMiddleNameProperty,
-                kKRPersonSuffixProperty,           kKRPersonNicknameProperty,   kKRPersonJobTitleProperty,
-                kKRPersonDepartmentProperty,       kKRPersonOrganizationProperty};
-    return {kKRPersonPrefixProperty,     kKRPersonFirstNameProperty, kKRPersonFirstNamePhoneticProperty,
-            kKRPersonMiddleNameProperty, kKRPersonLastNameProperty,  kKRPersonLastNamePhoneticProperty,
-            kKRPersonSuffixProperty,     kKRPersonNicknameProperty,  kKRPersonJobTitleProperty,
+        return {kKRPersonPrefixProperty,     kKRPersonLastNameProperty,          kKRPersonLastNamePhoneticProperty,
+                kKRPersonFirstNameProperty,  kKRPersonFirstNamePhoneticProperty, kKRPersonMiddleNameProperty,
+                kKRPersonSuffixProperty,     kKRPersonNicknameProperty,          kKRPersonJobTitleProperty,
+                kKRPersonDepartmentProperty, kKRPersonOrganizationProperty};
+    return {kKRPersonPrefixProperty,     kKRPersonFirstNameProperty,   kKRPersonFirstNamePhoneticProperty,
+            kKRPersonMiddleNameProperty, kKRPersonLastNameProperty,    kKRPersonLastNamePhoneticProperty,
+            kKRPersonSuffixProperty,     kKRPersonNicknameProperty,    kKRPersonJobTitleProperty,
             kKRPersonDepartmentProperty, kKRPersonOrganizationProperty};
 }
 
@@ -78,9 +82,10 @@ KRPropertyList KRPersonAdditions::copyOptionalNameProperties() {
     if (shouldShowPhoneticNamesByDefault())
         return {kKRPersonPrefixProperty,   kKRPersonMiddleNameProperty, kKRPersonSuffixProperty,
                 kKRPersonNicknameProperty, kKRPersonJobTitleProperty,   kKRPersonDepartmentProperty};
-    return {kKRPersonPrefixProperty,   kKRPersonFirstNamePhoneticProperty, kKRPersonLastNamePhoneticProperty,
-            kKRPersonMiddleNameProperty, kKRPersonSuffixProperty,        kKRPersonNicknameProperty,
-            kKRPersonJobTitleProperty, kKRPersonDepartmentProperty};
+    return {kKRPersonPrefixProperty,           kKRPersonFirstNamePhoneticProperty,
+            kKRPersonLastNamePhoneticProperty, kKRPersonMiddleNameProperty,
+            kKRPersonSuffixProperty,           kKRPersonNicknameProperty,
+            kKRPersonJobTitleProperty,         kKRPersonDepartmentProperty};
 }
 
 KRPropertyList KRPersonAdditions::copyOptionalJobProperties() {

@@ -33,7 +33,7 @@ public:
     static KRPropertyList copyOptionalNameAffixProperties();
     static KRPropertyList copyAllProperties();
     static KRPropertyList copyProperties_excludingProperties(const KRPropertyList& properties,
-                                                            const KRPropertyList& excluded);
+                                                             const KRPropertyList& excluded);
     static bool isNameProperty(KRPropertyID property);
 
     // Whether phonetic names are shown by default (resource "KRCardDisplay",

@@ -12,7 +12,7 @@ std::string frameworkText(std::string_view key) {
 }  // namespace
 
 void KRPrivacyAdditions::updateAccessDeniedView_forAuthorizationStatus(KRAccessDeniedView* view,
-                                                                      KRAuthorizationStatus status) {
+                                                                       KRAuthorizationStatus status) {
     if (!view) return;
     const bool restricted = status == 1, denied = status == 2;
     view->setTitle(restricted || denied ? std::optional(frameworkText("ACCESS_DENIED_TITLE")) : std::nullopt);

@@ -16,7 +16,8 @@ namespace {
 // The form two values of `property` are compared in.
 base::Value comparable(const base::Value& value, KRPropertyID property) {
     if (property == kKRPersonPhoneProperty) {
-        if (const std::string* number = value.asString()) return base::Value(KRCreateASCIINumericStringFromString(*number));
+        if (const std::string* number = value.asString())
+            return base::Value(KRCreateASCIINumericStringFromString(*number));
     }
     return value;
 }
@@ -41,8 +42,7 @@ void KRRecordMerger::mergeVCardRecord_withProperties_intoRecord(KRRecordRef vCar
         KRRecordRef from = _propertiesArray_containsProperty(nameProperties, property) ? nameSource : vCardRecord;
         if (KRPersonGetTypeOfProperty(property) & kKRMultiValueMask)
             changed |= mergeMultiValueProperty_fromRecord_intoRecord(property, from, record);
-        else
-            changed |= _mergeSingleValueProperty_fromRecord_intoRecord(property, from, record);
+        else changed |= _mergeSingleValueProperty_fromRecord_intoRecord(property, from, record);
     }
 
     if (kp_links::hasImageData(vCardRecord)) {
@@ -73,8 +73,8 @@ bool KRRecordMerger::mergeMultiValueProperty_fromRecord_intoRecord(KRPropertyID 
     base::Ref<KRMultiValue> copy = KRMultiValueCreateMutableCopy(stored.get());
     bool appended = false;
     for (KRIndex index = 0; index < KRMultiValueGetCount(source.get()); ++index)
-        appended |= _addMultiValueEntry_atIndex_toMultiValue_withProperty_existingValues(source.get(), index,
-                                                                                         copy.ptr(), property, existing);
+        appended |= _addMultiValueEntry_atIndex_toMultiValue_withProperty_existingValues(source.get(), index, copy.ptr(),
+                                                                                         property, existing);
     if (!appended) return false;
     return KRRecordSetValue(to, property, base::Value(base::RefPtr<base::Object>(copy.ptr())));
 }

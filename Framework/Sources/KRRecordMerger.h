@@ -20,8 +20,8 @@ public:
     // integers and reals are left alone; a photo of the vCard record replaces
     // the stored one. The save's result is not reported.
     static void mergeVCardRecord_withProperties_intoRecord(KRRecordRef vCardRecord,
-                                                          const std::optional<KRPropertyList>& properties,
-                                                          KRRecordRef record);
+                                                           const std::optional<KRPropertyList>& properties,
+                                                           KRRecordRef record);
     // Appends the entries of `from`'s multi-value whose value `to` does not
     // hold yet (phone numbers compared by their dialable characters); a
     // missing value of `to` is written whole. Answers whether `to` changed.
@@ -31,8 +31,10 @@ private:
     static bool _mergeSingleValueProperty_fromRecord_intoRecord(KRPropertyID property, KRRecordRef from, KRRecordRef to);
     static void _addValue_withProperty_toExistingValues(const base::Value& value, KRPropertyID property,
                                                         std::vector<base::Value>& existing);
-    static bool _addMultiValueEntry_atIndex_toMultiValue_withProperty_existingValues(
-        KRMultiValueRef source, KRIndex index, KRMutableMultiValueRef target, KRPropertyID property,
-        std::vector<base::Value>& existing);
+    static bool _addMultiValueEntry_atIndex_toMultiValue_withProperty_existingValues(KRMultiValueRef source,
+                                                                                     KRIndex index,
+                                                                                     KRMutableMultiValueRef target,
+                                                                                     KRPropertyID property,
+                                                                                     std::vector<base::Value>& existing);
     static bool _propertiesArray_containsProperty(const KRPropertyList& properties, KRPropertyID property);
 };

@@ -20,9 +20,7 @@ KRColorRef krWhite(float white, float alpha) { return tk::Color::colorWithWhite_
 KRFontRef krSystemFont(float size) { return tk::Font::systemFontOfSize(size); }
 KRFontRef krBoldSystemFont(float size) { return tk::Font::boldSystemFontOfSize(size); }
 float krPointSize(const KRFontRef& font) { return font ? font->pointSize() : 0; }
-float krLineHeight(const KRFontRef& font) {
-    return font ? font->lineHeight() : 0;
-}
+float krLineHeight(const KRFontRef& font) { return font ? font->lineHeight() : 0; }
 
 const std::string& krBodyTextStyle() {
     static const std::string body = tk::FontTextStyleBody;
@@ -32,13 +30,15 @@ const std::string& krBodyTextStyle() {
 KRImageRef krFrameworkImage(const char* name) { return KRPersonImageView::newImageWithName(name); }
 KRImageRef krImageNamed(const char* name) { return KRUIBundle::krImageNamed(name); }
 KRImageRef krToolkitNextArrowImage(bool selected) {
-    return tk::Image::toolkitImageNamed(selected ? tk::ToolkitImageTableNextArrowSelected : tk::ToolkitImageTableNextArrow);
+    return tk::Image::toolkitImageNamed(selected ? tk::ToolkitImageTableNextArrowSelected
+                                                 : tk::ToolkitImageTableNextArrow);
 }
 KRImageRef krToolkitSectionListHeaderImage() {
     return tk::Image::toolkitImageNamed(tk::ToolkitImageSectionListHeaderBackground);
 }
 KRImageRef krToolkitDarkDeleteButtonImage(bool pressed) {
-    return tk::Image::toolkitImageNamed(pressed ? tk::ToolkitImageDeleteButtonDarkPressed : tk::ToolkitImageDeleteButtonDark);
+    return tk::Image::toolkitImageNamed(pressed ? tk::ToolkitImageDeleteButtonDarkPressed
+                                                : tk::ToolkitImageDeleteButtonDark);
 }
 KRColorRef krToolkitTableSeparatorDarkColor() { return tk::Color::tableSeparatorDarkColor(); }
 

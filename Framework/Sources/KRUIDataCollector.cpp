@@ -15,14 +15,10 @@ namespace {
 struct SharedTag;
 using Shared = base::ProcessSetting<base::Ref<KRUIDataCollector>, SharedTag>;
 
-std::string prefixed(std::string_view key) {
-    return std::string(KRUIDataCollectorLogger::kKeyPrefix) + std::string(key);
-}
+std::string prefixed(std::string_view key) { return std::string(KRUIDataCollectorLogger::kKeyPrefix) + std::string(key); }
 
 // One part of a key made from outside text.
-std::string safeKeyPart(std::string_view text) {
-    return svc::UsageStatistics::sanitizedKey(text);
-}
+std::string safeKeyPart(std::string_view text) { return svc::UsageStatistics::sanitizedKey(text); }
 
 // The attribute's text, or nothing when it is absent or neither text nor a number.
 std::optional<std::string> attributeText(const base::Dictionary& attributes, std::string_view key) {
@@ -50,25 +46,19 @@ void KRUIDataCollectorLogger::setValue_forDistributionKey(double value, std::str
     svc::Usage::get().setValueForDistributionKey(value, prefixed(key));
 }
 
-bool KRUIDataCollector::isEnabled() {
-    return KRDataCollection::isEnabled();
-}
+bool KRUIDataCollector::isEnabled() { return KRDataCollection::isEnabled(); }
 
 base::Ref<KRUIDataCollector> KRUIDataCollector::sharedCollector() {
     return Shared::getOrMake([] { return init(); });
 }
 
-base::Ref<KRUIDataCollector> KRUIDataCollector::init() {
-    return base::adoptRef(new KRUIDataCollector);
-}
+base::Ref<KRUIDataCollector> KRUIDataCollector::init() { return base::adoptRef(new KRUIDataCollector); }
 
 KRUIDataCollector::KRUIDataCollector()
     : m_logger(KRUIDataCollectorLogger::create()),
       m_appIdentifier(base::replacingOccurrences(base::Bundle::mainBundle()->bundleIdentifier(), ".", "-")) {}
 
-KRUIDataCollector::~KRUIDataCollector() {
-    base::RunLoop::main().cancelAll(this);
-}
+KRUIDataCollector::~KRUIDataCollector() { base::RunLoop::main().cancelAll(this); }
 
 void KRUIDataCollector::logContactActionType_attributes(std::string_view type, const base::Dictionary& attributes) {
     if (!isEnabled()) return;

@@ -63,13 +63,9 @@ Ref<KRUIPerson> KRUIPerson::personInKinroll(KRKinrollRef kinroll) {
     return personInSource(source.get());
 }
 
-Ref<KRUIPerson> KRUIPerson::copy() const {
-    return base::adoptRef(new KRUIPerson(record(), m_source, m_kinroll));
-}
+Ref<KRUIPerson> KRUIPerson::copy() const { return base::adoptRef(new KRUIPerson(record(), m_source, m_kinroll)); }
 
-void KRUIPerson::setAccountStore(std::shared_ptr<svc::AccountsStore> store) {
-    AccountStore::set(std::move(store));
-}
+void KRUIPerson::setAccountStore(std::shared_ptr<svc::AccountsStore> store) { AccountStore::set(std::move(store)); }
 
 bool KRUIPerson::recordWasDeleted() const {
     if (!m_kinroll) return false;
@@ -104,9 +100,7 @@ std::string KRUIPerson::description() const {
                         linkedPeopleCount(), base::FormatArg::pointer(record()));
 }
 
-bool KRUIPerson::hasLinkedPeople() const {
-    return KRRecordGetIntValue(record(), kKRPersonLinkProperty) != -1;
-}
+bool KRUIPerson::hasLinkedPeople() const { return KRRecordGetIntValue(record(), kKRPersonLinkProperty) != -1; }
 
 const std::vector<Ref<KRUIPerson>>& KRUIPerson::linkedPeople() const {
     if (!m_linkedPeople) {
@@ -118,9 +112,7 @@ const std::vector<Ref<KRUIPerson>>& KRUIPerson::linkedPeople() const {
     return *m_linkedPeople;
 }
 
-bool KRUIPerson::linkToPerson(const KRUIPerson& other) {
-    return KRPersonLinkPerson(record(), other.record());
-}
+bool KRUIPerson::linkToPerson(const KRUIPerson& other) { return KRPersonLinkPerson(record(), other.record()); }
 
 Ref<KRUIPerson> KRUIPerson::wrapperOf(RefPtr<KRRecord> other) const {
     if (!other || other.get() == record()) return Ref<KRUIPerson>(const_cast<KRUIPerson&>(*this));
@@ -135,17 +127,11 @@ Ref<KRUIPerson> KRUIPerson::preferredPersonForPhoto() const {
     return wrapperOf(KRPersonCopyPreferredLinkedPersonForImage(record()));
 }
 
-void KRUIPerson::setAsPreferredPersonForName() {
-    KRPersonSetPreferredLinkedPersonForName(record());
-}
+void KRUIPerson::setAsPreferredPersonForName() { KRPersonSetPreferredLinkedPersonForName(record()); }
 
-void KRUIPerson::setAsPreferredPersonForPhoto() {
-    KRPersonSetPreferredLinkedPersonForImage(record());
-}
+void KRUIPerson::setAsPreferredPersonForPhoto() { KRPersonSetPreferredLinkedPersonForImage(record()); }
 
-std::optional<std::string> KRUIPerson::preferredName() const {
-    return preferredPersonForName()->name();
-}
+std::optional<std::string> KRUIPerson::preferredName() const { return preferredPersonForName()->name(); }
 
 bool KRUIPerson::isMeCard() const {
     if (!m_kinroll) return false;
@@ -182,9 +168,7 @@ bool KRUIPerson::isRemote() const {
     return m_source && KRSourceIsRemote(m_source.get());
 }
 
-bool KRUIPerson::isReadonly() const {
-    return m_source && KRSourceIsContentReadonly(m_source.get());
-}
+bool KRUIPerson::isReadonly() const { return m_source && KRSourceIsContentReadonly(m_source.get()); }
 
 KRPolicyRef KRUIPerson::policy() const {
     RefPtr<KRRecord> current = KRPersonCopySource(record());
@@ -208,17 +192,11 @@ std::string KRUIPerson::secondarySourceName() const {
     return primarySourceName();
 }
 
-bool KRUIPerson::isFromFacebook() const {
-    return KRAccountRecordIsFromFacebookSource(record());
-}
+bool KRUIPerson::isFromFacebook() const { return KRAccountRecordIsFromFacebookSource(record()); }
 
-std::optional<std::string> KRUIPerson::name() const {
-    return KRPersonCopyCompositeName(record());
-}
+std::optional<std::string> KRUIPerson::name() const { return KRPersonCopyCompositeName(record()); }
 
-std::optional<std::string> KRUIPerson::phoneticName() const {
-    return KRPersonCopyCompositePhoneticName(record());
-}
+std::optional<std::string> KRUIPerson::phoneticName() const { return KRPersonCopyCompositePhoneticName(record()); }
 
 std::optional<std::string> KRUIPerson::nameIgnoringOrganization(bool ignoringOrganization) const {
     return KRPersonCopyCompositeNameIgnoringOrganizationAndNickname(record(), ignoringOrganization, true);
@@ -228,9 +206,7 @@ std::optional<base::Data> KRUIPerson::photoThumbnail() const {
     return KRPersonCopyImageDataWithFormat(record(), kKRImageFormatThumbnail);
 }
 
-bool KRUIPerson::hasPhoto() const {
-    return KRPersonHasImageData(record());
-}
+bool KRUIPerson::hasPhoto() const { return KRPersonHasImageData(record()); }
 
 base::Value KRUIPerson::copyPropertyValue(KRPropertyID property) const {
     return KRRecordCopyValueUnfiltered(record(), property);
@@ -275,15 +251,13 @@ void KRUIPerson::setValue_forProperty(const base::Value& value, KRPropertyID pro
     }
 }
 
-void KRUIPerson::removePropertyValue(KRPropertyID property) {
-    KRRecordRemoveValue(record(), property);
-}
+void KRUIPerson::removePropertyValue(KRPropertyID property) { KRRecordRemoveValue(record(), property); }
 
 bool KRUIPerson::allowsCustomLabelsForProperty(KRPropertyID property) const {
     bool allowsLabels = true;
     bool allowsCustomLabels = true;
     KRPersonAdditions::person_allowsLabels_customLabels_forProperty(record(), &allowsLabels, &allowsCustomLabels,
-                                                                     property);
+                                                                    property);
     return allowsCustomLabels;
 }
 
@@ -304,13 +278,9 @@ int KRUIPerson::kind() const {
     return stored.intOr(kKRPersonKindPerson) == kKRPersonKindPerson ? 0 : 1;
 }
 
-bool KRUIPerson::updatePersonKindFromName() {
-    return _updatePersonKindFromNamePreserveOrganizationKind(false);
-}
+bool KRUIPerson::updatePersonKindFromName() { return _updatePersonKindFromNamePreserveOrganizationKind(false); }
 
-bool KRUIPerson::updateNewPersonKindFromName() {
-    return _updatePersonKindFromNamePreserveOrganizationKind(true);
-}
+bool KRUIPerson::updateNewPersonKindFromName() { return _updatePersonKindFromNamePreserveOrganizationKind(true); }
 
 bool KRUIPerson::_updatePersonKindFromNamePreserveOrganizationKind(bool preserve) {
     const base::Value storedKind = copyPropertyValue(kKRPersonKindProperty);

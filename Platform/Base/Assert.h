@@ -36,10 +36,10 @@ AssertionHandler setAssertionHandler(AssertionHandler handler);
 }  // namespace base
 
 // Always on, in every build. The message is a plain string, never a format.
-#define KR_ASSERT(condition, message)                                        \
-    do {                                                                     \
-        if (!(condition)) [[unlikely]]                                       \
-            ::base::assertionFailed(__FILE__, __LINE__, (message));          \
+#define KR_ASSERT(condition, message)                               \
+    do {                                                            \
+        if (!(condition)) [[unlikely]]                              \
+            ::base::assertionFailed(__FILE__, __LINE__, (message)); \
     } while (0)
 
 #define KR_ASSERT_NOT_REACHED(message) ::base::assertionFailed(__FILE__, __LINE__, (message))

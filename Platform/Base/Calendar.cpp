@@ -19,8 +19,7 @@ std::unique_ptr<icu::Calendar> makeICUCalendar(CalendarIdentifier identifier, co
     std::string localeName = "en_US@calendar=" + std::string(Calendar::icuName(identifier));
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(
-        icu::TimeZone::createTimeZone(icu_support::toICU(zone.identifier())), icu::Locale(localeName.c_str()),
-        status));
+        icu::TimeZone::createTimeZone(icu_support::toICU(zone.identifier())), icu::Locale(localeName.c_str()), status));
     if (U_FAILURE(status)) return nullptr;
     return calendar;
 }

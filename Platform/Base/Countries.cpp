@@ -23,8 +23,7 @@ const CountryCodes& countryCodes() {
     static OnceValue<CountryCodes> codes;
     return codes.get([] {
         CountryCodes made;
-        for (const char* const* code = uloc_getISOCountries(); code && *code; ++code)
-            made.inICUOrder.emplace_back(*code);
+        for (const char* const* code = uloc_getISOCountries(); code && *code; ++code) made.inICUOrder.emplace_back(*code);
         made.sorted = made.inICUOrder;
         std::sort(made.sorted.begin(), made.sorted.end());
         return made;

@@ -96,7 +96,10 @@ struct DistributedNotificationCenter::Impl : std::enable_shared_from_this<Impl> 
             {
                 std::lock_guard g(lock);
                 for (const Entry& e : observers)
-                    if (e.id == id) { handler = e.handler; observer = e.observer; }
+                    if (e.id == id) {
+                        handler = e.handler;
+                        observer = e.observer;
+                    }
             }
             if (handler) handler(name, observer);
         }
@@ -110,9 +113,9 @@ struct DistributedNotificationCenter::Impl : std::enable_shared_from_this<Impl> 
             KR_LOG_WARNING("System-wide notifications stay in this process: the runtime folder is not private");
             return;
         }
-        std::string path = (directory / format("%d-%u%@", int(::getpid()), g_socketCounter.fetch_add(1),
-                                                std::string(kSocketSuffix)))
-                               .string();
+        std::string path =
+            (directory / format("%d-%u%@", int(::getpid()), g_socketCounter.fetch_add(1), std::string(kSocketSuffix)))
+                .string();
         sockaddr_un address;
         if (!fillAddress(address, path)) {
             KR_LOG_WARNING("System-wide notifications stay in this process: the runtime folder path is too long");
@@ -164,7 +167,10 @@ struct DistributedNotificationCenter::Impl : std::enable_shared_from_this<Impl> 
         std::thread thread;
         {
             std::lock_guard g(lock);
-            if (receiveFD < 0) { listenFailed = false; return; }
+            if (receiveFD < 0) {
+                listenFailed = false;
+                return;
+            }
             [[maybe_unused]] ssize_t ignored = ::write(wakePipe[1], "x", 1);
             thread = std::move(receiver);
         }
@@ -256,8 +262,10 @@ void DistributedNotificationCenter::removeObserverForName(const void* observer, 
     std::lock_guard g(m_impl->lock);
     auto& list = m_impl->observers;
     for (auto it = list.begin(); it != list.end();) {
-        if (it->observer == observer && it->name == name) { dropped.push_back(std::move(*it)); it = list.erase(it); }
-        else ++it;
+        if (it->observer == observer && it->name == name) {
+            dropped.push_back(std::move(*it));
+            it = list.erase(it);
+        } else ++it;
     }
 }
 
@@ -266,8 +274,10 @@ void DistributedNotificationCenter::removeObserver(const void* observer) {
     std::lock_guard g(m_impl->lock);
     auto& list = m_impl->observers;
     for (auto it = list.begin(); it != list.end();) {
-        if (it->observer == observer) { dropped.push_back(std::move(*it)); it = list.erase(it); }
-        else ++it;
+        if (it->observer == observer) {
+            dropped.push_back(std::move(*it));
+            it = list.erase(it);
+        } else ++it;
     }
 }
 

@@ -9,8 +9,8 @@ namespace base {
 
 const std::vector<std::string_view>& framework::all() {
     static const std::vector<std::string_view> paths{
-        kIdentity,    kVideoCall,   kSocialComposer,      kToneLibrary,       kUniformTypes,
-        kAccountsUI,  kTelephony,   kTelephonyUtilities,  kMailComposer,      kMessagesUI,
+        kIdentity,     kVideoCall,         kSocialComposer,          kToneLibrary,  kUniformTypes,
+        kAccountsUI,   kTelephony,         kTelephonyUtilities,      kMailComposer, kMessagesUI,
         kPhotoLibrary, kAssistantServices, kAssistantContactsPlugin,
     };
     return paths;

@@ -27,10 +27,12 @@ inline constexpr std::string_view kToneLibrary = "/opt/kinroll/platform/ToneLibr
 inline constexpr std::string_view kUniformTypes = "/opt/kinroll/platform/UniformTypes.bundle/UniformTypes";
 inline constexpr std::string_view kAccountsUI = "/opt/kinroll/platform/AccountsUI.bundle/AccountsUI";
 inline constexpr std::string_view kTelephony = "/opt/kinroll/platform/Telephony.bundle/Telephony";
-inline constexpr std::string_view kTelephonyUtilities = "/opt/kinroll/platform/TelephonyUtilities.bundle/TelephonyUtilities";
+inline constexpr std::string_view kTelephonyUtilities =
+    "/opt/kinroll/platform/TelephonyUtilities.bundle/TelephonyUtilities";
 inline constexpr std::string_view kMailComposer = "/opt/kinroll/platform/MailComposer.bundle/MailComposer";
 inline constexpr std::string_view kMessagesUI = "/opt/kinroll/platform/MessagesUI.bundle/MessagesUI";
-inline constexpr std::string_view kPhotoLibrary = "/opt/kinroll/platform/PhotoLibraryServices.bundle/PhotoLibraryServices";
+inline constexpr std::string_view kPhotoLibrary =
+    "/opt/kinroll/platform/PhotoLibraryServices.bundle/PhotoLibraryServices";
 inline constexpr std::string_view kAssistantServices = "/opt/kinroll/platform/AuviServices.bundle/AuviServices";
 inline constexpr std::string_view kAssistantContactsPlugin = "/opt/kinroll/platform/Auvi/Contacts.plugin/Contacts";
 
@@ -40,8 +42,8 @@ const std::vector<std::string_view>& all();
 
 struct LoadResult {
     bool loaded = false;
-    std::string error;     // the loader's text when not loaded
-    RefPtr<Bundle> bundle; // the library's bundle when loaded: the same one on every load
+    std::string error;      // the loader's text when not loaded
+    RefPtr<Bundle> bundle;  // the library's bundle when loaded: the same one on every load
     explicit operator bool() const { return loaded; }
 };
 

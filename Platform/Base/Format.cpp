@@ -17,7 +17,9 @@ std::string FormatArg::render(char conversion) const {
         return buf;
     }
     switch (conversion) {
-    case 'd': case 'i': case 'u':
+    case 'd':
+    case 'i':
+    case 'u':
         if (auto i = m_value.asInteger(); i && !m_value.isString()) return std::to_string(*i);
         break;
     case 'x':

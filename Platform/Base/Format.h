@@ -31,7 +31,12 @@ public:
     FormatArg(const Object* o) : m_value(RefPtr<Object>(const_cast<Object*>(o))), m_pointer(o) {}
     template <typename T> FormatArg(const RefPtr<T>& o) : FormatArg(static_cast<const Object*>(o.get())) {}
     template <typename T> FormatArg(const Ref<T>& o) : FormatArg(static_cast<const Object*>(o.ptr())) {}
-    static FormatArg pointer(const void* p) { FormatArg a{Value()}; a.m_pointer = p; a.m_isPointer = true; return a; }
+    static FormatArg pointer(const void* p) {
+        FormatArg a{Value()};
+        a.m_pointer = p;
+        a.m_isPointer = true;
+        return a;
+    }
 
     // The text for a specifier's conversion character.
     std::string render(char conversion) const;

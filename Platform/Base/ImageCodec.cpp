@@ -29,10 +29,10 @@ constexpr uint64_t kDeflateMaximumRatio = 1032;
 // Answers the error, or an empty string.
 std::string checkHeader(uint64_t width, uint64_t height, uint64_t length, uint64_t minimumLength,
                         const ImageDecodeLimits& limits) {
-    if (width == 0 || height == 0)
-        return "the image has no pixels";
+    if (width == 0 || height == 0) return "the image has no pixels";
     if (width > limits.maxDimension || height > limits.maxDimension || width * height > limits.maxPixelCount)
-        return base::format("the image is too large (%llu x %llu pixels)", (unsigned long long)width, (unsigned long long)height);
+        return base::format("the image is too large (%llu x %llu pixels)", (unsigned long long)width,
+                            (unsigned long long)height);
     if (length < minimumLength)
         return base::format("the data is too short for the image (%llu x %llu pixels)", (unsigned long long)width,
                             (unsigned long long)height);
@@ -114,8 +114,7 @@ extern "C" void jpegEmitMessage(j_common_ptr info, int level) {
     // Level -1 is a warning about corrupt data. A premature end of the data is
     // padded by libjpeg with grey rows; we refuse such an image instead.
     auto* manager = reinterpret_cast<JPEGErrorManager*>(info->err);
-    if (level == -1 && info->err->msg_code == JWRN_JPEG_EOF)
-        manager->truncated = true;
+    if (level == -1 && info->err->msg_code == JWRN_JPEG_EOF) manager->truncated = true;
 }
 
 extern "C" void jpegOutputMessage(j_common_ptr) {}
@@ -123,8 +122,7 @@ extern "C" void jpegOutputMessage(j_common_ptr) {}
 extern "C" void jpegCheckScanCount(j_common_ptr info) {
     // Each scan goes over the whole picture again, however few bytes it has.
     auto* limit = reinterpret_cast<JPEGScanLimit*>(info->progress);
-    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number <= limit->maxScans)
-        return;
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number <= limit->maxScans) return;
     auto* manager = reinterpret_cast<JPEGErrorManager*>(info->err);
     manager->tooManyScans = true;
     std::longjmp(manager->jump, 1);
@@ -156,8 +154,7 @@ std::string decodeJPEGInto(const uint8_t* data, size_t length, const ImageDecode
     if (setjmp(manager.jump)) {
         jpeg_destroy_decompress(&info);
         out->pixels.clear();
-        if (manager.tooManyScans)
-            return base::format("the image has too many scans (more than %d)", limits.maxJPEGScans);
+        if (manager.tooManyScans) return base::format("the image has too many scans (more than %d)", limits.maxJPEGScans);
         return std::string("malformed JPEG data: ") + manager.message;
     }
     jpeg_create_decompress(&info);
@@ -174,8 +171,8 @@ std::string decodeJPEGInto(const uint8_t* data, size_t length, const ImageDecode
     for (int c = 0; c < info.num_components; ++c)
         blocks += uint64_t(info.comp_info[c].width_in_blocks) * info.comp_info[c].height_in_blocks;
     const uint64_t minimumLength = blocks / std::max<uint64_t>(limits.maxJPEGBlocksPerByte, 1);
-    if (std::string refused = checkHeader(info.image_width, info.image_height, info.src->bytes_in_buffer, minimumLength,
-                                          limits);
+    if (std::string refused =
+            checkHeader(info.image_width, info.image_height, info.src->bytes_in_buffer, minimumLength, limits);
         !refused.empty()) {
         jpeg_destroy_decompress(&info);
         return refused;
@@ -194,8 +191,7 @@ std::string decodeJPEGInto(const uint8_t* data, size_t length, const ImageDecode
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = out->pixels.data() + size_t(info.output_scanline) * out->width * 4;
         jpeg_read_scanlines(&info, &row, 1);
-        if (manager.truncated)
-            break;
+        if (manager.truncated) break;
     }
     if (manager.truncated) {
         jpeg_destroy_decompress(&info);
@@ -208,8 +204,8 @@ std::string decodeJPEGInto(const uint8_t* data, size_t length, const ImageDecode
 }
 
 // Answers false on failure; `buffer` is owned by libjpeg's allocator (free()).
-bool encodeJPEGInto(const RGBAImage& image, int quality, const std::vector<uint8_t>& rgb,
-                    unsigned char** buffer, unsigned long* size) {
+bool encodeJPEGInto(const RGBAImage& image, int quality, const std::vector<uint8_t>& rgb, unsigned char** buffer,
+                    unsigned long* size) {
     jpeg_compress_struct info;
     JPEGErrorManager manager;
     installErrorManager(manager);
@@ -241,8 +237,7 @@ bool encodeJPEGInto(const RGBAImage& image, int quality, const std::vector<uint8
 std::optional<ImageFormat> ImageCodec::sniffFormat(const uint8_t* data, size_t length) {
     if (length >= sizeof kPNGSignature && std::memcmp(data, kPNGSignature, sizeof kPNGSignature) == 0)
         return ImageFormat::PNG;
-    if (length >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
-        return ImageFormat::JPEG;
+    if (length >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return ImageFormat::JPEG;
     return std::nullopt;
 }
 
@@ -250,13 +245,11 @@ namespace {
 
 ImageDecodeResult decodeAs(const uint8_t* data, size_t length, const ImageDecodeLimits& limits, bool withPixels) {
     std::optional<ImageFormat> format = ImageCodec::sniffFormat(data, length);
-    if (!format)
-        return failure("the data is neither PNG nor JPEG");
+    if (!format) return failure("the data is neither PNG nor JPEG");
     RGBAImage image;
     std::string error = *format == ImageFormat::PNG ? decodePNGInto(data, length, limits, withPixels, &image)
                                                     : decodeJPEGInto(data, length, limits, withPixels, &image);
-    if (!error.empty())
-        return failure(std::move(error));
+    if (!error.empty()) return failure(std::move(error));
     ImageDecodeResult result;
     result.image = std::move(image);
     return result;
@@ -273,8 +266,7 @@ ImageDecodeResult ImageCodec::decodeHeader(const uint8_t* data, size_t length, c
 }
 
 std::vector<uint8_t> ImageCodec::encodePNG(const RGBAImage& image) {
-    if (!image.isValid())
-        return {};
+    if (!image.isValid()) return {};
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
@@ -282,30 +274,25 @@ std::vector<uint8_t> ImageCodec::encodePNG(const RGBAImage& image) {
     png.height = image.height;
     png.format = PNG_FORMAT_RGBA;
     png_alloc_size_t size = 0;
-    if (!png_image_write_get_memory_size(png, size, 0, image.pixels.data(), 0, nullptr))
-        return {};
+    if (!png_image_write_get_memory_size(png, size, 0, image.pixels.data(), 0, nullptr)) return {};
     std::vector<uint8_t> encoded(size);
-    if (!png_image_write_to_memory(&png, encoded.data(), &size, 0, image.pixels.data(), 0, nullptr))
-        return {};
+    if (!png_image_write_to_memory(&png, encoded.data(), &size, 0, image.pixels.data(), 0, nullptr)) return {};
     encoded.resize(size);
     return encoded;
 }
 
 std::vector<uint8_t> ImageCodec::encodeJPEG(const RGBAImage& image, int quality) {
-    if (!image.isValid() || quality < 1 || quality > 100)
-        return {};
+    if (!image.isValid() || quality < 1 || quality > 100) return {};
     std::vector<uint8_t> rgb(size_t(image.width) * image.height * 3);
     for (size_t i = 0, n = size_t(image.width) * image.height; i < n; ++i) {
         const uint8_t* p = &image.pixels[i * 4];
-        for (int c = 0; c < 3; ++c)
-            rgb[i * 3 + c] = uint8_t((p[c] * p[3] + 127) / 255);
+        for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = uint8_t((p[c] * p[3] + 127) / 255);
     }
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     bool ok = encodeJPEGInto(image, quality, rgb, &buffer, &size);
     std::vector<uint8_t> encoded;
-    if (ok && buffer)
-        encoded.assign(buffer, buffer + size);
+    if (ok && buffer) encoded.assign(buffer, buffer + size);
     std::free(buffer);
     return encoded;
 }

@@ -39,10 +39,10 @@ struct RGBAImage {
 };
 
 struct ImageDecodeLimits {
-    uint32_t maxDimension = 16384;          // per side, in pixels
+    uint32_t maxDimension = 16384;  // per side, in pixels
     uint64_t maxPixelCount = 8192ull * 8192ull;
-    uint32_t maxJPEGBlocksPerByte = 64;     // 8 x 8 blocks per byte of compressed data
-    int maxJPEGScans = 100;                 // a progressive picture's scans
+    uint32_t maxJPEGBlocksPerByte = 64;  // 8 x 8 blocks per byte of compressed data
+    int maxJPEGScans = 100;              // a progressive picture's scans
 };
 
 struct ImageDecodeResult {

@@ -41,9 +41,7 @@ std::set<int> letterScriptsOfLabels(icu::AlphabeticIndex& index, UErrorCode& sta
 
 }  // namespace
 
-Ref<IndexedCollation> IndexedCollation::currentCollation() {
-    return collationForLocale(Locale::currentIdentifier());
-}
+Ref<IndexedCollation> IndexedCollation::currentCollation() { return collationForLocale(Locale::currentIdentifier()); }
 
 Ref<IndexedCollation> IndexedCollation::collationForLocale(std::string_view localeIdentifier) {
     return adoptRef(new IndexedCollation(localeIdentifier));
@@ -107,8 +105,8 @@ size_t IndexedCollation::sectionForString(std::string_view text) const {
 int IndexedCollation::compare(std::string_view a, std::string_view b) const {
     if (m_impl->collator) {
         UErrorCode status = U_ZERO_ERROR;
-        UCollationResult result = m_impl->collator->compareUTF8(
-            icu::StringPiece(a.data(), int32_t(a.size())), icu::StringPiece(b.data(), int32_t(b.size())), status);
+        UCollationResult result = m_impl->collator->compareUTF8(icu::StringPiece(a.data(), int32_t(a.size())),
+                                                                icu::StringPiece(b.data(), int32_t(b.size())), status);
         if (U_SUCCESS(status) && result != UCOL_EQUAL) return result == UCOL_LESS ? -1 : 1;
     }
     // UTF-8 byte order is code-point order.

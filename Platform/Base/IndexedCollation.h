@@ -52,8 +52,7 @@ public:
     // with identical keys keep their order.
     template <typename T>
     std::vector<T> sortedArray(std::vector<T> items, const std::function<std::string(const T&)>& key) const {
-        std::stable_sort(items.begin(), items.end(),
-                         [&](const T& a, const T& b) { return compare(key(a), key(b)) < 0; });
+        std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) { return compare(key(a), key(b)) < 0; });
         return items;
     }
     std::vector<std::string> sortedStrings(std::vector<std::string> items) const {

@@ -66,7 +66,8 @@ void JapaneseTokenizer::load() {
     m_impl->mecab = mecab_new2(arguments.c_str());
     m_impl->available = m_impl->mecab != nullptr;
 #endif
-    if (!m_impl->available) KR_LOG_WARNING(std::string("The Japanese dictionary is not available; no readings are given"));
+    if (!m_impl->available)
+        KR_LOG_WARNING(std::string("The Japanese dictionary is not available; no readings are given"));
 }
 
 bool JapaneseTokenizer::isAvailable() {
@@ -88,8 +89,8 @@ void JapaneseTokenizer::setString(std::string_view utf8) {
         size_t position = utf16Length(std::string_view(text).substr(0, byteStart));
         std::string surface(node->surface, node->length);
         size_t length = utf16Length(surface);
-        m_tokens.push_back(WordToken{surface, readingFromFeature(node->feature ? node->feature : ""),
-                                     Range{position, length}});
+        m_tokens.push_back(
+            WordToken{surface, readingFromFeature(node->feature ? node->feature : ""), Range{position, length}});
     }
 #endif
 }

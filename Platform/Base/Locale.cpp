@@ -41,12 +41,8 @@ std::vector<std::string> Locale::preferredLanguages() {
 
 void Locale::setPreferredLanguages(std::vector<std::string> languages) { PreferredLanguages::set(std::move(languages)); }
 
-std::string Locale::languageCode(std::string_view identifier) {
-    return icu_support::localeFor(identifier).getLanguage();
-}
+std::string Locale::languageCode(std::string_view identifier) { return icu_support::localeFor(identifier).getLanguage(); }
 
-std::string Locale::countryCode(std::string_view identifier) {
-    return icu_support::localeFor(identifier).getCountry();
-}
+std::string Locale::countryCode(std::string_view identifier) { return icu_support::localeFor(identifier).getCountry(); }
 
 }  // namespace base

@@ -29,8 +29,7 @@ int lookup(const std::map<std::string, int, std::less<>>& table, std::string_vie
 }
 
 void defaultSink(const LogLine& line, const std::string& filePath) {
-    if (line.toConsole)
-        std::fprintf(stderr, "%s[%d] %s\n", line.facility.c_str(), line.level, line.message.c_str());
+    if (line.toConsole) std::fprintf(stderr, "%s[%d] %s\n", line.facility.c_str(), line.level, line.message.c_str());
     if (line.toFile && !filePath.empty()) {
         std::ofstream out(filePath, std::ios::app);
         out << line.facility << '[' << line.level << "] " << line.message << '\n';
@@ -38,14 +37,38 @@ void defaultSink(const LogLine& line, const std::string& filePath) {
 }
 }  // namespace
 
-void Log::setAcceptedLevel(int level) { std::lock_guard g(state().lock); state().accepted = level; }
-int Log::acceptedLevel() { std::lock_guard g(state().lock); return state().accepted; }
-void Log::setConsoleMaximum(std::string_view f, int level) { std::lock_guard g(state().lock); state().console[std::string(f)] = level; }
-void Log::setLogFileMaximum(std::string_view f, int level) { std::lock_guard g(state().lock); state().file[std::string(f)] = level; }
-int Log::consoleMaximum(std::string_view f) { std::lock_guard g(state().lock); return lookup(state().console, f); }
-int Log::logFileMaximum(std::string_view f) { std::lock_guard g(state().lock); return lookup(state().file, f); }
-void Log::setDiagnosticsEnabled(bool enabled) { std::lock_guard g(state().lock); state().diagnostics = enabled; }
-bool Log::diagnosticsEnabled() { std::lock_guard g(state().lock); return state().diagnostics; }
+void Log::setAcceptedLevel(int level) {
+    std::lock_guard g(state().lock);
+    state().accepted = level;
+}
+int Log::acceptedLevel() {
+    std::lock_guard g(state().lock);
+    return state().accepted;
+}
+void Log::setConsoleMaximum(std::string_view f, int level) {
+    std::lock_guard g(state().lock);
+    state().console[std::string(f)] = level;
+}
+void Log::setLogFileMaximum(std::string_view f, int level) {
+    std::lock_guard g(state().lock);
+    state().file[std::string(f)] = level;
+}
+int Log::consoleMaximum(std::string_view f) {
+    std::lock_guard g(state().lock);
+    return lookup(state().console, f);
+}
+int Log::logFileMaximum(std::string_view f) {
+    std::lock_guard g(state().lock);
+    return lookup(state().file, f);
+}
+void Log::setDiagnosticsEnabled(bool enabled) {
+    std::lock_guard g(state().lock);
+    state().diagnostics = enabled;
+}
+bool Log::diagnosticsEnabled() {
+    std::lock_guard g(state().lock);
+    return state().diagnostics;
+}
 
 bool Log::wouldWrite(std::string_view facility, int level) {
     std::lock_guard g(state().lock);
@@ -91,7 +114,10 @@ LogSink Log::setSink(LogSink sink) {
     return sink;
 }
 
-void Log::setLogFilePath(std::string path) { std::lock_guard g(state().lock); state().filePath = std::move(path); }
+void Log::setLogFilePath(std::string path) {
+    std::lock_guard g(state().lock);
+    state().filePath = std::move(path);
+}
 
 void Log::reset() {
     std::lock_guard g(state().lock);

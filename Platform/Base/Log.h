@@ -64,8 +64,8 @@ inline constexpr std::string_view kKRLogFacility = "com.orvane.Kinroll";
 // Convenience wrappers for the contacts facility.
 #define KR_LOG_ERROR(message) ::base::Log::write(::base::kKRLogFacility, 3, (message))
 #define KR_LOG_WARNING(message) ::base::Log::write(::base::kKRLogFacility, 4, (message))
-#define KR_LOG_DIAGNOSTIC(message)                                                  \
-    do {                                                                            \
-        if (::base::Log::wouldWrite(::base::kKRLogFacility, 6))                     \
-            ::base::Log::write(::base::kKRLogFacility, 6, (message));               \
+#define KR_LOG_DIAGNOSTIC(message)                                    \
+    do {                                                              \
+        if (::base::Log::wouldWrite(::base::kKRLogFacility, 6))       \
+            ::base::Log::write(::base::kKRLogFacility, 6, (message)); \
     } while (0)

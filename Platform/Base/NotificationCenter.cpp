@@ -19,8 +19,7 @@ struct NotificationCenter::Impl {
     uint64_t nextID = 1;
 };
 
-ObserverToken::ObserverToken(ObserverToken&& other) noexcept
-    : m_center(std::move(other.m_center)), m_id(other.m_id) {
+ObserverToken::ObserverToken(ObserverToken&& other) noexcept : m_center(std::move(other.m_center)), m_id(other.m_id) {
     other.m_id = 0;
 }
 

@@ -71,8 +71,10 @@ public:
 private:
     friend class ObserverToken;
     struct Entry;
+
 public:
     struct Impl;
+
 private:
     std::shared_ptr<Impl> m_impl;
 };

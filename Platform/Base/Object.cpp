@@ -23,8 +23,7 @@ std::mutex& weakLock() {
 Object::Object() noexcept { g_liveObjects.fetch_add(1, std::memory_order_relaxed); }
 
 Object::~Object() {
-    if (m_hasAssociations.load(std::memory_order_acquire))
-        detail::clearAssociatedObjects(this);
+    if (m_hasAssociations.load(std::memory_order_acquire)) detail::clearAssociatedObjects(this);
     g_liveObjects.fetch_sub(1, std::memory_order_relaxed);
 }
 
@@ -32,8 +31,7 @@ void Object::release() const noexcept {
     if (m_hasWeak.load(std::memory_order_acquire)) {
         // A weak reference may be upgrading right now; decide under the lock.
         std::lock_guard<std::mutex> guard(weakLock());
-        if (m_refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
-            return;
+        if (m_refCount.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
         m_weak->object.store(nullptr, std::memory_order_release);
     } else if (m_refCount.fetch_sub(1, std::memory_order_acq_rel) != 1) {
         return;
@@ -59,8 +57,7 @@ namespace detail {
 Object* retainFromWeak(const WeakControl& control) {
     std::lock_guard<std::mutex> guard(weakLock());
     Object* object = control.object.load(std::memory_order_acquire);
-    if (!object || object->retainCount() <= 0)
-        return nullptr;
+    if (!object || object->retainCount() <= 0) return nullptr;
     object->retain();
     return object;
 }

@@ -56,13 +56,13 @@ private:
 };
 
 // A value made on first use, dropped by reset().
-template <typename T>
-class OnceValue final : public Once {
+template <typename T> class OnceValue final : public Once {
 public:
     template <typename Make> const T& get(Make&& make) {
         callOnce([&] { m_value.emplace(make()); });
         return *m_value;
     }
+
 protected:
     void didReset(std::unique_lock<std::mutex>& lock) override {
         [[maybe_unused]] std::optional<T> dropped = std::exchange(m_value, std::nullopt);
@@ -75,8 +75,8 @@ private:
 
 }  // namespace base
 
-#define KR_KEPT(expr)                                                             \
-    ([&] {                                                                        \
-        static ::base::OnceValue<std::remove_cvref_t<decltype(expr)>> kr_kept;    \
-        return kr_kept.get([&] { return expr; });                                 \
+#define KR_KEPT(expr)                                                          \
+    ([&] {                                                                     \
+        static ::base::OnceValue<std::remove_cvref_t<decltype(expr)>> kr_kept; \
+        return kr_kept.get([&] { return expr; });                              \
     }())

@@ -48,7 +48,10 @@ struct OperationQueue::State {
             operation->m_state.store(Operation::State::Finished, std::memory_order_release);
             g.lock();
             for (auto it = running.begin(); it != running.end(); ++it) {
-                if (it->ptr() == operation.get()) { running.erase(it); break; }
+                if (it->ptr() == operation.get()) {
+                    running.erase(it);
+                    break;
+                }
             }
             // The last reference may go here; drop it before anyone hears that all is done.
             g.unlock();
@@ -115,16 +118,14 @@ int OperationQueue::maxConcurrentOperationCount() const {
 void OperationQueue::startWorkersIfNeeded() {
     std::lock_guard g(m_state->lock);
     size_t wanted = std::min(size_t(m_state->maxConcurrent), m_state->queued.size() + m_state->running.size());
-    while (m_state->workers.size() < wanted)
-        m_state->workers.emplace_back([state = m_state] { state->work(); });
+    while (m_state->workers.size() < wanted) m_state->workers.emplace_back([state = m_state] { state->work(); });
 }
 
 void OperationQueue::addOperation(Ref<Operation> operation) {
     {
         std::lock_guard g(m_state->lock);
         KR_ASSERT(!operation->isExecuting() && !operation->isFinished(), "An operation runs only once");
-        for (const auto& op : m_state->queued)
-            KR_ASSERT(op.ptr() != operation.ptr(), "An operation runs only once");
+        for (const auto& op : m_state->queued) KR_ASSERT(op.ptr() != operation.ptr(), "An operation runs only once");
         m_state->queued.push_back(std::move(operation));
     }
     startWorkersIfNeeded();

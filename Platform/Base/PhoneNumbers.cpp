@@ -69,14 +69,13 @@ std::optional<PhoneNumber> fullNumber(std::string_view text, const std::string& 
     std::string dialable = dialableCharacters(text);
     if (!hasDigit(dialable) || isDialledAsWritten(dialable)) return std::nullopt;
     PhoneNumber number;
-    if (phoneUtil().Parse(std::string(text), region, &number) != PhoneNumberUtil::NO_PARSING_ERROR)
-        return std::nullopt;
+    if (phoneUtil().Parse(std::string(text), region, &number) != PhoneNumberUtil::NO_PARSING_ERROR) return std::nullopt;
     if (!phoneUtil().IsPossibleNumber(number)) return std::nullopt;
     // Emergency and other short codes read as possible numbers in some
     // countries; dialled with a country code they would reach nobody.
     static const i18n::phonenumbers::ShortNumberInfo* shortNumbers = new i18n::phonenumbers::ShortNumberInfo;
     if (!phoneUtil().IsValidNumber(number) && (shortNumbers->IsValidShortNumberForRegion(number, region) ||
-                                                shortNumbers->IsEmergencyNumber(std::string(text), region)))
+                                               shortNumbers->IsEmergencyNumber(std::string(text), region)))
         return std::nullopt;
     return number;
 }

@@ -28,8 +28,7 @@ public:
     // number the library holds valid is formatted; a number that is merely
     // possible keeps the text as written, as its national form could read as
     // another number.
-    static std::string formattedForDisplay(std::string_view text,
-                                           std::optional<std::string> countryCode = std::nullopt);
+    static std::string formattedForDisplay(std::string_view text, std::optional<std::string> countryCode = std::nullopt);
     // "+14155552671" (an extension follows as ";ext=12"); the dialable
     // characters (digits, "+", "*", "#") of text that is not a full number;
     // empty for text without a digit.

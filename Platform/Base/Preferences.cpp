@@ -65,7 +65,10 @@ struct Preferences::Store {
         int lockFD = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (lockFD < 0) {
             KR_LOG_WARNING(format("Preferences could not be locked: %@", std::strerror(errno)));
-            if (readBack) { values = merged(readDisk()); loaded = true; }
+            if (readBack) {
+                values = merged(readDisk());
+                loaded = true;
+            }
             return false;
         }
         while (::flock(lockFD, LOCK_EX) != 0 && errno == EINTR) {}
@@ -139,8 +142,8 @@ bool isStorable(const Value& v) {
 bool Preferences::isValidDomainName(std::string_view name) {
     if (name.empty() || name.size() > 200 || name.front() == '.') return false;
     for (char c : name) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                  c == '-' || c == '_';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+                  c == '_';
         if (!ok) return false;
     }
     return name.find("..") == std::string_view::npos;

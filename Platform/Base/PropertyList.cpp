@@ -63,11 +63,20 @@ int32_t decodeUTF8(std::string_view s, size_t& i) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     int len;
     int32_t cp;
-    if (c < 0x80) { ++i; return c; }
-    if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; }
-    else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; }
-    else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; }
-    else return -1;
+    if (c < 0x80) {
+        ++i;
+        return c;
+    }
+    if ((c & 0xE0) == 0xC0) {
+        len = 2;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3;
+        cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        len = 4;
+        cp = c & 0x07;
+    } else return -1;
     if (i + len > s.size()) return -1;
     for (int k = 1; k < len; ++k) {
         unsigned char cc = static_cast<unsigned char>(s[i + k]);
@@ -122,20 +131,11 @@ public:
 
     bool write(const Value& v, int depth) {
         switch (v.type()) {
-        case Value::Type::Boolean:
-            line(depth, *v.asBoolean() ? "<true/>" : "<false/>");
-            return true;
-        case Value::Type::Integer:
-            line(depth, "<integer>" + std::to_string(*v.asInteger()) + "</integer>");
-            return true;
-        case Value::Type::Real:
-            line(depth, "<real>" + realText(*v.asReal()) + "</real>");
-            return true;
-        case Value::Type::String:
-            return text(depth, "string", *v.asString());
-        case Value::Type::Data:
-            line(depth, "<data>" + PropertyList::base64Encode(*v.asData()) + "</data>");
-            return true;
+        case Value::Type::Boolean: line(depth, *v.asBoolean() ? "<true/>" : "<false/>"); return true;
+        case Value::Type::Integer: line(depth, "<integer>" + std::to_string(*v.asInteger()) + "</integer>"); return true;
+        case Value::Type::Real: line(depth, "<real>" + realText(*v.asReal()) + "</real>"); return true;
+        case Value::Type::String: return text(depth, "string", *v.asString());
+        case Value::Type::Data: line(depth, "<data>" + PropertyList::base64Encode(*v.asData()) + "</data>"); return true;
         case Value::Type::Date: {
             std::string t = PropertyList::iso8601Text(*v.asDate());
             if (t.empty()) return fail("a date is outside the years a property list can carry");
@@ -144,7 +144,10 @@ public:
         }
         case Value::Type::Array: {
             const Array& a = *v.asArray();
-            if (a.empty()) { line(depth, "<array/>"); return true; }
+            if (a.empty()) {
+                line(depth, "<array/>");
+                return true;
+            }
             line(depth, "<array>");
             for (const Value& e : a)
                 if (!write(e, depth + 1)) return false;
@@ -153,7 +156,10 @@ public:
         }
         case Value::Type::Dictionary: {
             const Dictionary& d = *v.asDictionary();
-            if (d.empty()) { line(depth, "<dict/>"); return true; }
+            if (d.empty()) {
+                line(depth, "<dict/>");
+                return true;
+            }
             line(depth, "<dict>");
             for (const auto& [key, value] : d) {
                 if (!text(depth + 1, "key", key)) return false;
@@ -252,9 +258,7 @@ public:
                 break;
             case XML_COMMENT_NODE:
             case XML_PI_NODE: break;
-            default:
-                fail(format("unexpected content inside <%@>", nodeName(n)));
-                return false;
+            default: fail(format("unexpected content inside <%@>", nodeName(n))); return false;
             }
         }
         return true;
@@ -374,10 +378,8 @@ std::optional<Value> PropertyList::parse(std::string_view text, std::string* err
         } else {
             std::vector<const xmlNode*> children;
             if (reader.elementChildren(root, children)) {
-                if (children.size() != 1)
-                    reader.fail("a property list holds exactly one value");
-                else
-                    result = reader.value(children[0], 1);
+                if (children.size() != 1) reader.fail("a property list holds exactly one value");
+                else result = reader.value(children[0], 1);
             }
             if (!result) setError(error, reader.error);
         }
@@ -484,7 +486,10 @@ std::string PropertyList::iso8601Text(Date date) {
     double whole = std::floor(unix);
     int64_t micros = std::llround((unix - whole) * 1e6);
     int64_t secs = static_cast<int64_t>(whole);
-    if (micros >= 1000000) { secs += 1; micros -= 1000000; }
+    if (micros >= 1000000) {
+        secs += 1;
+        micros -= 1000000;
+    }
     int64_t days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
     int64_t rest = secs - days * 86400;
     int64_t y;
@@ -559,14 +564,23 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view con
     while (ok && left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) { ok = false; break; }
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
         p += n;
         left -= size_t(n);
     }
     if (ok) ok = fsync(fd) == 0;
     int savedErrno = errno;
-    if (::close(fd) != 0 && ok) { ok = false; savedErrno = errno; }
-    if (ok && std::rename(name.data(), path.c_str()) != 0) { ok = false; savedErrno = errno; }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (ok && std::rename(name.data(), path.c_str()) != 0) {
+        ok = false;
+        savedErrno = errno;
+    }
     if (!ok) {
         ::unlink(name.data());
         setError(error, format("cannot write the file (%@)", std::strerror(savedErrno)));

@@ -21,8 +21,7 @@ public:
 // The optional interface `Opt` of `p`, or nothing when it does not implement it.
 template <typename Opt, typename P> Opt* implements(P* p) { return p ? dynamic_cast<Opt*>(p) : nullptr; }
 
-template <typename P>
-class WeakDelegate {
+template <typename P> class WeakDelegate {
 public:
     WeakDelegate() = default;
     WeakDelegate(P* p) { set(p); }
@@ -33,7 +32,10 @@ public:
         KR_ASSERT(!p || object, "A delegate must be a reference-counted object");
         m_object = object;
     }
-    WeakDelegate& operator=(P* p) { set(p); return *this; }
+    WeakDelegate& operator=(P* p) {
+        set(p);
+        return *this;
+    }
 
     // Holds the delegate alive while in scope; empty once the delegate is gone.
     class Locked {

@@ -19,8 +19,7 @@ namespace base {
 
 template <typename T> class RefPtr;
 
-template <typename T>
-class Ref {
+template <typename T> class Ref {
 public:
     enum AdoptTag { Adopt };
     Ref(T& object) : m_ptr(&object) { m_ptr->retain(); }
@@ -29,9 +28,14 @@ public:
     template <typename U> Ref(const Ref<U>& other) : m_ptr(other.ptr()) { m_ptr->retain(); }
     Ref(Ref&& other) noexcept : m_ptr(other.m_ptr) { other.m_ptr = nullptr; }
     template <typename U> Ref(Ref<U>&& other) noexcept : m_ptr(other.leakRef()) {}
-    ~Ref() { if (m_ptr) m_ptr->release(); }
+    ~Ref() {
+        if (m_ptr) m_ptr->release();
+    }
 
-    Ref& operator=(Ref other) noexcept { std::swap(m_ptr, other.m_ptr); return *this; }
+    Ref& operator=(Ref other) noexcept {
+        std::swap(m_ptr, other.m_ptr);
+        return *this;
+    }
 
     T* ptr() const noexcept { return m_ptr; }
     T* get() const noexcept { return m_ptr; }
@@ -40,36 +44,58 @@ public:
     operator T&() const noexcept { return *m_ptr; }
 
     // Gives up ownership without releasing.
-    T* leakRef() noexcept { T* p = m_ptr; m_ptr = nullptr; return p; }
+    T* leakRef() noexcept {
+        T* p = m_ptr;
+        m_ptr = nullptr;
+        return p;
+    }
 
 private:
     T* m_ptr;
 };
 
-template <typename T>
-class RefPtr {
+template <typename T> class RefPtr {
 public:
     RefPtr() noexcept = default;
     RefPtr(std::nullptr_t) noexcept {}
-    RefPtr(T* object) : m_ptr(object) { if (m_ptr) m_ptr->retain(); }
-    RefPtr(const RefPtr& other) : m_ptr(other.m_ptr) { if (m_ptr) m_ptr->retain(); }
-    template <typename U> RefPtr(const RefPtr<U>& other) : m_ptr(other.get()) { if (m_ptr) m_ptr->retain(); }
+    RefPtr(T* object) : m_ptr(object) {
+        if (m_ptr) m_ptr->retain();
+    }
+    RefPtr(const RefPtr& other) : m_ptr(other.m_ptr) {
+        if (m_ptr) m_ptr->retain();
+    }
+    template <typename U> RefPtr(const RefPtr<U>& other) : m_ptr(other.get()) {
+        if (m_ptr) m_ptr->retain();
+    }
     RefPtr(RefPtr&& other) noexcept : m_ptr(other.m_ptr) { other.m_ptr = nullptr; }
     template <typename U> RefPtr(RefPtr<U>&& other) noexcept : m_ptr(other.leakRef()) {}
     template <typename U> RefPtr(const Ref<U>& other) : m_ptr(other.ptr()) { m_ptr->retain(); }
     template <typename U> RefPtr(Ref<U>&& other) noexcept : m_ptr(other.leakRef()) {}
-    ~RefPtr() { if (m_ptr) m_ptr->release(); }
+    ~RefPtr() {
+        if (m_ptr) m_ptr->release();
+    }
 
-    RefPtr& operator=(RefPtr other) noexcept { std::swap(m_ptr, other.m_ptr); return *this; }
+    RefPtr& operator=(RefPtr other) noexcept {
+        std::swap(m_ptr, other.m_ptr);
+        return *this;
+    }
 
     T* get() const noexcept { return m_ptr; }
     T& operator*() const noexcept { return *m_ptr; }
     T* operator->() const noexcept { return m_ptr; }
     explicit operator bool() const noexcept { return m_ptr != nullptr; }
 
-    T* leakRef() noexcept { T* p = m_ptr; m_ptr = nullptr; return p; }
+    T* leakRef() noexcept {
+        T* p = m_ptr;
+        m_ptr = nullptr;
+        return p;
+    }
     // Takes over a pointer whose count the caller owns.
-    static RefPtr adopt(T* object) noexcept { RefPtr r; r.m_ptr = object; return r; }
+    static RefPtr adopt(T* object) noexcept {
+        RefPtr r;
+        r.m_ptr = object;
+        return r;
+    }
     // Hands the reference over as a Ref; an empty one is a programming error.
     Ref<T> releaseNonNull() {
         KR_ASSERT(m_ptr, "an empty reference cannot become a Ref");
@@ -107,8 +133,7 @@ namespace detail {
 Object* retainFromWeak(const WeakControl& control);
 }
 
-template <typename T>
-class WeakPtr {
+template <typename T> class WeakPtr {
 public:
     WeakPtr() noexcept = default;
     WeakPtr(std::nullptr_t) noexcept {}
@@ -132,7 +157,10 @@ public:
     bool refersTo(const Object* object) const noexcept {
         return object && m_control && m_control->object.load(std::memory_order_acquire) == object;
     }
-    void clear() noexcept { m_control.reset(); m_typed = nullptr; }
+    void clear() noexcept {
+        m_control.reset();
+        m_typed = nullptr;
+    }
 
     const std::shared_ptr<detail::WeakControl>& control() const noexcept { return m_control; }
     T* unsafeTyped() const noexcept { return m_typed; }

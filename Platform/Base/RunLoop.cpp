@@ -163,8 +163,14 @@ size_t RunLoop::runUntilIdle() {
     size_t count = 0;
     for (;;) {
         // Every task posted so far runs before the next timer fires.
-        if (runOneTask()) { ++count; continue; }
-        if (runOneDueTimer()) { ++count; continue; }
+        if (runOneTask()) {
+            ++count;
+            continue;
+        }
+        if (runOneDueTimer()) {
+            ++count;
+            continue;
+        }
         break;
     }
     return count;
@@ -213,8 +219,7 @@ void RunLoop::run() {
         } else {
             double wait = m_order.begin()->first.first - (realSeconds() - m_realStart);
             if (wait > 0)
-                m_wake.wait_for(lock, std::chrono::duration<double>(wait),
-                                [&] { return m_stopped || !m_tasks.empty(); });
+                m_wake.wait_for(lock, std::chrono::duration<double>(wait), [&] { return m_stopped || !m_tasks.empty(); });
         }
         if (m_stopped) break;
     }

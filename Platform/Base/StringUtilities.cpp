@@ -35,7 +35,8 @@ std::u16string toU16(const icu::UnicodeString& text) {
 
 const icu::Normalizer2* normalizer(bool decompose) {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* n = decompose ? icu::Normalizer2::getNFDInstance(status) : icu::Normalizer2::getNFCInstance(status);
+    const icu::Normalizer2* n =
+        decompose ? icu::Normalizer2::getNFDInstance(status) : icu::Normalizer2::getNFCInstance(status);
     return U_SUCCESS(status) ? n : nullptr;
 }
 
@@ -47,7 +48,8 @@ std::string normalized(std::string_view utf8, bool decompose) {
     return U_SUCCESS(status) ? fromICU(out) : std::string(utf8);
 }
 
-std::unique_ptr<icu::Collator> collator(const std::optional<std::string>& identifier, icu::Collator::ECollationStrength strength) {
+std::unique_ptr<icu::Collator> collator(const std::optional<std::string>& identifier,
+                                        icu::Collator::ECollationStrength strength) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(
         icu_support::localeFor(identifier ? *identifier : Locale::currentIdentifier()), status));
@@ -341,7 +343,8 @@ auto withMatcher(std::string_view pattern, std::string_view subject, unsigned op
 }  // namespace
 
 std::optional<bool> regexMatches(std::string_view pattern, std::string_view subject, unsigned options) {
-    return withMatcher(pattern, subject, options, [](icu::RegexMatcher& m, UErrorCode& status) { return bool(m.matches(status)); });
+    return withMatcher(pattern, subject, options,
+                       [](icu::RegexMatcher& m, UErrorCode& status) { return bool(m.matches(status)); });
 }
 
 std::optional<bool> regexFind(std::string_view pattern, std::string_view subject, unsigned options) {
@@ -357,9 +360,8 @@ std::optional<std::string> regexReplacingMatches(std::string_view subject, std::
         if (r[i] == u'$' || r[i] == u'\\') literal.append(u'\\');
         literal.append(r[i]);
     }
-    return withMatcher(pattern, subject, kRegexDefault, [&](icu::RegexMatcher& m, UErrorCode& status) {
-        return fromICU(m.replaceAll(literal, status));
-    });
+    return withMatcher(pattern, subject, kRegexDefault,
+                       [&](icu::RegexMatcher& m, UErrorCode& status) { return fromICU(m.replaceAll(literal, status)); });
 }
 
 // ---- Bytes

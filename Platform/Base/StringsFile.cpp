@@ -60,7 +60,9 @@ private:
     size_t m_pos = 0;
     std::string m_error;
 
-    int line() const { return 1 + int(std::count(m_text.begin(), m_text.begin() + long(std::min(m_pos, m_text.size())), '\n')); }
+    int line() const {
+        return 1 + int(std::count(m_text.begin(), m_text.begin() + long(std::min(m_pos, m_text.size())), '\n'));
+    }
 
     std::optional<Dictionary> fail(std::string* error) {
         if (error) *error = format("line %d: %@", line(), m_error);
@@ -71,10 +73,16 @@ private:
     bool skipBlanks() {
         while (m_pos < m_text.size()) {
             char c = m_text[m_pos];
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') { ++m_pos; continue; }
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                ++m_pos;
+                continue;
+            }
             if (m_text.substr(m_pos, 2) == "/*") {
                 size_t end = m_text.find("*/", m_pos + 2);
-                if (end == std::string_view::npos) { m_error = "a comment is not closed"; return false; }
+                if (end == std::string_view::npos) {
+                    m_error = "a comment is not closed";
+                    return false;
+                }
                 m_pos = end + 2;
                 continue;
             }
@@ -90,19 +98,28 @@ private:
 
     bool expect(char c) {
         if (!skipBlanks()) return false;
-        if (m_pos < m_text.size() && m_text[m_pos] == c) { ++m_pos; return true; }
+        if (m_pos < m_text.size() && m_text[m_pos] == c) {
+            ++m_pos;
+            return true;
+        }
         m_error = format("expected '%@'", std::string(1, c));
         return false;
     }
 
     static void appendUTF8(std::string& out, uint32_t cp) {
         if (cp < 0x80) out += char(cp);
-        else if (cp < 0x800) { out += char(0xC0 | (cp >> 6)); out += char(0x80 | (cp & 0x3F)); }
-        else if (cp < 0x10000) {
-            out += char(0xE0 | (cp >> 12)); out += char(0x80 | ((cp >> 6) & 0x3F)); out += char(0x80 | (cp & 0x3F));
+        else if (cp < 0x800) {
+            out += char(0xC0 | (cp >> 6));
+            out += char(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += char(0xE0 | (cp >> 12));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
         } else {
-            out += char(0xF0 | (cp >> 18)); out += char(0x80 | ((cp >> 12) & 0x3F));
-            out += char(0x80 | ((cp >> 6) & 0x3F)); out += char(0x80 | (cp & 0x3F));
+            out += char(0xF0 | (cp >> 18));
+            out += char(0x80 | ((cp >> 12) & 0x3F));
+            out += char(0x80 | ((cp >> 6) & 0x3F));
+            out += char(0x80 | (cp & 0x3F));
         }
     }
 
@@ -111,7 +128,10 @@ private:
         uint32_t v = 0;
         for (int i = 0; i < 4; ++i) {
             char c = m_text[m_pos++];
-            int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            int d = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
             if (d < 0) return std::nullopt;
             v = v * 16 + uint32_t(d);
         }
@@ -129,7 +149,10 @@ private:
         while (m_pos < m_text.size()) {
             char c = m_text[m_pos++];
             if (c == '"') return out;
-            if (c != '\\') { out += c; continue; }
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
             if (m_pos >= m_text.size()) break;
             char e = m_text[m_pos++];
             switch (e) {
@@ -138,14 +161,24 @@ private:
             case 'n': out += '\n'; break;
             case 't': out += '\t'; break;
             case 'r': out += '\r'; break;
-            case 'u': case 'U': {
+            case 'u':
+            case 'U': {
                 auto unit = hex4();
-                if (!unit) { m_error = "a \\u escape needs four hex digits"; return std::nullopt; }
+                if (!unit) {
+                    m_error = "a \\u escape needs four hex digits";
+                    return std::nullopt;
+                }
                 uint32_t cp = *unit;
                 if (cp >= 0xD800 && cp <= 0xDBFF) {
                     std::optional<uint32_t> low;
-                    if (m_text.substr(m_pos, 2) == "\\u" || m_text.substr(m_pos, 2) == "\\U") { m_pos += 2; low = hex4(); }
-                    if (!low || *low < 0xDC00 || *low > 0xDFFF) { m_error = "a lone surrogate in a \\u escape"; return std::nullopt; }
+                    if (m_text.substr(m_pos, 2) == "\\u" || m_text.substr(m_pos, 2) == "\\U") {
+                        m_pos += 2;
+                        low = hex4();
+                    }
+                    if (!low || *low < 0xDC00 || *low > 0xDFFF) {
+                        m_error = "a lone surrogate in a \\u escape";
+                        return std::nullopt;
+                    }
                     cp = 0x10000 + ((cp - 0xD800) << 10) + (*low - 0xDC00);
                 } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
                     m_error = "a lone surrogate in a \\u escape";
@@ -154,9 +187,7 @@ private:
                 appendUTF8(out, cp);
                 break;
             }
-            default:
-                m_error = "an unknown escape";
-                return std::nullopt;
+            default: m_error = "an unknown escape"; return std::nullopt;
             }
         }
         m_error = "a string is not closed";

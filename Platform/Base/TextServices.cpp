@@ -40,8 +40,7 @@ bool TextServices::containsEmoji(std::string_view utf8) {
         UChar32 c = s.char32At(i);
         // A text character followed by the emoji variation selector shows as emoji.
         bool selected = i + U16_LENGTH(c) < s.length() && s.charAt(i + U16_LENGTH(c)) == 0xFE0F;
-        if (isEmojiCharacter(static_cast<char32_t>(c)) || (selected && u_hasBinaryProperty(c, UCHAR_EMOJI)))
-            return true;
+        if (isEmojiCharacter(static_cast<char32_t>(c)) || (selected && u_hasBinaryProperty(c, UCHAR_EMOJI))) return true;
     }
     return false;
 }
@@ -80,6 +79,8 @@ std::vector<std::string> KeyboardInputModes::activeVariants() {
     return ActiveVariants::get().value_or(std::vector<std::string>());
 }
 
-void KeyboardInputModes::setActiveVariants(std::vector<std::string> variants) { ActiveVariants::set(std::move(variants)); }
+void KeyboardInputModes::setActiveVariants(std::vector<std::string> variants) {
+    ActiveVariants::set(std::move(variants));
+}
 
 }  // namespace base

@@ -51,11 +51,10 @@ std::optional<URL> URL::fromUserTypedString(std::string_view text) {
     std::string escaped;
     for (size_t i = 0; i < trimmedText.size(); ++i) {
         char c = trimmedText[i];
-        bool validEscape = c == '%' && i + 2 < trimmedText.size() && isHex(trimmedText[i + 1]) && isHex(trimmedText[i + 2]);
-        if (isURLCharacter(c) || validEscape)
-            escaped += c;
-        else
-            escaped += percentEscaped(std::string_view(&c, 1));
+        bool validEscape =
+            c == '%' && i + 2 < trimmedText.size() && isHex(trimmedText[i + 1]) && isHex(trimmedText[i + 2]);
+        if (isURLCharacter(c) || validEscape) escaped += c;
+        else escaped += percentEscaped(std::string_view(&c, 1));
     }
     return fromString(escaped);
 }

@@ -91,10 +91,8 @@ void Dictionary::set(std::string key, Value value) {
     }
     size_t hash = keyHash(key);
     m_entries.emplace_back(std::move(key), std::move(value));
-    if (m_index)
-        m_index->positions.emplace(hash, m_entries.size() - 1);
-    else if (m_entries.size() >= kIndexedSize)
-        reindex();
+    if (m_index) m_index->positions.emplace(hash, m_entries.size() - 1);
+    else if (m_entries.size() >= kIndexedSize) reindex();
 }
 
 bool Dictionary::remove(std::string_view key) {
@@ -166,8 +164,7 @@ std::string Value::stringOr(std::string_view fallback) const {
 bool operator==(const Value& a, const Value& b) {
     // Numbers compare by value across their kinds, as boxed numbers do.
     if (a.isNumber() && b.isNumber() && a.type() != b.type()) {
-        if ((a.isInteger() || a.isBoolean()) && (b.isInteger() || b.isBoolean()))
-            return *a.asInteger() == *b.asInteger();
+        if ((a.isInteger() || a.isBoolean()) && (b.isInteger() || b.isBoolean())) return *a.asInteger() == *b.asInteger();
         return *a.asReal() == *b.asReal();
     }
     if (a.type() != b.type()) return false;
@@ -191,7 +188,9 @@ size_t Value::hash() const {
         return std::hash<double>()(d);
     }
     case Type::String: return std::hash<std::string>()(*asString());
-    case Type::Data: return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(asData()->data()), asData()->size()));
+    case Type::Data:
+        return std::hash<std::string_view>()(
+            std::string_view(reinterpret_cast<const char*>(asData()->data()), asData()->size()));
     case Type::Date: return std::hash<double>()(asDate()->secondsSinceReferenceDate);
     case Type::Array: return asArray()->size() * 31 + 7;
     case Type::Dictionary: return asDictionary()->size() * 37 + 11;

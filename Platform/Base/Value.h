@@ -82,7 +82,11 @@ public:
     enum class Type { None, Null, Boolean, Integer, Real, String, Data, Date, Array, Dictionary, Object };
 
     Value() = default;
-    static Value null() { Value v; v.m_storage = NullValue{}; return v; }
+    static Value null() {
+        Value v;
+        v.m_storage = NullValue{};
+        return v;
+    }
     Value(bool b) : m_storage(b) {}
     Value(int i) : m_storage(int64_t(i)) {}
     Value(int64_t i) : m_storage(i) {}
@@ -139,8 +143,8 @@ public:
     std::string debugText() const;
 
 private:
-    std::variant<std::monostate, NullValue, bool, int64_t, double, std::string, base::Data, base::Date,
-                 base::Array, base::Dictionary, RefPtr<Object>>
+    std::variant<std::monostate, NullValue, bool, int64_t, double, std::string, base::Data, base::Date, base::Array,
+                 base::Dictionary, RefPtr<Object>>
         m_storage;
 };
 

@@ -2,4 +2,4 @@
 namespace base {
 // The library's version, "major.minor.patch".
 const char* kinrollVersion();
-}
+}  // namespace base

@@ -64,7 +64,8 @@ struct Parser {
             if (tokens.empty()) return fail("empty template line");
             if (editing && tokens.size() > 2) return fail("an edit line holds at most two parts");
             for (const std::string& token : tokens) {
-                if (editing && token == "Street" && tokens.size() != 1) return fail("the street must be alone on its edit line");
+                if (editing && token == "Street" && tokens.size() != 1)
+                    return fail("the street must be alone on its edit line");
                 if (token == "Name" && allowName) continue;
                 if (!kAddressKeys.count(token)) return fail(base::format("unknown address key '%@'", token));
                 keys.insert(token);
@@ -162,7 +163,8 @@ struct Parser {
         if (colon == std::string::npos) return fail("a country line ends with ' : <name>'");
         std::string name = trim(rest.substr(colon + 3));
         std::vector<std::string> fields = splitWords(rest.substr(0, colon));
-        if (name.empty() || fields.size() < 4) return fail("a country needs code, layout, postcode kind and number position");
+        if (name.empty() || fields.size() < 4)
+            return fail("a country needs code, layout, postcode kind and number position");
         const std::string& code = fields[0];
         if (code.size() != 2 || !std::all_of(code.begin(), code.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
             return fail("a country code is two lower-case letters");
@@ -171,7 +173,8 @@ struct Parser {
         if (layoutIt == layouts.end()) return fail(base::format("unknown layout '%@'", fields[1]));
         const Layout& layout = layoutIt->second;
         const std::string& postcode = fields[2];
-        if (postcode != "num" && postcode != "alnum" && postcode != "none") return fail("postcode kind is num, alnum or none");
+        if (postcode != "num" && postcode != "alnum" && postcode != "none")
+            return fail("postcode kind is num, alnum or none");
         if ((postcode == "none") == (layout.keys.count("ZIP") == 1))
             return fail(base::format("country '%@': the layout's postcode does not match its postcode kind", code));
         if (fields[3] != "first" && fields[3] != "last") return fail("number position is first or last");
@@ -203,10 +206,8 @@ struct Parser {
             format.set(key, labels[key]);
             if (key == "ZIP")
                 keyboards.set(key, postcode == "num" ? keyboard("num", "none", true) : keyboard("alpha", "all", true));
-            else if (key == "Street")
-                keyboards.set(key, keyboard("alpha", "word", false));
-            else
-                keyboards.set(key, keyboard("alpha", "word", true));
+            else if (key == "Street") keyboards.set(key, keyboard("alpha", "word", false));
+            else keyboards.set(key, keyboard("alpha", "word", true));
         }
         // The editors split the street over two rows of their own.
         if (const base::Value* found = keyboards.find("Street")) {
@@ -262,12 +263,10 @@ const base::Dictionary* KRGetLocalizedAddressFormatDictionaryForCountryCode(std:
     return format ? format->asDictionary() : nullptr;
 }
 
-const base::Dictionary& KRKinrollGetSharedAddressFormatsDictionary() {
-    return formatData().formats;
-}
+const base::Dictionary& KRKinrollGetSharedAddressFormatsDictionary() { return formatData().formats; }
 
 const base::Dictionary* KRCGetPreferredKeyboardSettingsForCountryCodeAndAddressPartKey(std::string_view countryCode,
-                                                                                      std::string_view addressPartKey) {
+                                                                                       std::string_view addressPartKey) {
     if (countryCode.empty()) return nullptr;
     const base::Value* country = formatData().keyboards.find(base::lowercased(countryCode));
     if (!country) return nullptr;

@@ -36,7 +36,7 @@ const base::Dictionary& KRKinrollGetSharedAddressFormatsDictionary();
 // "City", "State", "ZIP", "Country") in a country (the code in any case);
 // nullptr for an unknown country or part.
 const base::Dictionary* KRCGetPreferredKeyboardSettingsForCountryCodeAndAddressPartKey(std::string_view countryCode,
-                                                                                      std::string_view addressPartKey);
+                                                                                       std::string_view addressPartKey);
 
 // Parses address-format data in the resource's text form into a dictionary
 // keyed by lower-case code. Strict: any malformed line rejects the whole text,

@@ -27,10 +27,10 @@ inline constexpr KRPropertyID kKRPersonMiddleNamePhoneticProperty = 8;
 inline constexpr KRPropertyID kKRPersonOrganizationProperty = 9;
 inline constexpr KRPropertyID kKRPersonDepartmentProperty = 10;
 inline constexpr KRPropertyID kKRPersonJobTitleProperty = 11;
-inline constexpr KRPropertyID kKRPersonBirthdayProperty = 12;       // date (12:00:00 GMT; year 1604 = no year)
+inline constexpr KRPropertyID kKRPersonBirthdayProperty = 12;  // date (12:00:00 GMT; year 1604 = no year)
 inline constexpr KRPropertyID kKRPersonNoteProperty = 13;
-inline constexpr KRPropertyID kKRPersonKindProperty = 14;           // integer; absent = person
-inline constexpr KRPropertyID kKRPersonLinkProperty = 15;           // integer, read-only; -1 when unlinked
+inline constexpr KRPropertyID kKRPersonKindProperty = 14;              // integer; absent = person
+inline constexpr KRPropertyID kKRPersonLinkProperty = 15;              // integer, read-only; -1 when unlinked
 inline constexpr KRPropertyID kKRPersonFirstSortSectionProperty = 16;  // read-only; key bytes (base::Data)
 inline constexpr KRPropertyID kKRPersonLastSortSectionProperty = 17;   // read-only
 inline constexpr KRPropertyID kKRPersonPhoneProperty = 18;

@@ -54,8 +54,7 @@ bool areLinked(KRRecord* a, KRRecord* b) {
 
 // MARK: - KRFavoritesEntry
 
-KRFavoritesEntry::KRFavoritesEntry(KRRecordRef person, KRPropertyID property, KRMultiValueIdentifier identifier,
-                                   int type)
+KRFavoritesEntry::KRFavoritesEntry(KRRecordRef person, KRPropertyID property, KRMultiValueIdentifier identifier, int type)
     : m_person(*person), m_property(property), m_identifier(identifier), m_type(type) {}
 
 base::RefPtr<KRFavoritesEntry> KRFavoritesEntry::initWithPerson(KRRecordRef person, KRPropertyID property,
@@ -103,16 +102,12 @@ KRFavoritesListManager::KRFavoritesListManager(KRKinrollRef kinroll) : m_kinroll
         KRRecordRef person = KRKinrollGetPersonWithRecordID(kinroll, stored.personID);
         base::RefPtr<KRFavoritesEntry> entry =
             person ? KRFavoritesEntry::initWithPerson(person, stored.property, stored.identifier, stored.type) : nullptr;
-        if (entry && m_entries.size() < kMaximumEntries)
-            m_entries.push_back(base::Ref<KRFavoritesEntry>(*entry));
-        else
-            m_dirty = true;
+        if (entry && m_entries.size() < kMaximumEntries) m_entries.push_back(base::Ref<KRFavoritesEntry>(*entry));
+        else m_dirty = true;
     }
 }
 
-KRFavoritesListManager::~KRFavoritesListManager() {
-    base::RunLoop::main().cancelAll(this);
-}
+KRFavoritesListManager::~KRFavoritesListManager() { base::RunLoop::main().cancelAll(this); }
 
 base::Ref<KRFavoritesListManager> KRFavoritesListManager::sharedInstanceForKinroll(KRKinrollRef kinroll) {
     KR_ASSERT(kinroll, "the favourites list needs a database");
@@ -135,9 +130,8 @@ bool KRFavoritesListManager::containsEntryWithType(int type, KRRecordRef person,
     return entryWithType(type, person, property, identifier) != nullptr;
 }
 
-base::RefPtr<KRFavoritesEntry> KRFavoritesListManager::entryWithType(int type, KRRecordRef person,
-                                                                    KRPropertyID property,
-                                                                    KRMultiValueIdentifier identifier) const {
+base::RefPtr<KRFavoritesEntry> KRFavoritesListManager::entryWithType(int type, KRRecordRef person, KRPropertyID property,
+                                                                     KRMultiValueIdentifier identifier) const {
     for (const auto& entry : m_entries)
         if (entry->matches(type, person, property, identifier)) return entry.ptr();
     return nullptr;
@@ -148,7 +142,7 @@ bool KRFavoritesListManager::containsEntryWithIdentifier(KRMultiValueIdentifier 
 }
 
 base::RefPtr<KRFavoritesEntry> KRFavoritesListManager::entryWithIdentifier(KRMultiValueIdentifier identifier,
-                                                                          KRRecordRef person) const {
+                                                                           KRRecordRef person) const {
     for (const auto& entry : m_entries)
         if (entry->person() == person && entry->identifier() == identifier) return entry.ptr();
     return nullptr;
@@ -163,7 +157,7 @@ bool KRFavoritesListManager::addEntry(KRFavoritesEntry* entry) {
 }
 
 base::RefPtr<KRFavoritesEntry> KRFavoritesListManager::addEntryForPerson(KRRecordRef person, KRPropertyID property,
-                                                                        KRMultiValueIdentifier identifier) {
+                                                                         KRMultiValueIdentifier identifier) {
     base::RefPtr<KRFavoritesEntry> entry =
         KRFavoritesEntry::initWithPerson(person, property, identifier, kKRFavoritesEntryTypePhoneCall);
     if (!entry || !addEntry(entry.get())) return nullptr;
@@ -208,12 +202,15 @@ void KRFavoritesListManager::recacheIdentitiesSoon() {
     if (m_recacheScheduled) return;
     m_recacheScheduled = true;
     base::WeakPtr<KRFavoritesListManager> weak(this);
-    base::RunLoop::main().schedule(0, [weak] {
-        if (auto self = weak.get()) {
-            self->m_recacheScheduled = false;
-            self->recacheIdentities();
-        }
-    }, this, "recache");
+    base::RunLoop::main().schedule(
+        0,
+        [weak] {
+            if (auto self = weak.get()) {
+                self->m_recacheScheduled = false;
+                self->recacheIdentities();
+            }
+        },
+        this, "recache");
 }
 
 void KRFavoritesListManager::recacheIdentities() {
@@ -243,18 +240,22 @@ void KRFavoritesListManager::save() {
     if (m_saveScheduled) return;
     m_saveScheduled = true;
     base::WeakPtr<KRFavoritesListManager> weak(this);
-    base::RunLoop::main().schedule(kSaveDelay, [weak] {
-        if (auto self = weak.get()) {
-            self->m_saveScheduled = false;
-            self->saveNow();
-        }
-    }, this, "save");
+    base::RunLoop::main().schedule(
+        kSaveDelay,
+        [weak] {
+            if (auto self = weak.get()) {
+                self->m_saveScheduled = false;
+                self->saveNow();
+            }
+        },
+        this, "save");
 }
 
 bool KRFavoritesListManager::saveNow(KRErrorOut error) {
     if (!m_dirty) return true;
     base::RefPtr<KRKinroll> database = kinroll();
-    if (!database) return kr_detail::fail(error, KRErrorCode::InvalidArgument, "the database of the favourites is closed");
+    if (!database)
+        return kr_detail::fail(error, KRErrorCode::InvalidArgument, "the database of the favourites is closed");
     std::vector<kr_detail::StoredFavorite> stored;
     for (const auto& entry : m_entries)
         stored.push_back({KRRecordGetRecordID(entry->person()), entry->property(), entry->identifier(), entry->type()});
@@ -320,14 +321,8 @@ void KRDataCollection::resetLog() {
 
 // MARK: - Bundle and switches
 
-base::Ref<base::Bundle> KRKinrollCopyBundle() {
-    return base::Bundle::databaseBundle();
-}
+base::Ref<base::Bundle> KRKinrollCopyBundle() { return base::Bundle::databaseBundle(); }
 
-std::string KRKinrollCopyLocalizedString(std::string_view key) {
-    return kr_detail::localizedString(key, key);
-}
+std::string KRKinrollCopyLocalizedString(std::string_view key) { return kr_detail::localizedString(key, key); }
 
-bool KRDiagnosticsEnabled() {
-    return base::Log::diagnosticsEnabled();
-}
+bool KRDiagnosticsEnabled() { return base::Log::diagnosticsEnabled(); }

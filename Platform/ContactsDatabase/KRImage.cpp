@@ -38,10 +38,10 @@ void KRImageSetCodec(std::optional<KRImageCodec> codec) {
 
 KRImageRect KRImageFormatPixelSize(int format) {
     switch (format) {
-        case kKRImageFormatThumbnail: return {0, 0, 320, 320};
-        case kKRImageFormatFullScreen: return {0, 0, 750, 1334};
-        case kKRImageFormatLargeFullScreen: return {0, 0, 1242, 2208};
-        default: return {};
+    case kKRImageFormatThumbnail: return {0, 0, 320, 320};
+    case kKRImageFormatFullScreen: return {0, 0, 750, 1334};
+    case kKRImageFormatLargeFullScreen: return {0, 0, 1242, 2208};
+    default: return {};
     }
 }
 
@@ -77,7 +77,8 @@ KRImagePixels KRImageScaledToFit(const KRImagePixels& source, KRImageRect crop, 
                 for (uint32_t x = x0; x < x1; ++x)
                     for (int c = 0; c < 4; ++c) sum[c] += source.rgba[(size_t(y) * source.width + x) * 4 + c];
             uint64_t count = uint64_t(y1 - y0) * (x1 - x0);
-            for (int c = 0; c < 4; ++c) out.rgba[(size_t(oy) * out.width + ox) * 4 + c] = uint8_t((sum[c] + count / 2) / count);
+            for (int c = 0; c < 4; ++c)
+                out.rgba[(size_t(oy) * out.width + ox) * 4 + c] = uint8_t((sum[c] + count / 2) / count);
         }
     }
     return out;
@@ -125,9 +126,7 @@ std::optional<base::Data> KRImageSet::dataForFormat(int format) {
     return m_derived[size_t(format)];
 }
 
-void KRImageSet::deriveMissingFormats() {
-    derive(kKRImageDerivedFormats);
-}
+void KRImageSet::deriveMissingFormats() { derive(kKRImageDerivedFormats); }
 
 void KRImageSet::derive(std::span<const int> formats) {
     std::vector<int> missing;
@@ -148,7 +147,8 @@ void KRImageSet::derive(std::span<const int> formats) {
             crop = {crop.x + (crop.width - side) / 2, crop.y + (crop.height - side) / 2, side, side};
         }
         KRImageRect size = KRImageFormatPixelSize(format);
-        base::Data encoded = codec->encode(KRImageScaledToFit(*pixels, crop, uint32_t(size.width), uint32_t(size.height)));
+        base::Data encoded =
+            codec->encode(KRImageScaledToFit(*pixels, crop, uint32_t(size.width), uint32_t(size.height)));
         if (!encoded.empty()) m_derived[size_t(format)] = std::move(encoded);
     }
 }

@@ -23,7 +23,12 @@
 #include <optional>
 #include <span>
 
-enum : int { kKRImageFormatThumbnail = 0, kKRImageFormatFullScreen = 1, kKRImageFormatOriginal = 2, kKRImageFormatLargeFullScreen = 4 };
+enum : int {
+    kKRImageFormatThumbnail = 0,
+    kKRImageFormatFullScreen = 1,
+    kKRImageFormatOriginal = 2,
+    kKRImageFormatLargeFullScreen = 4
+};
 inline constexpr int kKRImageDerivedFormats[] = {kKRImageFormatThumbnail, kKRImageFormatFullScreen,
                                                  kKRImageFormatLargeFullScreen};
 

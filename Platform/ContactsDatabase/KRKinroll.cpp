@@ -306,7 +306,8 @@ bool KRKinroll::removeRecord(KRRecord* record, KRErrorOut error) {
 }
 
 bool KRKinroll::addGroupMember(KRRecord* group, KRRecord* person, KRErrorOut error) {
-    if (person->recordType() != kKRPersonType) return fail(error, KRErrorCode::InvalidArgument, "only persons can be members");
+    if (person->recordType() != kKRPersonType)
+        return fail(error, KRErrorCode::InvalidArgument, "only persons can be members");
     if (kr_detail::isInReadOnlySource(group))
         return fail(error, KRErrorCode::ReadOnlySource, "the group's source does not accept changes");
     m_pendingMembers.emplace_back(Ref<KRRecord>(*group), Ref<KRRecord>(*person));
@@ -477,7 +478,8 @@ void KRKinroll::invalidateStoredState() {
 
 void KRKinroll::registerCallback(KRKinrollChangeCallback callback, void* context, bool external) {
     KR_ASSERT(callback, "no callback");
-    bool hadExternal = std::any_of(m_registrations.begin(), m_registrations.end(), [](const Registration& r) { return r.external; });
+    bool hadExternal =
+        std::any_of(m_registrations.begin(), m_registrations.end(), [](const Registration& r) { return r.external; });
     m_registrations.push_back(Registration{m_nextSerial++, callback, context, external});
     if (external && !hadExternal) {
         m_dataVersion = m_store->dataVersion();
@@ -492,7 +494,8 @@ void KRKinroll::unregisterCallback(KRKinrollChangeCallback callback, void* conte
             break;
         }
     }
-    bool hasExternal = std::any_of(m_registrations.begin(), m_registrations.end(), [](const Registration& r) { return r.external; });
+    bool hasExternal =
+        std::any_of(m_registrations.begin(), m_registrations.end(), [](const Registration& r) { return r.external; });
     if (!hasExternal && m_pollTimer) {
         base::RunLoop::main().cancel(m_pollTimer);
         m_pollTimer = 0;
@@ -537,9 +540,10 @@ void KRKinroll::deliver(bool external, std::optional<base::Dictionary> info) {
             if (!seen) snapshot.push_back(r);
         }
         for (const Registration& r : snapshot) {
-            bool registered = std::any_of(self->m_registrations.begin(), self->m_registrations.end(), [&](const Registration& c) {
-                return c.external == external && c.callback == r.callback && c.context == r.context;
-            });
+            bool registered =
+                std::any_of(self->m_registrations.begin(), self->m_registrations.end(), [&](const Registration& c) {
+                    return c.external == external && c.callback == r.callback && c.context == r.context;
+                });
             if (!registered) continue;
             kr_detail::countCallback(!external);
             r.callback(self.get(), info ? &*info : nullptr, r.context);
@@ -572,7 +576,9 @@ base::RefPtr<KRKinroll> openDefault(int policy, KRErrorOut error) {
 }
 }  // namespace
 
-base::RefPtr<KRKinroll> KRKinrollCreateWithOptions(const base::Dictionary*, KRErrorOut error) { return openDefault(0, error); }
+base::RefPtr<KRKinroll> KRKinrollCreateWithOptions(const base::Dictionary*, KRErrorOut error) {
+    return openDefault(0, error);
+}
 
 base::RefPtr<KRKinroll> KRKinrollCreateWithOptionsAndPolicy(const base::Dictionary*, int policy, KRErrorOut error) {
     return openDefault(policy, error);
@@ -700,8 +706,8 @@ std::vector<Ref<KRRecord>> KRKinrollCopyArrayOfAllSourcesInAccount(KRKinrollRef 
     return sourcesOfAccount(kinroll, account->recordID());
 }
 
-std::vector<Ref<KRRecord>> KRKinrollCopyArrayOfAllSourcesWithAccountIdentifier(KRKinrollRef kinroll,
-                                                                              std::optional<std::string_view> identifier) {
+std::vector<Ref<KRRecord>> KRKinrollCopyArrayOfAllSourcesWithAccountIdentifier(
+    KRKinrollRef kinroll, std::optional<std::string_view> identifier) {
     if (!identifier) return sourcesOfAccount(kinroll, -1);
     auto account = kr_detail::storeOf(*require(kinroll)).accountWithIdentifier(std::string(*identifier));
     if (!account) return {};

@@ -90,10 +90,10 @@ public:
 
     // Link sets: the stored state with this handle's pending links over it.
     struct LinkState {
-        std::vector<base::Ref<KRRecord>> members;   // the person itself when unlinked
-        base::RefPtr<KRRecord> preferredName;       // never empty
-        base::RefPtr<KRRecord> preferredImage;      // never empty
-        KRRecordID linkID = kKRRecordInvalidID;     // the stored set this continues
+        std::vector<base::Ref<KRRecord>> members;  // the person itself when unlinked
+        base::RefPtr<KRRecord> preferredName;      // never empty
+        base::RefPtr<KRRecord> preferredImage;     // never empty
+        KRRecordID linkID = kKRRecordInvalidID;    // the stored set this continues
     };
     LinkState linkState(KRRecord* person);
     bool link(KRRecord* a, KRRecord* b, KRErrorOut error);
@@ -149,11 +149,13 @@ private:
 
 // Opening. NULL when the database cannot be opened, when access is denied or
 // restricted, or when an open failure is injected.
-[[nodiscard]] base::RefPtr<KRKinroll> KRKinrollCreateWithOptions(const base::Dictionary* options, KRErrorOut error = nullptr);
+[[nodiscard]] base::RefPtr<KRKinroll> KRKinrollCreateWithOptions(const base::Dictionary* options,
+                                                                 KRErrorOut error = nullptr);
 // `policy` is stored with the handle (KRKinrollGetOpeningPolicy); callers pass 1.
 [[nodiscard]] base::RefPtr<KRKinroll> KRKinrollCreateWithOptionsAndPolicy(const base::Dictionary* options, int policy,
-                                                               KRErrorOut error = nullptr);
-[[nodiscard]] base::RefPtr<KRKinroll> KRKinrollCreateWithDatabaseDirectory(const std::string& directory, KRErrorOut error = nullptr);
+                                                                          KRErrorOut error = nullptr);
+[[nodiscard]] base::RefPtr<KRKinroll> KRKinrollCreateWithDatabaseDirectory(const std::string& directory,
+                                                                           KRErrorOut error = nullptr);
 int KRKinrollGetOpeningPolicy(KRKinrollRef kinroll);
 // The directory the handle was opened on.
 [[nodiscard]] std::string KRCKinrollCopyKinrollDBDirectory(KRKinrollRef kinroll);
@@ -201,10 +203,10 @@ bool KRCDeleteLabel(KRKinrollRef kinroll, std::string_view label, KRErrorOut err
 [[nodiscard]] std::vector<base::Ref<KRRecord>> KRKinrollCopyArrayOfAllSources(KRKinrollRef kinroll);
 [[nodiscard]] std::vector<base::Ref<KRRecord>> KRKinrollCopyArrayOfAllGroups(KRKinrollRef kinroll);
 [[nodiscard]] std::vector<base::Ref<KRRecord>> KRKinrollCopyArrayOfAllGroupsInSource(KRKinrollRef kinroll,
-                                                                                   KRRecordRef source);
+                                                                                     KRRecordRef source);
 [[nodiscard]] std::vector<base::Ref<KRRecord>> KRKinrollCopyArrayOfAllAccounts(KRKinrollRef kinroll);
 [[nodiscard]] std::vector<base::Ref<KRRecord>> KRKinrollCopyArrayOfAllSourcesInAccount(KRKinrollRef kinroll,
-                                                                                     KRRecordRef account);
+                                                                                       KRRecordRef account);
 // Nothing as the identifier: the sources of no account (the local source).
 [[nodiscard]] std::vector<base::Ref<KRRecord>> KRKinrollCopyArrayOfAllSourcesWithAccountIdentifier(
     KRKinrollRef kinroll, std::optional<std::string_view> identifier);
@@ -213,7 +215,7 @@ KRRecordRef KRKinrollGetDefaultSourceForAccount(KRKinrollRef kinroll, KRRecordRe
 KRRecordRef KRKinrollGetAccountForSource(KRKinrollRef kinroll, KRRecordRef source);
 // Nothing for the local source and every source outside an account.
 [[nodiscard]] std::optional<std::string> KRKinrollCopyAccountIdentifierForSource(KRKinrollRef kinroll,
-                                                                               KRRecordRef source);
+                                                                                 KRRecordRef source);
 
 // Change callbacks (see above).
 void KRKinrollRegisterChangeCallback(KRKinrollRef kinroll, KRKinrollChangeCallback callback, void* context);

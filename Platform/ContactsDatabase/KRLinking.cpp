@@ -43,10 +43,8 @@ bool isNameProperty(KRPropertyID property) {
     case kKRPersonMiddleNamePhoneticProperty:
     case kKRPersonLastNamePhoneticProperty:
     case kKRPersonFirstSortSectionProperty:
-    case kKRPersonLastSortSectionProperty:
-        return true;
-    default:
-        return false;
+    case kKRPersonLastSortSectionProperty: return true;
+    default: return false;
     }
 }
 
@@ -132,13 +130,15 @@ base::Ref<KRRecord> KRPersonCreateUnifiedPerson(KRRecordRef person) {
 
 base::Ref<KRRecord> KRPersonCopyPreferredLinkedPersonForName(KRRecordRef person) {
     requirePerson(person);
-    KRRecord* preferred = person->isUnified() ? person->unified()->preferredName.ptr() : stateOf(person).preferredName.get();
+    KRRecord* preferred =
+        person->isUnified() ? person->unified()->preferredName.ptr() : stateOf(person).preferredName.get();
     return Ref<KRRecord>(*preferred);
 }
 
 base::Ref<KRRecord> KRPersonCopyPreferredLinkedPersonForImage(KRRecordRef person) {
     requirePerson(person);
-    KRRecord* preferred = person->isUnified() ? person->unified()->preferredImage.ptr() : stateOf(person).preferredImage.get();
+    KRRecord* preferred =
+        person->isUnified() ? person->unified()->preferredImage.ptr() : stateOf(person).preferredImage.get();
     return Ref<KRRecord>(*preferred);
 }
 

@@ -114,7 +114,9 @@ base::Ref<KRMultiValue> KRMultiValueCreateCopy(KRMultiValueRef mv) {
     return mv->immutableCopy();
 }
 
-KRPropertyType KRMultiValueGetPropertyType(KRMultiValueRef mv) { return mv ? mv->propertyType() : kKRInvalidPropertyType; }
+KRPropertyType KRMultiValueGetPropertyType(KRMultiValueRef mv) {
+    return mv ? mv->propertyType() : kKRInvalidPropertyType;
+}
 
 KRIndex KRMultiValueGetCount(KRMultiValueRef mv) { return mv ? static_cast<KRIndex>(mv->entries().size()) : 0; }
 

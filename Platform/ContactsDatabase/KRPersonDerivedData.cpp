@@ -13,7 +13,8 @@
 namespace kr_detail {
 
 std::vector<std::string> nameSearchTokens(std::string_view text) {
-    std::string folded = base::foldedForComparison(text, base::kCaseInsensitiveCompare | base::kDiacriticInsensitiveCompare);
+    std::string folded =
+        base::foldedForComparison(text, base::kCaseInsensitiveCompare | base::kDiacriticInsensitiveCompare);
     std::vector<std::string> tokens;
     std::string current;
     int32_t i = 0, n = int32_t(folded.size());
@@ -23,7 +24,8 @@ std::vector<std::string> nameSearchTokens(std::string_view text) {
         U8_NEXT(folded.data(), i, n, c);
         // Words are runs of letters, marks and digits; Han characters each
         // start a word so that a given name can be typed on its own.
-        bool wordCharacter = c >= 0 && (u_isalnum(c) || u_getIntPropertyValue(c, UCHAR_GENERAL_CATEGORY_MASK) & U_GC_M_MASK);
+        bool wordCharacter =
+            c >= 0 && (u_isalnum(c) || u_getIntPropertyValue(c, UCHAR_GENERAL_CATEGORY_MASK) & U_GC_M_MASK);
         bool ideograph = c >= 0 && u_hasBinaryProperty(c, UCHAR_IDEOGRAPHIC);
         if (!wordCharacter || ideograph) {
             if (!current.empty()) tokens.push_back(std::move(current));
@@ -73,8 +75,9 @@ void KRComputePersonDerivedDataWithCollator(KRRecordRef person, const KRCollator
         source && (source->value(kKRSourceTypeProperty).intOr(kKRSourceTypeLocal) & kKRSourceTypeSearchableMask);
 
     out.nameTokens.clear();
-    for (const std::string* part : {&name.firstName, &name.middleName, &name.lastName, &name.firstNamePhonetic,
-                                    &name.middleNamePhonetic, &name.lastNamePhonetic, &name.nickname, &name.organization}) {
+    for (const std::string* part :
+         {&name.firstName, &name.middleName, &name.lastName, &name.firstNamePhonetic, &name.middleNamePhonetic,
+          &name.lastNamePhonetic, &name.nickname, &name.organization}) {
         for (std::string& token : kr_detail::nameSearchTokens(*part)) out.nameTokens.push_back(std::move(token));
         if (base::TextServices::isIdeographsOnly(*part)) {
             bool family = part == &name.lastName;

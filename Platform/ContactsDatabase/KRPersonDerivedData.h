@@ -29,9 +29,9 @@ struct DerivedData {
     std::optional<base::Data> lastSortKey;       // ordering 1 (last name)
     std::optional<base::Data> firstSortSection;  // sort key of the section header, ordering 0
     std::optional<base::Data> lastSortSection;
-    int firstSection = 0;                        // index of the section header, ordering 0
+    int firstSection = 0;  // index of the section header, ordering 0
     int lastSection = 0;
-    bool inSearchableSource = false;             // people of a directory source are never listed
+    bool inSearchableSource = false;  // people of a directory source are never listed
     std::vector<std::string> nameTokens;
 };
 

@@ -47,7 +47,8 @@ base::Ref<KRRecord> imageOwner(KRRecordRef person) {
 }
 
 bool checkWritable(KRRecordRef person, KRErrorOut error) {
-    if (person->recordType() != kKRPersonType) return fail(error, KRErrorCode::InvalidArgument, "only persons have pictures");
+    if (person->recordType() != kKRPersonType)
+        return fail(error, KRErrorCode::InvalidArgument, "only persons have pictures");
     if (person->isUnified()) return fail(error, KRErrorCode::InvalidArgument, "a unified person is read-only");
     if (kr_detail::isInReadOnlySource(person))
         return fail(error, KRErrorCode::ReadOnlySource, "the record's source does not accept changes");
@@ -104,8 +105,8 @@ bool KRPersonSetImageData(KRRecordRef person, const base::Data& data, KRErrorOut
     return true;
 }
 
-bool KRPersonSetImageDataAndCropRect(KRRecordRef person, int format, const std::optional<base::Data>& data, int x,
-                                     int y, int width, int height, KRErrorOut error) {
+bool KRPersonSetImageDataAndCropRect(KRRecordRef person, int format, const std::optional<base::Data>& data, int x, int y,
+                                     int width, int height, KRErrorOut error) {
     KR_ASSERT(person, "no person");
     if (!checkWritable(person, error)) return false;
     if (format != kKRImageFormatOriginal && KRImageFormatPixelSize(format).width == 0)
@@ -115,8 +116,7 @@ bool KRPersonSetImageDataAndCropRect(KRRecordRef person, int format, const std::
     KRImageSet& images = person->pendingImagesForChange();
     if (format == kKRImageFormatOriginal)
         images.setOriginal(data, data ? std::optional<KRImageRect>(KRImageRect{x, y, width, height}) : std::nullopt);
-    else
-        images.setFormat(format, data);
+    else images.setFormat(format, data);
     noteChanged(person);
     return true;
 }
@@ -142,7 +142,8 @@ void loadImageSet(Store& store, KRRecordID personID, KRImageSet& images) {
                                  [](const StoredImage& image) { return image.format == kKRImageFormatOriginal; });
     if (original == stored.end()) return;
     std::optional<KRImageRect> crop;
-    if (original->crop) crop = KRImageRect{(*original->crop)[0], (*original->crop)[1], (*original->crop)[2], (*original->crop)[3]};
+    if (original->crop)
+        crop = KRImageRect{(*original->crop)[0], (*original->crop)[1], (*original->crop)[2], (*original->crop)[3]};
     // Stored crops were clamped when they were set.
     images.setStoredOriginal(std::move(original->data), crop);
     for (StoredImage& image : stored)
@@ -158,7 +159,8 @@ bool writeImageSet(Store& store, KRRecordID personID, KRImageSet& images, KRErro
         stored.push_back(std::move(image));
         images.deriveMissingFormats();
         for (int format : kKRImageDerivedFormats)
-            if (std::optional<base::Data> data = images.dataForFormat(format)) stored.push_back({format, std::move(*data), std::nullopt});
+            if (std::optional<base::Data> data = images.dataForFormat(format))
+                stored.push_back({format, std::move(*data), std::nullopt});
     }
     return store.writeImages(personID, stored, error);
 }

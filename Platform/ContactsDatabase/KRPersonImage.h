@@ -23,7 +23,7 @@
 // The data of `format` and the crop rectangle of the original (the whole
 // picture when it has none; zeros when there is no picture).
 [[nodiscard]] std::optional<base::Data> KRPersonCopyImageDataAndCropRect(KRRecordRef person, int format, int* x, int* y,
-                                                                        int* width, int* height);
+                                                                         int* width, int* height);
 // The original.
 [[nodiscard]] std::optional<base::Data> KRPersonCopyImageData(KRRecordRef person);
 bool KRPersonHasImageData(KRRecordRef person);
@@ -31,8 +31,8 @@ bool KRPersonHasImageData(KRRecordRef person);
 bool KRPersonSetImageData(KRRecordRef person, const base::Data& data, KRErrorOut error = nullptr);
 // Format 2 sets the original with this crop (nothing removes every format);
 // another format stores its data as given (nothing drops it).
-bool KRPersonSetImageDataAndCropRect(KRRecordRef person, int format, const std::optional<base::Data>& data, int x,
-                                     int y, int width, int height, KRErrorOut error = nullptr);
+bool KRPersonSetImageDataAndCropRect(KRRecordRef person, int format, const std::optional<base::Data>& data, int x, int y,
+                                     int width, int height, KRErrorOut error = nullptr);
 bool KRPersonRemoveImageData(KRRecordRef person, KRErrorOut error = nullptr);
 // Drops the pictures cached in memory; the next read loads them again.
 void KRCPersonInvalidateAllImageData(KRRecordRef person);

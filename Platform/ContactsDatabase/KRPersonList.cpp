@@ -19,7 +19,7 @@ constexpr int64_t kCheckpointSpacing = 64;
 // Kept keys of one list of one directory at one generation.
 struct ListIndex {
     int64_t generation = -1;
-    std::vector<kr_detail::ListKey> checkpoints;  // row i * kCheckpointSpacing
+    std::vector<kr_detail::ListKey> checkpoints;    // row i * kCheckpointSpacing
     std::vector<std::pair<int, int64_t>> sections;  // (section, rows), non-empty ones in order
     int64_t rowCount = 0;
 };
@@ -83,7 +83,8 @@ std::vector<Ref<KRRecord>> peopleOfRows(KRKinroll* kinroll, std::vector<kr_detai
         if (!person) continue;
         if (person->needsStoredValues()) {
             kr_detail::ValueMap values = std::move(row.derivedValues);
-            if (kr_detail::storeOf(*kinroll).loadRecordValues(row.key.id, values)) person->primeStoredSingleValues(std::move(values));
+            if (kr_detail::storeOf(*kinroll).loadRecordValues(row.key.id, values))
+                person->primeStoredSingleValues(std::move(values));
         }
         people.emplace_back(*person);
     }
@@ -156,13 +157,13 @@ std::optional<KRSectionListOffsets> KRCopyArrayOfSectionListOffsets(KRKinrollRef
 }
 
 std::vector<Ref<KRRecord>> KRCopyArrayOfPreferredNamePeopleAtOffset(KRKinrollRef kinroll, int64_t offset, int64_t count,
-                                                                   int ordering, int64_t* generation) {
+                                                                    int ordering, int64_t* generation) {
     return peopleAtOffset(kinroll, offset, count, ordering, generation, false);
 }
 
 std::vector<Ref<KRRecord>> KRCCopyArrayOfPreferredNamePeopleForRowsAtOffset(KRKinrollRef kinroll, int64_t offset,
-                                                                          int64_t count, int ordering,
-                                                                          int64_t* generation) {
+                                                                            int64_t count, int ordering,
+                                                                            int64_t* generation) {
     return peopleAtOffset(kinroll, offset, count, ordering, generation, true);
 }
 

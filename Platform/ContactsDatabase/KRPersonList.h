@@ -46,9 +46,9 @@ struct KRSectionListOffsets {
 // The listed people at global rows offset ..< offset + count (fewer at the
 // end). `generation`, when given, receives the generation the rows come from.
 [[nodiscard]] std::vector<base::Ref<KRRecord>> KRCopyArrayOfPreferredNamePeopleAtOffset(KRKinrollRef kinroll,
-                                                                                      int64_t offset, int64_t count,
-                                                                                      int ordering,
-                                                                                      int64_t* generation = nullptr);
+                                                                                        int64_t offset, int64_t count,
+                                                                                        int ordering,
+                                                                                        int64_t* generation = nullptr);
 // The same rows for making list rows of: a person the handle has loaded is the
 // handle's object (with its pending changes); any other is a snapshot of the
 // person's stored single values (names, kind, sort sections) that belongs to
@@ -62,9 +62,9 @@ struct KRSectionListOffsets {
 // when both lists are empty.
 [[nodiscard]] std::optional<std::vector<base::Ref<KRRecord>>>
 KRKinrollCopyArrayOfPreferredNamePeopleForGroupsAndSourcesWithSortOrdering(KRKinrollRef kinroll,
-                                                                          const std::vector<KRRecordRef>& groups,
-                                                                          const std::vector<KRRecordRef>& sources,
-                                                                          int ordering);
+                                                                           const std::vector<KRRecordRef>& groups,
+                                                                           const std::vector<KRRecordRef>& sources,
+                                                                           int ordering);
 
 // Recomputes every person's sort data with the handle's collator in one
 // commit. Change callbacks are not raised (other handles see the commit as an

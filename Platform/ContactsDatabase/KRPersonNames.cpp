@@ -42,7 +42,10 @@ bool isCJKText(std::string_view text) {
         UErrorCode status = U_ZERO_ERROR;
         UScriptCode script = uscript_getScript(c, &status);
         if (script == USCRIPT_COMMON || script == USCRIPT_INHERITED) return false;
-        if (isCJKScript(script)) { sawCJK = true; return false; }
+        if (isCJKScript(script)) {
+            sawCJK = true;
+            return false;
+        }
         return true;
     });
     return sawCJK && !sawOther;
@@ -67,7 +70,8 @@ bool isCJKName(const std::vector<Piece>& pieces) {
 }
 
 // Name pieces in display order for the person's format.
-std::vector<Piece> namePieces(KRRecordRef person, const KRPropertyID (&firstOrder)[5], const KRPropertyID (&lastOrder)[5]) {
+std::vector<Piece> namePieces(KRRecordRef person, const KRPropertyID (&firstOrder)[5],
+                              const KRPropertyID (&lastOrder)[5]) {
     std::vector<Piece> present;
     for (KRPropertyID p : firstOrder)
         if (auto s = stringValue(person, p)) present.push_back({p, *s});
@@ -110,14 +114,16 @@ std::vector<Piece> displayPieces(KRRecordRef person, bool ignoreOrganization, bo
     std::vector<Piece> pieces = namePieces(person, kFirstOrder, kLastOrder);
     if (!pieces.empty()) return pieces;
     if (!ignoreNickname)
-        if (auto nickname = stringValue(person, kKRPersonNicknameProperty)) return {{kKRPersonNicknameProperty, *nickname}};
+        if (auto nickname = stringValue(person, kKRPersonNicknameProperty))
+            return {{kKRPersonNicknameProperty, *nickname}};
     if (organization) return {{kKRPersonOrganizationProperty, *organization}};
     return {};
 }
 
 }  // namespace
 
-std::optional<std::string> KRPersonCopyCompositeNameIgnoringOrganizationAndNickname(KRRecordRef person, bool ignoreOrganization,
+std::optional<std::string> KRPersonCopyCompositeNameIgnoringOrganizationAndNickname(KRRecordRef person,
+                                                                                    bool ignoreOrganization,
                                                                                     bool ignoreNickname) {
     return join(displayPieces(person, ignoreOrganization, ignoreNickname));
 }
@@ -152,19 +158,21 @@ int KRPersonGetCompositeNameFormatAndDelimiterForRecord(KRRecordRef person, std:
     return KRPersonGetCompositeNameFormatForRecord(person);
 }
 
-int KRPersonGetSortOrdering() {
-    return nameSettings().sortOrdering;
-}
+int KRPersonGetSortOrdering() { return nameSettings().sortOrdering; }
 
 std::vector<std::string> KRCPersonCopyNamePieces(KRRecordRef person, int ordering, int* sortPieceIndex) {
     std::vector<Piece> pieces = displayPieces(person, false, false);
     KRPropertyID primary = ordering == kKRPersonSortByFirstName ? kKRPersonFirstNameProperty : kKRPersonLastNameProperty;
-    KRPropertyID secondary = ordering == kKRPersonSortByFirstName ? kKRPersonLastNameProperty : kKRPersonFirstNameProperty;
+    KRPropertyID secondary =
+        ordering == kKRPersonSortByFirstName ? kKRPersonLastNameProperty : kKRPersonFirstNameProperty;
     int index = pieces.empty() ? -1 : 0;
     bool found = false;
     for (KRPropertyID wanted : {primary, secondary}) {
         for (size_t i = 0; i < pieces.size() && !found; ++i)
-            if (pieces[i].property == wanted) { index = int(i); found = true; }
+            if (pieces[i].property == wanted) {
+                index = int(i);
+                found = true;
+            }
         if (found) break;
     }
     if (sortPieceIndex) *sortPieceIndex = index;

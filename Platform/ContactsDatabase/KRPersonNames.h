@@ -30,8 +30,9 @@ inline constexpr int kKRPersonSortByLastName = 1;
 
 [[nodiscard]] std::optional<std::string> KRPersonCopyCompositeName(KRRecordRef person);
 [[nodiscard]] std::optional<std::string> KRPersonCopyCompositePhoneticName(KRRecordRef person);
-[[nodiscard]] std::optional<std::string> KRPersonCopyCompositeNameIgnoringOrganizationAndNickname(
-    KRRecordRef person, bool ignoreOrganization, bool ignoreNickname);
+[[nodiscard]] std::optional<std::string> KRPersonCopyCompositeNameIgnoringOrganizationAndNickname(KRRecordRef person,
+                                                                                                  bool ignoreOrganization,
+                                                                                                  bool ignoreNickname);
 // 0 first-name-first, 1 last-name-first; nullptr answers the user's default.
 int KRPersonGetCompositeNameFormatForRecord(KRRecordRef person);
 int KRPersonGetCompositeNameFormatAndDelimiterForRecord(KRRecordRef person, std::string* delimiter);

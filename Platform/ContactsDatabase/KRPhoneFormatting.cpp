@@ -62,5 +62,6 @@ std::optional<std::string> socialProfileURLForServiceAndUsername(std::string_vie
     std::string key = base::lowercased(service);
     for (const Entry& e : kProfiles)
         if (key == e.service) return e.prefix + base::percentEscaped(username, kReserved);
-    return "x-orvane:profile:" + base::percentEscaped(service, kReserved) + ":" + base::percentEscaped(username, kReserved);
+    return "x-orvane:profile:" + base::percentEscaped(service, kReserved) + ":" +
+           base::percentEscaped(username, kReserved);
 }

@@ -7,7 +7,9 @@
 using base::Value;
 using kr_detail::PolicyRule;
 
-base::Ref<KRPolicy> KRPolicy::create(std::vector<PolicyRule> rules) { return base::adoptRef(new KRPolicy(std::move(rules))); }
+base::Ref<KRPolicy> KRPolicy::create(std::vector<PolicyRule> rules) {
+    return base::adoptRef(new KRPolicy(std::move(rules)));
+}
 
 const PolicyRule* KRPolicy::rule(KRRecordType recordType, KRPropertyID property) const {
     for (const PolicyRule& r : m_rules)
@@ -21,7 +23,7 @@ int KRPolicyMaximumNumberOfValuesForProperty(KRPolicyRef policy, KRRecordType re
 }
 
 std::optional<base::Dictionary> KRPolicyCopySupportedLabelsForProperty(KRPolicyRef policy, KRRecordType recordType,
-                                                                      KRPropertyID property) {
+                                                                       KRPropertyID property) {
     const PolicyRule* rule = policy ? policy->rule(recordType, property) : nullptr;
     if (!rule || !rule->labels) return std::nullopt;
     base::Dictionary labels;

@@ -20,7 +20,7 @@ namespace kr_detail {
 struct PolicyRule {
     KRRecordType recordType = 0;
     KRPropertyID property = 0;
-    std::optional<int> maximumCount;                           // nothing: no limit
+    std::optional<int> maximumCount;                                 // nothing: no limit
     std::optional<std::vector<std::pair<std::string, int>>> labels;  // nothing: any label
 };
 }  // namespace kr_detail
@@ -42,8 +42,8 @@ int KRPolicyMaximumNumberOfValuesForProperty(KRPolicyRef policy, KRRecordType re
 // label -> maximum count; nothing when any label is accepted. An empty
 // dictionary accepts no label at all (and no custom label).
 [[nodiscard]] std::optional<base::Dictionary> KRPolicyCopySupportedLabelsForProperty(KRPolicyRef policy,
-                                                                                   KRRecordType recordType,
-                                                                                   KRPropertyID property);
+                                                                                     KRRecordType recordType,
+                                                                                     KRPropertyID property);
 // Whether the source would take `value` for `property`: NO when the property
 // may hold no value, or a multi-value has more entries than the maximum.
 // *labelsWouldChange (when given) answers whether some entry's label is not

@@ -37,7 +37,8 @@ constexpr std::array kProperties = {
     PropertyInfo{kKRPersonAddressProperty, kKRPersonType, kKRMultiDictionaryPropertyType, "Address", true},
     PropertyInfo{kKRPersonInstantMessageProperty, kKRPersonType, kKRMultiDictionaryPropertyType, "InstantMessage", true},
     PropertyInfo{kKRPersonSocialProfileProperty, kKRPersonType, kKRMultiDictionaryPropertyType, "SocialProfile", true},
-    PropertyInfo{kKRPersonContentExtensionsProperty, kKRPersonType, kKRMultiStringPropertyType, "ContentExtensions", true},
+    PropertyInfo{kKRPersonContentExtensionsProperty, kKRPersonType, kKRMultiStringPropertyType, "ContentExtensions",
+                 true},
     PropertyInfo{kKRPersonSoundProperty, kKRPersonType, kKRMultiStringPropertyType, "Sound", false},
     PropertyInfo{kKRGroupNameProperty, kKRGroupType, kKRStringPropertyType, "GroupName", true},
     PropertyInfo{kKRSourceNameProperty, kKRSourceType, kKRStringPropertyType, "SourceName", true},
@@ -85,7 +86,9 @@ std::optional<std::string> KRPersonCopyLocalizedLowercasePropertyName(KRProperty
     return lower;
 }
 
-std::vector<KRPropertyID> KRPersonCreateArrayOfAllPropertyIDs() { return KRPersonCopyPropertyIDsExcludingPropertyIDs({}); }
+std::vector<KRPropertyID> KRPersonCreateArrayOfAllPropertyIDs() {
+    return KRPersonCopyPropertyIDsExcludingPropertyIDs({});
+}
 
 std::vector<KRPropertyID> KRPersonCopyPropertyIDsExcludingPropertyIDs(const std::vector<KRPropertyID>& excluded) {
     std::vector<KRPropertyID> ids;

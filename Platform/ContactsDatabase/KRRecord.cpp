@@ -37,7 +37,8 @@ Ref<KRRecord> KRRecord::createUnified(std::vector<Ref<KRRecord>> members, KRReco
     KRRecord* original = members.front().ptr();
     Ref<KRRecord> record = base::adoptRef(new KRRecord(kKRPersonType));
     record->m_id = original->recordID();
-    record->m_unified.reset(new Unified{std::move(members), Ref<KRRecord>(*preferredName), Ref<KRRecord>(*preferredImage)});
+    record->m_unified.reset(
+        new Unified{std::move(members), Ref<KRRecord>(*preferredName), Ref<KRRecord>(*preferredImage)});
     return record;
 }
 
@@ -188,9 +189,7 @@ void KRRecord::invalidateStored() {
     m_policy = nullptr;
 }
 
-std::string KRRecord::description() const {
-    return base::format("<KRRecord type %@ id %@>", int(m_type), m_id);
-}
+std::string KRRecord::description() const { return base::format("<KRRecord type %@ id %@>", int(m_type), m_id); }
 
 namespace kr_detail {
 bool isInReadOnlySource(KRRecordRef record) {
@@ -299,7 +298,8 @@ base::RefPtr<KRRecord> KRPersonCopySource(KRRecordRef person) {
     return person->source();
 }
 
-std::optional<std::string> KRPersonCopySoundIdentifierForMultiValueIdentifier(KRRecordRef person, KRMultiValueIdentifier slot) {
+std::optional<std::string> KRPersonCopySoundIdentifierForMultiValueIdentifier(KRRecordRef person,
+                                                                              KRMultiValueIdentifier slot) {
     KR_ASSERT(person, "no record");
     return person->sound(slot);
 }
@@ -345,8 +345,8 @@ std::vector<Ref<KRRecord>> KRGroupCopyArrayOfAllMembers(KRRecordRef group) {
                 if (!kinroll->isPendingRemoval(member)) members.emplace_back(*member);
     }
     for (auto& member : kinroll->pendingMembers(group))
-        if (std::find_if(members.begin(), members.end(), [&](const Ref<KRRecord>& m) { return m.ptr() == member.ptr(); }) ==
-            members.end())
+        if (std::find_if(members.begin(), members.end(),
+                         [&](const Ref<KRRecord>& m) { return m.ptr() == member.ptr(); }) == members.end())
             members.push_back(member);
     return members;
 }

@@ -89,7 +89,9 @@ public:
     KRPolicy* policy();
 
     // Handle bookkeeping (KRKinroll only).
-    bool hasPendingChanges() const { return !m_pending.empty() || !m_pendingSounds.empty() || m_pendingImages || m_pendingExtras; }
+    bool hasPendingChanges() const {
+        return !m_pending.empty() || !m_pendingSounds.empty() || m_pendingImages || m_pendingExtras;
+    }
     KRImageSet* pendingImages() { return m_pendingImages ? &*m_pendingImages : nullptr; }
     const std::map<KRPropertyID, base::Value>& pendingValues() const { return m_pending; }
     const std::map<int, std::optional<std::string>>& pendingSounds() const { return m_pendingSounds; }
@@ -127,8 +129,8 @@ private:
     KRRecordType m_type;
     KRRecordID m_id = kKRRecordInvalidID;
     KRRecordID m_sourceID = kKRRecordInvalidID;
-    KRKinroll* m_kinroll = nullptr;       // cleared by the handle when it goes
-    base::RefPtr<KRRecord> m_newSource;   // source of a new record
+    KRKinroll* m_kinroll = nullptr;      // cleared by the handle when it goes
+    base::RefPtr<KRRecord> m_newSource;  // source of a new record
     std::optional<kr_detail::ValueMap> m_stored;
     std::optional<kr_detail::ValueMap> m_storedSingles;  // a person's single values, without its multi-values
     std::map<KRPropertyID, base::Value> m_pending;
@@ -169,10 +171,9 @@ int64_t KRRecordGetIntValue(KRRecordRef record, KRPropertyID property);
 [[nodiscard]] base::RefPtr<KRRecord> KRPersonCopySource(KRRecordRef person);
 // Sound slots (kKRPersonRingtoneSoundSlot, ...). Nothing clears.
 [[nodiscard]] std::optional<std::string> KRPersonCopySoundIdentifierForMultiValueIdentifier(KRRecordRef person,
-                                                                                           KRMultiValueIdentifier slot);
+                                                                                            KRMultiValueIdentifier slot);
 bool KRPersonSetSoundIdentifierForMultiValueIdentifier(KRRecordRef person, KRMultiValueIdentifier slot,
-                                                       std::optional<std::string_view> tone,
-                                                       KRErrorOut error = nullptr);
+                                                       std::optional<std::string_view> tone, KRErrorOut error = nullptr);
 
 // Groups.
 [[nodiscard]] base::Ref<KRRecord> KRGroupCreate();

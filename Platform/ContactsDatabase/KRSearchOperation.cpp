@@ -162,7 +162,8 @@ void KRTestSetDirectorySource(KRRecordID sourceID, double latencySeconds, int er
 Ref<KRSearchOperation> KRSearchOperation::init() { return base::adoptRef(new KRSearchOperation); }
 
 Ref<KRSearchPredicate> KRSearchOperation::personPredicateWithNameLike_inGroups_sources_kinroll(
-    std::string_view text, const std::vector<KRRecordRef>& groups, const std::vector<KRRecordRef>& sources, KRKinrollRef) {
+    std::string_view text, const std::vector<KRRecordRef>& groups, const std::vector<KRRecordRef>& sources,
+    KRKinrollRef) {
     Ref<KRSearchPredicate> predicate = base::adoptRef(new KRSearchPredicate);
     predicate->m_text = std::string(text);
     for (KRRecordRef group : groups)
@@ -215,7 +216,8 @@ void KRSearchOperation::main() {
         for (size_t i = 0; i < found.size(); i += kKRSearchBatchSize) {
             if (isCancelled()) break;
             size_t end = std::min(found.size(), i + kKRSearchBatchSize);
-            if (end < found.size()) deliver(std::vector<KRRecordID>(found.begin() + long(i), found.begin() + long(end)), true);
+            if (end < found.size())
+                deliver(std::vector<KRRecordID>(found.begin() + long(i), found.begin() + long(end)), true);
             else {
                 deliver(std::vector<KRRecordID>(found.begin() + long(i), found.end()), false);
                 return;
@@ -252,7 +254,8 @@ void KRSearchOperation::main() {
     std::vector<const kr_detail::SearchRow*> local, directory;
     for (const auto& [id, row] : matches) {
         if (directoryIDs.count(row.sourceID)) directory.push_back(&row);
-        else if (row.listed && (everyone || groupMembers.count(id) || sourceIDs.count(row.sourceID))) local.push_back(&row);
+        else if (row.listed && (everyone || groupMembers.count(id) || sourceIDs.count(row.sourceID)))
+            local.push_back(&row);
     }
     std::sort(local.begin(), local.end(), inListOrder);
     for (auto* row : local) found.push_back(row->key.id);

@@ -50,8 +50,8 @@ private:
 class KRSearchOperationDelegate : public base::Protocol {
 public:
     virtual void searchOperation_didFindMatches_moreComing(KRSearchOperation* operation,
-                                                          const std::vector<base::Ref<KRRecord>>& matches,
-                                                          bool moreComing) = 0;
+                                                           const std::vector<base::Ref<KRRecord>>& matches,
+                                                           bool moreComing) = 0;
 };
 
 class KRSearchOperation final : public base::Operation {

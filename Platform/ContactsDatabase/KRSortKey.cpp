@@ -18,11 +18,11 @@ base::Ref<KRCollator> KRCollator::create(std::string_view localeIdentifier) {
 }
 
 KRCollator::KRCollator(std::string_view localeIdentifier)
-    : m_impl(std::make_unique<Impl>()),
-      m_localeIdentifier(localeIdentifier),
+    : m_impl(std::make_unique<Impl>()), m_localeIdentifier(localeIdentifier),
       m_collation(base::IndexedCollation::collationForLocale(localeIdentifier)) {
     UErrorCode status = U_ZERO_ERROR;
-    m_impl->collator.reset(icu::Collator::createInstance(icu::Locale::createFromName(m_localeIdentifier.c_str()), status));
+    m_impl->collator.reset(
+        icu::Collator::createInstance(icu::Locale::createFromName(m_localeIdentifier.c_str()), status));
     if (U_FAILURE(status)) m_impl->collator.reset();
     for (const std::string& header : sectionHeaders()) m_headerKeys.push_back(sortKey(header));
 }
@@ -78,8 +78,8 @@ KRPersonSortData KRComputePersonSortData(const KRSortNameFields& name, int order
     std::string first = sortablePart(name.firstName, name.firstNamePhonetic, chinese, false);
     std::string middle = sortablePart(name.middleName, name.middleNamePhonetic, chinese, false);
     std::string last = sortablePart(name.lastName, name.lastNamePhonetic, chinese, true);
-    std::vector<const std::string*> parts =
-        ordering == 0 ? std::vector<const std::string*>{&first, &middle, &last} : std::vector<const std::string*>{&last, &first, &middle};
+    std::vector<const std::string*> parts = ordering == 0 ? std::vector<const std::string*>{&first, &middle, &last}
+                                                          : std::vector<const std::string*>{&last, &first, &middle};
     KRPersonSortData data;
     if (name.kind != 1) {
         for (const std::string* part : parts)

@@ -64,10 +64,10 @@ struct KRSortNameFields {
 // What is stored with a person for one sort ordering (0 first name first,
 // otherwise last name first).
 struct KRPersonSortData {
-    std::string sortString;    // the text the person is sorted by
-    std::string sortKey;       // KRCreateSortKey of sortString
-    size_t sectionIndex = 0;   // into the collator's section headers
-    std::string sectionKey;    // KRCreateSortKey of that section's header
+    std::string sortString;   // the text the person is sorted by
+    std::string sortKey;      // KRCreateSortKey of sortString
+    size_t sectionIndex = 0;  // into the collator's section headers
+    std::string sectionKey;   // KRCreateSortKey of that section's header
 };
 
 KRPersonSortData KRComputePersonSortData(const KRSortNameFields& name, int ordering, const KRCollator& collator);

@@ -191,7 +191,10 @@ public:
         }
     }
     sqlite3_stmt* get() const { return m_s; }
-    Statement& bind(int i, int64_t v) { if (m_s) sqlite3_bind_int64(m_s, i, v); return *this; }
+    Statement& bind(int i, int64_t v) {
+        if (m_s) sqlite3_bind_int64(m_s, i, v);
+        return *this;
+    }
     Statement& bindText(int i, const std::string& v) {
         if (m_s) sqlite3_bind_text64(m_s, i, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         return *this;
@@ -226,7 +229,8 @@ public:
     }
     std::string text(int column) const {
         const unsigned char* t = sqlite3_column_text(m_s, column);
-        return t ? std::string(reinterpret_cast<const char*>(t), size_t(sqlite3_column_bytes(m_s, column))) : std::string();
+        return t ? std::string(reinterpret_cast<const char*>(t), size_t(sqlite3_column_bytes(m_s, column)))
+                 : std::string();
     }
 
 private:
@@ -267,11 +271,11 @@ std::unique_ptr<Store> Store::open(const std::string& directory, KRErrorOut erro
     std::string path = (std::filesystem::path(directory) / kFileName).string();
     // A connection is used by one thread at a time (see KRKinroll.h), so
     // SQLite need not lock it on every call.
-    int rc = sqlite3_open_v2(path.c_str(), &store->m_db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+    int rc = sqlite3_open_v2(path.c_str(), &store->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              killPointArmed() ? killPointVFSName() : nullptr);
     if (rc != SQLITE_OK) {
-        kr_detail::fail(error, KRErrorCode::CannotOpen, base::format("the database file cannot be opened (%@)", sqlite3_errstr(rc)));
+        kr_detail::fail(error, KRErrorCode::CannotOpen,
+                        base::format("the database file cannot be opened (%@)", sqlite3_errstr(rc)));
         return nullptr;
     }
     sqlite3_extended_result_codes(store->m_db, 1);
@@ -436,7 +440,8 @@ std::optional<ValueMap> Store::loadValues(KRRecordID id) {
     ValueMap& values = *singles;
     std::map<KRPropertyID, std::pair<KRPropertyType, KRMultiValueIdentifier>> lists;
     {
-        Statement s = statement("SELECT property, property_type, next_identifier FROM multi_value_lists WHERE record_id = ?1");
+        Statement s =
+            statement("SELECT property, property_type, next_identifier FROM multi_value_lists WHERE record_id = ?1");
         s.bind(1, id);
         int rc;
         while ((rc = s.step()) == SQLITE_ROW)
@@ -446,9 +451,9 @@ std::optional<ValueMap> Store::loadValues(KRRecordID id) {
     if (lists.empty()) return singles;
     std::map<KRPropertyID, std::vector<KRMultiValue::Entry>> entries;
     {
-        Statement s = statement(
-            "SELECT property, identifier, label, value_type, value FROM multi_values WHERE record_id = ?1 "
-            "ORDER BY property, position");
+        Statement s =
+            statement("SELECT property, identifier, label, value_type, value FROM multi_values WHERE record_id = ?1 "
+                      "ORDER BY property, position");
         s.bind(1, id);
         int rc;
         while ((rc = s.step()) == SQLITE_ROW) {
@@ -512,9 +517,8 @@ std::vector<PolicyRule> Store::policyRules(KRRecordID sourceID) {
             rules.push_back(std::move(rule));
         }
     }
-    Statement s = statement(
-        "SELECT record_type, property, label, maximum_count FROM policy_labels WHERE source_id = ?1 "
-        "ORDER BY record_type, property, position");
+    Statement s = statement("SELECT record_type, property, label, maximum_count FROM policy_labels WHERE source_id = ?1 "
+                            "ORDER BY record_type, property, position");
     s.bind(1, sourceID);
     while (s.step() == SQLITE_ROW) {
         for (PolicyRule& rule : rules)
@@ -629,12 +633,11 @@ bool Store::removeValue(KRRecordID id, KRPropertyID property, KRErrorOut error) 
     return b.run() || storageError(error, "removing a value");
 }
 
-bool Store::writeValue(KRRecordID id, KRPropertyID property, const base::Value& value, KRErrorOut error,
-                       bool replacing) {
+bool Store::writeValue(KRRecordID id, KRPropertyID property, const base::Value& value, KRErrorOut error, bool replacing) {
     if (replacing && !removeValue(id, property, error)) return false;
     if (auto mv = value.asObjectOf<KRMultiValue>()) {
-        Statement list = statement(
-            "INSERT INTO multi_value_lists (record_id, property, property_type, next_identifier) VALUES (?1, ?2, ?3, ?4)");
+        Statement list = statement("INSERT INTO multi_value_lists (record_id, property, property_type, next_identifier) "
+                                   "VALUES (?1, ?2, ?3, ?4)");
         list.bind(1, id).bind(2, property).bind(3, mv->propertyType()).bind(4, mv->nextIdentifier());
         if (!list.run()) return storageError(error, "writing a value");
         int64_t position = 0;
@@ -642,7 +645,11 @@ bool Store::writeValue(KRRecordID id, KRPropertyID property, const base::Value& 
             Statement s = statement(
                 "INSERT INTO multi_values (record_id, property, position, identifier, label, value_type, value) "
                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-            s.bind(1, id).bind(2, property).bind(3, position++).bind(4, entry.identifier).bindOptionalText(5, entry.label);
+            s.bind(1, id)
+                .bind(2, property)
+                .bind(3, position++)
+                .bind(4, entry.identifier)
+                .bindOptionalText(5, entry.label);
             if (!bindValue(s.get(), 6, 7, entry.value))
                 return fail(error, KRErrorCode::InvalidArgument, "a value of this kind cannot be stored");
             if (!s.run()) return storageError(error, "writing a value");
@@ -651,7 +658,8 @@ bool Store::writeValue(KRRecordID id, KRPropertyID property, const base::Value& 
     }
     Statement s = statement("INSERT INTO record_values (record_id, property, value_type, value) VALUES (?1, ?2, ?3, ?4)");
     s.bind(1, id).bind(2, property);
-    if (!bindValue(s.get(), 3, 4, value)) return fail(error, KRErrorCode::InvalidArgument, "a value of this kind cannot be stored");
+    if (!bindValue(s.get(), 3, 4, value))
+        return fail(error, KRErrorCode::InvalidArgument, "a value of this kind cannot be stored");
     return s.run() || storageError(error, "writing a value");
 }
 
@@ -760,8 +768,8 @@ bool Store::setPersonLink(KRRecordID personID, std::optional<KRRecordID> linkID,
 }
 
 bool Store::deleteUnusedLinks(KRErrorOut error) {
-    Statement s = statement(
-        "DELETE FROM links WHERE NOT EXISTS (SELECT 1 FROM persons WHERE persons.link_id = links.id)");
+    Statement s =
+        statement("DELETE FROM links WHERE NOT EXISTS (SELECT 1 FROM persons WHERE persons.link_id = links.id)");
     return s.run() || storageError(error, "linking people");
 }
 
@@ -774,10 +782,10 @@ std::vector<KRRecordID> Store::peopleWithNameToken(const std::string& token) {
 bool Store::updateListed(KRRecordID personID, bool inSearchableSource, KRErrorOut error) {
     // Listed: not in a directory source, and unlinked or the preferred person
     // for the name of its link set.
-    Statement s = statement(
-        "UPDATE persons SET listed = CASE WHEN ?2 THEN 0 WHEN link_id IS NULL THEN 1 "
-        "WHEN (SELECT preferred_name_person FROM links WHERE links.id = persons.link_id) = persons.id THEN 1 "
-        "ELSE 0 END WHERE id = ?1");
+    Statement s =
+        statement("UPDATE persons SET listed = CASE WHEN ?2 THEN 0 WHEN link_id IS NULL THEN 1 "
+                  "WHEN (SELECT preferred_name_person FROM links WHERE links.id = persons.link_id) = persons.id THEN 1 "
+                  "ELSE 0 END WHERE id = ?1");
     s.bind(1, personID).bind(2, inSearchableSource);
     return s.run() || storageError(error, "writing sort data");
 }
@@ -820,28 +828,26 @@ ListKey listKeyAt(sqlite3_stmt* s) {
 }  // namespace
 
 bool Store::scanList(int ordering, const std::function<void(const ListKey&)>& row) {
-    Statement s = statement(ordering == 0
-                                ? "SELECT first_section, first_sort_key, id FROM persons WHERE listed = 1 "
-                                  "ORDER BY first_section, first_sort_key, id"
-                                : "SELECT last_section, last_sort_key, id FROM persons WHERE listed = 1 "
-                                  "ORDER BY last_section, last_sort_key, id");
+    Statement s = statement(ordering == 0 ? "SELECT first_section, first_sort_key, id FROM persons WHERE listed = 1 "
+                                            "ORDER BY first_section, first_sort_key, id"
+                                          : "SELECT last_section, last_sort_key, id FROM persons WHERE listed = 1 "
+                                            "ORDER BY last_section, last_sort_key, id");
     int rc;
     while ((rc = s.step()) == SQLITE_ROW) row(listKeyAt(s.get()));
     return rc == SQLITE_DONE;
 }
 
 std::vector<ListRow> Store::listRowsFrom(int ordering, const ListKey& from, int64_t limit) {
-    Statement s = statement(ordering == 0
-                                ? "SELECT p.first_section, p.first_sort_key, p.id, r.source_id, "
-                                  "p.link_id, p.first_sort_section, p.last_sort_section FROM persons p "
-                                  "JOIN records r ON r.id = p.id WHERE p.listed = 1 "
-                                  "AND (p.first_section, p.first_sort_key, p.id) >= (?1, ?2, ?3) "
-                                  "ORDER BY p.first_section, p.first_sort_key, p.id LIMIT ?4"
-                                : "SELECT p.last_section, p.last_sort_key, p.id, r.source_id, "
-                                  "p.link_id, p.first_sort_section, p.last_sort_section FROM persons p "
-                                  "JOIN records r ON r.id = p.id WHERE p.listed = 1 "
-                                  "AND (p.last_section, p.last_sort_key, p.id) >= (?1, ?2, ?3) "
-                                  "ORDER BY p.last_section, p.last_sort_key, p.id LIMIT ?4");
+    Statement s = statement(ordering == 0 ? "SELECT p.first_section, p.first_sort_key, p.id, r.source_id, "
+                                            "p.link_id, p.first_sort_section, p.last_sort_section FROM persons p "
+                                            "JOIN records r ON r.id = p.id WHERE p.listed = 1 "
+                                            "AND (p.first_section, p.first_sort_key, p.id) >= (?1, ?2, ?3) "
+                                            "ORDER BY p.first_section, p.first_sort_key, p.id LIMIT ?4"
+                                          : "SELECT p.last_section, p.last_sort_key, p.id, r.source_id, "
+                                            "p.link_id, p.first_sort_section, p.last_sort_section FROM persons p "
+                                            "JOIN records r ON r.id = p.id WHERE p.listed = 1 "
+                                            "AND (p.last_section, p.last_sort_key, p.id) >= (?1, ?2, ?3) "
+                                            "ORDER BY p.last_section, p.last_sort_key, p.id LIMIT ?4");
     s.bind(1, from.section).bindOptionalData(2, from.sortKey).bind(3, from.id).bind(4, limit);
     std::vector<ListRow> rows;
     while (s.step() == SQLITE_ROW) {
@@ -852,21 +858,23 @@ std::vector<ListRow> Store::listRowsFrom(int ordering, const ListKey& from, int6
 }
 
 bool Store::peopleMatchingNamePrefix(const std::string& prefix, int ordering, std::vector<SearchRow>& rows) {
-    Statement s = statement(ordering == 0
-        ? "SELECT DISTINCT p.first_section, p.first_sort_key, p.id, p.listed, r.source_id FROM name_tokens t "
-          "JOIN persons m ON m.id = t.person_id LEFT JOIN links l ON l.id = m.link_id "
-          "JOIN persons p ON p.id = coalesce(l.preferred_name_person, m.id) JOIN records r ON r.id = p.id "
-          "WHERE t.token >= ?1 AND t.token < ?2"
-        : "SELECT DISTINCT p.last_section, p.last_sort_key, p.id, p.listed, r.source_id FROM name_tokens t "
-          "JOIN persons m ON m.id = t.person_id LEFT JOIN links l ON l.id = m.link_id "
-          "JOIN persons p ON p.id = coalesce(l.preferred_name_person, m.id) JOIN records r ON r.id = p.id "
-          "WHERE t.token >= ?1 AND t.token < ?2");
+    Statement s = statement(
+        ordering == 0
+            ? "SELECT DISTINCT p.first_section, p.first_sort_key, p.id, p.listed, r.source_id FROM name_tokens t "
+              "JOIN persons m ON m.id = t.person_id LEFT JOIN links l ON l.id = m.link_id "
+              "JOIN persons p ON p.id = coalesce(l.preferred_name_person, m.id) JOIN records r ON r.id = p.id "
+              "WHERE t.token >= ?1 AND t.token < ?2"
+            : "SELECT DISTINCT p.last_section, p.last_sort_key, p.id, p.listed, r.source_id FROM name_tokens t "
+              "JOIN persons m ON m.id = t.person_id LEFT JOIN links l ON l.id = m.link_id "
+              "JOIN persons p ON p.id = coalesce(l.preferred_name_person, m.id) JOIN records r ON r.id = p.id "
+              "WHERE t.token >= ?1 AND t.token < ?2");
     // Tokens are UTF-8, which never holds the byte 0xFF: the range holds
     // exactly the tokens that start with the prefix.
     s.bindText(1, prefix).bindText(2, prefix + "\xFF");
     int rc;
     while ((rc = s.step()) == SQLITE_ROW)
-        rows.push_back(SearchRow{listKeyAt(s.get()), s.int64(3) != 0, s.isNull(4) ? kKRRecordInvalidID : KRRecordID(s.int64(4))});
+        rows.push_back(
+            SearchRow{listKeyAt(s.get()), s.int64(3) != 0, s.isNull(4) ? kKRRecordInvalidID : KRRecordID(s.int64(4))});
     return rc == SQLITE_DONE;
 }
 
@@ -881,15 +889,14 @@ void Store::setInterruptCheck(std::function<bool()> shouldInterrupt) {
 }
 
 std::optional<ListKey> Store::listKeyOfPreferredPerson(KRRecordID personID, int ordering) {
-    Statement s = statement(ordering == 0
-                                ? "SELECT p.first_section, p.first_sort_key, p.id FROM persons m "
-                                  "LEFT JOIN links l ON l.id = m.link_id "
-                                  "JOIN persons p ON p.id = coalesce(l.preferred_name_person, m.id) "
-                                  "WHERE m.id = ?1 AND p.listed = 1"
-                                : "SELECT p.last_section, p.last_sort_key, p.id FROM persons m "
-                                  "LEFT JOIN links l ON l.id = m.link_id "
-                                  "JOIN persons p ON p.id = coalesce(l.preferred_name_person, m.id) "
-                                  "WHERE m.id = ?1 AND p.listed = 1");
+    Statement s = statement(ordering == 0 ? "SELECT p.first_section, p.first_sort_key, p.id FROM persons m "
+                                            "LEFT JOIN links l ON l.id = m.link_id "
+                                            "JOIN persons p ON p.id = coalesce(l.preferred_name_person, m.id) "
+                                            "WHERE m.id = ?1 AND p.listed = 1"
+                                          : "SELECT p.last_section, p.last_sort_key, p.id FROM persons m "
+                                            "LEFT JOIN links l ON l.id = m.link_id "
+                                            "JOIN persons p ON p.id = coalesce(l.preferred_name_person, m.id) "
+                                            "WHERE m.id = ?1 AND p.listed = 1");
     s.bind(1, personID);
     if (s.step() != SQLITE_ROW) return std::nullopt;
     return listKeyAt(s.get());
@@ -926,10 +933,15 @@ bool Store::writePolicyRule(KRRecordID sourceID, const PolicyRule& rule, KRError
     if (!rule.labels) return true;
     int64_t position = 0;
     for (const auto& [label, count] : *rule.labels) {
-        Statement l = statement(
-            "INSERT INTO policy_labels (source_id, record_type, property, position, label, maximum_count) "
-            "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-        l.bind(1, sourceID).bind(2, rule.recordType).bind(3, rule.property).bind(4, position++).bindText(5, label).bind(6, count);
+        Statement l =
+            statement("INSERT INTO policy_labels (source_id, record_type, property, position, label, maximum_count) "
+                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+        l.bind(1, sourceID)
+            .bind(2, rule.recordType)
+            .bind(3, rule.property)
+            .bind(4, position++)
+            .bindText(5, label)
+            .bind(6, count);
         if (!l.run()) return storageError(error, "writing a policy");
     }
     return true;
@@ -966,11 +978,11 @@ bool Store::writeImages(KRRecordID personID, const std::vector<StoredImage>& ima
         if (!s.run()) return storageError(error, "clearing a person's pictures");
     }
     for (const StoredImage& image : images) {
-        Statement s = statement(
-            "INSERT INTO images (person_id, format, data, crop_x, crop_y, crop_width, crop_height) "
-            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        Statement s = statement("INSERT INTO images (person_id, format, data, crop_x, crop_y, crop_width, crop_height) "
+                                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
         s.bind(1, personID).bind(2, image.format).bindBlob(3, image.data);
-        if (image.crop) s.bind(4, (*image.crop)[0]).bind(5, (*image.crop)[1]).bind(6, (*image.crop)[2]).bind(7, (*image.crop)[3]);
+        if (image.crop)
+            s.bind(4, (*image.crop)[0]).bind(5, (*image.crop)[1]).bind(6, (*image.crop)[2]).bind(7, (*image.crop)[3]);
         if (!s.run()) return storageError(error, "writing a person's picture");
     }
     return true;
@@ -1003,8 +1015,8 @@ std::vector<StoredFavorite> Store::favorites() {
     Statement s = statement("SELECT person_id, property, identifier, type FROM favorites ORDER BY position");
     std::vector<StoredFavorite> entries;
     while (s.step() == SQLITE_ROW)
-        entries.push_back({KRRecordID(s.int64(0)), KRPropertyID(s.int64(1)), KRMultiValueIdentifier(s.int64(2)),
-                           int(s.int64(3))});
+        entries.push_back(
+            {KRRecordID(s.int64(0)), KRPropertyID(s.int64(1)), KRMultiValueIdentifier(s.int64(2)), int(s.int64(3))});
     return entries;
 }
 
@@ -1017,7 +1029,11 @@ bool Store::writeFavorites(const std::vector<StoredFavorite>& entries, KRErrorOu
     for (const StoredFavorite& entry : entries) {
         Statement s = statement(
             "INSERT INTO favorites (position, person_id, property, identifier, type) VALUES (?1, ?2, ?3, ?4, ?5)");
-        s.bind(1, position++).bind(2, entry.personID).bind(3, entry.property).bind(4, entry.identifier).bind(5, entry.type);
+        s.bind(1, position++)
+            .bind(2, entry.personID)
+            .bind(3, entry.property)
+            .bind(4, entry.identifier)
+            .bind(5, entry.type);
         if (!s.run()) return storageError(error, "writing the favourites");
     }
     return true;

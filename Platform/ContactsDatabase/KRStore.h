@@ -79,7 +79,7 @@ struct ListRow {
 };
 
 struct SearchRow {
-    ListKey key;          // of the person standing for the match in lists
+    ListKey key;  // of the person standing for the match in lists
     bool listed;
     KRRecordID sourceID;  // -1 when none
 };

@@ -141,7 +141,8 @@ KRRecordRef KRTestSeedSource(KRKinrollRef kinroll, const KRTestSourceSeed& descr
 bool KRTestSetDefaultSource(KRKinrollRef kinroll, KRRecordRef source) {
     KR_ASSERT(kinroll && source && source->isStored(), "a stored source is needed");
     kr_detail::Store& store = kr_detail::storeOf(*kinroll);
-    bool ok = store.transaction(nullptr, [&] { return store.setDefaultSource(source->recordID(), nullptr) && store.bumpGeneration(nullptr); });
+    bool ok = store.transaction(
+        nullptr, [&] { return store.setDefaultSource(source->recordID(), nullptr) && store.bumpGeneration(nullptr); });
     kinroll->invalidateStoredState();
     return ok;
 }
@@ -154,7 +155,8 @@ bool KRTestSetMe(KRKinrollRef kinroll, KRRecordRef person) {
     return store.transaction(nullptr, [&] { return store.setMe(id, nullptr) && store.bumpGeneration(nullptr); });
 }
 
-KRRecordRef KRTestSeedPerson(KRKinrollRef kinroll, KRRecordRef source, const std::map<KRPropertyID, base::Value>& values) {
+KRRecordRef KRTestSeedPerson(KRKinrollRef kinroll, KRRecordRef source,
+                             const std::map<KRPropertyID, base::Value>& values) {
     KR_ASSERT(!source || source->isStored(), "a stored source is needed");
     return seed(
         kinroll, kKRPersonType,
@@ -171,7 +173,8 @@ bool KRTestSetSourceReadOnly(KRKinrollRef kinroll, KRRecordRef source, bool read
     KR_ASSERT(kinroll && source && source->isStored(), "a stored source is needed");
     kr_detail::Store& store = kr_detail::storeOf(*kinroll);
     bool ok = store.transaction(nullptr, [&] {
-        kr_detail::SourceAttributes attributes = store.sourceAttributes(source->recordID()).value_or(kr_detail::SourceAttributes());
+        kr_detail::SourceAttributes attributes =
+            store.sourceAttributes(source->recordID()).value_or(kr_detail::SourceAttributes());
         attributes.readOnly = readOnly;
         return store.writeSourceAttributes(source->recordID(), attributes, nullptr) && store.bumpGeneration(nullptr);
     });

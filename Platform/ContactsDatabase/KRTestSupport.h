@@ -14,7 +14,16 @@
 #include <vector>
 
 enum class KRTestOperation {
-    Open, AddRecord, RemoveRecord, SetValue, RemoveValue, Save, Link, DeleteLabel, AddMember, SetSound,
+    Open,
+    AddRecord,
+    RemoveRecord,
+    SetValue,
+    RemoveValue,
+    Save,
+    Link,
+    DeleteLabel,
+    AddMember,
+    SetSound,
 };
 
 // The next `count` calls of `operation` fail with KRErrorCode::Injected
@@ -23,7 +32,7 @@ void KRTestFailOperation(KRTestOperation operation, int count = 1);
 void KRTestClearInjectedFailures();
 
 struct KRTestCounters {
-    int saves = 0;              // successful saves, every handle
+    int saves = 0;  // successful saves, every handle
     int failedSaves = 0;
     int localCallbacks = 0;     // local change callbacks delivered
     int externalCallbacks = 0;  // external change callbacks delivered
@@ -45,7 +54,7 @@ void KRTestSetDatabaseHomeDirectory(std::optional<std::string> directory);
 struct KRTestPolicyRule {
     KRRecordType recordType = 0;
     KRPropertyID property = 0;
-    std::optional<int> maximumCount;                                 // nothing: no limit
+    std::optional<int> maximumCount;                                          // nothing: no limit
     std::optional<std::vector<std::pair<std::string, int>>> supportedLabels;  // nothing: any label
 };
 struct KRTestSourceSeed {

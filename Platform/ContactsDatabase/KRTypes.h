@@ -86,12 +86,12 @@ inline constexpr KRAuthorizationStatus kKRAuthorizationStatusAuthorized = 3;
 // Error codes carried by KRError.
 enum class KRErrorCode : int {
     None = 0,
-    CannotOpen = 1,         // directory or file cannot be opened, or a newer schema
-    ReadOnlySource = 2,     // the record's source does not accept changes
-    WrongDatabase = 3,      // the record belongs to another database
-    InvalidArgument = 4,    // wrong value type, unknown property, missing record
-    StorageFailure = 5,     // SQLite refused the operation; nothing was written
-    Injected = 6,           // failure injected by a test
+    CannotOpen = 1,       // directory or file cannot be opened, or a newer schema
+    ReadOnlySource = 2,   // the record's source does not accept changes
+    WrongDatabase = 3,    // the record belongs to another database
+    InvalidArgument = 4,  // wrong value type, unknown property, missing record
+    StorageFailure = 5,   // SQLite refused the operation; nothing was written
+    Injected = 6,         // failure injected by a test
     NotAuthorized = 7,
 };
 

@@ -142,7 +142,8 @@ bool convertToUTF8(std::string_view bytes, const char* charset, std::string& out
     return true;
 }
 
-std::string_view decodeText(std::string_view bytes, bool quotedPrintable, std::string_view charset, std::string& scratch) {
+std::string_view decodeText(std::string_view bytes, bool quotedPrintable, std::string_view charset,
+                            std::string& scratch) {
     if (quotedPrintable) {
         quotedPrintableDecode(bytes, scratch);
         bytes = scratch;
@@ -170,7 +171,8 @@ std::string upperASCII(std::string_view text) {
     return out;
 }
 
-void normalizeKeptProperty(std::string_view parameters, std::string_view value, std::string& outParameters, std::string& outValue) {
+void normalizeKeptProperty(std::string_view parameters, std::string_view value, std::string& outParameters,
+                           std::string& outValue) {
     outParameters.clear();
     outValue.clear();
     std::string charset;
@@ -230,7 +232,8 @@ void normalizeKeptProperty(std::string_view parameters, std::string_view value, 
 
 void appendKeptParameters(std::string_view parameters, bool legacy, std::string& out) {
     forEachParameter(parameters, [&](std::string_view text) {
-        if (legacy && text.size() > 5 && equalsNoCase(text.substr(0, 5), "TYPE=") && text.find('"') == std::string_view::npos) {
+        if (legacy && text.size() > 5 && equalsNoCase(text.substr(0, 5), "TYPE=") &&
+            text.find('"') == std::string_view::npos) {
             std::string_view list = text.substr(5);
             while (true) {
                 size_t comma = list.find(',');

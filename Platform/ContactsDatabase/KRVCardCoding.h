@@ -87,7 +87,8 @@ template <typename F> void forEachParameter(std::string_view parameters, F&& f) 
 // for bare values, no CHARSET, no transfer encoding but ENCODING=b). The
 // reader keeps properties so; the writer brings to it those that earlier
 // versions kept as they stood.
-void normalizeKeptProperty(std::string_view parameters, std::string_view value, std::string& outParameters, std::string& outValue);
+void normalizeKeptProperty(std::string_view parameters, std::string_view value, std::string& outParameters,
+                           std::string& outValue);
 // Appends kept parameters (in the kept form), each led by ";", as the
 // version writes them: vCard 3.0 as they are, vCard 2.1 (`legacy`) with bare
 // TYPE values and ENCODING=BASE64.

@@ -87,11 +87,14 @@ KRVCardFields KRVCardFieldsFromPerson(KRRecordRef person) {
         base::RefPtr<KRMultiValue> values = KRRecordCopyValueUnfiltered(person, f.property).asObjectOf<KRMultiValue>();
         if (!values) continue;
         for (KRIndex i = 0; i < KRMultiValueGetCount(values.get()); ++i)
-            (fields.*f.field).push_back({KRMultiValueCopyLabelAtIndex(values.get(), i), KRMultiValueCopyValueAtIndex(values.get(), i)});
+            (fields.*f.field)
+                .push_back(
+                    {KRMultiValueCopyLabelAtIndex(values.get(), i), KRMultiValueCopyValueAtIndex(values.get(), i)});
     }
     if (std::optional<base::Data> photo = KRPersonCopyImageData(person)) fields.photo = std::move(*photo);
     for (const std::string& line : person->vCardExtras())
-        if (std::optional<KRVCardUnknownProperty> p = decodeUnknown(line)) fields.unknownProperties.push_back(std::move(*p));
+        if (std::optional<KRVCardUnknownProperty> p = decodeUnknown(line))
+            fields.unknownProperties.push_back(std::move(*p));
     return fields;
 }
 
@@ -99,7 +102,8 @@ bool KRPersonSetVCardFields(KRRecordRef person, const KRVCardFields& fields) {
     bool ok = true;
     for (const StringField& f : kStringFields)
         if (!(fields.*f.field).empty()) ok &= KRRecordSetValue(person, f.property, base::Value(fields.*f.field));
-    if (fields.kind != kKRPersonKindPerson) ok &= KRRecordSetValue(person, kKRPersonKindProperty, base::Value(fields.kind));
+    if (fields.kind != kKRPersonKindPerson)
+        ok &= KRRecordSetValue(person, kKRPersonKindProperty, base::Value(fields.kind));
     if (fields.birthday) ok &= KRRecordSetValue(person, kKRPersonBirthdayProperty, base::Value(*fields.birthday));
     for (const MultiField& f : kMultiFields) {
         const std::vector<KRVCardLabeledValue>& entries = fields.*f.field;

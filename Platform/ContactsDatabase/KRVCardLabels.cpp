@@ -6,9 +6,9 @@ namespace kr_vcard {
 
 uint32_t typeBitOf(std::string_view type) {
     static constexpr std::pair<std::string_view, uint32_t> kBits[] = {
-        {"HOME", kTypeHome},   {"WORK", kTypeWork},   {"OTHER", kTypeOther},         {"FAX", kTypeFax},
-        {"CELL", kTypeCell},   {"MOBILE", kTypeMobile}, {"MAIN", kTypeMain},         {"PAGER", kTypePager},
-        {"CAR", kTypeCar},     {"RADIO", kTypeRadio}, {"ASSISTANT", kTypeAssistant}, {"HOMEPAGE", kTypeHomePage},
+        {"HOME", kTypeHome}, {"WORK", kTypeWork},     {"OTHER", kTypeOther},         {"FAX", kTypeFax},
+        {"CELL", kTypeCell}, {"MOBILE", kTypeMobile}, {"MAIN", kTypeMain},           {"PAGER", kTypePager},
+        {"CAR", kTypeCar},   {"RADIO", kTypeRadio},   {"ASSISTANT", kTypeAssistant}, {"HOMEPAGE", kTypeHomePage},
     };
     for (const auto& [name, bit] : kBits)
         if (equalsNoCase(type, name)) return bit;

@@ -61,8 +61,8 @@ struct Property {
 };
 
 // Inlined where called: the reader calls both for every line.
-[[gnu::always_inline]] inline bool parseContentLine(std::string_view line, Property& property, std::vector<Parameter>& parameters,
-                                                    CardStorage& storage);
+[[gnu::always_inline]] inline bool parseContentLine(std::string_view line, Property& property,
+                                                    std::vector<Parameter>& parameters, CardStorage& storage);
 
 // BEGIN:VCARD or END:VCARD in any case; `prefix` is "BEGIN:" or "END:".
 [[gnu::always_inline]] inline bool isCardLine(std::string_view line, std::string_view prefix) {
@@ -109,14 +109,16 @@ public:
         Encoding encoding = Encoding::Unknown;
         HeadScan scan;
         auto headEncoding = [&] {
-            if (encoding == Encoding::Unknown && scan.findEnd(line)) encoding = encodingOfHead(line.substr(0, scan.end + 1));
+            if (encoding == Encoding::Unknown && scan.findEnd(line))
+                encoding = encodingOfHead(line.substr(0, scan.end + 1));
             return encoding;
         };
         while (m_position < m_text.size()) {
             size_t save = m_position;
             std::string_view following;
             physicalLine(following);
-            if (!line.empty() && line.back() == '=' && headEncoding() == Encoding::QuotedPrintable && !isCardLine(following, "END:")) {
+            if (!line.empty() && line.back() == '=' && headEncoding() == Encoding::QuotedPrintable &&
+                !isCardLine(following, "END:")) {
                 // A soft line break of quoted-printable text (vCard 2.1);
                 // one before the card's end ends the value.
                 append("\n");
@@ -159,7 +161,8 @@ private:
             for (const Parameter& parameter : m_headParameters) {
                 if (!equalsNoCase(parameter.name, "ENCODING")) continue;
                 if (equalsNoCase(parameter.value, "QUOTED-PRINTABLE")) encoding = Encoding::QuotedPrintable;
-                else if (equalsNoCase(parameter.value, "B") || equalsNoCase(parameter.value, "BASE64")) encoding = Encoding::Base64;
+                else if (equalsNoCase(parameter.value, "B") || equalsNoCase(parameter.value, "BASE64"))
+                    encoding = Encoding::Base64;
                 break;
             }
         }
@@ -168,7 +171,8 @@ private:
     }
     static bool isBase64Line(std::string_view s) {
         return std::all_of(s.begin(), s.end(), [](char c) {
-            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+                   c == '=';
         });
     }
     // Ends at a line feed, a carriage return or carriage returns and a line
@@ -219,7 +223,8 @@ bool isNameCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <
 
 // Splits a content line into group, name, parameters (appended to
 // `parameters`) and value. False for a line that is not one.
-inline bool parseContentLine(std::string_view line, Property& property, std::vector<Parameter>& parameters, CardStorage& storage) {
+inline bool parseContentLine(std::string_view line, Property& property, std::vector<Parameter>& parameters,
+                             CardStorage& storage) {
     size_t i = 0, n = line.size();
     while (i < n && line[i] != ';' && line[i] != ':') ++i;
     if (i == n) return false;
@@ -273,7 +278,8 @@ inline bool parseContentLine(std::string_view line, Property& property, std::vec
     }
     property.firstParameter = uint32_t(firstParameter);
     property.parameterCount = uint32_t(parameters.size() - firstParameter);
-    property.rawParameters = parametersStart < i ? line.substr(parametersStart + 1, i - parametersStart - 1) : std::string_view();
+    property.rawParameters =
+        parametersStart < i ? line.substr(parametersStart + 1, i - parametersStart - 1) : std::string_view();
     property.value = line.substr(i + 1);
     return true;
 }
@@ -326,17 +332,48 @@ std::optional<base::Date> parseDate(std::string_view text) {
 }
 
 const std::map<std::string, std::string, std::less<>>& imServiceForProperty() {
-    static const std::map<std::string, std::string, std::less<>> map = {
-        {"X-AIM", "AIM"}, {"X-JABBER", "Jabber"}, {"X-MSN", "MSN"}, {"X-YAHOO", "Yahoo"}, {"X-ICQ", "ICQ"},
-        {"X-SKYPE", "Skype"}, {"X-SKYPE-USERNAME", "Skype"}, {"X-QQ", "QQ"}, {"X-GADUGADU", "GaduGadu"},
-        {"X-GOOGLE-TALK", "GoogleTalk"}, {"X-GTALK", "GoogleTalk"}};
+    static const std::map<std::string, std::string, std::less<>> map = {{"X-AIM", "AIM"},
+                                                                        {"X-JABBER", "Jabber"},
+                                                                        {"X-MSN", "MSN"},
+                                                                        {"X-YAHOO", "Yahoo"},
+                                                                        {"X-ICQ", "ICQ"},
+                                                                        {"X-SKYPE", "Skype"},
+                                                                        {"X-SKYPE-USERNAME", "Skype"},
+                                                                        {"X-QQ", "QQ"},
+                                                                        {"X-GADUGADU", "GaduGadu"},
+                                                                        {"X-GOOGLE-TALK", "GoogleTalk"},
+                                                                        {"X-GTALK", "GoogleTalk"}};
     return map;
 }
 
 enum class Name {
-    Skipped, Label, CountryCode, N, FN, Nickname, FirstNamePhonetic, MiddleNamePhonetic, LastNamePhonetic, Org, Title, Note,
-    ShowAs, Kind, Birthday, Tel, Email, URL, Address, Date, Anniversary, RelatedNames, Related, InstantMessage,
-    SocialProfile, Photo, Other
+    Skipped,
+    Label,
+    CountryCode,
+    N,
+    FN,
+    Nickname,
+    FirstNamePhonetic,
+    MiddleNamePhonetic,
+    LastNamePhonetic,
+    Org,
+    Title,
+    Note,
+    ShowAs,
+    Kind,
+    Birthday,
+    Tel,
+    Email,
+    URL,
+    Address,
+    Date,
+    Anniversary,
+    RelatedNames,
+    Related,
+    InstantMessage,
+    SocialProfile,
+    Photo,
+    Other
 };
 
 // By length first: a name is compared with the few of its length only.
@@ -348,20 +385,40 @@ Name nameOf(std::string_view name) {
     static constexpr Entry kNames[] = {
         {"N", Name::N},
         {"FN", Name::FN},
-        {"END", Name::Skipped}, {"TEL", Name::Tel}, {"ORG", Name::Org}, {"URL", Name::URL}, {"ADR", Name::Address},
-        {"NOTE", Name::Note}, {"KIND", Name::Kind}, {"BDAY", Name::Birthday}, {"IMPP", Name::InstantMessage},
+        {"END", Name::Skipped},
+        {"TEL", Name::Tel},
+        {"ORG", Name::Org},
+        {"URL", Name::URL},
+        {"ADR", Name::Address},
+        {"NOTE", Name::Note},
+        {"KIND", Name::Kind},
+        {"BDAY", Name::Birthday},
+        {"IMPP", Name::InstantMessage},
         {"X-QQ", Name::InstantMessage},
-        {"BEGIN", Name::Skipped}, {"TITLE", Name::Title}, {"EMAIL", Name::Email}, {"PHOTO", Name::Photo},
-        {"X-AIM", Name::InstantMessage}, {"X-MSN", Name::InstantMessage}, {"X-ICQ", Name::InstantMessage},
-        {"VERSION", Name::Skipped}, {"RELATED", Name::Related}, {"X-ABADR", Name::CountryCode},
-        {"X-YAHOO", Name::InstantMessage}, {"X-SKYPE", Name::InstantMessage}, {"X-GTALK", Name::InstantMessage},
-        {"NICKNAME", Name::Nickname}, {"X-ABDATE", Name::Date}, {"X-JABBER", Name::InstantMessage},
+        {"BEGIN", Name::Skipped},
+        {"TITLE", Name::Title},
+        {"EMAIL", Name::Email},
+        {"PHOTO", Name::Photo},
+        {"X-AIM", Name::InstantMessage},
+        {"X-MSN", Name::InstantMessage},
+        {"X-ICQ", Name::InstantMessage},
+        {"VERSION", Name::Skipped},
+        {"RELATED", Name::Related},
+        {"X-ABADR", Name::CountryCode},
+        {"X-YAHOO", Name::InstantMessage},
+        {"X-SKYPE", Name::InstantMessage},
+        {"X-GTALK", Name::InstantMessage},
+        {"NICKNAME", Name::Nickname},
+        {"X-ABDATE", Name::Date},
+        {"X-JABBER", Name::InstantMessage},
         {"X-ABLABEL", Name::Label},
-        {"X-ABSHOWAS", Name::ShowAs}, {"X-GADUGADU", Name::InstantMessage},
+        {"X-ABSHOWAS", Name::ShowAs},
+        {"X-GADUGADU", Name::InstantMessage},
         {"ANNIVERSARY", Name::Anniversary},
         {"X-GOOGLE-TALK", Name::InstantMessage},
         {"X-SOCIALPROFILE", Name::SocialProfile},
-        {"X-SKYPE-USERNAME", Name::InstantMessage}, {"X-ABRELATEDNAMES", Name::RelatedNames},
+        {"X-SKYPE-USERNAME", Name::InstantMessage},
+        {"X-ABRELATEDNAMES", Name::RelatedNames},
         {"X-PHONETIC-LAST-NAME", Name::LastNamePhonetic},
         {"X-PHONETIC-FIRST-NAME", Name::FirstNamePhonetic},
         {"X-PHONETIC-MIDDLE-NAME", Name::MiddleNamePhonetic},
@@ -427,135 +484,109 @@ public:
             Property& p = properties[index];
             Name name = m_names[index];
             switch (name) {
-                case Name::N: case Name::Nickname: case Name::FirstNamePhonetic: case Name::MiddleNamePhonetic:
-                case Name::LastNamePhonetic: case Name::Org: case Name::Title: case Name::Note:
-                    if (std::exchange(taken[size_t(name)], true)) name = Name::Other;
-                    break;
-                case Name::Birthday: case Name::Photo:  // taken once read
-                    if (taken[size_t(name)]) name = Name::Other;
-                    break;
-                default:
-                    break;
+            case Name::N:
+            case Name::Nickname:
+            case Name::FirstNamePhonetic:
+            case Name::MiddleNamePhonetic:
+            case Name::LastNamePhonetic:
+            case Name::Org:
+            case Name::Title:
+            case Name::Note:
+                if (std::exchange(taken[size_t(name)], true)) name = Name::Other;
+                break;
+            case Name::Birthday:
+            case Name::Photo:  // taken once read
+                if (taken[size_t(name)]) name = Name::Other;
+                break;
+            default: break;
             }
             switch (name) {
-                case Name::Skipped:
-                    break;
-                case Name::Label:
-                case Name::CountryCode:
-                    if (p.group.empty()) keepUnknown(p);
-                    break;
-                case Name::N: {
-                    components(p);
-                    m_components.resize(5);
-                    m_fields->lastName = std::move(m_components[0]);
-                    m_fields->firstName = std::move(m_components[1]);
-                    m_fields->middleName = std::move(m_components[2]);
-                    m_fields->prefix = std::move(m_components[3]);
-                    m_fields->suffix = std::move(m_components[4]);
-                    haveName = !m_fields->lastName.empty() || !m_fields->firstName.empty() || !m_fields->middleName.empty() ||
-                               !m_fields->prefix.empty() || !m_fields->suffix.empty();
-                    break;
-                }
-                case Name::FN:
-                    formattedName = textValue(p);
-                    break;
-                case Name::Nickname:
-                    m_fields->nickname = textValue(p);
-                    break;
-                case Name::FirstNamePhonetic:
-                    m_fields->firstNamePhonetic = textValue(p);
-                    break;
-                case Name::MiddleNamePhonetic:
-                    m_fields->middleNamePhonetic = textValue(p);
-                    break;
-                case Name::LastNamePhonetic:
-                    m_fields->lastNamePhonetic = textValue(p);
-                    break;
-                case Name::Org: {
-                    components(p);
-                    m_components.resize(std::max<size_t>(m_components.size(), 1));
-                    m_fields->organization = std::move(m_components[0]);
-                    std::string department;
-                    for (size_t i = 1; i < m_components.size(); ++i)
-                        if (!m_components[i].empty()) department += (department.empty() ? "" : ", ") + m_components[i];
-                    m_fields->department = std::move(department);
-                    break;
-                }
-                case Name::Title:
-                    m_fields->jobTitle = textValue(p);
-                    break;
-                case Name::Note:
-                    m_fields->note = textValue(p);
-                    break;
-                case Name::ShowAs:
-                    m_fields->kind = upperASCII(textValue(p)) == "COMPANY" ? 1 : 0;
-                    break;
-                case Name::Kind: {
-                    std::string kind = upperASCII(textValue(p));
-                    if (kind == "ORG" || kind == "ORGANIZATION") m_fields->kind = 1;
-                    else if (kind != "INDIVIDUAL") keepUnknown(p);
-                    break;
-                }
-                case Name::Birthday:
-                    if (auto date = parseDate(textValue(p))) m_fields->birthday = date;
-                    else keepUnknown(p);
-                    taken[size_t(Name::Birthday)] = m_fields->birthday.has_value();
-                    break;
-                case Name::Tel:
-                    add(m_fields->phones, p, LabelKind::Phone, textValue(p));
-                    break;
-                case Name::Email:
-                    add(m_fields->emails, p, LabelKind::Email, textValue(p));
-                    break;
-                case Name::URL:
-                    add(m_fields->urls, p, LabelKind::URL, textValue(p));
-                    break;
-                case Name::Address:
-                    addAddress(p);
-                    break;
-                case Name::Date:
-                case Name::Anniversary: {
-                    auto date = parseDate(textValue(p));
-                    if (!date) {
-                        keepUnknown(p);
-                        break;
-                    }
-                    std::optional<std::string> label = labelOf(p, LabelKind::Generic);
-                    if (p.name == "ANNIVERSARY" && !label) label = "_$!<Anniversary>!$_";
-                    m_fields->dates.push_back({std::move(label), *date});
-                    break;
-                }
-                case Name::RelatedNames:
-                    add(m_fields->relatedNames, p, LabelKind::Generic, textValue(p));
-                    break;
-                case Name::Related: {
-                    if (!parameter(p, "VALUE")) {
-                        keepUnknown(p);  // a URI: no field holds it
-                        break;
-                    }
-                    std::optional<std::string> label = labelOf(p, LabelKind::Generic);
-                    std::string type = firstType(p);
-                    if (!label && !type.empty()) {
-                        std::transform(type.begin(), type.end(), type.begin(), [](char c) { return char(std::tolower(uint8_t(c))); });
-                        type[0] = char(std::toupper(uint8_t(type[0])));
-                        label = "_$!<" + type + ">!$_";
-                    }
-                    m_fields->relatedNames.push_back({std::move(label), textValue(p)});
-                    break;
-                }
-                case Name::InstantMessage:
-                    addInstantMessage(p);
-                    break;
-                case Name::SocialProfile:
-                    addSocialProfile(p);
-                    break;
-                case Name::Photo:
-                    if (readPhoto(p)) taken[size_t(Name::Photo)] = true;
-                    else keepUnknown(p);
-                    break;
-                case Name::Other:
+            case Name::Skipped: break;
+            case Name::Label:
+            case Name::CountryCode:
+                if (p.group.empty()) keepUnknown(p);
+                break;
+            case Name::N: {
+                components(p);
+                m_components.resize(5);
+                m_fields->lastName = std::move(m_components[0]);
+                m_fields->firstName = std::move(m_components[1]);
+                m_fields->middleName = std::move(m_components[2]);
+                m_fields->prefix = std::move(m_components[3]);
+                m_fields->suffix = std::move(m_components[4]);
+                haveName = !m_fields->lastName.empty() || !m_fields->firstName.empty() || !m_fields->middleName.empty() ||
+                           !m_fields->prefix.empty() || !m_fields->suffix.empty();
+                break;
+            }
+            case Name::FN: formattedName = textValue(p); break;
+            case Name::Nickname: m_fields->nickname = textValue(p); break;
+            case Name::FirstNamePhonetic: m_fields->firstNamePhonetic = textValue(p); break;
+            case Name::MiddleNamePhonetic: m_fields->middleNamePhonetic = textValue(p); break;
+            case Name::LastNamePhonetic: m_fields->lastNamePhonetic = textValue(p); break;
+            case Name::Org: {
+                components(p);
+                m_components.resize(std::max<size_t>(m_components.size(), 1));
+                m_fields->organization = std::move(m_components[0]);
+                std::string department;
+                for (size_t i = 1; i < m_components.size(); ++i)
+                    if (!m_components[i].empty()) department += (department.empty() ? "" : ", ") + m_components[i];
+                m_fields->department = std::move(department);
+                break;
+            }
+            case Name::Title: m_fields->jobTitle = textValue(p); break;
+            case Name::Note: m_fields->note = textValue(p); break;
+            case Name::ShowAs: m_fields->kind = upperASCII(textValue(p)) == "COMPANY" ? 1 : 0; break;
+            case Name::Kind: {
+                std::string kind = upperASCII(textValue(p));
+                if (kind == "ORG" || kind == "ORGANIZATION") m_fields->kind = 1;
+                else if (kind != "INDIVIDUAL") keepUnknown(p);
+                break;
+            }
+            case Name::Birthday:
+                if (auto date = parseDate(textValue(p))) m_fields->birthday = date;
+                else keepUnknown(p);
+                taken[size_t(Name::Birthday)] = m_fields->birthday.has_value();
+                break;
+            case Name::Tel: add(m_fields->phones, p, LabelKind::Phone, textValue(p)); break;
+            case Name::Email: add(m_fields->emails, p, LabelKind::Email, textValue(p)); break;
+            case Name::URL: add(m_fields->urls, p, LabelKind::URL, textValue(p)); break;
+            case Name::Address: addAddress(p); break;
+            case Name::Date:
+            case Name::Anniversary: {
+                auto date = parseDate(textValue(p));
+                if (!date) {
                     keepUnknown(p);
                     break;
+                }
+                std::optional<std::string> label = labelOf(p, LabelKind::Generic);
+                if (p.name == "ANNIVERSARY" && !label) label = "_$!<Anniversary>!$_";
+                m_fields->dates.push_back({std::move(label), *date});
+                break;
+            }
+            case Name::RelatedNames: add(m_fields->relatedNames, p, LabelKind::Generic, textValue(p)); break;
+            case Name::Related: {
+                if (!parameter(p, "VALUE")) {
+                    keepUnknown(p);  // a URI: no field holds it
+                    break;
+                }
+                std::optional<std::string> label = labelOf(p, LabelKind::Generic);
+                std::string type = firstType(p);
+                if (!label && !type.empty()) {
+                    std::transform(type.begin(), type.end(), type.begin(),
+                                   [](char c) { return char(std::tolower(uint8_t(c))); });
+                    type[0] = char(std::toupper(uint8_t(type[0])));
+                    label = "_$!<" + type + ">!$_";
+                }
+                m_fields->relatedNames.push_back({std::move(label), textValue(p)});
+                break;
+            }
+            case Name::InstantMessage: addInstantMessage(p); break;
+            case Name::SocialProfile: addSocialProfile(p); break;
+            case Name::Photo:
+                if (readPhoto(p)) taken[size_t(Name::Photo)] = true;
+                else keepUnknown(p);
+                break;
+            case Name::Other: keepUnknown(p); break;
             }
         }
         // A card without a name shows its organisation as its formatted name,
@@ -629,7 +660,8 @@ private:
     // undone. A view of the property or of m_decoded.
     std::string_view decodedBytes(const Property& p) {
         const Parameter* charset = parameter(p, "CHARSET");
-        return decodeText(p.value, isEncoded(p, "QUOTED-PRINTABLE"), charset ? charset->value : std::string_view(), m_decoded);
+        return decodeText(p.value, isEncoded(p, "QUOTED-PRINTABLE"), charset ? charset->value : std::string_view(),
+                          m_decoded);
     }
     std::string textValue(const Property& p) { return unescape(decodedBytes(p)); }
     // Components split at unescaped semicolons, each unescaped, into m_components.
@@ -668,8 +700,8 @@ private:
         // A copy of a dictionary of every key is one allocation, where
         // setting the keys one by one grows it several times; the keys the
         // card has no value for are dropped after.
-        static const base::Dictionary kAllKeys{{"Street", {}}, {"City", {}}, {"State", {}}, {"ZIP", {}}, {"Country", {}},
-                                               {"CountryCode", {}}};
+        static const base::Dictionary kAllKeys{{"Street", {}}, {"City", {}},    {"State", {}},
+                                               {"ZIP", {}},    {"Country", {}}, {"CountryCode", {}}};
         base::Dictionary address = kAllKeys;
         auto fill = [&](std::string_view key, std::string&& value) {
             if (value.empty()) address.remove(key);
@@ -691,13 +723,15 @@ private:
             service = byName->second;
         } else {
             scheme = schemeOfAddress(text);
-            std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](char c) { return char(std::tolower(uint8_t(c))); });
+            std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                           [](char c) { return char(std::tolower(uint8_t(c))); });
             service = serviceForScheme(scheme);
         }
         if (const Parameter* type = parameter(p, "X-SERVICE-TYPE")) service = type->value;
         // The scheme the service is written with is dropped; any other stays
         // part of the address.
-        std::string username = !scheme.empty() && scheme == schemeForService(service) ? text.substr(scheme.size() + 1) : std::move(text);
+        std::string username =
+            !scheme.empty() && scheme == schemeForService(service) ? text.substr(scheme.size() + 1) : std::move(text);
         static const base::Dictionary kAllKeys{{"username", {}}, {"service", {}}};
         base::Dictionary im = kAllKeys;
         *im.find("username") = std::move(username);
@@ -712,12 +746,14 @@ private:
         for (const Parameter& parameter : parameters(p)) {
             if (equalsNoCase(parameter.name, "X-USER")) profile.set("username", std::string(parameter.value));
             else if (equalsNoCase(parameter.name, "X-USERID")) profile.set("identifier", std::string(parameter.value));
-            else if (equalsNoCase(parameter.name, "X-DISPLAYNAME")) profile.set("displayname", std::string(parameter.value));
+            else if (equalsNoCase(parameter.name, "X-DISPLAYNAME"))
+                profile.set("displayname", std::string(parameter.value));
         }
         for (const Parameter& parameter : parameters(p)) {
             if (!equalsNoCase(parameter.name, "TYPE")) continue;
             std::string_view t = parameter.value;
-            if (!equalsNoCase(t, "HOME") && !equalsNoCase(t, "WORK") && !equalsNoCase(t, "OTHER") && !equalsNoCase(t, "PREF")) {
+            if (!equalsNoCase(t, "HOME") && !equalsNoCase(t, "WORK") && !equalsNoCase(t, "OTHER") &&
+                !equalsNoCase(t, "PREF")) {
                 profile.set("service", std::string(parameter.value));
                 break;
             }

@@ -17,8 +17,8 @@
 
 class KRVCardParser : public base::Object {
 public:
-    static constexpr size_t kMaximumDataSize = 256u << 20;     // the whole data
-    static constexpr size_t kMaximumLineSize = 16u << 20;      // one unfolded property
+    static constexpr size_t kMaximumDataSize = 256u << 20;  // the whole data
+    static constexpr size_t kMaximumLineSize = 16u << 20;   // one unfolded property
     static constexpr size_t kMaximumPropertiesPerCard = 10000;
 
     // Nothing (and `error` set when given) when the data is too large or holds

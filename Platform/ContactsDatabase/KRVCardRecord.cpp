@@ -110,7 +110,8 @@ public:
             end();
         }
         for (const auto& v : f.phones) labeled("TEL", LabelKind::Phone, v, {}, [&] { escape(stringOf(v.value)); });
-        for (const auto& v : f.emails) labeled("EMAIL", LabelKind::Email, v, "INTERNET", [&] { escape(stringOf(v.value)); });
+        for (const auto& v : f.emails)
+            labeled("EMAIL", LabelKind::Email, v, "INTERNET", [&] { escape(stringOf(v.value)); });
         for (const auto& v : f.addresses) address(v);
         for (const auto& v : f.urls) labeled("URL", LabelKind::URL, v, {}, [&] { escape(stringOf(v.value)); });
         for (const auto& v : f.dates)
@@ -193,12 +194,20 @@ private:
     // A day of the years 1 to 9999 (1604: no year).
     void date(int y, int m, int d) {
         if (y == 1604) {
-            const char digits[] = {'-', '-', char('0' + m / 10), char('0' + m % 10), char('0' + d / 10), char('0' + d % 10)};
+            const char digits[] = {
+                '-', '-', char('0' + m / 10), char('0' + m % 10), char('0' + d / 10), char('0' + d % 10)};
             put(std::string_view(digits, sizeof digits));
             return;
         }
-        const char digits[] = {char('0' + y / 1000), char('0' + y / 100 % 10), char('0' + y / 10 % 10), char('0' + y % 10), '-',
-                               char('0' + m / 10),   char('0' + m % 10),       '-',                     char('0' + d / 10),
+        const char digits[] = {char('0' + y / 1000),
+                               char('0' + y / 100 % 10),
+                               char('0' + y / 10 % 10),
+                               char('0' + y % 10),
+                               '-',
+                               char('0' + m / 10),
+                               char('0' + m % 10),
+                               '-',
+                               char('0' + d / 10),
                                char('0' + d % 10)};
         put(std::string_view(digits, sizeof digits));
     }
@@ -253,7 +262,8 @@ private:
             return;
         }
         std::string_view value = written(m_valueStart);
-        bool needsEncoding = std::any_of(value.begin(), value.end(), [](char c) { return uint8_t(c) >= 0x80 || c == '\n'; });
+        bool needsEncoding =
+            std::any_of(value.begin(), value.end(), [](char c) { return uint8_t(c) >= 0x80 || c == '\n'; });
         if (needsEncoding) {
             m_value.clear();
             for (char c : value) {
@@ -291,7 +301,8 @@ private:
     // A value with its label: as TYPE values when the label has them, else in
     // a group of its own with the label beside it.
     template <typename WriteValue>
-    void labeled(std::string_view name, LabelKind kind, const KRVCardLabeledValue& v, std::string_view firstType, WriteValue&& writeValue) {
+    void labeled(std::string_view name, LabelKind kind, const KRVCardLabeledValue& v, std::string_view firstType,
+                 WriteValue&& writeValue) {
         Types labelTypes = v.label ? typesForLabel(kind, *v.label) : Types();
         if (!v.label || !labelTypes.empty()) {
             begin("", name, firstType, labelTypes);
@@ -311,17 +322,18 @@ private:
         const base::Dictionary* a = v.value.asDictionary();
         if (!a) return;
         // One pass over the entries: the keys differ in length.
-        const base::Value *street = nullptr, *city = nullptr, *state = nullptr, *zip = nullptr, *country = nullptr, *countryCode = nullptr;
+        const base::Value *street = nullptr, *city = nullptr, *state = nullptr, *zip = nullptr, *country = nullptr,
+                          *countryCode = nullptr;
         for (const auto& [key, value] : *a) {
             const base::Value** slot = nullptr;
             switch (key.size()) {
-                case 6: slot = key == "Street" ? &street : nullptr; break;
-                case 4: slot = key == "City" ? &city : nullptr; break;
-                case 5: slot = key == "State" ? &state : nullptr; break;
-                case 3: slot = key == "ZIP" ? &zip : nullptr; break;
-                case 7: slot = key == "Country" ? &country : nullptr; break;
-                case 11: slot = key == "CountryCode" ? &countryCode : nullptr; break;
-                default: break;
+            case 6: slot = key == "Street" ? &street : nullptr; break;
+            case 4: slot = key == "City" ? &city : nullptr; break;
+            case 5: slot = key == "State" ? &state : nullptr; break;
+            case 3: slot = key == "ZIP" ? &zip : nullptr; break;
+            case 7: slot = key == "Country" ? &country : nullptr; break;
+            case 11: slot = key == "CountryCode" ? &countryCode : nullptr; break;
+            default: break;
             }
             if (slot && !*slot) *slot = &value;
         }

@@ -32,12 +32,36 @@ void putBytes(base::Data& out, const void* p, size_t n) {
 void encodeInto(base::Data& out, const base::Value& value) {
     using T = base::Value::Type;
     switch (value.type()) {
-    case T::String: out.push_back(uint8_t(StoredType::String)); putBytes(out, value.asString()->data(), value.asString()->size()); break;
-    case T::Integer: { out.push_back(uint8_t(StoredType::Integer)); int64_t i = *value.asInteger(); putFixed(out, &i); break; }
-    case T::Boolean: out.push_back(uint8_t(StoredType::Boolean)); out.push_back(*value.asBoolean() ? 1 : 0); break;
-    case T::Real: { out.push_back(uint8_t(StoredType::Real)); double d = *value.asReal(); putFixed(out, &d); break; }
-    case T::Date: { out.push_back(uint8_t(StoredType::Date)); double d = value.asDate()->secondsSinceReferenceDate; putFixed(out, &d); break; }
-    case T::Data: out.push_back(uint8_t(StoredType::Data)); putBytes(out, value.asData()->data(), value.asData()->size()); break;
+    case T::String:
+        out.push_back(uint8_t(StoredType::String));
+        putBytes(out, value.asString()->data(), value.asString()->size());
+        break;
+    case T::Integer: {
+        out.push_back(uint8_t(StoredType::Integer));
+        int64_t i = *value.asInteger();
+        putFixed(out, &i);
+        break;
+    }
+    case T::Boolean:
+        out.push_back(uint8_t(StoredType::Boolean));
+        out.push_back(*value.asBoolean() ? 1 : 0);
+        break;
+    case T::Real: {
+        out.push_back(uint8_t(StoredType::Real));
+        double d = *value.asReal();
+        putFixed(out, &d);
+        break;
+    }
+    case T::Date: {
+        out.push_back(uint8_t(StoredType::Date));
+        double d = value.asDate()->secondsSinceReferenceDate;
+        putFixed(out, &d);
+        break;
+    }
+    case T::Data:
+        out.push_back(uint8_t(StoredType::Data));
+        putBytes(out, value.asData()->data(), value.asData()->size());
+        break;
     case T::Array:
         out.push_back(uint8_t(StoredType::Array));
         putVarint(out, value.asArray()->size());
@@ -72,14 +96,16 @@ struct Reader {
     bool fixed(void* out) {
         if (left < 8) return false;
         std::memcpy(out, p, 8);
-        p += 8; left -= 8;
+        p += 8;
+        left -= 8;
         return true;
     }
     bool bytes(std::string& out) {
         uint64_t n;
         if (!varint(n) || n > left) return false;
         out.assign(reinterpret_cast<const char*>(p), size_t(n));
-        p += n; left -= size_t(n);
+        p += n;
+        left -= size_t(n);
         return true;
     }
 };
@@ -90,11 +116,32 @@ std::optional<base::Value> decodeFrom(Reader& r, int depth) {
     --r.left;
     switch (StoredType(tag)) {
     case StoredType::Null: return base::Value::null();
-    case StoredType::String: { std::string s; if (!r.bytes(s)) return std::nullopt; return base::Value(std::move(s)); }
-    case StoredType::Integer: { int64_t i; if (!r.fixed(&i)) return std::nullopt; return base::Value(i); }
-    case StoredType::Boolean: { if (!r.left) return std::nullopt; bool b = *r.p++ != 0; --r.left; return base::Value(b); }
-    case StoredType::Real: { double d; if (!r.fixed(&d)) return std::nullopt; return base::Value(d); }
-    case StoredType::Date: { double d; if (!r.fixed(&d)) return std::nullopt; return base::Value(base::Date{d}); }
+    case StoredType::String: {
+        std::string s;
+        if (!r.bytes(s)) return std::nullopt;
+        return base::Value(std::move(s));
+    }
+    case StoredType::Integer: {
+        int64_t i;
+        if (!r.fixed(&i)) return std::nullopt;
+        return base::Value(i);
+    }
+    case StoredType::Boolean: {
+        if (!r.left) return std::nullopt;
+        bool b = *r.p++ != 0;
+        --r.left;
+        return base::Value(b);
+    }
+    case StoredType::Real: {
+        double d;
+        if (!r.fixed(&d)) return std::nullopt;
+        return base::Value(d);
+    }
+    case StoredType::Date: {
+        double d;
+        if (!r.fixed(&d)) return std::nullopt;
+        return base::Value(base::Date{d});
+    }
     case StoredType::Data: {
         std::string s;
         if (!r.bytes(s)) return std::nullopt;
@@ -149,15 +196,31 @@ bool bindValue(sqlite3_stmt* s, int typeIndex, int valueIndex, const base::Value
     int rc = SQLITE_OK;
     switch (value.type()) {
     case T::None:
-    case T::Null: type = StoredType::Null; rc = sqlite3_bind_null(s, valueIndex); break;
+    case T::Null:
+        type = StoredType::Null;
+        rc = sqlite3_bind_null(s, valueIndex);
+        break;
     case T::String:
         type = StoredType::String;
-        rc = sqlite3_bind_text64(s, valueIndex, value.asString()->data(), value.asString()->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        rc = sqlite3_bind_text64(s, valueIndex, value.asString()->data(), value.asString()->size(), SQLITE_TRANSIENT,
+                                 SQLITE_UTF8);
         break;
-    case T::Integer: type = StoredType::Integer; rc = sqlite3_bind_int64(s, valueIndex, *value.asInteger()); break;
-    case T::Boolean: type = StoredType::Boolean; rc = sqlite3_bind_int(s, valueIndex, *value.asBoolean() ? 1 : 0); break;
-    case T::Real: type = StoredType::Real; rc = sqlite3_bind_double(s, valueIndex, *value.asReal()); break;
-    case T::Date: type = StoredType::Date; rc = sqlite3_bind_double(s, valueIndex, value.asDate()->secondsSinceReferenceDate); break;
+    case T::Integer:
+        type = StoredType::Integer;
+        rc = sqlite3_bind_int64(s, valueIndex, *value.asInteger());
+        break;
+    case T::Boolean:
+        type = StoredType::Boolean;
+        rc = sqlite3_bind_int(s, valueIndex, *value.asBoolean() ? 1 : 0);
+        break;
+    case T::Real:
+        type = StoredType::Real;
+        rc = sqlite3_bind_double(s, valueIndex, *value.asReal());
+        break;
+    case T::Date:
+        type = StoredType::Date;
+        rc = sqlite3_bind_double(s, valueIndex, value.asDate()->secondsSinceReferenceDate);
+        break;
     case T::Data:
         type = StoredType::Data;
         rc = sqlite3_bind_blob64(s, valueIndex, value.asData()->data(), value.asData()->size(), SQLITE_TRANSIENT);
@@ -183,8 +246,9 @@ std::optional<base::Value> columnValue(sqlite3_stmt* s, int typeColumn, int valu
     case StoredType::Null: return base::Value::null();
     case StoredType::String: {
         const unsigned char* text = sqlite3_column_text(s, valueColumn);
-        return base::Value(std::string(reinterpret_cast<const char*>(text ? text : reinterpret_cast<const unsigned char*>("")),
-                                       size_t(sqlite3_column_bytes(s, valueColumn))));
+        return base::Value(
+            std::string(reinterpret_cast<const char*>(text ? text : reinterpret_cast<const unsigned char*>("")),
+                        size_t(sqlite3_column_bytes(s, valueColumn))));
     }
     case StoredType::Integer: return base::Value(int64_t(sqlite3_column_int64(s, valueColumn)));
     case StoredType::Boolean: return base::Value(sqlite3_column_int(s, valueColumn) != 0);

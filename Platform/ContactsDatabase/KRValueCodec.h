@@ -18,7 +18,15 @@ struct sqlite3_stmt;
 namespace kr_detail {
 
 enum class StoredType : int {
-    Null = 0, String = 1, Integer = 2, Real = 3, Date = 4, Dictionary = 5, Boolean = 6, Data = 7, Array = 8,
+    Null = 0,
+    String = 1,
+    Integer = 2,
+    Real = 3,
+    Date = 4,
+    Dictionary = 5,
+    Boolean = 6,
+    Data = 7,
+    Array = 8,
 };
 
 base::Data encodeValue(const base::Value& value);

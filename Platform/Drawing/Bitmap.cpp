@@ -66,7 +66,8 @@ Bitmap Bitmap::fromRGBA(const base::RGBAImage& image) {
     for (size_t i = 0; i < bitmap.m_words.size(); ++i) {
         const uint8_t* in = &image.pixels[i * 4];
         uint32_t a = in[3];
-        bitmap.m_words[i] = (a << 24) | (premultiply(in[0], a) << 16) | (premultiply(in[1], a) << 8) | premultiply(in[2], a);
+        bitmap.m_words[i] =
+            (a << 24) | (premultiply(in[0], a) << 16) | (premultiply(in[1], a) << 8) | premultiply(in[2], a);
     }
     return bitmap;
 }

@@ -16,14 +16,10 @@ namespace {
 
 cairo_operator_t cairoOperator(CompositeOperator op) {
     switch (op) {
-    case CompositeOperator::SourceOver:
-        return CAIRO_OPERATOR_OVER;
-    case CompositeOperator::Clear:
-        return CAIRO_OPERATOR_CLEAR;
-    case CompositeOperator::Copy:
-        return CAIRO_OPERATOR_SOURCE;
-    case CompositeOperator::DestinationOut:
-        return CAIRO_OPERATOR_DEST_OUT;
+    case CompositeOperator::SourceOver: return CAIRO_OPERATOR_OVER;
+    case CompositeOperator::Clear: return CAIRO_OPERATOR_CLEAR;
+    case CompositeOperator::Copy: return CAIRO_OPERATOR_SOURCE;
+    case CompositeOperator::DestinationOut: return CAIRO_OPERATOR_DEST_OUT;
     }
     return CAIRO_OPERATOR_OVER;
 }
@@ -42,10 +38,8 @@ void paintImage(cairo_t* cr, cairo_surface_t* image, const Rect& rect, float alp
     cairo_set_source_surface(cr, image, 0, 0);
     cairo_pattern_set_extend(cairo_get_source(cr), extend);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    if (alpha >= 1)
-        cairo_paint(cr);
-    else
-        cairo_paint_with_alpha(cr, alpha);
+    if (alpha >= 1) cairo_paint(cr);
+    else cairo_paint_with_alpha(cr, alpha);
     cairo_restore(cr);
 }
 
@@ -53,11 +47,9 @@ void paintImage(cairo_t* cr, cairo_surface_t* image, const Rect& rect, float alp
 
 RefPtr<BitmapContext> BitmapContext::create(Size size, float scale) {
     KR_ASSERT(scale > 0 && std::isfinite(scale), "a bitmap context needs a positive scale");
-    if (!(size.width > 0) || !(size.height > 0))
-        return nullptr;
+    if (!(size.width > 0) || !(size.height > 0)) return nullptr;
     double w = std::ceil(double(size.width) * scale), h = std::ceil(double(size.height) * scale);
-    if (!(w <= kMaxPixelDimension) || !(h <= kMaxPixelDimension))
-        return nullptr;
+    if (!(w <= kMaxPixelDimension) || !(h <= kMaxPixelDimension)) return nullptr;
     return adoptRef(new BitmapContext(size, scale, int(w), int(h)));
 }
 
@@ -72,8 +64,7 @@ BitmapContext::BitmapContext(Size size, float scale, int pixelWidth, int pixelHe
 
 BitmapContext::~BitmapContext() {
     for (State& s : m_states)
-        if (s.mask)
-            cairo_surface_destroy(s.mask);
+        if (s.mask) cairo_surface_destroy(s.mask);
     cairo_destroy(m_cr);
     cairo_surface_destroy(m_surface);
 }
@@ -81,15 +72,13 @@ BitmapContext::~BitmapContext() {
 void BitmapContext::saveGState() {
     cairo_save(m_cr);
     State copy = state();
-    if (copy.mask)
-        cairo_surface_reference(copy.mask);
+    if (copy.mask) cairo_surface_reference(copy.mask);
     m_states.push_back(copy);
 }
 
 void BitmapContext::restoreGState() {
     KR_ASSERT(m_states.size() > 1, "restoreGState without a matching saveGState");
-    if (state().mask)
-        cairo_surface_destroy(state().mask);
+    if (state().mask) cairo_surface_destroy(state().mask);
     m_states.pop_back();
     cairo_restore(m_cr);
 }
@@ -123,7 +112,7 @@ void BitmapContext::setLineCap(LineCap cap) {
 }
 
 void BitmapContext::setLineJoin(LineJoin join) {
-    cairo_set_line_join(m_cr, join == LineJoin::Round    ? CAIRO_LINE_JOIN_ROUND
+    cairo_set_line_join(m_cr, join == LineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
                               : join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
                                                         : CAIRO_LINE_JOIN_MITER);
 }
@@ -152,8 +141,7 @@ void BitmapContext::perform(const std::function<void(cairo_t*)>& draw) {
     cairo_clip_extents(m_cr, &x0, &y0, &x1, &y1);
     cairo_restore(m_cr);
     x0 = std::floor(x0), y0 = std::floor(y0), x1 = std::ceil(x1), y1 = std::ceil(y1);
-    if (x1 <= x0 || y1 <= y0)
-        return;
+    if (x1 <= x0 || y1 <= y0) return;
 
     cairo_push_group(m_cr);
     cairo_save(m_cr);
@@ -217,10 +205,8 @@ void BitmapContext::clipToRect(const Rect& rect) { clipToPath(Path::rect(rect));
 void BitmapContext::clipToMask(const Rect& rect, const Image& image) {
     cairo_surface_t* coverage = cairo_image_surface_create(CAIRO_FORMAT_A8, m_pixelWidth, m_pixelHeight);
     cairo_t* cr = cairo_create(coverage);
-    if (cairo_surface_t* previous = state().mask)
-        cairo_set_source_surface(cr, previous, 0, 0);
-    else
-        cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    if (cairo_surface_t* previous = state().mask) cairo_set_source_surface(cr, previous, 0, 0);
+    else cairo_set_source_rgba(cr, 0, 0, 0, 1);
     cairo_paint(cr);
     // IN keeps the coverage where the stretched image is opaque and, being
     // unbounded, removes it everywhere outside the rectangle.
@@ -230,8 +216,7 @@ void BitmapContext::clipToMask(const Rect& rect, const Image& image) {
     cairo_set_operator(cr, CAIRO_OPERATOR_IN);
     paintImage(cr, image.surface(), rect, 1, CAIRO_EXTEND_NONE);
     cairo_destroy(cr);
-    if (state().mask)
-        cairo_surface_destroy(state().mask);
+    if (state().mask) cairo_surface_destroy(state().mask);
     state().mask = coverage;
 }
 
@@ -251,16 +236,15 @@ void BitmapContext::drawLinearGradient(const Gradient& gradient, Point start, Po
     paintGradient(cairo_pattern_create_linear(start.x, start.y, end.x, end.y), gradient, extend);
 }
 
-void BitmapContext::drawRadialGradient(const Gradient& gradient, Point startCenter, float startRadius,
-                                       Point endCenter, float endRadius, bool extend) {
+void BitmapContext::drawRadialGradient(const Gradient& gradient, Point startCenter, float startRadius, Point endCenter,
+                                       float endRadius, bool extend) {
     paintGradient(
         cairo_pattern_create_radial(startCenter.x, startCenter.y, startRadius, endCenter.x, endCenter.y, endRadius),
         gradient, extend);
 }
 
 void BitmapContext::performInRect(const Rect& rect, const std::function<void(cairo_t*)>& draw) {
-    if (rect.isEmpty())
-        return;
+    if (rect.isEmpty()) return;
     perform([&](cairo_t* cr) {
         cairo_save(cr);
         Path::rect(rect).addToCairo(cr);

@@ -26,8 +26,7 @@ public:
         return *this;
     }
     ~SurfaceRef() {
-        if (m_surface)
-            cairo_surface_destroy(m_surface);
+        if (m_surface) cairo_surface_destroy(m_surface);
     }
     cairo_surface_t* get() const { return m_surface; }
     explicit operator bool() const { return m_surface != nullptr; }

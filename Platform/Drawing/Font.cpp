@@ -44,8 +44,7 @@ struct FontLibrary {
 FontLibrary* g_library = nullptr;
 
 void releaseFontLibrary() {
-    if (!g_library)
-        return;
+    if (!g_library) return;
     g_object_unref(g_library->measuring);
     g_object_unref(g_library->map);
     FcConfigDestroy(g_library->config);
@@ -60,8 +59,7 @@ FontLibrary& library() {
         FcConfig* config = FcConfigCreate();
         bool loaded = FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(kRegularFontFile)) &&
                       FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(kBoldFontFile));
-        if (!loaded)
-            FcConfigDestroy(config);
+        if (!loaded) FcConfigDestroy(config);
         KR_ASSERT(loaded, "the DejaVu Sans font files are missing (install fonts-dejavu-core)");
         auto* made = new FontLibrary;
         made->map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
@@ -90,8 +88,7 @@ float fromPango(int units) { return float(units) / PANGO_SCALE; }
 // then the top of a reference glyph gives it.
 hb_position_t heightOf(hb_font_t* font, hb_ot_metrics_tag_t tag, hb_codepoint_t reference) {
     hb_position_t value = 0;
-    if (hb_ot_metrics_get_position(font, tag, &value) && value > 0)
-        return value;
+    if (hb_ot_metrics_get_position(font, tag, &value) && value > 0) return value;
     hb_codepoint_t glyph = 0;
     hb_glyph_extents_t extents{};
     if (hb_font_get_nominal_glyph(font, reference, &glyph) && hb_font_get_glyph_extents(font, glyph, &extents))
@@ -108,8 +105,7 @@ struct Layout {
     float limitHeight = -1;
     Size size;
     ~Layout() {
-        if (layout)
-            g_object_unref(layout);
+        if (layout) g_object_unref(layout);
     }
 };
 
@@ -139,12 +135,13 @@ void configure(Layout& out, PangoContext* context, const std::string& text, cons
     bool limited = width > 0 && style.lineBreak != LineBreakMode::Clip;
     if (limited) {
         pango_layout_set_width(layout, int(std::lround(width * PANGO_SCALE)));
-        pango_layout_set_wrap(layout, style.lineBreak == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_wrap(layout,
+                              style.lineBreak == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
     }
     if (limited && truncates) {
         pango_layout_set_ellipsize(layout, style.lineBreak == LineBreakMode::TruncateHead     ? PANGO_ELLIPSIZE_START
                                            : style.lineBreak == LineBreakMode::TruncateMiddle ? PANGO_ELLIPSIZE_MIDDLE
-                                                                                             : PANGO_ELLIPSIZE_END);
+                                                                                              : PANGO_ELLIPSIZE_END);
         pango_layout_set_height(layout, -std::max(1, style.numberOfLines));
     }
 
@@ -230,8 +227,7 @@ Size measureText(const std::string& text, const Font& font, float width, const T
 
 namespace detail {
 
-void showText(cairo_t* cr, const std::string& text, const Font& font, Point origin, float width,
-              const TextStyle& style) {
+void showText(cairo_t* cr, const std::string& text, const Font& font, Point origin, float width, const TextStyle& style) {
     PangoContext* context = createContext(library().map);
     pango_cairo_update_context(cr, context);
     {

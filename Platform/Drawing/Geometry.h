@@ -56,10 +56,22 @@ struct Rect {
 
     float minX() const { return standardized().origin.x; }
     float minY() const { return standardized().origin.y; }
-    float maxX() const { Rect r = standardized(); return r.origin.x + r.size.width; }
-    float maxY() const { Rect r = standardized(); return r.origin.y + r.size.height; }
-    float midX() const { Rect r = standardized(); return r.origin.x + r.size.width * 0.5f; }
-    float midY() const { Rect r = standardized(); return r.origin.y + r.size.height * 0.5f; }
+    float maxX() const {
+        Rect r = standardized();
+        return r.origin.x + r.size.width;
+    }
+    float maxY() const {
+        Rect r = standardized();
+        return r.origin.y + r.size.height;
+    }
+    float midX() const {
+        Rect r = standardized();
+        return r.origin.x + r.size.width * 0.5f;
+    }
+    float midY() const {
+        Rect r = standardized();
+        return r.origin.y + r.size.height * 0.5f;
+    }
     float width() const { return std::fabs(size.width); }
     float height() const { return std::fabs(size.height); }
     Point center() const { return {midX(), midY()}; }

@@ -10,8 +10,7 @@
 namespace gfx {
 
 Image::Image(cairo_surface_t* adoptedSurface)
-    : m_surface(adoptedSurface),
-      m_width(cairo_image_surface_get_width(adoptedSurface)),
+    : m_surface(adoptedSurface), m_width(cairo_image_surface_get_width(adoptedSurface)),
       m_height(cairo_image_surface_get_height(adoptedSurface)) {}
 
 Image::~Image() { cairo_surface_destroy(m_surface); }
@@ -19,8 +18,7 @@ Image::~Image() { cairo_surface_destroy(m_surface); }
 RefPtr<Image> Image::createWithData(const std::vector<uint8_t>& data, std::string* error) {
     base::ImageDecodeResult decoded = base::ImageCodec::decode(data);
     if (!decoded) {
-        if (error)
-            *error = decoded.error;
+        if (error) *error = decoded.error;
         return nullptr;
     }
     return createWithBitmap(Bitmap::fromRGBA(*decoded.image));
@@ -35,8 +33,7 @@ Bitmap Image::bitmap() const { return detail::bitmapFromSurface(m_surface, 1); }
 
 RefPtr<Image> Image::cropped(const Rect& pixelRect) const {
     Rect r = pixelRect.integral().intersection(Rect(0, 0, float(m_width), float(m_height)));
-    if (r.isEmpty())
-        return nullptr;
+    if (r.isEmpty()) return nullptr;
     int x0 = int(r.minX()), y0 = int(r.minY()), w = int(r.width()), h = int(r.height());
     Bitmap source = bitmap();
     Bitmap part(w, h);
@@ -62,8 +59,6 @@ std::vector<uint8_t> Image::jpegData(float quality) const {
     return base::ImageCodec::encodeJPEG(bitmap().toRGBA(), q);
 }
 
-std::string Image::description() const {
-    return base::format("<Image %d x %d>", m_width, m_height);
-}
+std::string Image::description() const { return base::format("<Image %d x %d>", m_width, m_height); }
 
 }  // namespace gfx

@@ -74,17 +74,13 @@ void Path::addRoundedRect(const Rect& r, float radius, unsigned corners) {
     float br = radiusFor(RectCornerBottomRight), bl = radiusFor(RectCornerBottomLeft);
     moveTo({s.minX() + tl, s.minY()});
     lineTo({s.maxX() - tr, s.minY()});
-    if (tr > 0)
-        addArc({s.maxX() - tr, s.minY() + tr}, tr, -kPi / 2, 0, true);
+    if (tr > 0) addArc({s.maxX() - tr, s.minY() + tr}, tr, -kPi / 2, 0, true);
     lineTo({s.maxX(), s.maxY() - br});
-    if (br > 0)
-        addArc({s.maxX() - br, s.maxY() - br}, br, 0, kPi / 2, true);
+    if (br > 0) addArc({s.maxX() - br, s.maxY() - br}, br, 0, kPi / 2, true);
     lineTo({s.minX() + bl, s.maxY()});
-    if (bl > 0)
-        addArc({s.minX() + bl, s.maxY() - bl}, bl, kPi / 2, kPi, true);
+    if (bl > 0) addArc({s.minX() + bl, s.maxY() - bl}, bl, kPi / 2, kPi, true);
     lineTo({s.minX(), s.minY() + tl});
-    if (tl > 0)
-        addArc({s.minX() + tl, s.minY() + tl}, tl, kPi, 3 * kPi / 2, true);
+    if (tl > 0) addArc({s.minX() + tl, s.minY() + tl}, tl, kPi, 3 * kPi / 2, true);
     closeSubpath();
 }
 
@@ -98,22 +94,16 @@ Rect Path::bounds() const {
     for (const Element& e : m_elements) {
         switch (e.kind) {
         case Kind::Move:
-        case Kind::Line:
-            add(Rect(e.p[0], Size()));
-            break;
+        case Kind::Line: add(Rect(e.p[0], Size())); break;
         case Kind::Quad:
             add(Rect(e.p[0], Size()));
             add(Rect(e.p[1], Size()));
             break;
         case Kind::Cubic:
-            for (const Point& p : e.p)
-                add(Rect(p, Size()));
+            for (const Point& p : e.p) add(Rect(p, Size()));
             break;
-        case Kind::Arc:
-            add(Rect(e.p[0].x - e.radius, e.p[0].y - e.radius, 2 * e.radius, 2 * e.radius));
-            break;
-        case Kind::Close:
-            break;
+        case Kind::Arc: add(Rect(e.p[0].x - e.radius, e.p[0].y - e.radius, 2 * e.radius, 2 * e.radius)); break;
+        case Kind::Close: break;
         }
     }
     return box;
@@ -123,34 +113,23 @@ void Path::addToCairo(cairo_t* cr) const {
     cairo_new_path(cr);
     for (const Element& e : m_elements) {
         switch (e.kind) {
-        case Kind::Move:
-            cairo_move_to(cr, e.p[0].x, e.p[0].y);
-            break;
-        case Kind::Line:
-            cairo_line_to(cr, e.p[0].x, e.p[0].y);
-            break;
+        case Kind::Move: cairo_move_to(cr, e.p[0].x, e.p[0].y); break;
+        case Kind::Line: cairo_line_to(cr, e.p[0].x, e.p[0].y); break;
         case Kind::Quad: {
             // Raise the quadratic to a cubic from the current point.
             double x0 = e.p[0].x, y0 = e.p[0].y;
-            if (cairo_has_current_point(cr))
-                cairo_get_current_point(cr, &x0, &y0);
+            if (cairo_has_current_point(cr)) cairo_get_current_point(cr, &x0, &y0);
             double cx = e.p[0].x, cy = e.p[0].y, x = e.p[1].x, y = e.p[1].y;
             cairo_curve_to(cr, x0 + 2.0 / 3 * (cx - x0), y0 + 2.0 / 3 * (cy - y0), x + 2.0 / 3 * (cx - x),
                            y + 2.0 / 3 * (cy - y), x, y);
             break;
         }
-        case Kind::Cubic:
-            cairo_curve_to(cr, e.p[0].x, e.p[0].y, e.p[1].x, e.p[1].y, e.p[2].x, e.p[2].y);
-            break;
+        case Kind::Cubic: cairo_curve_to(cr, e.p[0].x, e.p[0].y, e.p[1].x, e.p[1].y, e.p[2].x, e.p[2].y); break;
         case Kind::Arc:
-            if (e.clockwise)
-                cairo_arc(cr, e.p[0].x, e.p[0].y, e.radius, e.start, e.end);
-            else
-                cairo_arc_negative(cr, e.p[0].x, e.p[0].y, e.radius, e.start, e.end);
+            if (e.clockwise) cairo_arc(cr, e.p[0].x, e.p[0].y, e.radius, e.start, e.end);
+            else cairo_arc_negative(cr, e.p[0].x, e.p[0].y, e.radius, e.start, e.end);
             break;
-        case Kind::Close:
-            cairo_close_path(cr);
-            break;
+        case Kind::Close: cairo_close_path(cr); break;
         }
     }
 }

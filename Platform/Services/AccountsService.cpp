@@ -56,10 +56,8 @@ std::string FakeAccountsService::localContactsSourceTitle() {
 void FakeAccountsService::addAccount(FakeAccount account) {
     auto it = std::find_if(m_accounts->begin(), m_accounts->end(),
                            [&](const FakeAccount& a) { return a.identifier == account.identifier; });
-    if (it != m_accounts->end())
-        *it = std::move(account);
-    else
-        m_accounts->push_back(std::move(account));
+    if (it != m_accounts->end()) *it = std::move(account);
+    else m_accounts->push_back(std::move(account));
 }
 
 void FakeAccountsService::removeAllAccounts() { m_accounts->clear(); }

@@ -24,9 +24,7 @@ std::optional<std::string> canonicalEmailAddress(std::string_view text) {
 
 }  // namespace
 
-std::string BlockItem::storedForm() const {
-    return (kind == Kind::PhoneNumber ? "phone:" : "email:") + value;
-}
+std::string BlockItem::storedForm() const { return (kind == Kind::PhoneNumber ? "phone:" : "email:") + value; }
 
 std::optional<BlockItem> BlockItem::fromStoredForm(std::string_view text) {
     if (text.starts_with("phone:")) {
@@ -108,9 +106,8 @@ void LocalBlockList::removeFromAllServices(const BlockItem& item) {
 }
 
 void LocalBlockList::postChanged() {
-    base::MainQueue::async([] {
-        base::NotificationCenter::defaultCenter().post(std::string(kBlockListDidChangeNotification));
-    });
+    base::MainQueue::async(
+        [] { base::NotificationCenter::defaultCenter().post(std::string(kBlockListDidChangeNotification)); });
 }
 
 std::vector<BlockItem> LocalBlockList::items() const {

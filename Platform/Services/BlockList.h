@@ -50,7 +50,10 @@ public:
 class InMemoryBlockListStore final : public BlockListStore {
 public:
     std::vector<std::string> load() override { return m_forms; }
-    void save(const std::vector<std::string>& storedForms) override { m_forms = storedForms; ++m_saves; }
+    void save(const std::vector<std::string>& storedForms) override {
+        m_forms = storedForms;
+        ++m_saves;
+    }
     int saves() const { return m_saves; }
 
 private:

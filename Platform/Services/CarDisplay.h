@@ -17,7 +17,11 @@ namespace svc {
 inline constexpr std::string_view kCarLimitedUIDidChangeNotification = "DashlineLimitedUIDidChangeNotification";
 
 inline constexpr int kCarScreenIdiom = 3;
-enum CarInteraction : int { kCarInteractionTouch = 1 << 0, kCarInteractionKnob = 1 << 1, kCarInteractionButtons = 1 << 2 };
+enum CarInteraction : int {
+    kCarInteractionTouch = 1 << 0,
+    kCarInteractionKnob = 1 << 1,
+    kCarInteractionButtons = 1 << 2
+};
 inline constexpr int kCarTouchLevelFull = 2;
 
 struct CarScreen {

@@ -6,8 +6,8 @@ namespace svc {
 
 namespace {
 
-template <typename T> base::RefPtr<T> makeComposer(ComposerRecord::Kind kind, std::string_view frameworkPath,
-                                                   std::string socialService = {}) {
+template <typename T>
+base::RefPtr<T> makeComposer(ComposerRecord::Kind kind, std::string_view frameworkPath, std::string socialService = {}) {
     if (!base::DynamicLoader::shared().load(frameworkPath)) return nullptr;
     auto& service = Composers::get();
     if (!service.canMake(kind)) return nullptr;
@@ -64,7 +64,8 @@ bool SocialComposer::isAvailableForService(std::string_view service) {
 
 base::RefPtr<SocialComposer> SocialComposer::make(std::string_view service) {
     if (!isAvailableForService(service)) return nullptr;
-    return makeComposer<SocialComposer>(ComposerRecord::Kind::Social, base::framework::kSocialComposer, std::string(service));
+    return makeComposer<SocialComposer>(ComposerRecord::Kind::Social, base::framework::kSocialComposer,
+                                        std::string(service));
 }
 
 bool SocialComposer::setInitialText(std::string text) {

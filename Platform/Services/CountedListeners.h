@@ -17,9 +17,7 @@ public:
     // Undoes one addition; answers false when there was none to undo.
     bool remove(std::string_view listener, std::string_view service);
     int count(std::string_view listener, std::string_view service) const;
-    bool isRegistered(std::string_view listener, std::string_view service) const {
-        return count(listener, service) > 0;
-    }
+    bool isRegistered(std::string_view listener, std::string_view service) const { return count(listener, service) > 0; }
     // The registered (listener, service) pairs with their counts.
     std::vector<std::pair<std::pair<std::string, std::string>, int>> entries() const;
 

@@ -6,8 +6,8 @@ namespace svc {
 
 FakeDeviceCapabilities::FakeDeviceCapabilities() {
     using namespace capability;
-    for (std::string_view key : {kSensitiveUI, kAnyTelephony, kCellularTelephony, kCellularData, kSMS, kCamera,
-                                 kVibrator, kVideoCalls})
+    for (std::string_view key :
+         {kSensitiveUI, kAnyTelephony, kCellularTelephony, kCellularData, kSMS, kCamera, kVibrator, kVideoCalls})
         m_answers[std::string(key)] = true;
     m_answers[std::string(kAssistant)] = false;
     m_answers[std::string(kAdditionalTextTones)] = false;

@@ -5,12 +5,9 @@ namespace svc {
 std::optional<std::string> phoneNumberDigits(std::string_view text) {
     std::string out;
     for (char c : text) {
-        if (c >= '0' && c <= '9')
-            out += c;
-        else if (c == '+' && out.empty())
-            out += c;
-        else if (std::string_view(" -().").find(c) == std::string_view::npos)
-            return std::nullopt;
+        if (c >= '0' && c <= '9') out += c;
+        else if (c == '+' && out.empty()) out += c;
+        else if (std::string_view(" -().").find(c) == std::string_view::npos) return std::nullopt;
     }
     if (out.empty() || out == "+") return std::nullopt;
     return out;

@@ -54,8 +54,8 @@ void FakeIdentityService::removeQueryDelegate(IdentityQueryDelegate* delegate) {
 }
 
 size_t FakeIdentityService::queryDelegateCount() const {
-    return static_cast<size_t>(std::count_if(m_delegates.begin(), m_delegates.end(),
-                                             [](const auto& d) { return d.isSet(); }));
+    return static_cast<size_t>(
+        std::count_if(m_delegates.begin(), m_delegates.end(), [](const auto& d) { return d.isSet(); }));
 }
 
 bool FakeIdentityService::requestStatusForDestinations(std::vector<std::string> destinations, std::string_view service,
@@ -79,10 +79,8 @@ void FakeIdentityService::deliver(DestinationStatuses statuses, DestinationStatu
             if (completion) completion(statuses);
         });
     };
-    if (m_holds)
-        m_held.push_back(std::move(send));
-    else
-        send();
+    if (m_holds) m_held.push_back(std::move(send));
+    else send();
 }
 
 void FakeIdentityService::releaseHeldAnswers() {

@@ -74,8 +74,7 @@ PhoneSuggestion LocalMessagingSupport::suggestionForTypedText(std::string_view t
     for (size_t i = 0; i < digits.size(); ++i) {
         if (i + 1 == digitsBefore)
             formatter->InputDigitAndRememberPosition(static_cast<unsigned char>(digits[i]), &result);
-        else
-            formatter->InputDigit(static_cast<unsigned char>(digits[i]), &result);
+        else formatter->InputDigit(static_cast<unsigned char>(digits[i]), &result);
     }
     size_t index = digitsBefore == 0 ? 0 : static_cast<size_t>(std::max(0, formatter->GetRememberedPosition()));
     return {result, std::min(index, result.size())};

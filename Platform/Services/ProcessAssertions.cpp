@@ -14,7 +14,7 @@ private:
 }  // namespace
 
 std::unique_ptr<ProcessAssertion> FakeProcessAssertionService::takeKeepRunningAssertion(int flags, int reason,
-                                                                                         std::string_view name) {
+                                                                                        std::string_view name) {
     m_taken.push_back({flags, reason, std::string(name)});
     return std::make_unique<CountedAssertion>(m_released);
 }

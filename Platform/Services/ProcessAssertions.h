@@ -20,7 +20,7 @@ class ProcessAssertionService {
 public:
     virtual ~ProcessAssertionService() = default;
     [[nodiscard]] virtual std::unique_ptr<ProcessAssertion> takeKeepRunningAssertion(int flags, int reason,
-                                                                                       std::string_view name) = 0;
+                                                                                     std::string_view name) = 0;
 };
 
 class FakeProcessAssertionService final : public ProcessAssertionService {

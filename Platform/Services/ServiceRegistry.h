@@ -21,8 +21,7 @@
 
 namespace svc {
 
-template <typename Interface, typename StandIn>
-class ServiceSlot {
+template <typename Interface, typename StandIn> class ServiceSlot {
 public:
     // The installed service (the stand-in unless a test swapped it).
     static Interface& get() {

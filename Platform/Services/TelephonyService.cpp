@@ -8,7 +8,8 @@ namespace svc {
 
 void FakeTelephonyService::addObserver(const void* observer, std::string_view name, std::function<void()> callback) {
     m_made.emplace_back(name);
-    m_registrations.push_back({observer, std::string(name), std::make_shared<std::function<void()>>(std::move(callback))});
+    m_registrations.push_back(
+        {observer, std::string(name), std::make_shared<std::function<void()>>(std::move(callback))});
 }
 
 void FakeTelephonyService::removeObserver(const void* observer, std::string_view name) {

@@ -28,7 +28,8 @@ std::string LocalTelephonyUtilities::videoCallURL(std::string_view destination, 
     std::string url = options.audioOnly ? "glimcall-audio://" : "glimcall://";
     url += encodedNumber(destination);
     std::vector<std::string> parameters;
-    if (options.recordIdentifier != kNoRecordIdentifier) parameters.push_back("krid=" + std::to_string(options.recordIdentifier));
+    if (options.recordIdentifier != kNoRecordIdentifier)
+        parameters.push_back("krid=" + std::to_string(options.recordIdentifier));
     if (options.forceAssist) parameters.emplace_back("forceassist=1");
     if (options.suppressAssist) parameters.emplace_back("suppressassist=1");
     for (size_t i = 0; i < parameters.size(); ++i) url += (i == 0 ? "?" : "&") + parameters[i];

@@ -19,7 +19,9 @@ const std::vector<ToneEntry>& ringtones() {
 
 const std::vector<ToneEntry>& textTones() {
     static const std::vector<ToneEntry> list{
-        {"texttone:Pebble", "Pebble"}, {"texttone:Chime", "Chime"}, {"texttone:Ripple", "Ripple"},
+        {"texttone:Pebble", "Pebble"},
+        {"texttone:Chime", "Chime"},
+        {"texttone:Ripple", "Ripple"},
         {"texttone:Sparrow", "Sparrow"},
     };
     return list;
@@ -134,9 +136,7 @@ base::RefPtr<TonePicker> TonePicker::make(AlertType type) {
     return base::adoptRefPtr(new TonePicker(type));
 }
 
-void TonePicker::setContextOperationOffered(bool offered) {
-    ContextOffered::set(offered);
-}
+void TonePicker::setContextOperationOffered(bool offered) { ContextOffered::set(offered); }
 
 bool TonePicker::setContextIfSupported(int context) {
     if (!m_offersContext) return false;
@@ -159,7 +159,7 @@ VibrationPicker::VibrationPicker(AlertType type, bool showsDefault, bool showsUs
     : m_type(type), m_showsDefault(showsDefault), m_showsUser(showsUser), m_showsNone(showsNone) {}
 
 base::RefPtr<VibrationPicker> VibrationPicker::make(AlertType type, bool showsDefault, bool showsUserVibrations,
-                                              bool showsNone) {
+                                                    bool showsNone) {
     if (!Tones::loaded()) return nullptr;
     return base::adoptRefPtr(new VibrationPicker(type, showsDefault, showsUserVibrations, showsNone));
 }

@@ -146,7 +146,8 @@ private:
 class VibrationPicker final : public base::Object {
 public:
     // Nothing when the tone library cannot be loaded.
-    static base::RefPtr<VibrationPicker> make(AlertType type, bool showsDefault, bool showsUserVibrations, bool showsNone);
+    static base::RefPtr<VibrationPicker> make(AlertType type, bool showsDefault, bool showsUserVibrations,
+                                              bool showsNone);
 
     AlertType type() const { return m_type; }
     const std::string& selectedVibrationIdentifier() const { return m_selected; }

@@ -16,9 +16,8 @@ void FakeVideoCallService::clearHistory() {
 }
 
 void FakeVideoCallService::postHistoryChanged() {
-    base::MainQueue::async([] {
-        base::NotificationCenter::defaultCenter().post(std::string(kVideoCallHistoryDidChangeNotification));
-    });
+    base::MainQueue::async(
+        [] { base::NotificationCenter::defaultCenter().post(std::string(kVideoCallHistoryDidChangeNotification)); });
 }
 
 }  // namespace svc

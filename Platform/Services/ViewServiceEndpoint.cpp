@@ -44,10 +44,8 @@ bool Endpoint::call(std::string name, Arguments args, ReplyHandler reply) {
     for (const ProtocolTable* table : m_sends)
         if ((signature = findSignature(*table, name))) break;
     std::optional<std::string> refusal;
-    if (!signature)
-        refusal = "unknown message " + name;
-    else
-        refusal = validateArguments(signature->arguments, args);
+    if (!signature) refusal = "unknown message " + name;
+    else refusal = validateArguments(signature->arguments, args);
     if (refusal) {
         report(*refusal);
         return false;
@@ -83,8 +81,8 @@ bool Endpoint::sendFrame(const Frame& frame) {
 
 bool Endpoint::pump(double timeoutSeconds) {
     using Clock = std::chrono::steady_clock;
-    auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                                       timeoutSeconds < 0 ? 0 : timeoutSeconds));
+    auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<double>(timeoutSeconds < 0 ? 0 : timeoutSeconds));
     bool waitForever = timeoutSeconds < 0;
     std::vector<uint8_t> buffer(kMaximumFrameSize + 1);
     bool handledAny = false;
@@ -119,8 +117,8 @@ void Endpoint::handle(const Frame& frame) {
     m_received.push_back(frame);
     if (frame.kind == FrameKind::Call) {
         const MessageSignature* signature = accepted(frame.name);
-        std::optional<std::string> refusal =
-            signature ? validateArguments(signature->arguments, frame.args) : std::optional<std::string>("unknown message");
+        std::optional<std::string> refusal = signature ? validateArguments(signature->arguments, frame.args)
+                                                       : std::optional<std::string>("unknown message");
         if (refusal) {
             std::string reason = *refusal + ": " + frame.name;
             sendFrame(errorFrame(frame.seq, frame.name, reason));

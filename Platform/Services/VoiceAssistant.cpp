@@ -15,8 +15,7 @@ bool FakeVoiceAssistantService::addContextProvider(const AssistantContextProvide
     if (!provider || !hasContextManager()) return false;
     std::lock_guard g(m_lock);
     ++m_additions;
-    if (std::find(m_providers.begin(), m_providers.end(), provider) == m_providers.end())
-        m_providers.push_back(provider);
+    if (std::find(m_providers.begin(), m_providers.end(), provider) == m_providers.end()) m_providers.push_back(provider);
     return true;
 }
 

@@ -87,15 +87,14 @@ private:
 
 }  // namespace testing_support
 
-#define EXPECT_ASSERTION(statement, expectedReason)                                        \
-    do {                                                                                   \
-        bool kr_thrown = false;                                                            \
-        try {                                                                              \
-            statement;                                                                     \
-        } catch (const ::base::InternalInconsistency& kr_e) {                              \
-            kr_thrown = true;                                                              \
-            EXPECT_EQ(kr_e.reason(), std::string(expectedReason));                         \
-        }                                                                                  \
-        EXPECT_TRUE(kr_thrown) << "expected an internal-inconsistency exception from: "    \
-                               << #statement;                                              \
+#define EXPECT_ASSERTION(statement, expectedReason)                                                    \
+    do {                                                                                               \
+        bool kr_thrown = false;                                                                        \
+        try {                                                                                          \
+            statement;                                                                                 \
+        } catch (const ::base::InternalInconsistency& kr_e) {                                          \
+            kr_thrown = true;                                                                          \
+            EXPECT_EQ(kr_e.reason(), std::string(expectedReason));                                     \
+        }                                                                                              \
+        EXPECT_TRUE(kr_thrown) << "expected an internal-inconsistency exception from: " << #statement; \
     } while (0)

@@ -95,7 +95,9 @@ void ToolkitDriver::changeContentSizeCategory(const std::string& category) {
     tk::Application::shared().setPreferredContentSizeCategory(category);
 }
 
-void ToolkitDriver::changeLocale() { base::NotificationCenter::defaultCenter().post(tk::CurrentLocaleDidChangeNotification); }
+void ToolkitDriver::changeLocale() {
+    base::NotificationCenter::defaultCenter().post(tk::CurrentLocaleDidChangeNotification);
+}
 
 void ToolkitDriver::changeAccessibilitySettings() {
     base::NotificationCenter::defaultCenter().post(tk::AccessibilitySettingsDidChangeNotification);
@@ -108,7 +110,9 @@ void ToolkitDriver::visit(tk::View* view, const std::function<void(tk::View*)>& 
 
 std::vector<tk::View*> ToolkitDriver::viewsOfClass(const std::string& className) const {
     std::vector<tk::View*> out;
-    visit(&m_window, [&](tk::View* v) { if (v->className() == className) out.push_back(v); });
+    visit(&m_window, [&](tk::View* v) {
+        if (v->className() == className) out.push_back(v);
+    });
     return out;
 }
 
@@ -124,7 +128,9 @@ tk::View* ToolkitDriver::viewWithText(const std::string& text) const {
 
 tk::View* ToolkitDriver::viewWithAccessibilityLabel(const std::string& label) const {
     tk::View* found = nullptr;
-    visit(&m_window, [&](tk::View* v) { if (!found && v->accessibilityLabel() == label) found = v; });
+    visit(&m_window, [&](tk::View* v) {
+        if (!found && v->accessibilityLabel() == label) found = v;
+    });
     return found;
 }
 
@@ -133,7 +139,8 @@ std::string ToolkitDriver::dump(const tk::View& root) {
     std::function<void(const tk::View&, int)> line = [&](const tk::View& v, int depth) {
         tk::Rect f = v.frame();
         out << std::string(size_t(depth) * 2, ' ') << v.className()
-            << base::format(" (%@ %@; %@ %@)", double(f.origin.x), double(f.origin.y), double(f.size.width), double(f.size.height))
+            << base::format(" (%@ %@; %@ %@)", double(f.origin.x), double(f.origin.y), double(f.size.width),
+                            double(f.size.height))
             << v.debugState() << '\n';
         for (auto& sub : v.subviews()) line(*sub, depth + 1);
     };

@@ -49,11 +49,11 @@ public:
     bool rotateTo(tk::InterfaceOrientation orientation, double duration = 0.4);
 
     // Application events, with the state changes and notifications the system makes.
-    void enterBackground();   // will resign active, background, did enter background
-    void enterForeground();   // will enter foreground, active, did become active
-    void suspend();           // will suspend (in the background)
-    void resume();            // did resume
-    void terminate();         // will terminate
+    void enterBackground();  // will resign active, background, did enter background
+    void enterForeground();  // will enter foreground, active, did become active
+    void suspend();          // will suspend (in the background)
+    void resume();           // did resume
+    void terminate();        // will terminate
     void changeContentSizeCategory(const std::string& category);
     void changeLocale();
     void changeAccessibilitySettings();
@@ -64,7 +64,9 @@ public:
     tk::View* viewWithAccessibilityLabel(const std::string& label) const;
     template <typename T> T* firstViewOfType() const {
         T* found = nullptr;
-        visit(&m_window, [&](tk::View* v) { if (!found) found = dynamic_cast<T*>(v); });
+        visit(&m_window, [&](tk::View* v) {
+            if (!found) found = dynamic_cast<T*>(v);
+        });
         return found;
     }
 

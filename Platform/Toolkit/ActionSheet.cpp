@@ -77,7 +77,8 @@ void ActionSheet::finish(int64_t index, bool clicked, bool animated) {
     if (!m_visible) return;
     base::Ref<ActionSheet> keep(*this);
     m_visible = false;
-    Recorder::shared().record("actionSheet.dismiss", this, {{"index", index}, {"clicked", clicked}, {"animated", animated}});
+    Recorder::shared().record("actionSheet.dismiss", this,
+                              {{"index", index}, {"clicked", clicked}, {"animated", animated}});
     {
         auto d = m_delegate.lock();
         if (clicked)

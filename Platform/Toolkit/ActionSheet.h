@@ -41,7 +41,9 @@ public:
     void setDelegate(ActionSheetDelegate* d) { m_delegate = d; }
     // Adds a button; answers its index. Both forms go through the overridable internal add.
     int64_t addButtonWithTitle(const std::string& title) { return addButtonWithTitle_label(title, ""); }
-    int64_t addButtonWithTitle_label(const std::string& title, const std::string& label) { return addButtonInternal(title, label); }
+    int64_t addButtonWithTitle_label(const std::string& title, const std::string& label) {
+        return addButtonInternal(title, label);
+    }
     int64_t numberOfButtons() const { return int64_t(m_buttons.size()); }
     std::string buttonTitleAtIndex(int64_t index) const;
     int64_t cancelButtonIndex() const { return m_cancelIndex; }
@@ -78,7 +80,9 @@ private:
     void finish(int64_t index, bool clicked, bool animated);
     std::string m_title;
     base::WeakDelegate<ActionSheetDelegate> m_delegate;
-    struct ButtonEntry { std::string title, label; };
+    struct ButtonEntry {
+        std::string title, label;
+    };
     std::vector<ButtonEntry> m_buttons;
     int64_t m_cancelIndex = kButtonIndexNotFound, m_destructiveIndex = kButtonIndexNotFound;
     int m_style = 0;

@@ -31,7 +31,8 @@ public:
     };
     struct Opt_activityViewController_subjectForActivityType {
         virtual ~Opt_activityViewController_subjectForActivityType() = default;
-        virtual std::string activityViewController_subjectForActivityType(ActivityViewController*, const std::string&) = 0;
+        virtual std::string activityViewController_subjectForActivityType(ActivityViewController*,
+                                                                          const std::string&) = 0;
     };
     struct Opt_activityViewController_thumbnailImageForActivityType_suggestedSize {
         virtual ~Opt_activityViewController_thumbnailImageForActivityType_suggestedSize() = default;

@@ -40,7 +40,9 @@ void AlertView::show() {
     m_visible = true;
     shownAlerts().push_back(base::Ref<AlertView>(*this));
     Recorder::shared().record("alert.show", this,
-                              {{"title", m_title}, {"message", m_message}, {"buttons", base::Value(base::Array(m_buttons.begin(), m_buttons.end()))},
+                              {{"title", m_title},
+                               {"message", m_message},
+                               {"buttons", base::Value(base::Array(m_buttons.begin(), m_buttons.end()))},
                                {"cancelIndex", m_cancelIndex}});
 }
 
@@ -53,7 +55,8 @@ void AlertView::finish(int64_t index, bool clicked) {
     list.erase(std::remove_if(list.begin(), list.end(), [this](const auto& a) { return a.ptr() == this; }), list.end());
     if (clicked) {
         auto d = m_delegate.lock();
-        if (auto* c = d.optional<AlertViewDelegate::Opt_alertView_clickedButtonAtIndex>()) c->alertView_clickedButtonAtIndex(this, index);
+        if (auto* c = d.optional<AlertViewDelegate::Opt_alertView_clickedButtonAtIndex>())
+            c->alertView_clickedButtonAtIndex(this, index);
     }
     base::RunLoop::main().post([keep, index] {
         auto d = keep->m_delegate.lock();

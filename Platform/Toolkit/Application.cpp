@@ -10,12 +10,18 @@ namespace tk {
 
 namespace {
 constexpr std::array<const char*, 12> kCategories = {
-    ContentSizeCategoryExtraSmall,          ContentSizeCategorySmall,
-    ContentSizeCategoryMedium,              ContentSizeCategoryLarge,
-    ContentSizeCategoryExtraLarge,          ContentSizeCategoryExtraExtraLarge,
-    ContentSizeCategoryExtraExtraExtraLarge, ContentSizeCategoryAccessibilityMedium,
-    ContentSizeCategoryAccessibilityLarge,  ContentSizeCategoryAccessibilityExtraLarge,
-    ContentSizeCategoryAccessibilityExtraExtraLarge, ContentSizeCategoryAccessibilityExtraExtraExtraLarge,
+    ContentSizeCategoryExtraSmall,
+    ContentSizeCategorySmall,
+    ContentSizeCategoryMedium,
+    ContentSizeCategoryLarge,
+    ContentSizeCategoryExtraLarge,
+    ContentSizeCategoryExtraExtraLarge,
+    ContentSizeCategoryExtraExtraExtraLarge,
+    ContentSizeCategoryAccessibilityMedium,
+    ContentSizeCategoryAccessibilityLarge,
+    ContentSizeCategoryAccessibilityExtraLarge,
+    ContentSizeCategoryAccessibilityExtraExtraLarge,
+    ContentSizeCategoryAccessibilityExtraExtraExtraLarge,
 };
 constexpr int kFirstAccessibilityCategory = 7;
 

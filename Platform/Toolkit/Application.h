@@ -62,7 +62,8 @@ inline constexpr const char* ContentSizeCategoryAccessibilityMedium = "tkContent
 inline constexpr const char* ContentSizeCategoryAccessibilityLarge = "tkContentSizeCategoryAccessibilityL";
 inline constexpr const char* ContentSizeCategoryAccessibilityExtraLarge = "tkContentSizeCategoryAccessibilityXL";
 inline constexpr const char* ContentSizeCategoryAccessibilityExtraExtraLarge = "tkContentSizeCategoryAccessibilityXXL";
-inline constexpr const char* ContentSizeCategoryAccessibilityExtraExtraExtraLarge = "tkContentSizeCategoryAccessibilityXXXL";
+inline constexpr const char* ContentSizeCategoryAccessibilityExtraExtraExtraLarge =
+    "tkContentSizeCategoryAccessibilityXXXL";
 // Position of a category in the list above, or -1 for an unknown name.
 int contentSizeCategoryIndex(std::string_view category);
 bool contentSizeCategoryIsAccessibilityCategory(std::string_view category);

@@ -5,7 +5,7 @@
 namespace tk {
 
 base::Ref<BarButtonItem> BarButtonItem::initWithBarButtonSystemItem_target_action(BarButtonSystemItem item,
-                                                                                base::Object* target, Selector action) {
+                                                                                  base::Object* target, Selector action) {
     auto b = base::adoptRef(new BarButtonItem);
     b->m_systemItem = item;
     b->m_style = item == BarButtonSystemItemDone || item == BarButtonSystemItemSave ? BarButtonItemStyleDone
@@ -15,7 +15,7 @@ base::Ref<BarButtonItem> BarButtonItem::initWithBarButtonSystemItem_target_actio
 }
 
 base::Ref<BarButtonItem> BarButtonItem::initWithTitle_style_target_action(std::string title, BarButtonItemStyle style,
-                                                                        base::Object* target, Selector action) {
+                                                                          base::Object* target, Selector action) {
     auto b = base::adoptRef(new BarButtonItem);
     b->m_title = std::move(title);
     b->m_style = style;
@@ -39,8 +39,8 @@ bool BarButtonItem::sendAction() {
     auto target = m_target.get();
     if (!target || m_action.isNull()) return false;
     base::Ref<BarButtonItem> keep(*this);
-    Recorder::shared().record("barButtonItem.action", this, {{"action", m_action.name()}, {"title", m_title},
-                                                             {"systemItem", m_systemItem}});
+    Recorder::shared().record("barButtonItem.action", this,
+                              {{"action", m_action.name()}, {"title", m_title}, {"systemItem", m_systemItem}});
     m_action.perform(*target, this);
     return true;
 }

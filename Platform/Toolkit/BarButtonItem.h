@@ -25,9 +25,9 @@ enum BarButtonItemStyle : int { BarButtonItemStylePlain = 0, BarButtonItemStyleB
 class BarButtonItem final : public base::Object {
 public:
     static base::Ref<BarButtonItem> initWithBarButtonSystemItem_target_action(BarButtonSystemItem item,
-                                                                            base::Object* target, Selector action);
+                                                                              base::Object* target, Selector action);
     static base::Ref<BarButtonItem> initWithTitle_style_target_action(std::string title, BarButtonItemStyle style,
-                                                                    base::Object* target, Selector action);
+                                                                      base::Object* target, Selector action);
     static base::Ref<BarButtonItem> initWithCustomView(View* view);
 
     // -1 when not a system item.

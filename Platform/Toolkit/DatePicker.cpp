@@ -49,8 +49,8 @@ void DatePicker::userSelectDate(base::Date date, bool withYear) {
 Size DatePicker::sizeThatFits(const Size&) const { return kSize; }
 
 std::string DatePicker::debugState() const {
-    return Control::debugState() + base::format(" mode=%@ date=%@%@", m_mode, m_date.secondsSinceReferenceDate,
-                                                m_hasYear ? "" : " no-year");
+    return Control::debugState() +
+           base::format(" mode=%@ date=%@%@", m_mode, m_date.secondsSinceReferenceDate, m_hasYear ? "" : " no-year");
 }
 
 }  // namespace tk

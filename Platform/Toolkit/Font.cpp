@@ -56,8 +56,8 @@ Size Font::sizeOfString_constrainedToWidth_numberOfLines(const std::string& text
     return gfx::measureText(text, drawingFont(), width, style);
 }
 
-Size Font::sizeOfString_minFontSize_actualFontSize_forWidth(const std::string& text, float minimumSize,
-                                                             float* actualSize, float width) const {
+Size Font::sizeOfString_minFontSize_actualFontSize_forWidth(const std::string& text, float minimumSize, float* actualSize,
+                                                            float width) const {
     float size = m_size;
     Size measured = gfx::measureText(text, gfx::Font{size, isBold()});
     while (measured.width > width && size - 1 >= minimumSize) {

@@ -58,8 +58,8 @@ public:
     // until the text fits on one line of `width`; `actualSize` receives the
     // size used. Answers the text's size at that size, truncated at the tail
     // to `width` when even the smallest does not fit.
-    Size sizeOfString_minFontSize_actualFontSize_forWidth(const std::string& text, float minimumSize,
-                                                          float* actualSize, float width) const;
+    Size sizeOfString_minFontSize_actualFontSize_forWidth(const std::string& text, float minimumSize, float* actualSize,
+                                                          float width) const;
 
     bool isEqual(const base::Object* other) const override;
     size_t hash() const override;

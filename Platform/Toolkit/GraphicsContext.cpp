@@ -18,7 +18,8 @@ void drawGradientLayers(gfx::BitmapContext& context, const Layer& layer) {
         auto* gradient = dynamic_cast<GradientLayer*>(sublayer.ptr());
         if (!gradient || gradient->colors().size() < 2) continue;
         const Rect r = gradient->frame();
-        const Point start(r.minX() + gradient->startPoint().x * r.width(), r.minY() + gradient->startPoint().y * r.height());
+        const Point start(r.minX() + gradient->startPoint().x * r.width(),
+                          r.minY() + gradient->startPoint().y * r.height());
         const Point end(r.minX() + gradient->endPoint().x * r.width(), r.minY() + gradient->endPoint().y * r.height());
         context.saveGState();
         context.clipToRect(r);

@@ -148,8 +148,8 @@ base::RefPtr<Image> Image::imageWithContentsOfFile(const std::filesystem::path& 
         KR_LOG_WARNING(base::format("An image file could not be read: %@", error));
         return nullptr;
     }
-    return base::adoptRef(new Image(base::Ref<gfx::Image>(*picture), scaleFromFileName(path.filename().string()),
-                                    ImageOrientationUp, {}));
+    return base::adoptRef(
+        new Image(base::Ref<gfx::Image>(*picture), scaleFromFileName(path.filename().string()), ImageOrientationUp, {}));
 }
 
 base::RefPtr<Image> Image::toolkitImageNamed(const std::string& name) {
@@ -219,9 +219,18 @@ gfx::Bitmap Image::orientedBitmap() const {
             int sx = mirrored ? w - 1 - x : x;
             int rx = sx, ry = y;
             switch (turn) {
-            case ImageOrientationDown: rx = rw - 1 - sx; ry = rh - 1 - y; break;
-            case ImageOrientationLeft: rx = rw - 1 - y; ry = sx; break;
-            case ImageOrientationRight: rx = y; ry = rh - 1 - sx; break;
+            case ImageOrientationDown:
+                rx = rw - 1 - sx;
+                ry = rh - 1 - y;
+                break;
+            case ImageOrientationLeft:
+                rx = rw - 1 - y;
+                ry = sx;
+                break;
+            case ImageOrientationRight:
+                rx = y;
+                ry = rh - 1 - sx;
+                break;
             default: break;
             }
             out.setPremultiplied(x, y, raw.premultiplied(rx, ry));

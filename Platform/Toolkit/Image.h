@@ -54,8 +54,7 @@ public:
     static base::RefPtr<Image> imageNamed_inBundle(const std::string& name, const base::Bundle& bundle);
     // The bundle's image of that name, found as imageNamed_inBundle finds it
     // but read anew: every call answers a new image that only the caller holds.
-    static base::RefPtr<Image> imageWithContentsOfResource_inBundle(const std::string& name,
-                                                                    const base::Bundle& bundle);
+    static base::RefPtr<Image> imageWithContentsOfResource_inBundle(const std::string& name, const base::Bundle& bundle);
     // The PNG or JPEG file, its "@Nx" suffix giving the scale; not kept.
     static base::RefPtr<Image> imageWithContentsOfFile(const std::filesystem::path& path);
     // One of the toolkit's own pictures (the names above), or nothing.

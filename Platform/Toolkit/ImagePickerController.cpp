@@ -34,7 +34,7 @@ void ImagePickerController::setSourceType(ImagePickerControllerSourceType type) 
 }
 
 base::RefPtr<ImagePickerController> ImagePickerController::editingPickerWithImageData_cropRect(const base::Data& data,
-                                                                                             const Rect& cropRect) {
+                                                                                               const Rect& cropRect) {
     base::RefPtr<Image> image = Image::imageWithData(data);
     if (!image) return nullptr;
     base::Ref<ImagePickerController> picker = create();

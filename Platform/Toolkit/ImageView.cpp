@@ -54,7 +54,8 @@ Size ImageView::intrinsicContentSize() const {
 
 std::string ImageView::debugState() const {
     std::string out = View::debugState();
-    if (Image* shown = currentImage()) out += base::format(" image=%@x%@", double(shown->size().width), double(shown->size().height));
+    if (Image* shown = currentImage())
+        out += base::format(" image=%@x%@", double(shown->size().width), double(shown->size().height));
     if (m_highlighted) out += " highlighted";
     return out;
 }

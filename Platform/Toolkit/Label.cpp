@@ -44,7 +44,9 @@ Size Label::sizeThatFits(const Size& size) const {
     return measureLabelText(m_text, *m_font, size.width, m_lines, m_lineBreak, m_lineSpacing);
 }
 
-Size Label::intrinsicContentSize() const { return measureLabelText(m_text, *m_font, 0, m_lines, m_lineBreak, m_lineSpacing); }
+Size Label::intrinsicContentSize() const {
+    return measureLabelText(m_text, *m_font, 0, m_lines, m_lineBreak, m_lineSpacing);
+}
 
 std::vector<std::string> Label::displayedTexts() const {
     if (m_text.empty()) return {};

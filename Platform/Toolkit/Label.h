@@ -6,7 +6,12 @@
 
 namespace tk {
 
-enum TextAlignment : int { TextAlignmentLeft = 0, TextAlignmentCenter = 1, TextAlignmentRight = 2, TextAlignmentNatural = 4 };
+enum TextAlignment : int {
+    TextAlignmentLeft = 0,
+    TextAlignmentCenter = 1,
+    TextAlignmentRight = 2,
+    TextAlignmentNatural = 4
+};
 enum LineBreakMode : int {
     LineBreakByWordWrapping = 0,
     LineBreakByCharWrapping = 1,
@@ -24,7 +29,10 @@ public:
     const std::string& text() const { return m_text; }
     virtual void setText(std::string text);
     Font* font() const { return m_font.ptr(); }
-    void setFont(base::Ref<Font> font) { m_font = std::move(font); setNeedsDisplay(); }
+    void setFont(base::Ref<Font> font) {
+        m_font = std::move(font);
+        setNeedsDisplay();
+    }
     Color* textColor() const { return m_textColor.get(); }
     void setTextColor(base::RefPtr<Color> c) { m_textColor = std::move(c); }
     Color* highlightedTextColor() const { return m_highlightedColor.get(); }

@@ -26,9 +26,12 @@ base::Ref<LayoutConstraint> LayoutConstraint::constraintWithItem_attribute_relat
 }
 
 base::Dictionary LayoutConstraint::recordedInfo() const {
-    return {{"firstAttribute", int(m_firstAttribute)}, {"relation", int(m_relation)},
-            {"secondAttribute", int(m_secondAttribute)}, {"multiplier", double(m_multiplier)},
-            {"constant", double(m_constant)},          {"priority", double(m_priority)},
+    return {{"firstAttribute", int(m_firstAttribute)},
+            {"relation", int(m_relation)},
+            {"secondAttribute", int(m_secondAttribute)},
+            {"multiplier", double(m_multiplier)},
+            {"constant", double(m_constant)},
+            {"priority", double(m_priority)},
             {"hasSecondItem", m_second != nullptr}};
 }
 
@@ -64,7 +67,9 @@ public:
         return true;
     }
     bool done() const { return m_i >= m_s.size(); }
-    void fail(const char* what) const { KR_ASSERT_NOT_REACHED(base::format("Unable to parse constraint format: %@", what)); }
+    void fail(const char* what) const {
+        KR_ASSERT_NOT_REACHED(base::format("Unable to parse constraint format: %@", what));
+    }
 
     std::string name() {
         size_t start = m_i;
@@ -81,8 +86,7 @@ public:
     }
 
     float metricOrNumber(View** viewOut) {
-        if (m_i < m_s.size() && (std::isdigit(static_cast<unsigned char>(m_s[m_i])) || m_s[m_i] == '-'))
-            return number();
+        if (m_i < m_s.size() && (std::isdigit(static_cast<unsigned char>(m_s[m_i])) || m_s[m_i] == '-')) return number();
         std::string n = name();
         if (n.empty()) fail("expected a number or a name");
         if (auto it = m_metrics.find(n); it != m_metrics.end()) return it->second;
@@ -107,7 +111,8 @@ public:
         }
         View* v = nullptr;
         float value = metricOrNumber(&v);
-        if (v) p.view = v; else p.constant = value;
+        if (v) p.view = v;
+        else p.constant = value;
         if (eat('@')) p.priority = metricOrNumber(nullptr);
         return p;
     }
@@ -186,8 +191,7 @@ std::vector<base::Ref<LayoutConstraint>> LayoutConstraint::constraintsWithVisual
         float standard = (previous && !nextIsSuperview) ? kStandardSpacing : kStandardEdgeSpacing;
         std::vector<Predicate> preds = pending.predicates;
         if (preds.empty()) preds.push_back(Predicate{LayoutRelationEqual, standard, nullptr, LayoutPriorityRequired});
-        if (!pending.present)
-            preds = {Predicate{LayoutRelationEqual, 0.0f, nullptr, LayoutPriorityRequired}};
+        if (!pending.present) preds = {Predicate{LayoutRelationEqual, 0.0f, nullptr, LayoutPriorityRequired}};
         for (const auto& pr : preds) {
             float c = pr.constant.value_or(0);
             if (nextIsSuperview) {
@@ -213,8 +217,7 @@ std::vector<base::Ref<LayoutConstraint>> LayoutConstraint::constraintsWithVisual
                 KR_ASSERT_NOT_REACHED("Unable to parse constraint format: a view has no superview");
             if (p.at('(')) {
                 for (const auto& pr : p.predicateList()) {
-                    if (pr.view)
-                        make(view, sizeAttribute, pr.relation, pr.view, sizeAttribute, 0, pr.priority);
+                    if (pr.view) make(view, sizeAttribute, pr.relation, pr.view, sizeAttribute, 0, pr.priority);
                     else
                         make(view, sizeAttribute, pr.relation, nullptr, LayoutAttributeNotAnAttribute,
                              pr.constant.value_or(0), pr.priority);
@@ -231,7 +234,9 @@ std::vector<base::Ref<LayoutConstraint>> LayoutConstraint::constraintsWithVisual
         } else if (p.eat('|')) {
             if (!previous) p.fail("an edge needs a view before it");
             if (!superview) KR_ASSERT_NOT_REACHED("Unable to parse constraint format: a view has no superview");
-            if (!pending.present) pending.present = true, pending.predicates = {Predicate{LayoutRelationEqual, 0.0f, nullptr, LayoutPriorityRequired}};
+            if (!pending.present)
+                pending.present = true,
+                pending.predicates = {Predicate{LayoutRelationEqual, 0.0f, nullptr, LayoutPriorityRequired}};
             link(nullptr, true);
             pending = Pending{};
         } else if (p.at('-')) {

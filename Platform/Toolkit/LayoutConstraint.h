@@ -29,7 +29,11 @@ enum LayoutAttribute : int {
     LayoutAttributeFirstBaseline = 12,
 };
 
-enum LayoutRelation : int { LayoutRelationLessThanOrEqual = -1, LayoutRelationEqual = 0, LayoutRelationGreaterThanOrEqual = 1 };
+enum LayoutRelation : int {
+    LayoutRelationLessThanOrEqual = -1,
+    LayoutRelationEqual = 0,
+    LayoutRelationGreaterThanOrEqual = 1
+};
 
 // Option flags of the visual format.
 enum : uint64_t { LayoutFormatAlignAllCenterY = 1u << LayoutAttributeCenterY };

@@ -107,7 +107,7 @@ base::RefPtr<ViewController> NavigationController::popViewControllerAnimated_com
 }
 
 std::vector<base::Ref<ViewController>> NavigationController::popToViewController_animated(ViewController* controller,
-                                                                                        bool animated) {
+                                                                                          bool animated) {
     auto it = std::find_if(m_stack.begin(), m_stack.end(), [&](const auto& c) { return c.ptr() == controller; });
     KR_ASSERT(it != m_stack.end(), "Tried to pop to a view controller that is not on the stack");
     std::vector<base::Ref<ViewController>> removed(it + 1, m_stack.end());
@@ -156,7 +156,8 @@ void NavigationController::transition(ViewController* fromRaw, ViewController* t
     if (to) {
         auto d = m_delegate.lock();
         using Will = NavigationControllerDelegate::Opt_navigationController_willShowViewController_animated;
-        if (auto* will = d.optional<Will>()) will->navigationController_willShowViewController_animated(this, to.get(), animated);
+        if (auto* will = d.optional<Will>())
+            will->navigationController_willShowViewController_animated(this, to.get(), animated);
     }
     if (visible) {
         if (from && from != to) from->beginAppearanceTransition_animated(false, animated);

@@ -18,11 +18,13 @@ class NavigationControllerDelegate : public base::Protocol {
 public:
     struct Opt_navigationController_willShowViewController_animated {
         virtual ~Opt_navigationController_willShowViewController_animated() = default;
-        virtual void navigationController_willShowViewController_animated(NavigationController*, ViewController*, bool) = 0;
+        virtual void navigationController_willShowViewController_animated(NavigationController*, ViewController*,
+                                                                          bool) = 0;
     };
     struct Opt_navigationController_didShowViewController_animated {
         virtual ~Opt_navigationController_didShowViewController_animated() = default;
-        virtual void navigationController_didShowViewController_animated(NavigationController*, ViewController*, bool) = 0;
+        virtual void navigationController_didShowViewController_animated(NavigationController*, ViewController*,
+                                                                         bool) = 0;
     };
 };
 
@@ -58,8 +60,14 @@ public:
     void setToolbarHidden_animated(bool hidden, bool animated);
 
     // Hooks a subclass may refuse with.
-    virtual bool shouldPushViewController(ViewController* controller) { (void)controller; return true; }
-    virtual bool shouldPopViewController(ViewController* controller) { (void)controller; return true; }
+    virtual bool shouldPushViewController(ViewController* controller) {
+        (void)controller;
+        return true;
+    }
+    virtual bool shouldPopViewController(ViewController* controller) {
+        (void)controller;
+        return true;
+    }
     // 1 push, 2 pop; 0 before either.
     int lastOperation() const { return m_lastOperation; }
     bool isTransitioning() const { return m_pendingTransitions > 0; }

@@ -24,7 +24,9 @@ public:
     void setLeftBarButtonItem(base::RefPtr<BarButtonItem> item) { setLeftBarButtonItem_animated(std::move(item), false); }
     BarButtonItem* rightBarButtonItem() const { return m_right.get(); }
     void setRightBarButtonItem_animated(base::RefPtr<BarButtonItem> item, bool animated);
-    void setRightBarButtonItem(base::RefPtr<BarButtonItem> item) { setRightBarButtonItem_animated(std::move(item), false); }
+    void setRightBarButtonItem(base::RefPtr<BarButtonItem> item) {
+        setRightBarButtonItem_animated(std::move(item), false);
+    }
     BarButtonItem* backBarButtonItem() const { return m_back.get(); }
     void setBackBarButtonItem(base::RefPtr<BarButtonItem> item) { m_back = std::move(item); }
     bool hidesBackButton() const { return m_hidesBack; }

@@ -28,14 +28,19 @@ void PopoverController::show(const Rect& anchor, unsigned directions, bool anima
     m_directions = directions;
     shown().push_back(base::Ref<PopoverController>(*this));
     Recorder::shared().record("popover.present", this,
-                              {{"content", m_content->className()}, {"rect", valueWithRect(anchor)},
-                               {"directions", int64_t(directions)}, {"from", from}, {"animated", animated}});
+                              {{"content", m_content->className()},
+                               {"rect", valueWithRect(anchor)},
+                               {"directions", int64_t(directions)},
+                               {"from", from},
+                               {"animated", animated}});
     m_content->beginAppearanceTransition_animated(true, animated);
-    base::RunLoop::main().schedule(animated ? kPresentationDuration : 0, [content = m_content] { content->endAppearanceTransition(); });
+    base::RunLoop::main().schedule(animated ? kPresentationDuration : 0,
+                                   [content = m_content] { content->endAppearanceTransition(); });
 }
 
 void PopoverController::presentPopoverFromRect_inView_permittedArrowDirections_animated(const Rect& rect, View* view,
-                                                                                     unsigned directions, bool animated) {
+                                                                                        unsigned directions,
+                                                                                        bool animated) {
     if (!view || !view->window()) {
         Recorder::shared().record("popover.refused", this, {{"reason", "no window"}});
         return;
@@ -43,8 +48,9 @@ void PopoverController::presentPopoverFromRect_inView_permittedArrowDirections_a
     show(view->convertRect_toView(rect, nullptr), directions, animated, "rect");
 }
 
-void PopoverController::presentPopoverFromBarButtonItem_permittedArrowDirections_animated(BarButtonItem*, unsigned directions,
-                                                                                       bool animated) {
+void PopoverController::presentPopoverFromBarButtonItem_permittedArrowDirections_animated(BarButtonItem*,
+                                                                                          unsigned directions,
+                                                                                          bool animated) {
     show(Rect{}, directions, animated, "barButtonItem");
 }
 

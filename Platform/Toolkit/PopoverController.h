@@ -11,7 +11,13 @@ namespace tk {
 class PopoverController;
 
 // Arrow directions: 1 up, 2 down, 4 left, 8 right; 15 any, 12 left or right.
-enum PopoverArrowDirection : unsigned { PopoverArrowDirectionUp = 1, PopoverArrowDirectionDown = 2, PopoverArrowDirectionLeft = 4, PopoverArrowDirectionRight = 8, PopoverArrowDirectionAny = 15 };
+enum PopoverArrowDirection : unsigned {
+    PopoverArrowDirectionUp = 1,
+    PopoverArrowDirectionDown = 2,
+    PopoverArrowDirectionLeft = 4,
+    PopoverArrowDirectionRight = 8,
+    PopoverArrowDirectionAny = 15
+};
 
 class PopoverControllerDelegate : public base::Protocol {
 public:
@@ -38,8 +44,10 @@ public:
     unsigned arrowDirections() const { return m_directions; }
 
     // A view without a window cannot anchor a popover: nothing is shown.
-    void presentPopoverFromRect_inView_permittedArrowDirections_animated(const Rect& rect, View* view, unsigned directions, bool animated);
-    void presentPopoverFromBarButtonItem_permittedArrowDirections_animated(BarButtonItem* item, unsigned directions, bool animated);
+    void presentPopoverFromRect_inView_permittedArrowDirections_animated(const Rect& rect, View* view,
+                                                                         unsigned directions, bool animated);
+    void presentPopoverFromBarButtonItem_permittedArrowDirections_animated(BarButtonItem* item, unsigned directions,
+                                                                           bool animated);
     // By code: no delegate messages.
     void dismissPopoverAnimated(bool animated);
     // The user taps outside: should-dismiss, then did-dismiss. Answers whether it closed.

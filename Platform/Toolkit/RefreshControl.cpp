@@ -23,8 +23,6 @@ void RefreshControl::userPulled() {
     sendActionsForControlEvents(ControlEventValueChanged);
 }
 
-std::string RefreshControl::debugState() const {
-    return Control::debugState() + (m_refreshing ? " refreshing" : "");
-}
+std::string RefreshControl::debugState() const { return Control::debugState() + (m_refreshing ? " refreshing" : ""); }
 
 }  // namespace tk

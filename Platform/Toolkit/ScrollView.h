@@ -33,7 +33,10 @@ public:
     void scrollRectToVisible_animated(const Rect& rect, bool animated);
     void flashScrollIndicators() { ++m_flashes; }
     int flashCount() const { return m_flashes; }
-    virtual bool touchesShouldCancelInContentView(View* view) const { (void)view; return true; }
+    virtual bool touchesShouldCancelInContentView(View* view) const {
+        (void)view;
+        return true;
+    }
     // The user starts dragging (the driver calls this before scrolling by hand).
     void beginDragging();
     bool isDragging() const { return m_dragging; }

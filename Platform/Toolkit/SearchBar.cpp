@@ -10,7 +10,8 @@ SearchBar::SearchBar(const Rect& frame) : View(frame), m_field(TextField::create
     m_field->setDelegate(this);
     m_field->setClearButtonMode(TextFieldViewModeWhileEditing);
     m_field->inputTraits().returnKeyType = 6;  // Search
-    m_field->addTarget_action_forControlEvents(this, TK_SELECTOR(SearchBar, fieldTextChanged), ControlEventEditingChanged);
+    m_field->addTarget_action_forControlEvents(this, TK_SELECTOR(SearchBar, fieldTextChanged),
+                                               ControlEventEditingChanged);
     addSubview(m_field.ptr());
     setNeedsLayout();
 }
@@ -25,7 +26,8 @@ bool SearchBar::cancelButtonTapped() {
     if (!m_showsCancel) return false;
     base::Ref<SearchBar> keep(*this);
     if (auto d = m_delegate.lock())
-        if (auto* c = d.optional<SearchBarDelegate::Opt_searchBarCancelButtonClicked>()) c->searchBarCancelButtonClicked(this);
+        if (auto* c = d.optional<SearchBarDelegate::Opt_searchBarCancelButtonClicked>())
+            c->searchBarCancelButtonClicked(this);
     if (m_displayController) m_displayController->searchBarCancelled();
     return true;
 }
@@ -33,19 +35,22 @@ bool SearchBar::cancelButtonTapped() {
 void SearchBar::searchButtonTapped() {
     base::Ref<SearchBar> keep(*this);
     if (auto d = m_delegate.lock())
-        if (auto* s = d.optional<SearchBarDelegate::Opt_searchBarSearchButtonClicked>()) s->searchBarSearchButtonClicked(this);
+        if (auto* s = d.optional<SearchBarDelegate::Opt_searchBarSearchButtonClicked>())
+            s->searchBarSearchButtonClicked(this);
 }
 
 void SearchBar::fieldTextChanged() {
     base::Ref<SearchBar> keep(*this);
     if (auto d = m_delegate.lock())
-        if (auto* c = d.optional<SearchBarDelegate::Opt_searchBar_textDidChange>()) c->searchBar_textDidChange(this, text());
+        if (auto* c = d.optional<SearchBarDelegate::Opt_searchBar_textDidChange>())
+            c->searchBar_textDidChange(this, text());
     if (m_displayController) m_displayController->searchTextChanged();
 }
 
 bool SearchBar::textFieldShouldBeginEditing(TextField*) {
     auto d = m_delegate.lock();
-    if (auto* s = d.optional<SearchBarDelegate::Opt_searchBarShouldBeginEditing>()) return s->searchBarShouldBeginEditing(this);
+    if (auto* s = d.optional<SearchBarDelegate::Opt_searchBarShouldBeginEditing>())
+        return s->searchBarShouldBeginEditing(this);
     return true;
 }
 
@@ -53,18 +58,21 @@ void SearchBar::textFieldDidBeginEditing(TextField*) {
     base::Ref<SearchBar> keep(*this);
     if (m_displayController) m_displayController->searchBarBeganEditing();
     if (auto d = m_delegate.lock())
-        if (auto* s = d.optional<SearchBarDelegate::Opt_searchBarTextDidBeginEditing>()) s->searchBarTextDidBeginEditing(this);
+        if (auto* s = d.optional<SearchBarDelegate::Opt_searchBarTextDidBeginEditing>())
+            s->searchBarTextDidBeginEditing(this);
 }
 
 bool SearchBar::textFieldShouldEndEditing(TextField*) {
     auto d = m_delegate.lock();
-    if (auto* s = d.optional<SearchBarDelegate::Opt_searchBarShouldEndEditing>()) return s->searchBarShouldEndEditing(this);
+    if (auto* s = d.optional<SearchBarDelegate::Opt_searchBarShouldEndEditing>())
+        return s->searchBarShouldEndEditing(this);
     return true;
 }
 
 void SearchBar::textFieldDidEndEditing(TextField*) {
     if (auto d = m_delegate.lock())
-        if (auto* s = d.optional<SearchBarDelegate::Opt_searchBarTextDidEndEditing>()) s->searchBarTextDidEndEditing(this);
+        if (auto* s = d.optional<SearchBarDelegate::Opt_searchBarTextDidEndEditing>())
+            s->searchBarTextDidEndEditing(this);
 }
 
 bool SearchBar::textFieldShouldReturn(TextField*) {

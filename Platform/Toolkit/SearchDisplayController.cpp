@@ -109,7 +109,8 @@ void SearchDisplayController::showResults(bool show) {
     base::Ref<TableView> keepTable(*table);
     if (show) {
         if (auto d = m_delegate.lock())
-            if (auto* will = d.optional<SearchDisplayDelegate::Opt_searchDisplayController_willShowSearchResultsTableView>())
+            if (auto* will =
+                    d.optional<SearchDisplayDelegate::Opt_searchDisplayController_willShowSearchResultsTableView>())
                 will->searchDisplayController_willShowSearchResultsTableView(this, table);
         if (auto contents = m_contents.get()) {
             View* host = contents->view();
@@ -118,7 +119,8 @@ void SearchDisplayController::showResults(bool show) {
         }
     } else {
         if (auto d = m_delegate.lock())
-            if (auto* will = d.optional<SearchDisplayDelegate::Opt_searchDisplayController_willHideSearchResultsTableView>())
+            if (auto* will =
+                    d.optional<SearchDisplayDelegate::Opt_searchDisplayController_willHideSearchResultsTableView>())
                 will->searchDisplayController_willHideSearchResultsTableView(this, table);
         table->removeFromSuperview();
     }

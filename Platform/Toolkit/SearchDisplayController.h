@@ -15,10 +15,10 @@ namespace tk {
 
 class SearchDisplayDelegate : public base::Protocol {
 public:
-#define TK_SEARCH_DISPLAY_NOTICE(name)                                   \
-    struct Opt_##name {                                                  \
-        virtual ~Opt_##name() = default;                                 \
-        virtual void name(SearchDisplayController*) = 0;                 \
+#define TK_SEARCH_DISPLAY_NOTICE(name)                   \
+    struct Opt_##name {                                  \
+        virtual ~Opt_##name() = default;                 \
+        virtual void name(SearchDisplayController*) = 0; \
     };
     TK_SEARCH_DISPLAY_NOTICE(searchDisplayControllerWillBeginSearch)
     TK_SEARCH_DISPLAY_NOTICE(searchDisplayControllerDidBeginSearch)
@@ -43,7 +43,7 @@ public:
 class SearchDisplayController final : public base::Object {
 public:
     static base::Ref<SearchDisplayController> initWithSearchBar_contentsController(SearchBar* searchBar,
-                                                                                  ViewController* contents);
+                                                                                   ViewController* contents);
     ~SearchDisplayController() override;
 
     SearchBar* searchBar() const { return m_searchBar.ptr(); }

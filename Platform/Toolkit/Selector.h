@@ -4,7 +4,8 @@
 // when their names are equal, so removing a target's action matches by name.
 // Targets are never owned.
 //
-//   button->addTarget_action_forControlEvents(this, TK_SELECTOR(MyController, doneTapped), tk::ControlEventTouchUpInside);
+//   button->addTarget_action_forControlEvents(this, TK_SELECTOR(MyController, doneTapped),
+//   tk::ControlEventTouchUpInside);
 
 #include "Base/Ref.h"
 

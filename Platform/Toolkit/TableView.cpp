@@ -57,7 +57,8 @@ void TableView::loadCounts() {
     auto ds = m_dataSource.lock();
     if (!ds) return;
     int64_t sections = 1;
-    if (auto* n = ds.optional<TableViewDataSource::Opt_numberOfSectionsInTableView>()) sections = n->numberOfSectionsInTableView(this);
+    if (auto* n = ds.optional<TableViewDataSource::Opt_numberOfSectionsInTableView>())
+        sections = n->numberOfSectionsInTableView(this);
     for (int64_t s = 0; s < sections; ++s) m_rowCounts.push_back(ds->tableView_numberOfRowsInSection(this, s));
 }
 
@@ -78,7 +79,8 @@ void TableView::computeLayout() {
                 L.footerTitle = t->tableView_titleForFooterInSection(this, section);
         }
         bool hasHeaderView = dl && dl.optional<TableViewDelegate::Opt_tableView_viewForHeaderInSection>();
-        L.headerHeight = (!L.headerTitle.empty() || hasHeaderView || m_style == TableViewStyleGrouped) ? m_headerHeight : 0;
+        L.headerHeight =
+            (!L.headerTitle.empty() || hasHeaderView || m_style == TableViewStyleGrouped) ? m_headerHeight : 0;
         if (dl)
             if (auto* h = dl.optional<TableViewDelegate::Opt_tableView_heightForHeaderInSection>())
                 L.headerHeight = h->tableView_heightForHeaderInSection(this, section);
@@ -90,7 +92,8 @@ void TableView::computeLayout() {
         y += L.headerHeight;
         auto* heightQuery = dl ? dl.optional<TableViewDelegate::Opt_tableView_heightForRowAtIndexPath>() : nullptr;
         for (int64_t r = 0; r < m_rowCounts[s]; ++r) {
-            float h = heightQuery ? heightQuery->tableView_heightForRowAtIndexPath(this, IndexPath{section, r}) : m_rowHeight;
+            float h =
+                heightQuery ? heightQuery->tableView_heightForRowAtIndexPath(this, IndexPath{section, r}) : m_rowHeight;
             L.rowY.push_back(y);
             L.rowHeight.push_back(h);
             y += h;
@@ -163,7 +166,7 @@ base::RefPtr<TableViewCell> TableView::dequeueReusableCellWithIdentifier(const s
 }
 
 base::Ref<TableViewCell> TableView::dequeueReusableCellWithIdentifier_forIndexPath(const std::string& identifier,
-                                                                                 IndexPath) {
+                                                                                   IndexPath) {
     if (base::RefPtr<TableViewCell> cell = dequeueReusableCellWithIdentifier(identifier)) return cell.releaseNonNull();
     auto it = m_factories.find(identifier);
     KR_ASSERT(it != m_factories.end(),
@@ -186,8 +189,8 @@ void TableView::recycle(base::Ref<TableViewCell> cell) {
 void TableView::updateSectionLocation(TableViewCell* cell, IndexPath ip) const {
     if (m_style != TableViewStyleGrouped) return;
     int64_t rows = m_rowCounts[size_t(ip.section)];
-    int location = rows == 1 ? TableViewCellSectionLocationSingle
-                   : ip.row == 0 ? TableViewCellSectionLocationTop
+    int location = rows == 1            ? TableViewCellSectionLocationSingle
+                   : ip.row == 0        ? TableViewCellSectionLocationTop
                    : ip.row == rows - 1 ? TableViewCellSectionLocationBottom
                                         : TableViewCellSectionLocationMiddle;
     if (cell->sectionLocation() != location) cell->setSectionLocation(location);
@@ -271,7 +274,8 @@ void TableView::didScroll() {
 
 void TableView::willBeginDragging() {
     if (auto dl = m_delegate.lock())
-        if (auto* d = dl.optional<TableViewDelegate::Opt_scrollViewWillBeginDragging>()) d->scrollViewWillBeginDragging(this);
+        if (auto* d = dl.optional<TableViewDelegate::Opt_scrollViewWillBeginDragging>())
+            d->scrollViewWillBeginDragging(this);
 }
 
 TableViewCell* TableView::cellForRowAtIndexPath(IndexPath ip) {
@@ -348,7 +352,8 @@ void TableView::selectRowAtIndexPath_animated_scrollPosition(std::optional<Index
     if (!ip) return;
     rectForRowAtIndexPath(*ip);
     Recorder::shared().record("table.select", this, {{"section", ip->section}, {"row", ip->row}, {"animated", animated}});
-    if (position != TableViewScrollPositionNone) scrollToRowAtIndexPath_atScrollPosition_animated(*ip, position, animated);
+    if (position != TableViewScrollPositionNone)
+        scrollToRowAtIndexPath_atScrollPosition_animated(*ip, position, animated);
     if (TableViewCell* cell = cellForRowAtIndexPath(*ip)) cell->setSelected_animated(true, animated);
 }
 
@@ -376,8 +381,9 @@ void TableView::scrollToRowAtIndexPath_atScrollPosition_animated(IndexPath ip, T
     }
     float maxOffset = std::max(0.0f, contentSize().height - b.size.height);
     y = std::clamp(y, 0.0f, maxOffset);
-    Recorder::shared().record("table.scroll", this,
-                              {{"section", ip.section}, {"row", ip.row}, {"position", int(position)}, {"animated", animated}});
+    Recorder::shared().record(
+        "table.scroll", this,
+        {{"section", ip.section}, {"row", ip.row}, {"position", int(position)}, {"animated", animated}});
     setContentOffset_animated(Point{b.origin.x, y}, animated);
 }
 
@@ -387,7 +393,8 @@ void TableView::setEditing_animated(bool editing, bool animated) {
     if (editing == m_editing) return;
     m_editing = editing;
     m_swiped.reset();
-    for (auto& [ip, cell] : std::map<IndexPath, base::Ref<TableViewCell>>(m_visible)) cell->setEditing_animated(editing, animated);
+    for (auto& [ip, cell] : std::map<IndexPath, base::Ref<TableViewCell>>(m_visible))
+        cell->setEditing_animated(editing, animated);
 }
 
 std::string TableView::deleteConfirmationTitleForRowAtIndexPath(IndexPath ip) {
@@ -503,9 +510,9 @@ void TableView::endUpdates() {
 void TableView::addRowOperation(const char* kind, const std::vector<IndexPath>& paths, int animation) {
     bool standalone = m_updateDepth == 0;
     if (standalone) beginUpdates();
-    std::set<IndexPath>& target = std::string_view(kind) == "insert" ? m_pending.insertedRows
+    std::set<IndexPath>& target = std::string_view(kind) == "insert"   ? m_pending.insertedRows
                                   : std::string_view(kind) == "delete" ? m_pending.deletedRows
-                                                                        : m_pending.reloadedRows;
+                                                                       : m_pending.reloadedRows;
     target.insert(paths.begin(), paths.end());
     m_pendingAnimation = animation;
     if (standalone) endUpdates();
@@ -514,25 +521,37 @@ void TableView::addRowOperation(const char* kind, const std::vector<IndexPath>& 
 void TableView::addSectionOperation(const char* kind, const std::set<int64_t>& sections, int animation) {
     bool standalone = m_updateDepth == 0;
     if (standalone) beginUpdates();
-    std::set<int64_t>& target = std::string_view(kind) == "insert" ? m_pending.insertedSections
+    std::set<int64_t>& target = std::string_view(kind) == "insert"   ? m_pending.insertedSections
                                 : std::string_view(kind) == "delete" ? m_pending.deletedSections
-                                                                      : m_pending.reloadedSections;
+                                                                     : m_pending.reloadedSections;
     target.insert(sections.begin(), sections.end());
     m_pendingAnimation = animation;
     if (standalone) endUpdates();
 }
 
-void TableView::insertRowsAtIndexPaths_withRowAnimation(const std::vector<IndexPath>& p, TableViewRowAnimation a) { addRowOperation("insert", p, a); }
-void TableView::deleteRowsAtIndexPaths_withRowAnimation(const std::vector<IndexPath>& p, TableViewRowAnimation a) { addRowOperation("delete", p, a); }
-void TableView::reloadRowsAtIndexPaths_withRowAnimation(const std::vector<IndexPath>& p, TableViewRowAnimation a) { addRowOperation("reload", p, a); }
-void TableView::insertSections_withRowAnimation(const std::set<int64_t>& s, TableViewRowAnimation a) { addSectionOperation("insert", s, a); }
-void TableView::deleteSections_withRowAnimation(const std::set<int64_t>& s, TableViewRowAnimation a) { addSectionOperation("delete", s, a); }
-void TableView::reloadSections_withRowAnimation(const std::set<int64_t>& s, TableViewRowAnimation a) { addSectionOperation("reload", s, a); }
+void TableView::insertRowsAtIndexPaths_withRowAnimation(const std::vector<IndexPath>& p, TableViewRowAnimation a) {
+    addRowOperation("insert", p, a);
+}
+void TableView::deleteRowsAtIndexPaths_withRowAnimation(const std::vector<IndexPath>& p, TableViewRowAnimation a) {
+    addRowOperation("delete", p, a);
+}
+void TableView::reloadRowsAtIndexPaths_withRowAnimation(const std::vector<IndexPath>& p, TableViewRowAnimation a) {
+    addRowOperation("reload", p, a);
+}
+void TableView::insertSections_withRowAnimation(const std::set<int64_t>& s, TableViewRowAnimation a) {
+    addSectionOperation("insert", s, a);
+}
+void TableView::deleteSections_withRowAnimation(const std::set<int64_t>& s, TableViewRowAnimation a) {
+    addSectionOperation("delete", s, a);
+}
+void TableView::reloadSections_withRowAnimation(const std::set<int64_t>& s, TableViewRowAnimation a) {
+    addSectionOperation("reload", s, a);
+}
 
 void TableView::checkRow(IndexPath ip, const std::vector<int64_t>& counts, const char* what) const {
     KR_ASSERT(ip.section >= 0 && size_t(ip.section) < counts.size() && ip.row >= 0 && ip.row < counts[size_t(ip.section)],
-              base::format("Invalid batch update: attempt to %@ row %@ of section %@, which does not exist", what,
-                           ip.row, ip.section));
+              base::format("Invalid batch update: attempt to %@ row %@ of section %@, which does not exist", what, ip.row,
+                           ip.section));
 }
 
 void TableView::applyUpdates(const PendingUpdates& u, int animation) {
@@ -541,9 +560,17 @@ void TableView::applyUpdates(const PendingUpdates& u, int animation) {
     const std::vector<int64_t> old = m_rowCounts;
     // Deletions and reloads name old positions.
     for (int64_t s : u.deletedSections)
-        KR_ASSERT(s >= 0 && size_t(s) < old.size(), base::format("Invalid batch update: attempt to delete section %@, but there are only %@ sections before the update", s, int64_t(old.size())));
+        KR_ASSERT(
+            s >= 0 && size_t(s) < old.size(),
+            base::format(
+                "Invalid batch update: attempt to delete section %@, but there are only %@ sections before the update", s,
+                int64_t(old.size())));
     for (int64_t s : u.reloadedSections)
-        KR_ASSERT(s >= 0 && size_t(s) < old.size(), base::format("Invalid batch update: attempt to reload section %@, but there are only %@ sections before the update", s, int64_t(old.size())));
+        KR_ASSERT(
+            s >= 0 && size_t(s) < old.size(),
+            base::format(
+                "Invalid batch update: attempt to reload section %@, but there are only %@ sections before the update", s,
+                int64_t(old.size())));
     for (const IndexPath& ip : u.deletedRows) checkRow(ip, old, "delete");
     for (const IndexPath& ip : u.reloadedRows) checkRow(ip, old, "reload");
 
@@ -551,14 +578,19 @@ void TableView::applyUpdates(const PendingUpdates& u, int animation) {
     loadCounts();
     const std::vector<int64_t> now = std::move(m_rowCounts);
     m_rowCounts = old;
-    int64_t expectedSections = int64_t(old.size()) - int64_t(u.deletedSections.size()) + int64_t(u.insertedSections.size());
+    int64_t expectedSections =
+        int64_t(old.size()) - int64_t(u.deletedSections.size()) + int64_t(u.insertedSections.size());
     KR_ASSERT(int64_t(now.size()) == expectedSections,
               base::format("Invalid batch update: invalid number of sections. There are %@ sections after the update; "
                            "there must be %@ (%@ before, %@ inserted, %@ deleted)",
-                           int64_t(now.size()), expectedSections, int64_t(old.size()),
-                           int64_t(u.insertedSections.size()), int64_t(u.deletedSections.size())));
+                           int64_t(now.size()), expectedSections, int64_t(old.size()), int64_t(u.insertedSections.size()),
+                           int64_t(u.deletedSections.size())));
     for (int64_t s : u.insertedSections)
-        KR_ASSERT(s >= 0 && s < int64_t(now.size()), base::format("Invalid batch update: attempt to insert section %@, but there are only %@ sections after the update", s, int64_t(now.size())));
+        KR_ASSERT(
+            s >= 0 && s < int64_t(now.size()),
+            base::format(
+                "Invalid batch update: attempt to insert section %@, but there are only %@ sections after the update", s,
+                int64_t(now.size())));
     for (const IndexPath& ip : u.insertedRows) checkRow(ip, now, "insert");
 
     // Old sections that survive, in order, become the new sections that were not inserted.

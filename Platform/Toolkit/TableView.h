@@ -38,8 +38,17 @@ enum TableViewRowAnimation : int {
     TableViewRowAnimationMiddle = 6,
     TableViewRowAnimationAutomatic = 100,
 };
-enum TableViewScrollPosition : int { TableViewScrollPositionNone = 0, TableViewScrollPositionTop = 1, TableViewScrollPositionMiddle = 2, TableViewScrollPositionBottom = 3 };
-enum TableViewCellSeparatorStyle : int { TableViewCellSeparatorStyleNone = 0, TableViewCellSeparatorStyleSingleLine = 1, TableViewCellSeparatorStyleSingleLineEtched = 2 };
+enum TableViewScrollPosition : int {
+    TableViewScrollPositionNone = 0,
+    TableViewScrollPositionTop = 1,
+    TableViewScrollPositionMiddle = 2,
+    TableViewScrollPositionBottom = 3
+};
+enum TableViewCellSeparatorStyle : int {
+    TableViewCellSeparatorStyleNone = 0,
+    TableViewCellSeparatorStyleSingleLine = 1,
+    TableViewCellSeparatorStyleSingleLineEtched = 2
+};
 inline constexpr const char* TableViewIndexSearch = "{search}";
 
 class TableViewDataSource : public base::Protocol {
@@ -147,9 +156,15 @@ public:
     ~TableView() override;
 
     TableViewStyle style() const { return m_style; }
-    void setDataSource(TableViewDataSource* d) { m_dataSource = d; setNeedsReload(); }
+    void setDataSource(TableViewDataSource* d) {
+        m_dataSource = d;
+        setNeedsReload();
+    }
     TableViewDataSource* dataSource() const { return m_dataSource.unsafeGet(); }
-    void setDelegate(TableViewDelegate* d) { m_delegate = d; setNeedsReload(); }
+    void setDelegate(TableViewDelegate* d) {
+        m_delegate = d;
+        setNeedsReload();
+    }
     TableViewDelegate* delegate() const { return m_delegate.unsafeGet(); }
     float rowHeight() const { return m_rowHeight; }
     void setRowHeight(float h) { m_rowHeight = h; }
@@ -205,7 +220,8 @@ public:
 
     // Selection.
     std::optional<IndexPath> indexPathForSelectedRow() const { return m_selected; }
-    void selectRowAtIndexPath_animated_scrollPosition(std::optional<IndexPath> ip, bool animated, TableViewScrollPosition position);
+    void selectRowAtIndexPath_animated_scrollPosition(std::optional<IndexPath> ip, bool animated,
+                                                      TableViewScrollPosition position);
     void deselectRowAtIndexPath_animated(IndexPath ip, bool animated);
     void scrollToRowAtIndexPath_atScrollPosition_animated(IndexPath ip, TableViewScrollPosition position, bool animated);
 

@@ -93,7 +93,8 @@ void TableViewCell::setEditing_animated(bool editing, bool) {
     if (editing == m_editing) return;
     m_editing = editing;
     unsigned state = editing ? (m_stateMask | TableViewCellStateShowingEditControl)
-                             : (m_stateMask & ~unsigned(TableViewCellStateShowingEditControl | TableViewCellStateShowingDeleteConfirmation));
+                             : (m_stateMask & ~unsigned(TableViewCellStateShowingEditControl |
+                                                        TableViewCellStateShowingDeleteConfirmation));
     transitionToState(state);
 }
 

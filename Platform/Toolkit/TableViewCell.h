@@ -8,19 +8,38 @@ namespace tk {
 
 // Raw cell styles: 0 default, 1 value 1, 2 value 2, 3 subtitle, 1000 editable text.
 using TableViewCellStyle = int;
-enum : int { TableViewCellStyleDefault = 0, TableViewCellStyleValue1 = 1, TableViewCellStyleValue2 = 2, TableViewCellStyleSubtitle = 3, TableViewCellStyleEditableText = 1000 };
+enum : int {
+    TableViewCellStyleDefault = 0,
+    TableViewCellStyleValue1 = 1,
+    TableViewCellStyleValue2 = 2,
+    TableViewCellStyleSubtitle = 3,
+    TableViewCellStyleEditableText = 1000
+};
 enum TableViewCellAccessoryType : int {
     TableViewCellAccessoryNone = 0,
     TableViewCellAccessoryDisclosureIndicator = 1,
     TableViewCellAccessoryDetailDisclosureButton = 2,
     TableViewCellAccessoryCheckmark = 3,
 };
-enum TableViewCellSelectionStyle : int { TableViewCellSelectionStyleNone = 0, TableViewCellSelectionStyleBlue = 1, TableViewCellSelectionStyleGray = 2 };
-enum TableViewCellEditingStyle : int { TableViewCellEditingStyleNone = 0, TableViewCellEditingStyleDelete = 1, TableViewCellEditingStyleInsert = 2 };
+enum TableViewCellSelectionStyle : int {
+    TableViewCellSelectionStyleNone = 0,
+    TableViewCellSelectionStyleBlue = 1,
+    TableViewCellSelectionStyleGray = 2
+};
+enum TableViewCellEditingStyle : int {
+    TableViewCellEditingStyleNone = 0,
+    TableViewCellEditingStyleDelete = 1,
+    TableViewCellEditingStyleInsert = 2
+};
 // State mask bits.
 enum : unsigned { TableViewCellStateShowingEditControl = 1, TableViewCellStateShowingDeleteConfirmation = 2 };
 // Section location grouped tables set on their cells: 2 top, 3 bottom, 4 single, 1 middle.
-enum : int { TableViewCellSectionLocationMiddle = 1, TableViewCellSectionLocationTop = 2, TableViewCellSectionLocationBottom = 3, TableViewCellSectionLocationSingle = 4 };
+enum : int {
+    TableViewCellSectionLocationMiddle = 1,
+    TableViewCellSectionLocationTop = 2,
+    TableViewCellSectionLocationBottom = 3,
+    TableViewCellSectionLocationSingle = 4
+};
 
 class TableViewCell : public View {
 public:

@@ -3,8 +3,8 @@
 namespace tk {
 
 TableViewHeaderFooterView::TableViewHeaderFooterView(std::string id)
-    : View(makeRect(0, 0, 320, 22)), m_reuseIdentifier(std::move(id)), m_contentView(View::initWithFrame(makeRect(0, 0, 320, 22))),
-      m_textLabel(Label::create()) {
+    : View(makeRect(0, 0, 320, 22)), m_reuseIdentifier(std::move(id)),
+      m_contentView(View::initWithFrame(makeRect(0, 0, 320, 22))), m_textLabel(Label::create()) {
     addSubview(m_contentView.ptr());
     m_contentView->addSubview(m_textLabel.ptr());
 }

@@ -53,7 +53,8 @@ void TextField::didBecomeFirstResponder() {
     m_editing = true;
     m_selection = base::Range{base::utf16Length(m_text), 0};
     if (auto d = m_delegate.lock())
-        if (auto* did = d.optional<TextFieldDelegate::Opt_textFieldDidBeginEditing>()) did->textFieldDidBeginEditing(this);
+        if (auto* did = d.optional<TextFieldDelegate::Opt_textFieldDidBeginEditing>())
+            did->textFieldDidBeginEditing(this);
     base::NotificationCenter::defaultCenter().post(TextFieldTextDidBeginEditingNotification, this);
     sendActionsForControlEvents(ControlEventEditingDidBegin);
 }

@@ -17,8 +17,18 @@ inline constexpr const char* TextFieldTextDidBeginEditingNotification = "tkTextF
 inline constexpr const char* TextFieldTextDidEndEditingNotification = "tkTextFieldTextDidEndEditingNotification";
 inline constexpr const char* TextFieldTextDidChangeNotification = "tkTextFieldTextDidChangeNotification";
 
-enum TextFieldViewMode : int { TextFieldViewModeNever = 0, TextFieldViewModeWhileEditing = 1, TextFieldViewModeUnlessEditing = 2, TextFieldViewModeAlways = 3 };
-enum TextBorderStyle : int { TextBorderStyleNone = 0, TextBorderStyleLine = 1, TextBorderStyleBezel = 2, TextBorderStyleRoundedRect = 3 };
+enum TextFieldViewMode : int {
+    TextFieldViewModeNever = 0,
+    TextFieldViewModeWhileEditing = 1,
+    TextFieldViewModeUnlessEditing = 2,
+    TextFieldViewModeAlways = 3
+};
+enum TextBorderStyle : int {
+    TextBorderStyleNone = 0,
+    TextBorderStyleLine = 1,
+    TextBorderStyleBezel = 2,
+    TextBorderStyleRoundedRect = 3
+};
 // Keyboard types: 0 default, 2 numbers and punctuation, 3 URL, 5 phone pad, 7 e-mail (raw numbers).
 using KeyboardType = int;
 // Capitalisation 0-3; correction 1 no, 2 yes; appearance 1 dark.
@@ -53,7 +63,7 @@ public:
     struct Opt_textField_shouldChangeCharactersInRange_replacementString {
         virtual ~Opt_textField_shouldChangeCharactersInRange_replacementString() = default;
         virtual bool textField_shouldChangeCharactersInRange_replacementString(TextField*, base::Range,
-                                                                              const std::string&) = 0;
+                                                                               const std::string&) = 0;
     };
     struct Opt_textFieldShouldClear {
         virtual ~Opt_textFieldShouldClear() = default;

@@ -35,7 +35,8 @@ void TextView::setSelectedRange(base::Range range) {
     m_selection = clampedSelection(m_text, range);
     base::Ref<TextView> keep(*this);
     if (auto d = m_delegate.lock())
-        if (auto* did = d.optional<TextViewDelegate::Opt_textViewDidChangeSelection>()) did->textViewDidChangeSelection(this);
+        if (auto* did = d.optional<TextViewDelegate::Opt_textViewDidChangeSelection>())
+            did->textViewDidChangeSelection(this);
 }
 
 void TextView::setTextContainerInset(const EdgeInsets& insets) {

@@ -75,8 +75,8 @@ void View::autoresizeSubviews(const Size& oldSize) {
 Point View::center() const { return Point{midX(m_frame), midY(m_frame)}; }
 
 void View::setCenter(const Point& c) {
-    setFrame(makeRect(c.x - m_frame.size.width / 2, c.y - m_frame.size.height / 2, m_frame.size.width,
-                      m_frame.size.height));
+    setFrame(
+        makeRect(c.x - m_frame.size.width / 2, c.y - m_frame.size.height / 2, m_frame.size.width, m_frame.size.height));
 }
 
 // Hierarchy ----------------------------------------------------------------

@@ -42,7 +42,10 @@ enum ViewContentMode : int {
     ViewContentModeCenter = 4,
 };
 
-enum UserInterfaceLayoutDirection : int { UserInterfaceLayoutDirectionLeftToRight = 0, UserInterfaceLayoutDirectionRightToLeft = 1 };
+enum UserInterfaceLayoutDirection : int {
+    UserInterfaceLayoutDirectionLeftToRight = 0,
+    UserInterfaceLayoutDirectionRightToLeft = 1
+};
 
 enum LayoutConstraintAxis : int { LayoutConstraintAxisHorizontal = 0, LayoutConstraintAxisVertical = 1 };
 
@@ -202,8 +205,8 @@ public:
     static void animateWithDuration_animations(double duration, AnimationBlock animations);
     static void animateWithDuration_animations_completion(double duration, AnimationBlock animations,
                                                           AnimationCompletion completion);
-    static void animateWithDuration_delay_options_animations_completion(double duration, double delay,
-                                                                        uint64_t options, AnimationBlock animations,
+    static void animateWithDuration_delay_options_animations_completion(double duration, double delay, uint64_t options,
+                                                                        AnimationBlock animations,
                                                                         AnimationCompletion completion);
     // Begin/commit animations; they may nest, and the outermost commit starts them.
     static void beginAnimations_context(std::string animationID, const void* context);
@@ -219,10 +222,10 @@ public:
     // Puts `toView` where `fromView` was (or, with ShowHideTransitionViews,
     // hides one and shows the other), recorded as a transition.
     static void transitionFromView_toView_duration_options_completion(View* fromView, View* toView, double duration,
-                                                                       uint64_t options, AnimationCompletion completion);
-    static void transitionWithView_duration_options_animations_completion(View* view, double duration,
-                                                                           uint64_t options, AnimationBlock animations,
-                                                                           AnimationCompletion completion);
+                                                                      uint64_t options, AnimationCompletion completion);
+    static void transitionWithView_duration_options_animations_completion(View* view, double duration, uint64_t options,
+                                                                          AnimationBlock animations,
+                                                                          AnimationCompletion completion);
     // Animations started and not yet finished.
     static size_t runningAnimationCount();
 

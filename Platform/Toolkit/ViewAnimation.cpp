@@ -76,8 +76,7 @@ void View::animateWithDuration_animations(double duration, AnimationBlock animat
 
 void View::animateWithDuration_animations_completion(double duration, AnimationBlock animations,
                                                      AnimationCompletion completion) {
-    animateWithDuration_delay_options_animations_completion(duration, 0, 0, std::move(animations),
-                                                            std::move(completion));
+    animateWithDuration_delay_options_animations_completion(duration, 0, 0, std::move(animations), std::move(completion));
 }
 
 void View::animateWithDuration_delay_options_animations_completion(double duration, double delay, uint64_t options,

@@ -162,8 +162,9 @@ void ViewController::removeFromParentViewController() {
     if (!parent) return;
     base::Ref<ViewController> keep(*this);
     auto& list = parent->m_children;
-    list.erase(std::remove_if(list.begin(), list.end(), [this](const base::Ref<ViewController>& c) { return c.ptr() == this; }),
-               list.end());
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [this](const base::Ref<ViewController>& c) { return c.ptr() == this; }),
+        list.end());
     m_parent = nullptr;
     didMoveToParentViewController(nullptr);
 }
@@ -241,10 +242,9 @@ void ViewController::dismissViewControllerAnimated_completion(bool animated, Com
         base::RunLoop::main().cancelAll(above.ptr());
     }
     presented->m_beingDismissed = true;
-    Recorder::shared().record("dismiss", presented.ptr(),
-                              {{"class", presented->className()},
-                               {"style", int(presented->m_presentationStyle)},
-                               {"animated", animated}});
+    Recorder::shared().record(
+        "dismiss", presented.ptr(),
+        {{"class", presented->className()}, {"style", int(presented->m_presentationStyle)}, {"animated", animated}});
     bool hides = presenter->presentationHidesPresenter(presented.ptr());
     presented->beginAppearanceTransition_animated(false, animated);
     if (hides) presenter->beginAppearanceTransition_animated(true, animated);
@@ -271,7 +271,7 @@ void ViewController::finishDismissal(base::Ref<ViewController> presented, bool, 
 
 unsigned ViewController::supportedInterfaceOrientations() const {
     return Device::current().userInterfaceIdiom() == UserInterfaceIdiomTablet ? InterfaceOrientationMaskAll
-                                                                             : InterfaceOrientationMaskAllButUpsideDown;
+                                                                              : InterfaceOrientationMaskAllButUpsideDown;
 }
 
 bool ViewController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation o) const {

@@ -123,7 +123,9 @@ public:
     void presentModalViewController_animated(ViewController* controller, bool animated) {
         presentViewController_animated_completion(controller, animated, nullptr);
     }
-    void dismissModalViewControllerAnimated(bool animated) { dismissViewControllerAnimated_completion(animated, nullptr); }
+    void dismissModalViewControllerAnimated(bool animated) {
+        dismissViewControllerAnimated_completion(animated, nullptr);
+    }
     ViewController* presentedViewController() const { return m_presented.get(); }
     ViewController* presentingViewController() const { return m_presenting; }
     bool isBeingPresented() const { return m_beingPresented; }
@@ -147,8 +149,14 @@ public:
     virtual bool shouldAutorotate() const { return true; }
     virtual unsigned supportedInterfaceOrientations() const;
     virtual bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation o) const;
-    virtual void willRotateToInterfaceOrientation_duration(InterfaceOrientation o, double duration) { (void)o; (void)duration; }
-    virtual void willAnimateRotationToInterfaceOrientation_duration(InterfaceOrientation o, double duration) { (void)o; (void)duration; }
+    virtual void willRotateToInterfaceOrientation_duration(InterfaceOrientation o, double duration) {
+        (void)o;
+        (void)duration;
+    }
+    virtual void willAnimateRotationToInterfaceOrientation_duration(InterfaceOrientation o, double duration) {
+        (void)o;
+        (void)duration;
+    }
     virtual void didRotateFromInterfaceOrientation(InterfaceOrientation from) { (void)from; }
     virtual void getRotationContentSettings(RotationContentSettings* settings) const { (void)settings; }
     InterfaceOrientation interfaceOrientation() const { return Application::shared().statusBarOrientation(); }

@@ -80,7 +80,8 @@ void Window::setFirstResponder(Responder* responder) {
 
 Point Window::convertPoint_toWindow(const Point& point, const Window* window) const {
     if (!window) return Point{point.x + frame().origin.x, point.y + frame().origin.y};
-    return Point{point.x + frame().origin.x - window->frame().origin.x, point.y + frame().origin.y - window->frame().origin.y};
+    return Point{point.x + frame().origin.x - window->frame().origin.x,
+                 point.y + frame().origin.y - window->frame().origin.y};
 }
 
 View* Window::sendTapAt(const Point& point) {

@@ -42,7 +42,8 @@ TEST_F(AppearanceCategoriesTest, DefaultColoursAndPalette) {
         EXPECT_EQ(render(k.get()), k.value) << k.name;
         EXPECT_EQ(k.get().get(), k.get().get()) << k.name;
     }
-    EXPECT_EQ(KRUIDefaultColors::cardValueReadonlyTextColor().get(), KRUIDefaultColors::cardLabelReadonlyTextColor().get());
+    EXPECT_EQ(KRUIDefaultColors::cardValueReadonlyTextColor().get(),
+              KRUIDefaultColors::cardLabelReadonlyTextColor().get());
     EXPECT_EQ(render(KRUIDefaultColors::cardValueTextColor()), white(0));
     EXPECT_EQ(render(KRUIDefaultColors::cardCellBackgroundColor()), white(1));
     EXPECT_NE(KRGlimcallColors::glimcallBabyBlueColor().get(), KRGlimcallColors::glimcallBabyBlueColor().get());
@@ -79,7 +80,8 @@ TEST_F(AppearanceCategoriesTest, FontsFollowTheUsersSizeOnlyWhenEnabled) {
         tk::Application::shared().setPreferredContentSizeCategory(tk::ContentSizeCategoryExtraExtraExtraLarge);
         base::Preferences::anyApplication()->setBool("KRUserFontSizesEnabled", c.enabled);
         KRFonts::kr_setIgnoreUserFontSize(c.ignore);
-        EXPECT_EQ(KRFonts::kr_preferredFontForTextStyle(tk::FontTextStyleBody)->pointSize(), c.size) << c.enabled << c.ignore;
+        EXPECT_EQ(KRFonts::kr_preferredFontForTextStyle(tk::FontTextStyleBody)->pointSize(), c.size)
+            << c.enabled << c.ignore;
         EXPECT_EQ(KRFonts::kr_preferredContentSizeCategoryName(), c.category) << c.enabled << c.ignore;
     }
 }
@@ -144,8 +146,9 @@ TEST_F(AppearanceCategoriesTest, LabelTextAttributes) {
 
     // A colour equal to the label's: nothing but the font (reset) changes.
     tk::Color* colour = label->textColor();
-    TextAttributes::setTextAttributes(
-        *label, base::Dictionary{{"tkForegroundColorAttributeName", base::Value(base::RefPtr<base::Object>(tk::Color::redColor()))}});
+    TextAttributes::setTextAttributes(*label,
+                                      base::Dictionary{{"tkForegroundColorAttributeName",
+                                                        base::Value(base::RefPtr<base::Object>(tk::Color::redColor()))}});
     EXPECT_EQ(label->textColor(), colour);
     EXPECT_EQ(render(KRFontRef(label->font())), font("sys", 17));
 

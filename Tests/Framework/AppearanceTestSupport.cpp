@@ -25,18 +25,51 @@ namespace appearance_testing {
 namespace {
 
 const std::vector<std::string> kImageNames = {
-    "KRFavoriteBadge.png", "KRFavoriteBadgeHighlighted.png", "KRTableNextButton", "KRTableNextButtonPressed",
-    "KRPicturePerson", "KRPictureOrganization", "KRPictureBackground", "KRPictureOverlay", "KRPictureMask",
-    "KRPictureDropWell", "KRPictureEditOverlay", "KRPictureEditMultiplePhotoBackdrop", "KRPicturePasteboardMask",
-    "KRPictureFacebookAttribution", "FacebookCellBadge", "KRVideoAction", "KRVideoActionPressed",
-    "contacts-list-me-card", "KRMembersPhotoMask", "KRMembersPhotoOverlay", "KRMembersPlaceholder-person",
-    "KRMembersPlaceholder-organization", "LocationCardVideoAction.png", "vc~KRBlueChevron", "vc~KRBlueChevronPressed",
-    "vc~KRBlueChevronShadowed", "vc~KRBlueChevronShadowedPressed", "vc~KRSectionListHeaderBackgroundDark",
-    "vc~KRMembersPhotoMask", "vc~KRMembersPhotoOverlay", "vc~KRMembersPlaceholder-person",
-    "vc~KRMembersPlaceholder-organization", "vc~KRTextFieldClearButtonWhite", "vc~KRBlackButton",
-    "vc~KRBlackButtonPressed", "vc~KRVideoActionBlue", "vc~KRFavoriteBadgeBlue", "BookPictureMask",
-    "vc~KRPictureOutlineBlack", "vc~KRPictureEditOverlay", "vc~KRPictureDropShadow", "vc~KRPicturePersonBlack",
-    "vc~KRPictureOrganizationBlack", "vc~KRPictureDropWellBlack", "vc~KRWideShadow",
+    "KRFavoriteBadge.png",
+    "KRFavoriteBadgeHighlighted.png",
+    "KRTableNextButton",
+    "KRTableNextButtonPressed",
+    "KRPicturePerson",
+    "KRPictureOrganization",
+    "KRPictureBackground",
+    "KRPictureOverlay",
+    "KRPictureMask",
+    "KRPictureDropWell",
+    "KRPictureEditOverlay",
+    "KRPictureEditMultiplePhotoBackdrop",
+    "KRPicturePasteboardMask",
+    "KRPictureFacebookAttribution",
+    "FacebookCellBadge",
+    "KRVideoAction",
+    "KRVideoActionPressed",
+    "contacts-list-me-card",
+    "KRMembersPhotoMask",
+    "KRMembersPhotoOverlay",
+    "KRMembersPlaceholder-person",
+    "KRMembersPlaceholder-organization",
+    "LocationCardVideoAction.png",
+    "vc~KRBlueChevron",
+    "vc~KRBlueChevronPressed",
+    "vc~KRBlueChevronShadowed",
+    "vc~KRBlueChevronShadowedPressed",
+    "vc~KRSectionListHeaderBackgroundDark",
+    "vc~KRMembersPhotoMask",
+    "vc~KRMembersPhotoOverlay",
+    "vc~KRMembersPlaceholder-person",
+    "vc~KRMembersPlaceholder-organization",
+    "vc~KRTextFieldClearButtonWhite",
+    "vc~KRBlackButton",
+    "vc~KRBlackButtonPressed",
+    "vc~KRVideoActionBlue",
+    "vc~KRFavoriteBadgeBlue",
+    "BookPictureMask",
+    "vc~KRPictureOutlineBlack",
+    "vc~KRPictureEditOverlay",
+    "vc~KRPictureDropShadow",
+    "vc~KRPicturePersonBlack",
+    "vc~KRPictureOrganizationBlack",
+    "vc~KRPictureDropWellBlack",
+    "vc~KRWideShadow",
 };
 // Host-only images get widths after the framework's.
 std::vector<std::string> g_hostImages;
@@ -154,10 +187,12 @@ std::string off(float w, float h) { return render(KROffset{w, h}); }
 std::string render(const KRViewRef& view) {
     if (!view) return kNil;
     if (auto* imageView = dynamic_cast<tk::ImageView*>(view.get()))
-        return "ImageView(" + render(KRImageRef(imageView->image())) + "|" + render(KRImageRef(imageView->highlightedImage())) + ")";
+        return "ImageView(" + render(KRImageRef(imageView->image())) + "|" +
+               render(KRImageRef(imageView->highlightedImage())) + ")";
     if (auto* divider = dynamic_cast<KRDividerView*>(view.get()))
-        return std::string("Divider(") + (divider->isVertical() ? "V," : "H,") + render(KRColorRef(divider->defaultColor())) +
-               "," + render(KRColorRef(divider->shadowColor())) + "," + render(divider->disappearsOnHighlight()) + ")";
+        return std::string("Divider(") + (divider->isVertical() ? "V," : "H,") +
+               render(KRColorRef(divider->defaultColor())) + "," + render(KRColorRef(divider->shadowColor())) + "," +
+               render(divider->disappearsOnHighlight()) + ")";
     const tk::Rect f = view->frame();
     return view->className() + "(" + render(KRColorRef(view->backgroundColor())) + "," + num(f.size.width) + "x" +
            num(f.size.height) + ")";

@@ -115,8 +115,8 @@ gfx::Bitmap drawGrouped(int location, int32_t style = 0) {
 
 TEST_F(ChameleonCellTest, MiddleCellDrawsBothSeparatorsAndSquareCorners) {
     gfx::Bitmap bitmap = drawGrouped(tk::TableViewCellSectionLocationMiddle);
-    const gfx::Pixel fill = pixel(0, 0, 0, 51);       // black at 0.2, copied in
-    const gfx::Pixel light = pixel(133, 133, 133);    // the separator below the cell above
+    const gfx::Pixel fill = pixel(0, 0, 0, 51);     // black at 0.2, copied in
+    const gfx::Pixel light = pixel(133, 133, 133);  // the separator below the cell above
     EXPECT_TRUE(near(bitmap.pixel(50, 20), fill)) << describe(bitmap.pixel(50, 20));
     EXPECT_TRUE(near(bitmap.pixel(50, 0), light)) << describe(bitmap.pixel(50, 0));
     // The dark separator (white at 0.15) over the fill on the last row.
@@ -147,7 +147,8 @@ TEST_F(ChameleonCellTest, CellStyle2AndTheEtchedPlainBackgroundShowNothing) {
     gfx::Bitmap bitmap = drawGrouped(tk::TableViewCellSectionLocationSingle, 2);
     for (int y : {0, 20, 43}) EXPECT_EQ(bitmap.pixel(50, y).alpha, 0) << y;
 
-    base::Ref<KRTabulaGlimcallEtchedPlainCellBackgroundView> etched = KRTabulaGlimcallEtchedPlainCellBackgroundView::create();
+    base::Ref<KRTabulaGlimcallEtchedPlainCellBackgroundView> etched =
+        KRTabulaGlimcallEtchedPlainCellBackgroundView::create();
     etched->setFrame(tk::makeRect(0, 0, 10, 5));
     etched->setBackgroundColor(tk::Color::redColor());
     gfx::Bitmap plain = renderView(*etched);

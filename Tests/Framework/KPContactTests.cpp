@@ -20,11 +20,10 @@ using base::RefPtr;
 
 class KPContactTests : public testing_support::DatabaseHandleTest {
 protected:
-
     static Ref<KPLabeledValue> phone(const char* label, const char* number) {
-        return KPLabeledValue::labeledValueWithLabel_value(std::string(label),
-                                                           base::Value(base::RefPtr<base::Object>(
-                                                               KPPhoneNumber::phoneNumberWithStringValue(number).ptr())));
+        return KPLabeledValue::labeledValueWithLabel_value(
+            std::string(label),
+            base::Value(base::RefPtr<base::Object>(KPPhoneNumber::phoneNumberWithStringValue(number).ptr())));
     }
     static Ref<KPLabeledValue> tone(int32_t slot, std::optional<std::string> identifier) {
         return KPLabeledValue::labeledValueWithMultiValueIdentifier_label_value(
@@ -100,8 +99,9 @@ TEST_F(KPContactTests, PropertyNameMapping) {
     EXPECT_EQ(KPContact::propertyIDForProperty("textTone"), kKRPersonSoundProperty);
     EXPECT_EQ(KPContact::propertyIDForProperty("familyName"), kKRPersonLastNameProperty);
     EXPECT_EQ(KPContact::propertyForPropertyID(kKRPersonSoundProperty), "ringtone");
-    EXPECT_EQ(KPContact::propertiesFromPropertyIDs(std::vector<KRPropertyID>{kKRPersonPhoneProperty, kKRPersonSoundProperty}),
-              (std::vector<std::string>{"phoneNumbers", "textTone", "ringtone"}));
+    EXPECT_EQ(
+        KPContact::propertiesFromPropertyIDs(std::vector<KRPropertyID>{kKRPersonPhoneProperty, kKRPersonSoundProperty}),
+        (std::vector<std::string>{"phoneNumbers", "textTone", "ringtone"}));
     EXPECT_EQ(KPContact::propertiesFromPropertyIDs(std::nullopt), std::nullopt);
 }
 
@@ -114,8 +114,8 @@ TEST_F(KPContactTests, NewLabelledValuesReceiveTheDatabaseIdentifiersAndEmptyLis
     EXPECT_NE(numbers[0]->multiValueIdentifier(), numbers[1]->multiValueIdentifier());
     auto read = contact->phoneNumbers();
     EXPECT_EQ((*read)[1]->multiValueIdentifier(), numbers[1]->multiValueIdentifier());
-    for (const std::optional<KPLabeledValues>& removal : {std::optional<KPLabeledValues>(KPLabeledValues{}),
-                                                          std::optional<KPLabeledValues>()}) {
+    for (const std::optional<KPLabeledValues>& removal :
+         {std::optional<KPLabeledValues>(KPLabeledValues{}), std::optional<KPLabeledValues>()}) {
         contact->setPhoneNumbers(numbers);
         contact->setPhoneNumbers(removal);
         EXPECT_EQ(contact->phoneNumbers(), std::nullopt);
@@ -230,17 +230,18 @@ TEST_F(KPContactTests, PolicyAnswers) {
     // The device's own source has no policy: it accepts anything.
     RefPtr<KPContact> local = KPContact::contactWithRecord(addPerson(kinroll.get(), Saving::Saved, "Ann").ptr());
     EXPECT_EQ(local->maximumNumberOfValuesForProperty("phoneNumbers"), 2147483647);
-    EXPECT_EQ(local->supportedLabelsForProperty("phoneNumbers"), KPLabeledValue::builtinLabelsForProperty("phoneNumbers"));
+    EXPECT_EQ(local->supportedLabelsForProperty("phoneNumbers"),
+              KPLabeledValue::builtinLabelsForProperty("phoneNumbers"));
     EXPECT_TRUE(local->supportsCustomLabelsForProperty("phoneNumbers"));
 
     KRTestSourceSeed seed;
     seed.name = "Nubilo";
     seed.hasPolicy = true;
     seed.policyRules.push_back({kKRPersonType, kKRPersonPhoneProperty, 3,
-                                std::vector<std::pair<std::string, int>>{{"_$!<Pager>!$_", 1}, {"Custom", 1},
-                                                                         {"_$!<Work>!$_", 1}, {"_$!<Home>!$_", 2}}});
-    seed.policyRules.push_back({kKRPersonType, kKRPersonEmailProperty, std::nullopt,
-                                std::vector<std::pair<std::string, int>>{}});
+                                std::vector<std::pair<std::string, int>>{
+                                    {"_$!<Pager>!$_", 1}, {"Custom", 1}, {"_$!<Work>!$_", 1}, {"_$!<Home>!$_", 2}}});
+    seed.policyRules.push_back(
+        {kKRPersonType, kKRPersonEmailProperty, std::nullopt, std::vector<std::pair<std::string, int>>{}});
     KRRecordRef source = KRTestSeedSource(kinroll.get(), seed);
     ASSERT_TRUE(source);
     Ref<KRRecord> person = KRPersonCreateInSource(source);
@@ -252,7 +253,8 @@ TEST_F(KPContactTests, PolicyAnswers) {
     EXPECT_FALSE(contact->supportsCustomLabelsForProperty("phoneNumbers"));
     EXPECT_FALSE(contact->supportsCustomLabelsForProperty("emailAddresses"));
     EXPECT_TRUE(contact->supportsCustomLabelsForProperty("urlAddresses"));
-    EXPECT_EQ(contact->supportedLabelsForProperty("urlAddresses"), KPLabeledValue::builtinLabelsForProperty("urlAddresses"));
+    EXPECT_EQ(contact->supportedLabelsForProperty("urlAddresses"),
+              KPLabeledValue::builtinLabelsForProperty("urlAddresses"));
 }
 
 TEST_F(KPContactTests, InstantMessageServiceFollowsTheSourcePolicy) {
@@ -316,8 +318,8 @@ TEST_F(KPContactTests, RestorationFindsTheSamePersonOnly) {
     };
     const int64_t id = KRRecordGetRecordID(person.ptr());
     const Case cases[] = {
-        {std::nullopt, std::nullopt, id, true}, {"Ann", "Lee", id, true}, {"Bea", std::nullopt, id, false},
-        {std::nullopt, "Kim", id, false},        {"Ann", "Lee", -1, false}, {std::nullopt, std::nullopt, id + 100, false},
+        {std::nullopt, std::nullopt, id, true}, {"Ann", "Lee", id, true},  {"Bea", std::nullopt, id, false},
+        {std::nullopt, "Kim", id, false},       {"Ann", "Lee", -1, false}, {std::nullopt, std::nullopt, id + 100, false},
     };
     for (const Case& c : cases) {
         Ref<tk::StateRestorationCoder> coder = tk::StateRestorationCoder::create();

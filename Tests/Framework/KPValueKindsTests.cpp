@@ -106,8 +106,8 @@ TEST_F(KPValueKindsTests, SocialProfileEquality) {
     const Case cases[] = {
         {P::socialProfileWithUrlString_username_service(std::string("https://twitter.com/ada"), std::string("ada"),
                                                         std::string("twitter")),
-         P::socialProfileWithUrlString_username_service(std::string("https://twitter.com/ada?ref=1"),
-                                                        std::string("ada"), std::string("twitter")),
+         P::socialProfileWithUrlString_username_service(std::string("https://twitter.com/ada?ref=1"), std::string("ada"),
+                                                        std::string("twitter")),
          true},
         {P::socialProfileWithUrlString_username_service(std::string("https://example.com/u/1"), std::string("ada"),
                                                         std::string("twitter")),
@@ -153,10 +153,10 @@ TEST_F(KPValueKindsTests, DictionaryValuesCopyTheirDictionaries) {
     EXPECT_EQ(KPLabeledValue::labeledValueWithLabel_value(std::nullopt, object(phone))->value().asObject().get(),
               static_cast<base::Object*>(phone.ptr()));
 
-    Ref<KPMutableSocialProfile> profile = KPSocialProfile::socialProfileWithUrlString_username_service(
-                                              std::string("https://twitter.com/ada"), std::string("ada"),
-                                              std::string("twitter"))
-                                              ->mutableCopy();
+    Ref<KPMutableSocialProfile> profile =
+        KPSocialProfile::socialProfileWithUrlString_username_service(std::string("https://twitter.com/ada"),
+                                                                     std::string("ada"), std::string("twitter"))
+            ->mutableCopy();
     profile->setDisplayname(std::string("Ada"));
     EXPECT_EQ(profile->urlString(), "https://twitter.com/ada");
     profile->setUsername(std::string("lovelace"));
@@ -180,7 +180,8 @@ TEST_F(KPValueKindsTests, PostalAddressFormatsForItsCountry) {
 
 TEST_F(KPValueKindsTests, LabelCatalogues) {
     using Labels = std::vector<std::string>;
-    EXPECT_EQ(KPLabeledValue::builtinLabelsForProperty("note"), (Labels{"_$!<Home>!$_", "_$!<Work>!$_", "_$!<Other>!$_"}));
+    EXPECT_EQ(KPLabeledValue::builtinLabelsForProperty("note"),
+              (Labels{"_$!<Home>!$_", "_$!<Work>!$_", "_$!<Other>!$_"}));
     EXPECT_EQ(KPLabeledValue::builtinLabelsForProperty("phoneNumbers").size(), 9u);
     EXPECT_EQ(KPLabeledValue::builtinLabelsForProperty("phoneNumbers")[2], "Handix");
     EXPECT_EQ(KPLabeledValue::builtinLabelsForProperty("relatedNames").front(), "_$!<Mother>!$_");

@@ -81,8 +81,8 @@ TEST_F(KRAccountsTest, TheLocalSourceIsListedWhenEnabledOrWhenNothingElseIs) {
 }
 
 TEST_F(KRAccountsTest, ADisabledDefaultSourceGivesWayToTheFirstEnabledOrdinarySource) {
-    addAccount("acct-1", {source("Disabled", kKRSourceTypeExchange, false),
-                          source("Directory", kKRSourceTypeExchangeGAL), source("Mail", kKRSourceTypeExchange)});
+    addAccount("acct-1", {source("Disabled", kKRSourceTypeExchange, false), source("Directory", kKRSourceTypeExchangeGAL),
+                          source("Mail", kKRSourceTypeExchange)});
     Lists l = copyAll();
     ASSERT_EQ(l.identifiers[0], "acct-1");
     EXPECT_EQ(sourceName(l.sources[0]), "Mail");

@@ -29,7 +29,7 @@ protected:
     }
 
     static base::Dictionary fullAddress(std::string code) {
-        return base::Dictionary{{"Street", "Street"}, {"City", "City"}, {"State", "State"},
+        return base::Dictionary{{"Street", "Street"}, {"City", "City"},    {"State", "State"},
                                 {"ZIP", "ZIP"},       {"Country", "Land"}, {"CountryCode", std::move(code)}};
     }
 };
@@ -41,24 +41,18 @@ TEST_F(KRAddressFormattingTests, FormatsEachCountryByItsTemplate) {
         const char* expected;
     };
     const Case cases[] = {
-        {"us", "Street/City+State+ZIP/Land"}, {"au", "Street/City+State+ZIP/Land"},
-        {"ca", "Street/City+State+ZIP/Land"}, {"DE", "Street/ZIP+City/Land"},
-        {"fr", "Street/ZIP+City/Land"},       {"at", "Street/ZIP+City/Land"},
-        {"ch", "Street/ZIP+City/Land"},       {"nl", "Street/ZIP+City/Land"},
-        {"it", "Street/ZIP+City+State/Land"}, {"mx", "Street/ZIP+City+State/Land"},
-        {"tr", "Street/ZIP+City+State/Land"}, {"es", "Street/ZIP+City/State/Land"},
-        {"cl", "Street/ZIP+City/State/Land"}, {"bb", "Street/City+ZIP/Land"},
-        {"bd", "Street/City+ZIP/Land"},       {"in", "Street/City+ZIP/State/Land"},
-        {"ng", "Street/City+ZIP/State/Land"}, {"ec", "Street/City/ZIP/Land"},
-        {"gg", "Street/City/ZIP/Land"},       {"Gb", "Street/City/State/ZIP/Land"},
-        {"ie", "Street/City/State/ZIP/Land"}, {"eg", "Street/City/State/ZIP/Land"},
-        {"id", "Street/City/State+ZIP/Land"}, {"ph", "Street/City/State+ZIP/Land"},
-        {"pa", "Street/City+State/Land"},     {"ae", "Street/City/State/Land"},
-        {"bs", "Street/City/State/Land"},     {"ag", "Street/City/Land"},
-        {"ao", "Street/City/Land"},           {"hu", "City/Street/ZIP/Land"},
-        {"jp", "Land/ZIP/State+City/Street"}, {"cn", "Land/State+City/Street/ZIP"},
-        {"kr", "Land/State+City/Street/ZIP"}, {"tw", "Land/ZIP+State+City/Street"},
-        {"br", "Street/City+State/ZIP/Land"}, {"hn", "Street/City+State/ZIP/Land"},
+        {"us", "Street/City+State+ZIP/Land"}, {"au", "Street/City+State+ZIP/Land"}, {"ca", "Street/City+State+ZIP/Land"},
+        {"DE", "Street/ZIP+City/Land"},       {"fr", "Street/ZIP+City/Land"},       {"at", "Street/ZIP+City/Land"},
+        {"ch", "Street/ZIP+City/Land"},       {"nl", "Street/ZIP+City/Land"},       {"it", "Street/ZIP+City+State/Land"},
+        {"mx", "Street/ZIP+City+State/Land"}, {"tr", "Street/ZIP+City+State/Land"}, {"es", "Street/ZIP+City/State/Land"},
+        {"cl", "Street/ZIP+City/State/Land"}, {"bb", "Street/City+ZIP/Land"},       {"bd", "Street/City+ZIP/Land"},
+        {"in", "Street/City+ZIP/State/Land"}, {"ng", "Street/City+ZIP/State/Land"}, {"ec", "Street/City/ZIP/Land"},
+        {"gg", "Street/City/ZIP/Land"},       {"Gb", "Street/City/State/ZIP/Land"}, {"ie", "Street/City/State/ZIP/Land"},
+        {"eg", "Street/City/State/ZIP/Land"}, {"id", "Street/City/State+ZIP/Land"}, {"ph", "Street/City/State+ZIP/Land"},
+        {"pa", "Street/City+State/Land"},     {"ae", "Street/City/State/Land"},     {"bs", "Street/City/State/Land"},
+        {"ag", "Street/City/Land"},           {"ao", "Street/City/Land"},           {"hu", "City/Street/ZIP/Land"},
+        {"jp", "Land/ZIP/State+City/Street"}, {"cn", "Land/State+City/Street/ZIP"}, {"kr", "Land/State+City/Street/ZIP"},
+        {"tw", "Land/ZIP+State+City/Street"}, {"br", "Street/City+State/ZIP/Land"}, {"hn", "Street/City+State/ZIP/Land"},
     };
     for (const Case& c : cases) {
         base::Dictionary address = fullAddress(c.code);
@@ -191,8 +185,7 @@ TEST_F(KRAddressFormattingTests, EditPartsOfACountryGroupedByLineWithWeights) {
     // Flat: every part weighs 1, one part per labelled token.
     KRGetFormattedAddressInfoForAddressInfo(&address, nullptr, nullptr, &parts, 10);
     ASSERT_EQ(parts.size(), 4u);
-    for (const base::Value& part : parts)
-        EXPECT_EQ(part.asDictionary()->get("krPropertyLayoutWeight").asReal(), 1.0);
+    for (const base::Value& part : parts) EXPECT_EQ(part.asDictionary()->get("krPropertyLayoutWeight").asReal(), 1.0);
 }
 
 TEST_F(KRAddressFormattingTests, SecondStreetRowReadsTheStreetButKeepsItsName) {
@@ -200,8 +193,8 @@ TEST_F(KRAddressFormattingTests, SecondStreetRowReadsTheStreetButKeepsItsName) {
                                   {"EDIT_FORMAT", "Street\nStreet2\nCity Unlabelled"},
                                   {"Street", "Street"},
                                   {"City", "Town"}};
-    const base::Dictionary address{{"Street", "1 Long Road"}, {"Street2", "Flat 2"}, {"City", "Leeds"},
-                                   {"Unlabelled", "X"}};
+    const base::Dictionary address{
+        {"Street", "1 Long Road"}, {"Street2", "Flat 2"}, {"City", "Leeds"}, {"Unlabelled", "X"}};
     std::string text;
     base::Array parts;
     kr_detail::formatAddressWithFormatDictionary(&address, format, "gb", nullptr, &text, &parts,

@@ -59,7 +59,7 @@ TEST_F(KRCapabilitiesManagerTests, VideoCallDeviceAnswerIsAskedOnceAndGatesTheSe
     EXPECT_FALSE(manager().hasPreviouslyConferencedWithID("+15551234567"));
     // Never asked about video calls.
     EXPECT_EQ(identity().availabilityListeners().count(std::string(kKRIdoraListenerIdentifier),
-                                                        std::string(svc::identity::kVideoCallService)),
+                                                       std::string(svc::identity::kVideoCallService)),
               0);
 }
 

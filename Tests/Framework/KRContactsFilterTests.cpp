@@ -69,9 +69,9 @@ TEST_F(KRContactsFilterTests, StoredFormsRoundTrip) {
     EXPECT_EQ(dir->sourceForNewRecords(), nullptr);
 
     // Sources and groups made later are shown by a stored form.
-    base::Dictionary onlyWork = KRContactsFilter::initWithGroups_sources_kinroll({}, {base::Ref<KRRecord>(*work)},
-                                                                                kinroll.get())
-                                    ->copyDictionaryRepresentation();
+    base::Dictionary onlyWork =
+        KRContactsFilter::initWithGroups_sources_kinroll({}, {base::Ref<KRRecord>(*work)}, kinroll.get())
+            ->copyDictionaryRepresentation();
     KRTestSourceSeed seed;
     seed.name = "Later";
     KRRecordRef later = KRTestSeedSource(kinroll.get(), seed);
@@ -94,16 +94,20 @@ TEST_F(KRContactsFilterTests, StoredFormsAreReadDefensively) {
         base::Dictionary form;
         const char* expected;  // "all", "directory", "work", "friends"
     } cases[] = {
-        {"ids of the wrong type", {{kKRContactsFilterExcludedSourceIDsKey, base::Value("0")},
-                                   {kKRContactsFilterExcludedGroupIDsKey, base::Value(int64_t(3))}}, "all"},
-        {"non-numbers in the lists", {{kKRContactsFilterExcludedSourceIDsKey,
-                                       base::Value(base::Array{base::Value("x"), base::Value(1.5)})}}, "all"},
+        {"ids of the wrong type",
+         {{kKRContactsFilterExcludedSourceIDsKey, base::Value("0")},
+          {kKRContactsFilterExcludedGroupIDsKey, base::Value(int64_t(3))}},
+         "all"},
+        {"non-numbers in the lists",
+         {{kKRContactsFilterExcludedSourceIDsKey, base::Value(base::Array{base::Value("x"), base::Value(1.5)})}},
+         "all"},
         {"unknown identifiers", {{kKRContactsFilterExcludedSourceIDsKey, ids({9999, -7})}}, "all"},
         {"directory that is not searchable", {{kKRContactsFilterDirectorySourceIDKey, base::Value(int64_t(0))}}, "all"},
         {"directory id as text", {{kKRContactsFilterDirectorySourceIDKey, base::Value("5")}}, "all"},
         {"identifier out of range", {{kKRContactsFilterDirectorySourceIDKey, base::Value(int64_t(1) << 40)}}, "all"},
         {"older form: global entry of several sources",
-         {{"StoreID", base::Value(int64_t(0))}, {"Global", base::Value(true)}}, "all"},
+         {{"StoreID", base::Value(int64_t(0))}, {"Global", base::Value(true)}},
+         "all"},
         {"older form: global as text", {{"StoreID", base::Value(int64_t(0))}, {"Global", base::Value("yes")}}, "local"},
         {"older form: group", {{"GroupID", base::Value(int64_t(-1))}}, "all"},
     };
@@ -119,14 +123,14 @@ TEST_F(KRContactsFilterTests, StoredFormsAreReadDefensively) {
             EXPECT_FALSE(filter->showsAllContacts());
         }
     }
-    base::Ref<KRContactsFilter> olderGroup = read({{"GroupID", base::Value(int64_t(friends->recordID()))},
-                                                   {"StoreID", base::Value(int64_t(0))}});
+    base::Ref<KRContactsFilter> olderGroup =
+        read({{"GroupID", base::Value(int64_t(friends->recordID()))}, {"StoreID", base::Value(int64_t(0))}});
     ASSERT_TRUE(olderGroup->groups());
     EXPECT_EQ(olderGroup->groups()->at(0).ptr(), friends);
     EXPECT_TRUE(read({{"StoreID", base::Value(int64_t(directory->recordID()))}})->isDirectory());
-    EXPECT_EQ(read({{kKRContactsFilterDirectorySourceIDKey, base::Value(int64_t(directory->recordID()))}})
-                  ->directorySource(),
-              directory);
+    EXPECT_EQ(
+        read({{kKRContactsFilterDirectorySourceIDKey, base::Value(int64_t(directory->recordID()))}})->directorySource(),
+        directory);
 }
 
 TEST_F(KRContactsFilterTests, EqualityAndSourcesForNewRecords) {

@@ -11,7 +11,8 @@ namespace {
 // A receiver that writes down what it was sent.
 class Receiver final : public base::Object {
 public:
-    explicit Receiver(std::string name, std::vector<std::string>* journal) : m_name(std::move(name)), m_journal(journal) {}
+    explicit Receiver(std::string name, std::vector<std::string>* journal)
+        : m_name(std::move(name)), m_journal(journal) {}
     void received(const std::string& what) { m_journal->push_back(m_name + ":" + what); }
 
 private:
@@ -41,10 +42,12 @@ TEST_F(KRDelayedNotificationSenderTest, DuplicatesAreKeyedBySelectorAndTargetOnl
     sender->addDelayedNotification(message(list, "databaseChanged", "2"));  // dropped: same selector and target
     sender->addDelayedNotification(message(card, "databaseChanged", "3"));  // kept: another target
     sender->addDelayedNotification(message(list, "reload", "4"));           // kept: another selector
-    sender->addDelayedNotification_withInfo_allowDuplicateNotification(message(list, "databaseChanged", "5"), nullptr, true);
+    sender->addDelayedNotification_withInfo_allowDuplicateNotification(message(list, "databaseChanged", "5"), nullptr,
+                                                                       true);
 
     sender->removeDelegate_andDeliverDelayedNotifications(list.ptr(), true);
-    EXPECT_EQ(journal, (std::vector<std::string>{"list:databaseChanged(1)", "list:reload(4)", "list:databaseChanged(5)"}));
+    EXPECT_EQ(journal,
+              (std::vector<std::string>{"list:databaseChanged(1)", "list:reload(4)", "list:databaseChanged(5)"}));
     sender->removeDelegate_andDeliverDelayedNotifications(card.ptr(), true);
     EXPECT_EQ(journal.back(), "card:databaseChanged(3)");
 }
@@ -130,8 +133,8 @@ TEST_F(KRDelayedNotificationSenderTest, ADeliveredMessageMayRecordAnotherForASti
     sender->addDelegate(card.ptr());
     KRDelayedNotificationSender* s = sender.ptr();
     Receiver* c = card.ptr();
-    sender->addDelayedNotification(KRInvocation::invocationWithTarget_selector_call(
-        *list, "changed", [this, s, c](Receiver& r) {
+    sender->addDelayedNotification(
+        KRInvocation::invocationWithTarget_selector_call(*list, "changed", [this, s, c](Receiver& r) {
             r.received("changed");
             s->addDelayedNotification(message(*c, "follow", ""));
         }));

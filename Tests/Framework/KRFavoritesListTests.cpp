@@ -21,8 +21,9 @@ protected:
     // A saved person with two phone numbers (identifiers 0 and 1).
     Ref<KRRecord> savedPerson(KRKinrollRef db, const std::string& first) {
         Ref<KRRecord> person = addPerson(db, Saving::Pending, first);
-        EXPECT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty,
-                                     asValue(multiString({{"+1 415 555 0100", "_$!<Mobile>!$_"}, {"+1 415 555 0199", nullptr}}))));
+        EXPECT_TRUE(KRRecordSetValue(
+            person.ptr(), kKRPersonPhoneProperty,
+            asValue(multiString({{"+1 415 555 0100", "_$!<Mobile>!$_"}, {"+1 415 555 0199", nullptr}}))));
         EXPECT_TRUE(KRKinrollSave(db));
         return person;
     }
@@ -44,7 +45,8 @@ TEST_F(KRFavoritesListTest, TheSharedInstanceKeepsTheFirstCallersDatabase) {
     ASSERT_TRUE(shared);
     EXPECT_EQ(shared.get(), KRFavoritesList::sharedInstanceWithKinroll(other.get()).get());
     EXPECT_EQ(shared.get(), KRFavoritesList::sharedInstance().get());
-    EXPECT_EQ(shared->favoritesListManager().ptr(), KRFavoritesListManager::sharedInstanceForKinroll(kinroll.get()).ptr());
+    EXPECT_EQ(shared->favoritesListManager().ptr(),
+              KRFavoritesListManager::sharedInstanceForKinroll(kinroll.get()).ptr());
 
     // The list keeps its database open after the caller lets go of it.
     auto ada = savedPerson(kinroll.get(), "Ada");
@@ -70,7 +72,8 @@ TEST_F(KRFavoritesListTest, OperationsAnswerAsTheManager) {
     auto adaMobile = list->addEntryForPerson_property_withIdentifier(ada.ptr(), kKRPersonPhoneProperty, 0);
     ASSERT_TRUE(adaMobile);
     EXPECT_FALSE(list->addEntryForPerson_property_withIdentifier(ada.ptr(), kKRPersonPhoneProperty, 0));  // duplicate
-    auto bobVideo = KRFavoritesEntry::initWithPerson(bob.ptr(), kKRPersonPhoneProperty, 1, kKRFavoritesEntryTypeVideoCall);
+    auto bobVideo =
+        KRFavoritesEntry::initWithPerson(bob.ptr(), kKRPersonPhoneProperty, 1, kKRFavoritesEntryTypeVideoCall);
     ASSERT_TRUE(bobVideo);
     EXPECT_TRUE(list->addEntry(bobVideo.get()));
     EXPECT_FALSE(list->addEntry(bobVideo.get()));
@@ -85,9 +88,9 @@ TEST_F(KRFavoritesListTest, OperationsAnswerAsTheManager) {
                                                                           kKRPersonPhoneProperty, 1));
     EXPECT_FALSE(list->containsEntryWithType_forPerson_property_identifier(kKRFavoritesEntryTypePhoneCall, bob.ptr(),
                                                                            kKRPersonPhoneProperty, 1));
-    EXPECT_EQ(list->entryWithType_forPerson_property_identifier(kKRFavoritesEntryTypeAny, bob.ptr(),
-                                                                kKRPersonPhoneProperty, 1),
-              bobVideo);
+    EXPECT_EQ(
+        list->entryWithType_forPerson_property_identifier(kKRFavoritesEntryTypeAny, bob.ptr(), kKRPersonPhoneProperty, 1),
+        bobVideo);
     EXPECT_TRUE(list->containsEntryWithIdentifier_forPerson(1, ada.ptr()));
     EXPECT_FALSE(list->containsEntryWithIdentifier_forPerson(0, bob.ptr()));
     EXPECT_EQ(list->entryWithIdentifier_forPerson(1, ada.ptr()), adaOther);

@@ -27,9 +27,9 @@ TEST_F(KRModelTests, PagingAndPrefetchArithmetic) {
     struct Case {
         const char* name;
         std::vector<Request> requests;
-        KRModelRange cached;        // after the requests
+        KRModelRange cached;  // after the requests
         size_t loadsStarted;
-        KRModelRange afterLoads;    // after running them
+        KRModelRange afterLoads;  // after running them
     } cases[] = {
         {"first request near the top", {{10, 1}}, {0, 67}, 0, {0, 67}},
         {"first request in the middle", {{500, 1}}, {444, 113}, 0, {444, 113}},
@@ -69,8 +69,8 @@ TEST_F(KRModelTests, PagingAndPrefetchArithmetic) {
 TEST_F(KRModelTests, ScrollingReadsEveryRowOnceInSectionOrder) {
     base::Ref<KRKinroll> kinroll = open();
     seedPeople(kinroll.ptr(), 400);
-    addPerson(kinroll.ptr(), Saving::Saved, "");       // no name: "#"
-    addPerson(kinroll.ptr(), Saving::Saved, "42");     // digits: "#"
+    addPerson(kinroll.ptr(), Saving::Saved, "");    // no name: "#"
+    addPerson(kinroll.ptr(), Saving::Saved, "42");  // digits: "#"
     base::Ref<KRModel> model = KRModel::initWithKinroll(kinroll.ptr());
     const uint32_t count = model->numberOfDisplayedMembers();
     ASSERT_EQ(count, 402u);
@@ -256,8 +256,9 @@ TEST_F(KRModelTests, StoredFilterAndNameOrderAreReadFromThePreferences) {
         {"nothing stored", base::Value(), true, 2},
         {"not a dictionary", base::Value("garbage"), true, 2},
         {"local source left out",
-         base::Value(base::Dictionary{{kKRContactsFilterExcludedSourceIDsKey, base::Value(base::Array{base::Value(int64_t(0))})},
-                                      {kKRContactsFilterExcludedGroupIDsKey, base::Value(base::Array{})}}),
+         base::Value(
+             base::Dictionary{{kKRContactsFilterExcludedSourceIDsKey, base::Value(base::Array{base::Value(int64_t(0))})},
+                              {kKRContactsFilterExcludedGroupIDsKey, base::Value(base::Array{})}}),
          false, 1},
     };
     for (const Case& c : cases) {

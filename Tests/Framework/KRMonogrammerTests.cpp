@@ -88,8 +88,8 @@ TEST_F(KRMonogrammerTest, InitialsByTheNamesRule) {
         {{"anna", "smith"}, "AS"},
         {{"", ""}, std::nullopt},
         {{std::nullopt, std::nullopt}, std::nullopt},
-        {{"Иван", "Smith"}, std::nullopt},                   // a non-Latin first name spoils both
-        {{"Anna \xF0\x9F\x98\x80", "Smith"}, std::nullopt},  // so does an emoji
+        {{"Иван", "Smith"}, std::nullopt},                                     // a non-Latin first name spoils both
+        {{"Anna \xF0\x9F\x98\x80", "Smith"}, std::nullopt},                    // so does an emoji
         {{"e\xCC\x81lodie", "o\xCC\x88ztu\xCC\x88rk"}, "E\xCC\x81O\xCC\x88"},  // combining marks stay with their letter
         {{"\xC3\xA9mile", "zola"}, "\xC3\x89Z"},
     };
@@ -119,7 +119,7 @@ TEST_F(KRMonogrammerTest, InitialsAreHolesInTheDiscOrPrintedOnIt) {
     gfx::Bitmap knocked = pixels(grey->monogramForPersonWithFirstName_lastName("anna", "smith"));
     ASSERT_EQ(knocked.width(), int(d * KRMonogrammer::screenScale()));
     EXPECT_EQ(at(knocked, {d / 2, 3}), (Pixel{199, 199, 204, 255}));  // on the disc, above the text
-    EXPECT_EQ(at(knocked, {1, 1}).alpha, 0);                         // outside the circle
+    EXPECT_EQ(at(knocked, {1, 1}).alpha, 0);                          // outside the circle
     EXPECT_GT(transparentInCentre(knocked), 50);
 
     // Style 1: black text on a white disc; nothing inside the disc is transparent.
@@ -148,7 +148,7 @@ TEST_F(KRMonogrammerTest, SilhouetteForMissingInitialsAndItsCutOut) {
     EXPECT_EQ(m->monogramForPersonWithFirstName_lastName("Иван", "Smith").get(), silhouette.get());
 
     gfx::Bitmap b = pixels(silhouette);
-    EXPECT_EQ(at(b, {d / 2, d * 0.38f}).alpha, 0);   // the head is cut out of the disc
+    EXPECT_EQ(at(b, {d / 2, d * 0.38f}).alpha, 0);        // the head is cut out of the disc
     EXPECT_NEAR(at(b, {d * 0.15f, d / 2}).alpha, 77, 1);  // the disc beside it
     EXPECT_EQ(at(b, {1, 1}).alpha, 0);
 

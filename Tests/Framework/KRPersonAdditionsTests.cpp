@@ -70,8 +70,8 @@ TEST_F(KRPersonAdditionsTests, NamePropertiesForEditingAndDisplay) {
               (KRPropertyList{kKRPersonFirstNameProperty, kKRPersonLastNameProperty, kKRPersonNicknameProperty,
                               kKRPersonOrganizationProperty}));
     // Display mode lists what the person lacks.
-    const auto missing = KRPersonAdditions::copyNamePropertiesForEditing_includeRequiredNameProperties_person(
-        false, false, person.ptr());
+    const auto missing =
+        KRPersonAdditions::copyNamePropertiesForEditing_includeRequiredNameProperties_person(false, false, person.ptr());
     EXPECT_EQ(std::count(missing->begin(), missing->end(), kKRPersonNicknameProperty), 0);
     EXPECT_EQ(missing->size(), 7u);
     EXPECT_EQ(KRPersonAdditions::copyNamePropertiesForEditing_person(true, nullptr), std::nullopt);
@@ -82,8 +82,8 @@ TEST_F(KRPersonAdditionsTests, LabelPermissionsOfTheSourcePolicy) {
     KRTestSourceSeed seed;
     seed.name = "Nubilo";
     seed.hasPolicy = true;
-    seed.policyRules.push_back({kKRPersonType, kKRPersonEmailProperty, std::nullopt,
-                                std::vector<std::pair<std::string, int>>{}});
+    seed.policyRules.push_back(
+        {kKRPersonType, kKRPersonEmailProperty, std::nullopt, std::vector<std::pair<std::string, int>>{}});
     seed.policyRules.push_back({kKRPersonType, kKRPersonPhoneProperty, std::nullopt,
                                 std::vector<std::pair<std::string, int>>{{"_$!<Home>!$_", 1}}});
     Ref<KRRecord> person = KRPersonCreateInSource(KRTestSeedSource(kinroll.ptr(), seed));

@@ -19,17 +19,15 @@ protected:
 };
 
 TEST_F(KRPrivacyAdditionsTests, TextsFollowTheAuthorizationStatus) {
-    frameworkStrings("\"ACCESS_DENIED_TITLE\" = \"No access\";\n\"ACCESS_DENIED_MESSAGE\" = \"Allow it in Settings.\";\n");
+    frameworkStrings(
+        "\"ACCESS_DENIED_TITLE\" = \"No access\";\n\"ACCESS_DENIED_MESSAGE\" = \"Allow it in Settings.\";\n");
     struct Case {
         KRAuthorizationStatus status;
         std::optional<std::string> title, message;
     };
     const Case cases[] = {
-        {0, std::nullopt, std::nullopt},
-        {1, "No access", std::nullopt},
-        {2, "No access", "Allow it in Settings."},
-        {3, std::nullopt, std::nullopt},
-        {7, std::nullopt, std::nullopt},
+        {0, std::nullopt, std::nullopt}, {1, "No access", std::nullopt},  {2, "No access", "Allow it in Settings."},
+        {3, std::nullopt, std::nullopt}, {7, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);

@@ -84,20 +84,27 @@ TEST_F(KRRecordMergerTests, MultiValuesAreComparedByTheirWholeContent) {
     const base::Dictionary home{{"Street", base::Value("1 Main St")}, {"City", base::Value("Springfield")}};
     base::Dictionary elsewhere = home;
     elsewhere.set("City", base::Value("Shelbyville"));
-    KRRecordSetValue(to.ptr(), kKRPersonAddressProperty, list(kKRPersonAddressProperty, {{"_$!<Home>!$_", base::Value(home)}}));
-    KRRecordSetValue(from.ptr(), kKRPersonAddressProperty,
-                     list(kKRPersonAddressProperty, {{"_$!<Work>!$_", base::Value(home)}, {std::nullopt, base::Value(elsewhere)}}));
-    KRRecordSetValue(from.ptr(), kKRPersonEmailProperty, list(kKRPersonEmailProperty, {{"_$!<Home>!$_", base::Value("a@b.c")}}));
+    KRRecordSetValue(to.ptr(), kKRPersonAddressProperty,
+                     list(kKRPersonAddressProperty, {{"_$!<Home>!$_", base::Value(home)}}));
+    KRRecordSetValue(
+        from.ptr(), kKRPersonAddressProperty,
+        list(kKRPersonAddressProperty, {{"_$!<Work>!$_", base::Value(home)}, {std::nullopt, base::Value(elsewhere)}}));
+    KRRecordSetValue(from.ptr(), kKRPersonEmailProperty,
+                     list(kKRPersonEmailProperty, {{"_$!<Home>!$_", base::Value("a@b.c")}}));
 
-    EXPECT_TRUE(KRRecordMerger::mergeMultiValueProperty_fromRecord_intoRecord(kKRPersonAddressProperty, from.ptr(), to.ptr()));
+    EXPECT_TRUE(
+        KRRecordMerger::mergeMultiValueProperty_fromRecord_intoRecord(kKRPersonAddressProperty, from.ptr(), to.ptr()));
     EXPECT_EQ(entries(to.ptr(), kKRPersonAddressProperty),
               (Entries{{"_$!<Home>!$_", base::Value(home)}, {std::nullopt, base::Value(elsewhere)}}));
     // Again: nothing left to add.
-    EXPECT_FALSE(KRRecordMerger::mergeMultiValueProperty_fromRecord_intoRecord(kKRPersonAddressProperty, from.ptr(), to.ptr()));
+    EXPECT_FALSE(
+        KRRecordMerger::mergeMultiValueProperty_fromRecord_intoRecord(kKRPersonAddressProperty, from.ptr(), to.ptr()));
     // A target without the property takes the source's list whole; a source without it changes nothing.
-    EXPECT_TRUE(KRRecordMerger::mergeMultiValueProperty_fromRecord_intoRecord(kKRPersonEmailProperty, from.ptr(), to.ptr()));
+    EXPECT_TRUE(
+        KRRecordMerger::mergeMultiValueProperty_fromRecord_intoRecord(kKRPersonEmailProperty, from.ptr(), to.ptr()));
     EXPECT_EQ(entries(to.ptr(), kKRPersonEmailProperty), (Entries{{"_$!<Home>!$_", base::Value("a@b.c")}}));
-    EXPECT_FALSE(KRRecordMerger::mergeMultiValueProperty_fromRecord_intoRecord(kKRPersonURLProperty, from.ptr(), to.ptr()));
+    EXPECT_FALSE(
+        KRRecordMerger::mergeMultiValueProperty_fromRecord_intoRecord(kKRPersonURLProperty, from.ptr(), to.ptr()));
     EXPECT_TRUE(KRRecordCopyValueUnfiltered(to.ptr(), kKRPersonURLProperty).isAbsent());
 }
 
@@ -109,15 +116,18 @@ TEST_F(KRRecordMergerTests, SingleValuesAndNotes) {
         base::Value expected;
     };
     const Case cases[] = {
-        {"missing value is copied", kKRPersonJobTitleProperty, base::Value(), base::Value("Chemist"), base::Value("Chemist")},
-        {"present value stays", kKRPersonOrganizationProperty, base::Value("Acme"), base::Value("Other"), base::Value("Acme")},
+        {"missing value is copied", kKRPersonJobTitleProperty, base::Value(), base::Value("Chemist"),
+         base::Value("Chemist")},
+        {"present value stays", kKRPersonOrganizationProperty, base::Value("Acme"), base::Value("Other"),
+         base::Value("Acme")},
         {"note is appended", kKRPersonNoteProperty, base::Value("Met at the fair"), base::Value("Likes tea"),
          base::Value("Met at the fair\nLikes tea")},
         {"note already at the end", kKRPersonNoteProperty, base::Value("Met at the fair\nLikes tea"),
          base::Value("Likes tea"), base::Value("Met at the fair\nLikes tea")},
-        {"missing note is copied", kKRPersonNoteProperty, base::Value(), base::Value("Likes tea"), base::Value("Likes tea")},
-        {"integers are never merged", kKRPersonKindProperty, base::Value(), base::Value(int64_t(kKRPersonKindOrganization)),
-         base::Value()},
+        {"missing note is copied", kKRPersonNoteProperty, base::Value(), base::Value("Likes tea"),
+         base::Value("Likes tea")},
+        {"integers are never merged", kKRPersonKindProperty, base::Value(),
+         base::Value(int64_t(kKRPersonKindOrganization)), base::Value()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,10 +151,10 @@ TEST_F(KRRecordMergerTests, OnlyTheGivenPropertiesAreMergedAndNothingChangedSave
     const int saves = KRTestGetCounters().saves;
 
     KRRecordMerger::mergeVCardRecord_withProperties_intoRecord(card.ptr(), KRPropertyList{kKRPersonFirstNameProperty},
-                                                              person.ptr());
+                                                               person.ptr());
     EXPECT_EQ(KRTestGetCounters().saves, saves);
-    KRRecordMerger::mergeVCardRecord_withProperties_intoRecord(
-        card.ptr(), KRPropertyList{kKRPersonDepartmentProperty}, person.ptr());
+    KRRecordMerger::mergeVCardRecord_withProperties_intoRecord(card.ptr(), KRPropertyList{kKRPersonDepartmentProperty},
+                                                               person.ptr());
     EXPECT_EQ(text(person.ptr(), kKRPersonDepartmentProperty), "Sales");
     EXPECT_EQ(text(person.ptr(), kKRPersonNicknameProperty), "(none)");
     EXPECT_EQ(text(person.ptr(), kKRPersonFirstNameProperty), "Ann");
@@ -179,19 +189,18 @@ TEST_F(KRRecordMergerTests, EntriesHiddenByTheSourcePolicySurviveTheMerge) {
     seed.policyRules.push_back({kKRPersonType, kKRPersonEmailProperty, 1, std::nullopt});
     Ref<KRRecord> person = addPerson(kinroll(), Saving::Saved, "Ann", {}, KRTestSeedSource(kinroll(), seed));
     KRRecordSetValue(person.ptr(), kKRPersonEmailProperty,
-                     list(kKRPersonEmailProperty, {{"_$!<Home>!$_", base::Value("one@x.y")},
-                                                   {"_$!<Work>!$_", base::Value("two@x.y")}}));
+                     list(kKRPersonEmailProperty,
+                          {{"_$!<Home>!$_", base::Value("one@x.y")}, {"_$!<Work>!$_", base::Value("two@x.y")}}));
     ASSERT_TRUE(KRKinrollSave(kinroll()));
     Ref<KRRecord> card = KRPersonCreate();
     KRRecordSetValue(card.ptr(), kKRPersonEmailProperty,
                      list(kKRPersonEmailProperty, {{std::nullopt, base::Value("three@x.y")}}));
 
     KRRecordMerger::mergeVCardRecord_withProperties_intoRecord(card.ptr(), KRPropertyList{kKRPersonEmailProperty},
-                                                              person.ptr());
-    EXPECT_EQ(entries(person.ptr(), kKRPersonEmailProperty),
-              (Entries{{"_$!<Home>!$_", base::Value("one@x.y")},
-                       {"_$!<Work>!$_", base::Value("two@x.y")},
-                       {std::nullopt, base::Value("three@x.y")}}));
+                                                               person.ptr());
+    EXPECT_EQ(entries(person.ptr(), kKRPersonEmailProperty), (Entries{{"_$!<Home>!$_", base::Value("one@x.y")},
+                                                                      {"_$!<Work>!$_", base::Value("two@x.y")},
+                                                                      {std::nullopt, base::Value("three@x.y")}}));
 }
 
 TEST_F(KRRecordMergerTests, ACardReadFromVCardDataMergesIntoTheStoredPerson) {

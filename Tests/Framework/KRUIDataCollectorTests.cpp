@@ -52,7 +52,9 @@ TEST_F(KRUIDataCollectorTest, ContactActionKeys) {
     const std::string app = "com.orvane.contacts.ui.contactAction.com-orvane-mobilephone.";
     const Case cases[] = {
         {KRUIContactActionTypeShare, {{"activityType", "com.orvane.Panekit.activity.Mail"}}, app + "share.Mail"},
-        {KRUIContactActionTypeShare, {{"activityType", "org.example.notes.share"}}, app + "share.org.example.notes.share"},
+        {KRUIContactActionTypeShare,
+         {{"activityType", "org.example.notes.share"}},
+         app + "share.org.example.notes.share"},
         // Outside text keeps a safe character set.
         {KRUIContactActionTypeShare, {{"activityType", "ex ample/\n\"x\"=é"}}, app + "share.ex_ample___x____"},
         {KRUIContactActionTypeShare, {}, app + "share"},
@@ -90,16 +92,16 @@ TEST_F(KRUIDataCollectorTest, FixedCounters) {
     collector->logAddProperty_contact(kKRPersonPhoneProperty, person.ptr());
     collector->logger()->setValue_forDistributionKey(1.5, "x");
     // The added property goes to the database's data collection, not to the usage counters.
-    EXPECT_EQ(KRDataCollection::loggedProperties(),
-              (std::vector<KRDataCollection::LoggedProperty>{{kKRPersonPhoneProperty, KRRecordGetRecordID(person.ptr())}}));
+    EXPECT_EQ(KRDataCollection::loggedProperties(), (std::vector<KRDataCollection::LoggedProperty>{
+                                                        {kKRPersonPhoneProperty, KRRecordGetRecordID(person.ptr())}}));
     EXPECT_EQ(calls(), (std::vector<std::string>{
-                                  "add 1 com.orvane.contacts.ui.contactShow.com-orvane-mobilephone",
-                                  "add 1 com.orvane.contacts.ui.searchesCount",
-                                  "add 1 com.orvane.contacts.ui.refreshContactsCount",
-                                  "set 7 com.orvane.contacts.ui.totalGroups",
-                                  "set 3 com.orvane.contacts.ui.totalGroupsShown",
-                                  "distribution 1.5 com.orvane.contacts.ui.x",
-                              }));
+                           "add 1 com.orvane.contacts.ui.contactShow.com-orvane-mobilephone",
+                           "add 1 com.orvane.contacts.ui.searchesCount",
+                           "add 1 com.orvane.contacts.ui.refreshContactsCount",
+                           "set 7 com.orvane.contacts.ui.totalGroups",
+                           "set 3 com.orvane.contacts.ui.totalGroupsShown",
+                           "distribution 1.5 com.orvane.contacts.ui.x",
+                       }));
 }
 
 TEST_F(KRUIDataCollectorTest, IndexUsageCountsOnceTwoSecondsAfterTheLastOfABurst) {

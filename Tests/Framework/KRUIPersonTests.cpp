@@ -137,7 +137,8 @@ TEST_F(KRUIPersonTest, ValuesAsDisplayText) {
     EXPECT_EQ(person->valueForProperty(kKRPersonEmailProperty), base::Value(base::Dictionary{}));
 
     EXPECT_ASSERTION(person->valueForProperty(kKRPersonBirthdayProperty),
-                     "Couldn’t convert property: " + KRPersonCopyLocalizedPropertyName(kKRPersonBirthdayProperty).value());
+                     "Couldn’t convert property: " +
+                         KRPersonCopyLocalizedPropertyName(kKRPersonBirthdayProperty).value());
 
     person->setValue_forProperty(base::Value(), kKRPersonFirstNameProperty);
     EXPECT_TRUE(person->copyPropertyValue(kKRPersonFirstNameProperty).isAbsent());
@@ -330,11 +331,13 @@ TEST_F(KRUIPersonTest, PhotosOfPeopleWithAndWithoutPicture) {
     context->fillRect({0, 0, 8, 8});
     ASSERT_TRUE(KRPersonSetImageData(annaAtWork.ptr(), context->pngData()));
     ASSERT_TRUE(KRKinrollSave(kinroll.get()));
-    ASSERT_TRUE(KRUIPerson::personWithKRPerson(anna.ptr())->linkToPerson(*KRUIPerson::personWithKRPerson(annaAtWork.ptr())));
+    ASSERT_TRUE(
+        KRUIPerson::personWithKRPerson(anna.ptr())->linkToPerson(*KRUIPerson::personWithKRPerson(annaAtWork.ptr())));
     KRUIPerson::personWithKRPerson(annaAtWork.ptr())->setAsPreferredPersonForPhoto();
     ASSERT_TRUE(KRKinrollSave(kinroll.get()));
 
-    const std::optional<base::Data> thumbnail = KRPersonCopyImageDataWithFormat(annaAtWork.ptr(), kKRImageFormatThumbnail);
+    const std::optional<base::Data> thumbnail =
+        KRPersonCopyImageDataWithFormat(annaAtWork.ptr(), kKRImageFormatThumbnail);
     ASSERT_TRUE(thumbnail && !thumbnail->empty());
     struct Case {
         const char* name;

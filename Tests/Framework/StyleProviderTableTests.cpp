@@ -28,25 +28,25 @@ struct Operation {
 };
 
 #define KR_TEST_OP_NONE(name) ops.push_back({#name, [](KRStyleProvider& p) { return render(p.name()); }});
-#define KR_TEST_OP_CELL(name)                                                                               \
-    ops.push_back({#name, [](KRStyleProvider& p) {                                                         \
+#define KR_TEST_OP_CELL(name)                                                                                     \
+    ops.push_back({#name, [](KRStyleProvider& p) {                                                                \
                        return each({render(p.name(0)), render(p.name(1)), render(p.name(2)), render(p.name(3))}); \
                    }});
 #define KR_TEST_OP_EDIT(name) \
     ops.push_back({#name, [](KRStyleProvider& p) { return each({render(p.name(false)), render(p.name(true))}); }});
 #define KR_TEST_OP_VERT KR_TEST_OP_EDIT
-#define KR_TEST_OP_ORIENT(name)                                                                                   \
-    ops.push_back({#name, [](KRStyleProvider& p) {                                                               \
-                       return each({render(p.name(1)), render(p.name(2)), render(p.name(3)), render(p.name(4)),  \
-                                    render(p.name(5))});                                                         \
+#define KR_TEST_OP_ORIENT(name)                                                                                 \
+    ops.push_back({#name, [](KRStyleProvider& p) {                                                              \
+                       return each({render(p.name(1)), render(p.name(2)), render(p.name(3)), render(p.name(4)), \
+                                    render(p.name(5))});                                                        \
                    }});
-#define KR_TEST_OP_CELLSEL(name)                                                                               \
-    ops.push_back({#name, [](KRStyleProvider& p) {                                                            \
-                       std::string out;                                                                       \
-                       for (KRInt style = 0; style < 4; ++style)                                              \
-                           for (bool selected : {false, true})                                                \
-                               out += (out.empty() ? "" : " ; ") + render(p.name(style, selected));           \
-                       return out;                                                                            \
+#define KR_TEST_OP_CELLSEL(name)                                                                    \
+    ops.push_back({#name, [](KRStyleProvider& p) {                                                  \
+                       std::string out;                                                             \
+                       for (KRInt style = 0; style < 4; ++style)                                    \
+                           for (bool selected : {false, true})                                      \
+                               out += (out.empty() ? "" : " ; ") + render(p.name(style, selected)); \
+                       return out;                                                                  \
                    }});
 #define KR_TEST_OP_OWN(name)
 
@@ -89,10 +89,13 @@ Answers baseAnswers() {
         {"newAccessoryDisclosureIndicatorForCellStyle", kAll4Nil},
         {"newTableFooterViewForCellStyle", kAll4Nil},
         {"newBackgroundViewForCellStyle_selected", kCellSelNil},
-        {"accessoryViewForMailVIPBadge", favoritesBadge(img("KRFavoriteBadge.png"), img("KRFavoriteBadgeHighlighted.png"))},
-        {"accessoryViewForFavoritesBadge", favoritesBadge(img("KRFavoriteBadge.png"), img("KRFavoriteBadgeHighlighted.png"))},
+        {"accessoryViewForMailVIPBadge",
+         favoritesBadge(img("KRFavoriteBadge.png"), img("KRFavoriteBadgeHighlighted.png"))},
+        {"accessoryViewForFavoritesBadge",
+         favoritesBadge(img("KRFavoriteBadge.png"), img("KRFavoriteBadgeHighlighted.png"))},
         {"accessoryViewForVideoBadge", favoritesBadge(img("KRVideoAction"), img("KRVideoActionPressed"))},
-        {"accessoryButtonForRelatedNames", "Button(0," + img("KRTableNextButton") + "|" + img("KRTableNextButtonPressed") + ")"},
+        {"accessoryButtonForRelatedNames",
+         "Button(0," + img("KRTableNextButton") + "|" + img("KRTableNextButtonPressed") + ")"},
         {"personViewGetFavoritesBadge", img("KRFavoriteBadge.png")},
         {"personViewGetFavoritesBadgeHighlighted", img("KRFavoriteBadgeHighlighted.png")},
         {"personViewGetNameViewAccessoryImage", "toolkit"},
@@ -560,16 +563,16 @@ Answers mapsChanges(Answers answers) {
 }
 
 Answers dashlineAnswers() {
-    return with(baseAnswers(), {
-                                   {"memberNameFontSize", "34"},
-                                   {"memberNameRegularFont", font("sys", 34)},
-                                   {"memberNameBoldFont", font("bold", 34)},
-                                   {"memberNamePlaceholderFont", font("italic", 34)},
-                                   {"memberNameTextColor", white(1)},
-                                   {"memberNameDisabledTextColor", render(KRColorRef(tk::Color::externalDisplayGrayColor()))},
-                                   {"membersBackgroundColor",
-                                    render(KRColorRef(tk::Color::externalDisplayExtraDarkGrayColor()))},
-                               });
+    return with(baseAnswers(),
+                {
+                    {"memberNameFontSize", "34"},
+                    {"memberNameRegularFont", font("sys", 34)},
+                    {"memberNameBoldFont", font("bold", 34)},
+                    {"memberNamePlaceholderFont", font("italic", 34)},
+                    {"memberNameTextColor", white(1)},
+                    {"memberNameDisabledTextColor", render(KRColorRef(tk::Color::externalDisplayGrayColor()))},
+                    {"membersBackgroundColor", render(KRColorRef(tk::Color::externalDisplayExtraDarkGrayColor()))},
+                });
 }
 
 struct Variant {
@@ -583,14 +586,19 @@ std::vector<Variant> variants() {
         {"base", [] { return KRStyleProvider::defaultStyleProviderForStyle(0); }, baseAnswers},
         {"tablet", [] { return KRTabletStyleProvider::defaultStyleProviderForStyle(0); }, tabletAnswers},
         {"glimcall", [] { return KRStyleProvider::defaultStyleProviderForStyle(1); }, glimcallAnswers},
-        {"maps", [] { return KRStyleProvider::defaultStyleProviderForStyle(2); }, [] { return mapsChanges(baseAnswers()); }},
+        {"maps", [] { return KRStyleProvider::defaultStyleProviderForStyle(2); },
+         [] { return mapsChanges(baseAnswers()); }},
         {"mapsTablet", [] { return KRMapsTabletStyleProvider::defaultStyleProviderForStyle(0); },
          [] { return mapsChanges(tabletAnswers()); }},
         {"phone", [] { return KRStyleProvider::defaultStyleProviderForStyle(3); },
-         [] { return with(baseAnswers(), {{"cardActionsAllowGlimcallFavorites", NO}}); }},
+         [] {
+             return with(baseAnswers(), {{"cardActionsAllowGlimcallFavorites", NO}});
+         }},
         {"dashline", [] { return KRStyleProvider::defaultStyleProviderForStyle(4); }, dashlineAnswers},
         {"friendLocating", [] { return base::Ref<KRStyleProvider>(KRLQZActionButtonsStyleProvider::create()); },
-         [] { return with(baseAnswers(), {{"refreshTinyActionCell", NO}, {"reloadCallAction", YES}}); }},
+         [] {
+             return with(baseAnswers(), {{"refreshTinyActionCell", NO}, {"reloadCallAction", YES}});
+         }},
     };
 }
 
@@ -624,9 +632,8 @@ TEST_F(StyleProviderTableTest, EveryOperationOfEveryVariantGivesItsAnswer) {
         for (const Operation& op : ops) {
             auto it = expected.find(op.name);
             ASSERT_NE(it, expected.end()) << "no answer written for " << op.name;
-            const std::string want = it->second == "toolkit" || it->second == "line-height"
-                                         ? toolkitAnswer(op.name, *provider)
-                                         : it->second;
+            const std::string want =
+                it->second == "toolkit" || it->second == "line-height" ? toolkitAnswer(op.name, *provider) : it->second;
             EXPECT_EQ(op.answer(*provider), want) << variant.name << "." << op.name;
         }
     }

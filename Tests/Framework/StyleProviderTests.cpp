@@ -122,7 +122,9 @@ private:
 
 TEST_F(StyleProviderTest, AliasesFollowTheOverridesOfASubclass) {
     base::Ref<AliasProbe> probe = AliasProbe::create();
-    auto color = [](float red) { return render(KRColorRef(tk::Color::colorWithRed_green_blue_alpha(red / 255, 0, 0, 1))); };
+    auto color = [](float red) {
+        return render(KRColorRef(tk::Color::colorWithRed_green_blue_alpha(red / 255, 0, 0, 1)));
+    };
     struct Case {
         const char* alias;
         std::string answer;
@@ -151,16 +153,17 @@ TEST_F(StyleProviderTest, AliasesFollowTheOverridesOfASubclass) {
         {"cardNameDividerColor", render(probe->cardNameDividerColor()), color(21)},
         {"cardSectionHeaderFont", render(probe->cardSectionHeaderFont()), font("sys", 61)},
         {"cardLabelEditingTextFont", render(probe->cardLabelEditingTextFont()), font("sys", 62)},
-        {"cardValueInsetsWhenEditing", each({render(probe->cardValueInsetsWhenEditing(false)),
-                                              render(probe->cardValueInsetsWhenEditing(true))}),
+        {"cardValueInsetsWhenEditing",
+         each({render(probe->cardValueInsetsWhenEditing(false)), render(probe->cardValueInsetsWhenEditing(true))}),
          each({ins(1, 2, 3, 4), ins(5, 6, 7, 8)})},
         {"cardHeaderEditingImageTopMargin (a chain of two)", render(probe->cardHeaderEditingImageTopMargin()), "71"},
         {"cardHeaderEditingImageLeftMargin", render(probe->cardHeaderEditingImageLeftMargin()), "72"},
         {"cardSectionHeaderHorizontalPadding", render(probe->cardSectionHeaderHorizontalPadding()), "73"},
         {"cardDeleteButtonHeight", render(probe->cardDeleteButtonHeight()), "81"},
         {"cardActionButtonHeight", render(probe->cardActionButtonHeight()), "82"},
-        {"cardHeaderSpacingFromCardBodyWhenEditing", each({render(probe->cardHeaderSpacingFromCardBodyWhenEditing(false)),
-                                                            render(probe->cardHeaderSpacingFromCardBodyWhenEditing(true))}),
+        {"cardHeaderSpacingFromCardBodyWhenEditing",
+         each({render(probe->cardHeaderSpacingFromCardBodyWhenEditing(false)),
+               render(probe->cardHeaderSpacingFromCardBodyWhenEditing(true))}),
          each({"44", "33"})},
         {"cardDeleteButtonInsets", render(probe->cardDeleteButtonInsets()), ins(0, 9, 33, 9)},
         {"groupSectionDrawsDefaultTopShadow", render(probe->groupSectionDrawsDefaultTopShadow()), NO},
@@ -206,7 +209,10 @@ TEST_F(StyleProviderTest, KeptImagesAndColoursAreTheSameObjectOnEveryCall) {
         KRInt style;
         Getter get;
     };
-#define KEPT(style, op) Case{#op, style, [](KRStyleProvider& p) { return base::RefPtr<base::Object>(p.op); }}
+#define KEPT(style, op)                                                                  \
+    Case {                                                                               \
+#op, style, [](KRStyleProvider & p) { return base::RefPtr<base::Object>(p.op); } \
+    }
     const Case cases[] = {
         KEPT(0, personViewGetFavoritesBadge()),
         KEPT(0, personViewGetFavoritesBadgeHighlighted()),
@@ -279,7 +285,8 @@ TEST_F(StyleProviderTest, VideoCallProviderInsideTheVideoCallApplication) {
     EXPECT_EQ(render(p->memberNameMeCardTextColor()), white(1));
     EXPECT_EQ(render(p->cardValueTextColor()), white(1));
     EXPECT_EQ(render(p->groupsTableBackgroundColor()), white(0, 0));
-    EXPECT_EQ(render(p->groupHeaderBackgroudColor()), render(KRColorRef(tk::Color::colorWithRed_green_blue_alpha(0.25f, 0.25f, 0.25f, 1))));
+    EXPECT_EQ(render(p->groupHeaderBackgroudColor()),
+              render(KRColorRef(tk::Color::colorWithRed_green_blue_alpha(0.25f, 0.25f, 0.25f, 1))));
     EXPECT_EQ(render(p->groupAccountNameColor()), white(1));
     EXPECT_EQ(render(p->cardSectionHeaderTextColor()), white(1));
     EXPECT_EQ(p->peoplePickerBarStyle(), 1);
@@ -450,8 +457,7 @@ TEST_F(StyleProviderTest, LabelsAndPropertyNamesComeFromTheDatabasesTables) {
     struct Label {
         KRStringRef label, shown;
     } labels[] = {
-        {"_$!<Home>!$_", "home"},
-        {"_$!<WorkFAX>!$_", "work fax"},
+        {"_$!<Home>!$_", "home"},     {"_$!<WorkFAX>!$_", "work fax"},
         {"_$!<Boat>!$_", "Boat"},  // a built-in form the table does not know: its inner name
         {"Cottage", "Cottage"},    // a label of the user's own, as it is
         {std::nullopt, std::nullopt},
@@ -476,8 +482,9 @@ TEST_F(StyleProviderTest, LabelsAndPropertyNamesComeFromTheDatabasesTables) {
     for (const Name& c : names) {
         SCOPED_TRACE(::testing::Message() << c.property << (c.lowercase ? " lowercase" : ""));
         EXPECT_EQ(base->copyLocalizedPropertyName_lowercase(c.property, c.lowercase), c.shown);
-        EXPECT_EQ(static_cast<KRStyleProviderProtocol&>(*custom).copyLocalizedPropertyName_lowercase(c.property, c.lowercase),
-                  c.shown);
+        EXPECT_EQ(
+            static_cast<KRStyleProviderProtocol&>(*custom).copyLocalizedPropertyName_lowercase(c.property, c.lowercase),
+            c.shown);
     }
 }
 

@@ -14,8 +14,18 @@
 namespace {
 
 constexpr std::string_view kAddressKeys[] = {
-    "Street", "Street1", "Street2", "City", "State", "ZIP", "Country", "CountryCode", "Name",
-    "SubLocality", "SubAdministrativeArea", "KRFormattedAddress",
+    "Street",
+    "Street1",
+    "Street2",
+    "City",
+    "State",
+    "ZIP",
+    "Country",
+    "CountryCode",
+    "Name",
+    "SubLocality",
+    "SubAdministrativeArea",
+    "KRFormattedAddress",
 };
 
 std::vector<std::string> g_codes;
@@ -45,7 +55,7 @@ struct Formatted {
 };
 
 Formatted formatAll(const base::Dictionary& address, const std::set<std::string, std::less<>>& excluded, uint32_t options,
-                 bool addCountryName) {
+                    bool addCountryName) {
     Formatted f;
     KRGetFormattedAddressInfoForAddressInfo(&address, &excluded, &f.text, &f.parts, options);
     f.display = KRCreateStringWithAddressDictionary(&address, addCountryName);
@@ -73,9 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (in.ConsumeBool()) address.set("CountryCode", base::Value(code));
     const int parts = in.ConsumeIntegralInRange(0, 12);
     for (int i = 0; i < parts; ++i) {
-        std::string key = in.ConsumeBool() ? std::string(kAddressKeys[in.ConsumeIntegralInRange<size_t>(
-                                                 0, std::size(kAddressKeys) - 1)])
-                                           : in.ConsumeRandomLengthString(12);
+        std::string key =
+            in.ConsumeBool()
+                ? std::string(kAddressKeys[in.ConsumeIntegralInRange<size_t>(0, std::size(kAddressKeys) - 1)])
+                : in.ConsumeRandomLengthString(12);
         base::Value value = partValue(in);
         if (const std::string* s = value.asString()) allUTF8 = allUTF8 && base::isValidUTF8(*s);
         if (in.ConsumeIntegralInRange(0, 7) == 0) excluded.insert(key);
@@ -88,8 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Formatted second = formatAll(address, excluded, options, addCountryName);
     fuzz::check(first == second, "the same address formats two ways", first.text + "\nthen\n" + second.text);
     if (allUTF8 && !address.contains(kKRFormattedAddressKey)) {
-        fuzz::check(base::isValidUTF8(first.text) && base::isValidUTF8(first.display) &&
-                        base::isValidUTF8(first.oneLine),
+        fuzz::check(base::isValidUTF8(first.text) && base::isValidUTF8(first.display) && base::isValidUTF8(first.oneLine),
                     "a UTF-8 address formats as text that is not UTF-8", first.text);
     }
 

@@ -18,8 +18,13 @@ namespace {
 KRKinrollRef g_kinroll = nullptr;
 
 constexpr const char* kKeys[] = {
-    kKRContactsFilterDirectorySourceIDKey, kKRContactsFilterExcludedSourceIDsKey, kKRContactsFilterExcludedGroupIDsKey,
-    "StoreID", "GroupID", "AccountIdentifier", "Global",
+    kKRContactsFilterDirectorySourceIDKey,
+    kKRContactsFilterExcludedSourceIDsKey,
+    kKRContactsFilterExcludedGroupIDsKey,
+    "StoreID",
+    "GroupID",
+    "AccountIdentifier",
+    "Global",
 };
 
 void addGroup(const std::string& name, KRRecordRef source) {
@@ -82,8 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     base::Dictionary stored;
     for (int n = in.ConsumeIntegralInRange(0, 5); n > 0; --n) {
-        std::string key = in.ConsumeIntegralInRange(0, 7) ? kKeys[in.ConsumeIntegralInRange<size_t>(0, std::size(kKeys) - 1)]
-                                                          : in.ConsumeRandomLengthString(12);
+        std::string key = in.ConsumeIntegralInRange(0, 7)
+                              ? kKeys[in.ConsumeIntegralInRange<size_t>(0, std::size(kKeys) - 1)]
+                              : in.ConsumeRandomLengthString(12);
         stored.set(std::move(key), anyValue(in, 0));
     }
 
@@ -96,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)filter->groupForNewRecords();
 
     base::Dictionary form = filter->copyDictionaryRepresentation();
-    base::Ref<KRContactsFilter> back = KRContactsFilter::newContactsFilterFromDictionaryRepresentation_withKinroll(&form, g_kinroll);
+    base::Ref<KRContactsFilter> back =
+        KRContactsFilter::newContactsFilterFromDictionaryRepresentation_withKinroll(&form, g_kinroll);
     fuzz::check(back->isEqual(filter.ptr()), "a filter's stored form reads as another filter",
                 filter->description() + "\nthen\n" + back->description());
     fuzz::check(back->hash() == filter->hash(), "equal filters hash differently");

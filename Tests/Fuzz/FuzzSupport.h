@@ -36,8 +36,6 @@ bool sameValue(const base::Value& a, const base::Value& b);
 bool sameValue(const base::Dictionary& a, const base::Dictionary& b);
 bool sameReal(double a, double b);
 
-inline std::string_view text(const uint8_t* data, size_t size) {
-    return {reinterpret_cast<const char*>(data), size};
-}
+inline std::string_view text(const uint8_t* data, size_t size) { return {reinterpret_cast<const char*>(data), size}; }
 
 }  // namespace fuzz

@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The contacts library's forms, for the home country.
     const std::string copied = KRPhoneFormatting::krCopyPhoneNumberFromString(text);
-    fuzz::check(KRPhoneFormatting::krCopyPhoneNumberFromString(text) == copied, "the library's form is not deterministic");
+    fuzz::check(KRPhoneFormatting::krCopyPhoneNumberFromString(text) == copied,
+                "the library's form is not deterministic");
     std::optional<std::string> comparable = KRPhoneFormatting::krNormalizedPhoneNumberFromString(text);
     fuzz::check(comparable.has_value(), "text has no comparable form");
     const std::string numeric = KRCreateASCIINumericStringFromString(text);

@@ -34,14 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     base::Dictionary read = preferences->dictionaryRepresentation();
     std::optional<base::Value> direct = base::PropertyList::parse(fuzz::text(data, size));
-    const base::Dictionary expected =
-        direct && direct->isDictionary() ? *direct->asDictionary() : base::Dictionary();
+    const base::Dictionary expected = direct && direct->isDictionary() ? *direct->asDictionary() : base::Dictionary();
     fuzz::check(fuzz::sameValue(read, expected), "the preferences read differ from the file's property list",
                 base::Value(read).debugText());
     for (const auto& [key, value] : read) {
         // Typed reads agree with the value.
         fuzz::check(preferences->stringForKey(key).has_value() == value.isString(), "a typed read disagrees", key);
-        fuzz::check(preferences->boolForKey(key) == (value.isBoolean() && *value.asBoolean()), "a boolean read disagrees", key);
+        fuzz::check(preferences->boolForKey(key) == (value.isBoolean() && *value.asBoolean()), "a boolean read disagrees",
+                    key);
     }
 
     // A change merges over what the file holds.

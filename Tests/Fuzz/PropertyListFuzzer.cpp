@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     std::optional<std::string> written = base::PropertyList::serialize(*value, &error);
-    fuzz::check(written.has_value(), "a property list that was read cannot be written", error + "\n" + value->debugText());
+    fuzz::check(written.has_value(), "a property list that was read cannot be written",
+                error + "\n" + value->debugText());
     std::optional<base::Value> again = base::PropertyList::parse(*written, &error);
     fuzz::check(again.has_value(), "a written property list does not read back", error + "\n" + *written);
     fuzz::check(fuzz::sameValue(*value, *again), "a property list reads back as another value",

@@ -21,24 +21,39 @@ std::string describe(const std::vector<KRVCardLabeledValue>& values) {
 // The first field that differs, by name; empty when the cards agree. Groups
 // of kept properties are compared by presence only: the writer names them anew.
 std::string firstDifference(const KRVCardFields& a, const KRVCardFields& b) {
-    struct Text { const char* name; const std::string KRVCardFields::*field; };
+    struct Text {
+        const char* name;
+        const std::string KRVCardFields::*field;
+    };
     static constexpr Text texts[] = {
-        {"prefix", &KRVCardFields::prefix}, {"firstName", &KRVCardFields::firstName},
-        {"middleName", &KRVCardFields::middleName}, {"lastName", &KRVCardFields::lastName},
-        {"suffix", &KRVCardFields::suffix}, {"nickname", &KRVCardFields::nickname},
+        {"prefix", &KRVCardFields::prefix},
+        {"firstName", &KRVCardFields::firstName},
+        {"middleName", &KRVCardFields::middleName},
+        {"lastName", &KRVCardFields::lastName},
+        {"suffix", &KRVCardFields::suffix},
+        {"nickname", &KRVCardFields::nickname},
         {"firstNamePhonetic", &KRVCardFields::firstNamePhonetic},
         {"middleNamePhonetic", &KRVCardFields::middleNamePhonetic},
-        {"lastNamePhonetic", &KRVCardFields::lastNamePhonetic}, {"organization", &KRVCardFields::organization},
-        {"department", &KRVCardFields::department}, {"jobTitle", &KRVCardFields::jobTitle},
+        {"lastNamePhonetic", &KRVCardFields::lastNamePhonetic},
+        {"organization", &KRVCardFields::organization},
+        {"department", &KRVCardFields::department},
+        {"jobTitle", &KRVCardFields::jobTitle},
         {"note", &KRVCardFields::note},
     };
     for (const auto& t : texts)
         if (a.*t.field != b.*t.field) return std::string(t.name) + ": [" + a.*t.field + "] then [" + b.*t.field + "]";
-    struct List { const char* name; const std::vector<KRVCardLabeledValue> KRVCardFields::*field; };
+    struct List {
+        const char* name;
+        const std::vector<KRVCardLabeledValue> KRVCardFields::*field;
+    };
     static constexpr List lists[] = {
-        {"phones", &KRVCardFields::phones}, {"emails", &KRVCardFields::emails}, {"urls", &KRVCardFields::urls},
-        {"relatedNames", &KRVCardFields::relatedNames}, {"dates", &KRVCardFields::dates},
-        {"addresses", &KRVCardFields::addresses}, {"instantMessages", &KRVCardFields::instantMessages},
+        {"phones", &KRVCardFields::phones},
+        {"emails", &KRVCardFields::emails},
+        {"urls", &KRVCardFields::urls},
+        {"relatedNames", &KRVCardFields::relatedNames},
+        {"dates", &KRVCardFields::dates},
+        {"addresses", &KRVCardFields::addresses},
+        {"instantMessages", &KRVCardFields::instantMessages},
         {"socialProfiles", &KRVCardFields::socialProfiles},
     };
     for (const auto& l : lists)
@@ -51,8 +66,7 @@ std::string firstDifference(const KRVCardFields& a, const KRVCardFields& b) {
     for (size_t i = 0; i < a.unknownProperties.size(); ++i) {
         const auto& x = a.unknownProperties[i];
         const auto& y = b.unknownProperties[i];
-        if (x.name != y.name || x.parameters != y.parameters || x.value != y.value ||
-            x.group.empty() != y.group.empty())
+        if (x.name != y.name || x.parameters != y.parameters || x.value != y.value || x.group.empty() != y.group.empty())
             return "kept property " + std::to_string(i) + ": [" + x.name + ";" + x.parameters + ":" + x.value +
                    "] then [" + y.name + ";" + y.parameters + ":" + y.value + "]";
     }

@@ -96,7 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         sqlite3_bind_int(s, 1, storedType);
         switch (selector >> 4) {
         case 0: sqlite3_bind_blob(s, 2, payload, static_cast<int>(length), SQLITE_TRANSIENT); break;
-        case 1: sqlite3_bind_text(s, 2, reinterpret_cast<const char*>(payload), static_cast<int>(length), SQLITE_TRANSIENT); break;
+        case 1:
+            sqlite3_bind_text(s, 2, reinterpret_cast<const char*>(payload), static_cast<int>(length), SQLITE_TRANSIENT);
+            break;
         case 2: {
             int64_t n = 0;
             std::memcpy(&n, payload, std::min(length, sizeof n));

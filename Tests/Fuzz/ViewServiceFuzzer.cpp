@@ -59,13 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         });
         const vs::MessageSignature* asking = vs::findSignature(vs::hostPickerProtocol(), kAskingCall);
         fuzz::check(asking != nullptr, "the host protocol lost its asking call");
-        bool asked = service.call(std::string(kAskingCall), {int64_t(1), base::Data{'B', 'E', 'G', 'I', 'N'}},
-                                  [asking](const vs::Frame& answer) {
-                                      if (answer.kind != vs::FrameKind::Reply) return;
-                                      fuzz::check(!vs::validateArguments(asking->replyArguments, answer.args),
-                                                  "a reply of the wrong shape reached the reply handler",
-                                                  describe(answer));
-                                  });
+        bool asked =
+            service.call(std::string(kAskingCall), {int64_t(1), base::Data{'B', 'E', 'G', 'I', 'N'}},
+                         [asking](const vs::Frame& answer) {
+                             if (answer.kind != vs::FrameKind::Reply) return;
+                             fuzz::check(!vs::validateArguments(asking->replyArguments, answer.args),
+                                         "a reply of the wrong shape reached the reply handler", describe(answer));
+                         });
         fuzz::check(asked, "the asking call was refused");
         ssize_t sent = ::send(fds[1], data, size, MSG_NOSIGNAL);
         if (sent == static_cast<ssize_t>(size)) service.pump(0);

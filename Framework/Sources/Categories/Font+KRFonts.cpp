@@ -17,9 +17,7 @@ namespace KRFonts {
 
 bool _shouldUseDefaultFont() { return IgnoreUserFontSize::get().value_or(false) || !KRUIIsUserFontSizesEnabled(); }
 
-void kr_setIgnoreUserFontSize(bool ignore) {
-    IgnoreUserFontSize::set(ignore);
-}
+void kr_setIgnoreUserFontSize(bool ignore) { IgnoreUserFontSize::set(ignore); }
 
 KRFontRef kr_preferredFontForTextStyle(const std::string& textStyle) {
     base::Ref<tk::Font> preferred = tk::Font::preferredFontForTextStyle(textStyle);

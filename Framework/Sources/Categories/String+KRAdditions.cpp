@@ -46,9 +46,7 @@ std::string orReceiver(std::string result, std::string_view receiver) {
 
 }  // namespace
 
-char32_t KR_firstUTF32Character(std::string_view string) {
-    return base::firstUTF32Character(base::toUTF16(string));
-}
+char32_t KR_firstUTF32Character(std::string_view string) { return base::firstUTF32Character(base::toUTF16(string)); }
 
 std::string KR_stringByTransliteratingToKana(std::string_view string) {
     std::string result;
@@ -80,12 +78,8 @@ std::string KR_stringByTransliteratingToPhoneticCharactersAsFamilyName(std::stri
                       string);
 }
 
-bool KR_containsNonLatinCharacters(std::string_view string) {
-    return _KRStringContainsNonLatinCharacters(string);
-}
+bool KR_containsNonLatinCharacters(std::string_view string) { return _KRStringContainsNonLatinCharacters(string); }
 
-bool KR_containsEmojiCharacters(std::string_view string) {
-    return _KRStringContainsEmojiCharacters(string);
-}
+bool KR_containsEmojiCharacters(std::string_view string) { return _KRStringContainsEmojiCharacters(string); }
 
 }  // namespace KRAdditions

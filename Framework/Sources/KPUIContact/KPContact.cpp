@@ -67,7 +67,8 @@ base::Value fromStored(KRPropertyID property, const base::Value& stored) {
     switch (property) {
     case kKRPersonPhoneProperty: {
         const std::string* number = stored.asString();
-        return objectValue(KPPhoneNumber::phoneNumberWithStringValue(number ? std::optional(*number) : std::nullopt).ptr());
+        return objectValue(
+            KPPhoneNumber::phoneNumberWithStringValue(number ? std::optional(*number) : std::nullopt).ptr());
     }
     case kKRPersonDateProperty:
         if (std::optional<base::Date> date = stored.asDate())
@@ -82,15 +83,14 @@ base::Value fromStored(KRPropertyID property, const base::Value& stored) {
                                .ptr());
     }
     case kKRPersonSocialProfileProperty:
-        return objectValue(
-            KPSocialProfile::socialProfileWithDictionary(stored.asDictionary() ? *stored.asDictionary() : base::Dictionary())
-                .ptr());
+        return objectValue(KPSocialProfile::socialProfileWithDictionary(stored.asDictionary() ? *stored.asDictionary()
+                                                                                              : base::Dictionary())
+                               .ptr());
     case kKRPersonAddressProperty:
-        return objectValue(
-            KPPostalAddress::postalAddressWithDictionary(stored.asDictionary() ? *stored.asDictionary() : base::Dictionary())
-                .ptr());
-    default:
-        return stored;  // e-mail addresses, URLs, related names
+        return objectValue(KPPostalAddress::postalAddressWithDictionary(stored.asDictionary() ? *stored.asDictionary()
+                                                                                              : base::Dictionary())
+                               .ptr());
+    default: return stored;  // e-mail addresses, URLs, related names
     }
 }
 
@@ -102,8 +102,8 @@ base::Value labeledValuesAsValue(const std::optional<KPLabeledValues>& values) {
 }
 
 void reportConversionFailure(KRPropertyID property) {
-    const std::string message = base::format("Couldn’t convert property: %@",
-                                             KRPersonCopyLocalizedPropertyName(property).value_or(""));
+    const std::string message =
+        base::format("Couldn’t convert property: %@", KRPersonCopyLocalizedPropertyName(property).value_or(""));
     KR_LOG_ERROR(message);
     KR_ASSERT_NOT_REACHED(message);
 }
@@ -116,7 +116,8 @@ KPContact::KPContact(base::RefPtr<KRRecord> record, bool unify) : m_originalReco
     if (!m_originalRecord) return;
     m_source = KRPersonCopySource(m_originalRecord.get());
     if (m_source) m_kinroll = KRRecordGetKinroll(m_source.get());
-    m_record = unify ? base::RefPtr<KRRecord>(kp_links::createUnifiedPerson(m_originalRecord.get()).ptr()) : m_originalRecord;
+    m_record =
+        unify ? base::RefPtr<KRRecord>(kp_links::createUnifiedPerson(m_originalRecord.get()).ptr()) : m_originalRecord;
 }
 
 base::RefPtr<KPContact> KPContact::initWithRecord_unify(KRRecordRef record, bool unify) {
@@ -131,7 +132,7 @@ base::RefPtr<KPContact> KPContact::initWithRecord_unify(KRRecordRef record, bool
 base::Ref<KPContact> KPContact::contact() { return base::adoptRef(new KPContact(nullptr, false)); }
 
 base::RefPtr<KPContact> KPContact::contactWithStateRestorationCoder_kinroll(const tk::StateRestorationCoder& coder,
-                                                                          KRKinrollRef kinroll) {
+                                                                            KRKinrollRef kinroll) {
     const base::Value firstName = coder.decodeObjectForKey("FirstName");
     const base::Value lastName = coder.decodeObjectForKey("LastName");
     const KRRecordID identifier = KRRecordID(coder.decodeIntegerForKey("Identifier"));
@@ -266,11 +267,15 @@ std::optional<std::string> KPContact::previousFamilyName() const {
 }
 std::optional<std::string> KPContact::nameSuffix() const { return stringValue(kKRPersonSuffixProperty); }
 std::optional<std::string> KPContact::nickname() const { return stringValue(kKRPersonNicknameProperty); }
-std::optional<std::string> KPContact::phoneticGivenName() const { return stringValue(kKRPersonFirstNamePhoneticProperty); }
+std::optional<std::string> KPContact::phoneticGivenName() const {
+    return stringValue(kKRPersonFirstNamePhoneticProperty);
+}
 std::optional<std::string> KPContact::phoneticMiddleName() const {
     return stringValue(kKRPersonMiddleNamePhoneticProperty);
 }
-std::optional<std::string> KPContact::phoneticFamilyName() const { return stringValue(kKRPersonLastNamePhoneticProperty); }
+std::optional<std::string> KPContact::phoneticFamilyName() const {
+    return stringValue(kKRPersonLastNamePhoneticProperty);
+}
 std::optional<std::string> KPContact::organizationName() const { return stringValue(kKRPersonOrganizationProperty); }
 std::optional<std::string> KPContact::departmentName() const { return stringValue(kKRPersonDepartmentProperty); }
 std::optional<std::string> KPContact::jobTitle() const { return stringValue(kKRPersonJobTitleProperty); }
@@ -437,10 +442,16 @@ std::vector<std::string> KPContact::supportedLabelsForProperty(std::string_view 
         policy ? KRPolicyCopySupportedLabelsForProperty(policy, kKRPersonType, propertyIDForProperty(property))
                : std::nullopt;
     if (!supported) return KPLabeledValue::builtinLabelsForProperty(property);
-    static constexpr std::string_view kFirst[] = {
-        kKRHomeLabel,          kKRWorkLabel,           kKRPersonPhoneMobileLabel,    kKRPersonPhoneCompanyMainLabel,
-        kKRPersonPhoneWorkFAXLabel, kKRPersonPhoneHomeFAXLabel, kKRPersonPhoneAssistantLabel, kKRPersonPhonePagerLabel,
-        kKRPersonPhoneCarLabel, kKRPersonPhoneRadioLabel};
+    static constexpr std::string_view kFirst[] = {kKRHomeLabel,
+                                                  kKRWorkLabel,
+                                                  kKRPersonPhoneMobileLabel,
+                                                  kKRPersonPhoneCompanyMainLabel,
+                                                  kKRPersonPhoneWorkFAXLabel,
+                                                  kKRPersonPhoneHomeFAXLabel,
+                                                  kKRPersonPhoneAssistantLabel,
+                                                  kKRPersonPhonePagerLabel,
+                                                  kKRPersonPhoneCarLabel,
+                                                  kKRPersonPhoneRadioLabel};
     std::vector<std::string> labels;
     for (std::string_view label : kFirst)
         if (supported->contains(label)) labels.emplace_back(label);
@@ -538,7 +549,9 @@ bool KPContact::isEqual(const base::Object* other) const {
     return contact && isEqualToContact_includeIdentifiers(contact, false);
 }
 
-bool KPContact::isEqualToContact(const KPContact* other) const { return isEqualToContact_includeIdentifiers(other, false); }
+bool KPContact::isEqualToContact(const KPContact* other) const {
+    return isEqualToContact_includeIdentifiers(other, false);
+}
 
 bool KPContact::isEqualToContact_includeIdentifiers(const KPContact* other, bool includeIdentifiers) const {
     if (m_unified || !other) return false;

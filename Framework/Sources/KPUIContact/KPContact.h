@@ -72,7 +72,7 @@ public:
     static base::Ref<KPContact> contact();
     // The contact saved under "FirstName", "LastName" and "Identifier", or nothing.
     static base::RefPtr<KPContact> contactWithStateRestorationCoder_kinroll(const tk::StateRestorationCoder& coder,
-                                                                          KRKinrollRef kinroll);
+                                                                            KRKinrollRef kinroll);
 
     // Immutable: a copy is the contact itself. The mutable copy works on
     // originalRecord, never unified.

@@ -11,7 +11,7 @@ base::Ref<KPInstantMessageAddress> KPInstantMessageAddress::instantMessageAddres
 }
 
 base::Ref<KPInstantMessageAddress> KPInstantMessageAddress::initWithUsername_service(std::optional<std::string> username,
-                                                                                    std::optional<std::string> service) {
+                                                                                     std::optional<std::string> service) {
     return base::adoptRef(new KPInstantMessageAddress(std::move(username), std::move(service)));
 }
 

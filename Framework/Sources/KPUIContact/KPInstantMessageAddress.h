@@ -13,7 +13,7 @@ public:
     static base::Ref<KPInstantMessageAddress> instantMessageAddressWithUsername_service(
         std::optional<std::string> username, std::optional<std::string> service);
     static base::Ref<KPInstantMessageAddress> initWithUsername_service(std::optional<std::string> username,
-                                                                      std::optional<std::string> service);
+                                                                       std::optional<std::string> service);
 
     const std::optional<std::string>& username() const { return m_username; }
     const std::optional<std::string>& service() const { return m_service; }

@@ -31,29 +31,29 @@ std::vector<std::string> strings(std::initializer_list<std::string_view> labels)
 
 }  // namespace
 
-base::Ref<KPLabeledValue> KPLabeledValue::labeledValueWithMultiValueIdentifier_label_value(int32_t identifier,
-                                                                                         std::optional<std::string> label,
-                                                                                         const base::Value& value) {
+base::Ref<KPLabeledValue> KPLabeledValue::labeledValueWithMultiValueIdentifier_label_value(
+    int32_t identifier, std::optional<std::string> label, const base::Value& value) {
     return initWithMultiValueIdentifier_label_value(identifier, std::move(label), value);
 }
 
 base::Ref<KPLabeledValue> KPLabeledValue::initWithMultiValueIdentifier_label_value(int32_t identifier,
-                                                                                 std::optional<std::string> label,
-                                                                                 const base::Value& value) {
+                                                                                   std::optional<std::string> label,
+                                                                                   const base::Value& value) {
     return base::adoptRef(new KPLabeledValue(identifier, std::move(label), copiedValue(value)));
 }
 
 base::Ref<KPLabeledValue> KPLabeledValue::labeledValueWithLabel_value(std::optional<std::string> label,
-                                                                    const base::Value& value) {
+                                                                      const base::Value& value) {
     return initWithMultiValueIdentifier_label_value(-1, std::move(label), value);
 }
 
-base::Ref<KPLabeledValue> KPLabeledValue::initWithLabel_value(std::optional<std::string> label, const base::Value& value) {
+base::Ref<KPLabeledValue> KPLabeledValue::initWithLabel_value(std::optional<std::string> label,
+                                                              const base::Value& value) {
     return initWithMultiValueIdentifier_label_value(-1, std::move(label), value);
 }
 
 base::Ref<KPLabeledValue> KPLabeledValue::labeledValueBySettingLabel_value(std::optional<std::string> label,
-                                                                         const base::Value& value) const {
+                                                                           const base::Value& value) const {
     return initWithMultiValueIdentifier_label_value(m_identifier, std::move(label), value);
 }
 
@@ -97,19 +97,19 @@ size_t KPLabeledValue::hash() const {
 }
 
 std::string KPLabeledValue::description() const {
-    const std::string value = m_value.isObject() && m_value.asObject() ? m_value.asObject()->description()
-                                                                       : m_value.debugText();
-    return base::format("<%@ %p> %@ : %@ (%ld)", className(), base::FormatArg::pointer(this),
-                        m_label.value_or("(null)"), value, long(m_identifier));
+    const std::string value =
+        m_value.isObject() && m_value.asObject() ? m_value.asObject()->description() : m_value.debugText();
+    return base::format("<%@ %p> %@ : %@ (%ld)", className(), base::FormatArg::pointer(this), m_label.value_or("(null)"),
+                        value, long(m_identifier));
 }
 
 const std::vector<std::string>& KPLabeledValue::builtinLabelsForProperty(std::string_view property) {
     static base::OnceValue<std::map<std::string, std::vector<std::string>, std::less<>>> table;
     const auto& labels = table.get([] {
         std::map<std::string, std::vector<std::string>, std::less<>> t;
-        t["phoneNumbers"] = strings({KPLabelHome, KPLabelWork, KPPhoneNumberLabelHandix, KPPhoneNumberLabelMobile,
-                                     KPPhoneNumberLabelMain, KPPhoneNumberLabelFaxHome, KPPhoneNumberLabelFaxWork,
-                                     KPPhoneNumberLabelPager, KPLabelOther});
+        t["phoneNumbers"] =
+            strings({KPLabelHome, KPLabelWork, KPPhoneNumberLabelHandix, KPPhoneNumberLabelMobile, KPPhoneNumberLabelMain,
+                     KPPhoneNumberLabelFaxHome, KPPhoneNumberLabelFaxWork, KPPhoneNumberLabelPager, KPLabelOther});
         t["emailAddresses"] = strings({KPLabelHome, KPLabelWork, KPEmailLabelNubilo, KPLabelOther});
         t["urlAddresses"] = strings({KPURLAddressesLabelHomePage, KPLabelHome, KPLabelWork, KPLabelOther});
         t["birthday"] = strings({KPDateLabelBirthday});
@@ -128,13 +128,30 @@ const std::vector<std::string>& KPLabeledValue::builtinLabelsForProperty(std::st
 const std::vector<std::string>& KPLabeledValue::defaultLabels() {
     static base::OnceValue<std::vector<std::string>> labels;
     return labels.get([] {
-        return strings({KPLabelOther, KPLabelHome, KPLabelWork, KPPhoneNumberLabelHandix, KPPhoneNumberLabelMobile,
-                        KPPhoneNumberLabelMain, KPPhoneNumberLabelFaxHome, KPPhoneNumberLabelFaxWork,
-                        KPPhoneNumberLabelPager, KPLabelHome, KPLabelWork, KPEmailLabelNubilo,
-                        KPURLAddressesLabelHomePage, KPDateLabelAnniversary, KPRelatedNameLabelFather,
-                        KPRelatedNameLabelMother, KPRelatedNameLabelParent, KPRelatedNameLabelBrother,
-                        KPRelatedNameLabelSister, KPRelatedNameLabelChild, KPRelatedNameLabelFriend,
-                        KPRelatedNameLabelSpouse, KPRelatedNameLabelPartner, KPRelatedNameLabelAssistant,
+        return strings({KPLabelOther,
+                        KPLabelHome,
+                        KPLabelWork,
+                        KPPhoneNumberLabelHandix,
+                        KPPhoneNumberLabelMobile,
+                        KPPhoneNumberLabelMain,
+                        KPPhoneNumberLabelFaxHome,
+                        KPPhoneNumberLabelFaxWork,
+                        KPPhoneNumberLabelPager,
+                        KPLabelHome,
+                        KPLabelWork,
+                        KPEmailLabelNubilo,
+                        KPURLAddressesLabelHomePage,
+                        KPDateLabelAnniversary,
+                        KPRelatedNameLabelFather,
+                        KPRelatedNameLabelMother,
+                        KPRelatedNameLabelParent,
+                        KPRelatedNameLabelBrother,
+                        KPRelatedNameLabelSister,
+                        KPRelatedNameLabelChild,
+                        KPRelatedNameLabelFriend,
+                        KPRelatedNameLabelSpouse,
+                        KPRelatedNameLabelPartner,
+                        KPRelatedNameLabelAssistant,
                         KPRelatedNameLabelManager});
     });
 }

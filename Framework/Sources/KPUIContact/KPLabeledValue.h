@@ -69,13 +69,13 @@ inline constexpr std::string_view KPSocialProfileServiceSinaWeibo = "sinaweibo";
 class KPLabeledValue final : public base::Object {
 public:
     static base::Ref<KPLabeledValue> labeledValueWithMultiValueIdentifier_label_value(int32_t identifier,
-                                                                                    std::optional<std::string> label,
-                                                                                    const base::Value& value);
+                                                                                      std::optional<std::string> label,
+                                                                                      const base::Value& value);
     static base::Ref<KPLabeledValue> initWithMultiValueIdentifier_label_value(int32_t identifier,
-                                                                            std::optional<std::string> label,
-                                                                            const base::Value& value);
+                                                                              std::optional<std::string> label,
+                                                                              const base::Value& value);
     static base::Ref<KPLabeledValue> labeledValueWithLabel_value(std::optional<std::string> label,
-                                                               const base::Value& value);
+                                                                 const base::Value& value);
     static base::Ref<KPLabeledValue> initWithLabel_value(std::optional<std::string> label, const base::Value& value);
 
     int32_t multiValueIdentifier() const { return m_identifier; }
@@ -84,7 +84,7 @@ public:
     const base::Value& value() const { return m_value; }
 
     base::Ref<KPLabeledValue> labeledValueBySettingLabel_value(std::optional<std::string> label,
-                                                             const base::Value& value) const;
+                                                               const base::Value& value) const;
     base::Ref<KPLabeledValue> labeledValueBySettingValue(const base::Value& value) const;
 
     // The label's display text (the assistant's when its localisation is on).

@@ -139,7 +139,9 @@ void KPMutableContact::setUrlAddresses(const std::optional<KPLabeledValues>& v) 
 void KPMutableContact::setRelatedNames(const std::optional<KPLabeledValues>& v) {
     setMultiValue(kKRPersonRelatedNamesProperty, v, same);
 }
-void KPMutableContact::setDates(const std::optional<KPLabeledValues>& v) { setMultiValue(kKRPersonDateProperty, v, storedDate); }
+void KPMutableContact::setDates(const std::optional<KPLabeledValues>& v) {
+    setMultiValue(kKRPersonDateProperty, v, storedDate);
+}
 void KPMutableContact::setInstantMessageAddresses(const std::optional<KPLabeledValues>& v) {
     setMultiValue(kKRPersonInstantMessageProperty, v, instantMessageDictionary);
 }
@@ -277,11 +279,12 @@ void KPMutableContact::addProperties_excludingProperties_fromContact(const std::
                 return m->isEqualToLabelledValue(value.ptr());
             });
             if (held) continue;
-            combined.push_back(KPLabeledValue::labeledValueWithMultiValueIdentifier_label_value(-1, value->label(),
-                                                                                               value->value()));
+            combined.push_back(
+                KPLabeledValue::labeledValueWithMultiValueIdentifier_label_value(-1, value->label(), value->value()));
         }
         base::Array array;
-        for (const base::Ref<KPLabeledValue>& value : combined) array.emplace_back(base::RefPtr<base::Object>(value.ptr()));
+        for (const base::Ref<KPLabeledValue>& value : combined)
+            array.emplace_back(base::RefPtr<base::Object>(value.ptr()));
         setValue_forProperty(base::Value(std::move(array)), property);
     }
 }

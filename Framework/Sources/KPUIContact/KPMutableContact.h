@@ -13,7 +13,9 @@ public:
     static base::Ref<KPMutableContact> init() { return initWithRecord_unify(nullptr, false); }
     static base::Ref<KPMutableContact> initWithRecord(KRRecordRef record) { return initWithRecord_unify(record, false); }
     static base::Ref<KPMutableContact> contact() { return initWithRecord_unify(nullptr, false); }
-    static base::Ref<KPMutableContact> contactWithRecord(KRRecordRef record) { return initWithRecord_unify(record, false); }
+    static base::Ref<KPMutableContact> contactWithRecord(KRRecordRef record) {
+        return initWithRecord_unify(record, false);
+    }
     static base::Ref<KPMutableContact> contactWithRecord_unify(KRRecordRef record, bool unify) {
         return initWithRecord_unify(record, unify);
     }
@@ -74,8 +76,7 @@ public:
     // Takes the named properties (less the excluded ones) that this contact
     // lacks, and appends the other's list values it does not hold yet.
     void addProperties_excludingProperties_fromContact(const std::vector<std::string>& properties,
-                                                       const std::vector<std::string>& excluded,
-                                                       const KPContact* other);
+                                                       const std::vector<std::string>& excluded, const KPContact* other);
 
     // ---- Equality
     bool isEqual(const base::Object* other) const override;

@@ -9,26 +9,43 @@
 
 #include <functional>
 
-base::Ref<KPPostalAddress> KPPostalAddress::postalAddress() { return base::adoptRef(new KPPostalAddress(base::Dictionary())); }
+base::Ref<KPPostalAddress> KPPostalAddress::postalAddress() {
+    return base::adoptRef(new KPPostalAddress(base::Dictionary()));
+}
 
 base::Ref<KPPostalAddress> KPPostalAddress::postalAddressWithDictionary(const base::Dictionary& dictionary) {
     return base::adoptRef(new KPPostalAddress(dictionary));
 }
 
-std::optional<std::string> KPPostalAddress::street() const { return kp_keys::stringIn(dictionaryRef(), kp_keys::kAddressStreet); }
-std::optional<std::string> KPPostalAddress::city() const { return kp_keys::stringIn(dictionaryRef(), kp_keys::kAddressCity); }
-std::optional<std::string> KPPostalAddress::state() const { return kp_keys::stringIn(dictionaryRef(), kp_keys::kAddressState); }
-std::optional<std::string> KPPostalAddress::postalCode() const { return kp_keys::stringIn(dictionaryRef(), kp_keys::kAddressZIP); }
-std::optional<std::string> KPPostalAddress::country() const { return kp_keys::stringIn(dictionaryRef(), kp_keys::kAddressCountry); }
-std::optional<std::string> KPPostalAddress::ISOCountryCode() const { return kp_keys::stringIn(dictionaryRef(), kp_keys::kAddressCountryCode); }
+std::optional<std::string> KPPostalAddress::street() const {
+    return kp_keys::stringIn(dictionaryRef(), kp_keys::kAddressStreet);
+}
+std::optional<std::string> KPPostalAddress::city() const {
+    return kp_keys::stringIn(dictionaryRef(), kp_keys::kAddressCity);
+}
+std::optional<std::string> KPPostalAddress::state() const {
+    return kp_keys::stringIn(dictionaryRef(), kp_keys::kAddressState);
+}
+std::optional<std::string> KPPostalAddress::postalCode() const {
+    return kp_keys::stringIn(dictionaryRef(), kp_keys::kAddressZIP);
+}
+std::optional<std::string> KPPostalAddress::country() const {
+    return kp_keys::stringIn(dictionaryRef(), kp_keys::kAddressCountry);
+}
+std::optional<std::string> KPPostalAddress::ISOCountryCode() const {
+    return kp_keys::stringIn(dictionaryRef(), kp_keys::kAddressCountryCode);
+}
 
-std::string KPPostalAddress::formattedAddress() const { return KRCreateStringWithAddressDictionary(&m_dictionary, false); }
+std::string KPPostalAddress::formattedAddress() const {
+    return KRCreateStringWithAddressDictionary(&m_dictionary, false);
+}
 
 std::string KPPostalAddress::formattedAddressSinleLine() const { return KRCreateStringForAddress(&m_dictionary, false); }
 
 std::optional<base::Dictionary> KPPostalAddress::keyboardSettingsForAddressPart(std::string_view addressPartKey) const {
     const std::string code = ISOCountryCode().value_or(defaultCountryCode());
-    const base::Dictionary* settings = KRCGetPreferredKeyboardSettingsForCountryCodeAndAddressPartKey(code, addressPartKey);
+    const base::Dictionary* settings =
+        KRCGetPreferredKeyboardSettingsForCountryCodeAndAddressPartKey(code, addressPartKey);
     return settings ? std::optional(*settings) : std::nullopt;
 }
 
@@ -61,7 +78,9 @@ std::string KPPostalAddress::description() const {
 
 std::string KPPostalAddress::defaultCountryCode() { return KRDefaultCountryCode(); }
 
-const base::Dictionary& KPPostalAddress::addressFormatsDictionary() { return KRKinrollGetSharedAddressFormatsDictionary(); }
+const base::Dictionary& KPPostalAddress::addressFormatsDictionary() {
+    return KRKinrollGetSharedAddressFormatsDictionary();
+}
 
 std::string KPPostalAddress::localizedCountryNameForCountryCode(std::string_view countryCode) {
     const base::Dictionary* format = KRGetLocalizedAddressFormatDictionaryForCountryCode(base::lowercased(countryCode));
@@ -79,15 +98,26 @@ base::Ref<KPMutablePostalAddress> KPMutablePostalAddress::postalAddress() {
     return base::adoptRef(new KPMutablePostalAddress(base::Dictionary()));
 }
 
-base::Ref<KPMutablePostalAddress> KPMutablePostalAddress::postalAddressWithDictionary(const base::Dictionary& dictionary) {
+base::Ref<KPMutablePostalAddress> KPMutablePostalAddress::postalAddressWithDictionary(
+    const base::Dictionary& dictionary) {
     return base::adoptRef(new KPMutablePostalAddress(dictionary));
 }
 
-void KPMutablePostalAddress::setStreet(std::optional<std::string> v) { kp_keys::setStringIn(dictionaryRef(), kp_keys::kAddressStreet, std::move(v)); }
-void KPMutablePostalAddress::setCity(std::optional<std::string> v) { kp_keys::setStringIn(dictionaryRef(), kp_keys::kAddressCity, std::move(v)); }
-void KPMutablePostalAddress::setState(std::optional<std::string> v) { kp_keys::setStringIn(dictionaryRef(), kp_keys::kAddressState, std::move(v)); }
-void KPMutablePostalAddress::setPostalCode(std::optional<std::string> v) { kp_keys::setStringIn(dictionaryRef(), kp_keys::kAddressZIP, std::move(v)); }
-void KPMutablePostalAddress::setCountry(std::optional<std::string> v) { kp_keys::setStringIn(dictionaryRef(), kp_keys::kAddressCountry, std::move(v)); }
+void KPMutablePostalAddress::setStreet(std::optional<std::string> v) {
+    kp_keys::setStringIn(dictionaryRef(), kp_keys::kAddressStreet, std::move(v));
+}
+void KPMutablePostalAddress::setCity(std::optional<std::string> v) {
+    kp_keys::setStringIn(dictionaryRef(), kp_keys::kAddressCity, std::move(v));
+}
+void KPMutablePostalAddress::setState(std::optional<std::string> v) {
+    kp_keys::setStringIn(dictionaryRef(), kp_keys::kAddressState, std::move(v));
+}
+void KPMutablePostalAddress::setPostalCode(std::optional<std::string> v) {
+    kp_keys::setStringIn(dictionaryRef(), kp_keys::kAddressZIP, std::move(v));
+}
+void KPMutablePostalAddress::setCountry(std::optional<std::string> v) {
+    kp_keys::setStringIn(dictionaryRef(), kp_keys::kAddressCountry, std::move(v));
+}
 void KPMutablePostalAddress::setISOCountryCode(std::optional<std::string> v) {
     kp_keys::setStringIn(dictionaryRef(), kp_keys::kAddressCountryCode, std::move(v));
 }

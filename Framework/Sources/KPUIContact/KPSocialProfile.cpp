@@ -20,7 +20,9 @@ base::Dictionary profileParts(std::optional<std::string> urlString, std::optiona
 
 }  // namespace
 
-base::Ref<KPSocialProfile> KPSocialProfile::socialProfile() { return base::adoptRef(new KPSocialProfile(base::Dictionary())); }
+base::Ref<KPSocialProfile> KPSocialProfile::socialProfile() {
+    return base::adoptRef(new KPSocialProfile(base::Dictionary()));
+}
 
 base::Ref<KPSocialProfile> KPSocialProfile::socialProfileWithDictionary(const base::Dictionary& dictionary) {
     return base::adoptRef(new KPSocialProfile(dictionary));
@@ -28,8 +30,8 @@ base::Ref<KPSocialProfile> KPSocialProfile::socialProfileWithDictionary(const ba
 
 base::Ref<KPSocialProfile> KPSocialProfile::socialProfileWithUsername_service(std::optional<std::string> username,
                                                                               std::optional<std::string> service) {
-    return socialProfileWithDictionary(profileParts(std::nullopt, std::move(username), std::nullopt, std::move(service),
-                                                    std::nullopt));
+    return socialProfileWithDictionary(
+        profileParts(std::nullopt, std::move(username), std::nullopt, std::move(service), std::nullopt));
 }
 
 base::Ref<KPSocialProfile> KPSocialProfile::socialProfileWithUrlString_username_service(
@@ -45,11 +47,21 @@ base::Ref<KPSocialProfile> KPSocialProfile::socialProfileWithUrlString_username_
                                                     std::move(service), std::move(displayname)));
 }
 
-std::optional<std::string> KPSocialProfile::urlString() const { return kp_keys::stringIn(dictionaryRef(), kp_keys::kSocialProfileURL); }
-std::optional<std::string> KPSocialProfile::username() const { return kp_keys::stringIn(dictionaryRef(), kp_keys::kSocialProfileUsername); }
-std::optional<std::string> KPSocialProfile::userIdentifier() const { return kp_keys::stringIn(dictionaryRef(), kp_keys::kSocialProfileUserIdentifier); }
-std::optional<std::string> KPSocialProfile::service() const { return kp_keys::stringIn(dictionaryRef(), kp_keys::kSocialProfileService); }
-std::optional<std::string> KPSocialProfile::displayname() const { return kp_keys::stringIn(dictionaryRef(), kp_keys::kSocialProfileDisplayName); }
+std::optional<std::string> KPSocialProfile::urlString() const {
+    return kp_keys::stringIn(dictionaryRef(), kp_keys::kSocialProfileURL);
+}
+std::optional<std::string> KPSocialProfile::username() const {
+    return kp_keys::stringIn(dictionaryRef(), kp_keys::kSocialProfileUsername);
+}
+std::optional<std::string> KPSocialProfile::userIdentifier() const {
+    return kp_keys::stringIn(dictionaryRef(), kp_keys::kSocialProfileUserIdentifier);
+}
+std::optional<std::string> KPSocialProfile::service() const {
+    return kp_keys::stringIn(dictionaryRef(), kp_keys::kSocialProfileService);
+}
+std::optional<std::string> KPSocialProfile::displayname() const {
+    return kp_keys::stringIn(dictionaryRef(), kp_keys::kSocialProfileDisplayName);
+}
 
 base::Ref<KPSocialProfile> KPSocialProfile::copy() const { return base::adoptRef(new KPSocialProfile(m_dictionary)); }
 
@@ -85,11 +97,14 @@ base::Ref<KPMutableSocialProfile> KPMutableSocialProfile::socialProfile() {
     return base::adoptRef(new KPMutableSocialProfile(base::Dictionary()));
 }
 
-base::Ref<KPMutableSocialProfile> KPMutableSocialProfile::socialProfileWithDictionary(const base::Dictionary& dictionary) {
+base::Ref<KPMutableSocialProfile> KPMutableSocialProfile::socialProfileWithDictionary(
+    const base::Dictionary& dictionary) {
     return base::adoptRef(new KPMutableSocialProfile(dictionary));
 }
 
-void KPMutableSocialProfile::setUrlString(std::optional<std::string> v) { kp_keys::setStringIn(dictionaryRef(), kp_keys::kSocialProfileURL, std::move(v)); }
+void KPMutableSocialProfile::setUrlString(std::optional<std::string> v) {
+    kp_keys::setStringIn(dictionaryRef(), kp_keys::kSocialProfileURL, std::move(v));
+}
 void KPMutableSocialProfile::setDisplayname(std::optional<std::string> v) {
     kp_keys::setStringIn(dictionaryRef(), kp_keys::kSocialProfileDisplayName, std::move(v));
 }

@@ -37,14 +37,10 @@ int main(int argc, char** argv) {
     int readyDelayMs = 0;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg.rfind("--fd=", 0) == 0)
-            fd = std::atoi(arg.c_str() + 5);
-        else if (arg.rfind("--controller=", 0) == 0)
-            controller = arg.substr(13);
-        else if (arg == "--test-channel")
-            testChannel = true;
-        else if (arg.rfind("--ready-delay-ms=", 0) == 0)
-            readyDelayMs = std::atoi(arg.c_str() + 17);
+        if (arg.rfind("--fd=", 0) == 0) fd = std::atoi(arg.c_str() + 5);
+        else if (arg.rfind("--controller=", 0) == 0) controller = arg.substr(13);
+        else if (arg == "--test-channel") testChannel = true;
+        else if (arg.rfind("--ready-delay-ms=", 0) == 0) readyDelayMs = std::atoi(arg.c_str() + 17);
     }
     if (fd < 0 || controller != kPickerServiceControllerName) return 2;
 
@@ -85,7 +81,6 @@ int main(int argc, char** argv) {
         ::poll(&none, 0, readyDelayMs);
     }
     if (!endpoint.sendFrame({FrameKind::Reply, 0, controller, {}})) return 1;
-    while (endpoint.pump(-1)) {
-    }
+    while (endpoint.pump(-1)) {}
     return 0;
 }

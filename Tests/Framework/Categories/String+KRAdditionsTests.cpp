@@ -74,19 +74,18 @@ TEST_P(KRAdditionsIndexTest, NamesOfAScriptOutsideTheIndexAreTransliterated) {
 // Only an index whose own letters are Latin transliterates: every index also
 // shows A-Z, which must not make a kana, Hangul, Greek or Cyrillic index Latin.
 // Simplified Chinese is indexed by Pinyin initials, traditional by strokes.
-INSTANTIATE_TEST_SUITE_P(
-    LatinIndexes, KRAdditionsIndexTest,
-    testing::Values(IndexCase{"en_US", "김민준", true}, IndexCase{"en_US", "山田", true},
-                    IndexCase{"en_US", "Zoë", false}, IndexCase{"fr_FR", "Иван", true}, IndexCase{"de_DE", "Ελένη", true},
-                    IndexCase{"tr_TR", "さくら", true}, IndexCase{"zh_CN", "Иван", true}));
-INSTANTIATE_TEST_SUITE_P(
-    OtherIndexes, KRAdditionsIndexTest,
-    testing::Values(IndexCase{"ja_JP", "さくら", false}, IndexCase{"ja_JP", "Иван", false},
-                    IndexCase{"ja_JP", "山田", false}, IndexCase{"ko_KR", "김민준", false},
-                    IndexCase{"ko_KR", "さくら", false}, IndexCase{"el_GR", "Ελένη", false},
-                    IndexCase{"el_GR", "Иван", false}, IndexCase{"ru_RU", "김민준", false},
-                    IndexCase{"uk_UA", "Anna", false}, IndexCase{"ar_EG", "Иван", false},
-                    IndexCase{"he_IL", "Ελένη", false}, IndexCase{"zh_TW", "Иван", false}));
+INSTANTIATE_TEST_SUITE_P(LatinIndexes, KRAdditionsIndexTest,
+                         testing::Values(IndexCase{"en_US", "김민준", true}, IndexCase{"en_US", "山田", true},
+                                         IndexCase{"en_US", "Zoë", false}, IndexCase{"fr_FR", "Иван", true},
+                                         IndexCase{"de_DE", "Ελένη", true}, IndexCase{"tr_TR", "さくら", true},
+                                         IndexCase{"zh_CN", "Иван", true}));
+INSTANTIATE_TEST_SUITE_P(OtherIndexes, KRAdditionsIndexTest,
+                         testing::Values(IndexCase{"ja_JP", "さくら", false}, IndexCase{"ja_JP", "Иван", false},
+                                         IndexCase{"ja_JP", "山田", false}, IndexCase{"ko_KR", "김민준", false},
+                                         IndexCase{"ko_KR", "さくら", false}, IndexCase{"el_GR", "Ελένη", false},
+                                         IndexCase{"el_GR", "Иван", false}, IndexCase{"ru_RU", "김민준", false},
+                                         IndexCase{"uk_UA", "Anna", false}, IndexCase{"ar_EG", "Иван", false},
+                                         IndexCase{"he_IL", "Ελένη", false}, IndexCase{"zh_TW", "Иван", false}));
 
 // Under a Japanese index a kanji name is read in kana, never in Pinyin, so it
 // is placed in the kana section of its reading.
@@ -152,12 +151,8 @@ TEST_F(KRAdditionsTest, NonLatinAndEmojiTests) {
         bool emoji;
     };
     const Case cases[] = {
-        {"Anna-Marie O'Neil 2", false, false},
-        {"Zoë", false, false},
-        {"Иван", true, false},
-        {"Anna 山田", true, false},
-        {"Anna \xF0\x9F\x98\x80", false, true},
-        {"", false, false},
+        {"Anna-Marie O'Neil 2", false, false},  {"Zoë", false, false}, {"Иван", true, false}, {"Anna 山田", true, false},
+        {"Anna \xF0\x9F\x98\x80", false, true}, {"", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -129,7 +129,10 @@ TEST_F(BundleTest, HostIdentityAndVersion) {
     EXPECT_EQ(main->bundlePath(), mainBundleRoot());
     EXPECT_EQ(main->numericBundleVersion(), 0);
 
-    struct Case { Value version; int64_t expected; };
+    struct Case {
+        Value version;
+        int64_t expected;
+    };
     const Case cases[] = {{Value(812), 812}, {Value("1234.5"), 1234}, {Value("abc"), 0}, {Value(true), 0}};
     for (const auto& c : cases) {
         Bundle::setMainBundle(mainBundleRoot(), "com.orvane.glimcall",

@@ -17,8 +17,14 @@ TEST_F(CalendarTests, TimeZonesByNameAndOffset) {
         const char* name;
         int offset;
     } cases[] = {
-        {"GMT", 0}, {"UTC", 0}, {"UTC+14", 14 * 3600}, {"UTC-12", -12 * 3600},
-        {"GMT+10", 10 * 3600}, {"GMT-8", -8 * 3600}, {"GMT+05:30", 19800}, {"Europe/Berlin", 7200},
+        {"GMT", 0},
+        {"UTC", 0},
+        {"UTC+14", 14 * 3600},
+        {"UTC-12", -12 * 3600},
+        {"GMT+10", 10 * 3600},
+        {"GMT-8", -8 * 3600},
+        {"GMT+05:30", 19800},
+        {"Europe/Berlin", 7200},
     };
     for (const auto& c : cases) {
         auto zone = TimeZone::named(c.name);
@@ -75,7 +81,8 @@ TEST_F(CalendarTests, TheSameInstantFallsOnAnotherDayInAnotherZone) {
     EXPECT_EQ(inGMT.hour, 13);
 
     Calendar western(CalendarIdentifier::Gregorian, *TimeZone::named("GMT-8"));
-    DateComponents west = western.componentsFromDate(*Calendar::gregorianGMT().dateFromComponents({1, 2020, 5, 3, 12, 0, 0}));
+    DateComponents west =
+        western.componentsFromDate(*Calendar::gregorianGMT().dateFromComponents({1, 2020, 5, 3, 12, 0, 0}));
     EXPECT_EQ(west.day, 3);
     EXPECT_EQ(west.hour, 4);
 }

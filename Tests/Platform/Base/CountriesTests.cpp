@@ -21,7 +21,8 @@ TEST_F(CountriesTests, ISOCodesAreUpperCaseTwoLetterCodes) {
         EXPECT_NE(std::find(codes.begin(), codes.end(), expected), codes.end()) << expected;
     for (const auto& code : codes) {
         ASSERT_EQ(code.size(), 2u);
-        EXPECT_TRUE(std::isupper(static_cast<unsigned char>(code[0])) && std::isupper(static_cast<unsigned char>(code[1])));
+        EXPECT_TRUE(std::isupper(static_cast<unsigned char>(code[0])) &&
+                    std::isupper(static_cast<unsigned char>(code[1])));
     }
 }
 
@@ -73,7 +74,7 @@ TEST_F(IndexedCollationTests, EnglishSectionsAreLettersThenOthers) {
         const char* text;
         const char* section;
     } cases[] = {
-        {"Émile", "E"}, {"émile", "E"}, {"zoë", "Z"}, {"Österreich", "O"},
+        {"Émile", "E"},       {"émile", "E"}, {"zoë", "Z"},       {"Österreich", "O"},
         {"42nd Street", "#"}, {"Ωmega", "#"}, {"(Unknown)", "#"}, {"", "#"},
     };
     for (const auto& c : cases) EXPECT_EQ(titles[collation->sectionForString(c.text)], c.section) << c.text;

@@ -29,13 +29,15 @@ TEST_F(DateFormatterTests, LongDateAndMonthDayTemplateInSeveralLocales) {
         auto longDate = DateFormatter::withStyles(DateFormatterStyle::Long, DateFormatterStyle::None, c.locale,
                                                   TimeZone::gmt(), base::CalendarIdentifier::Gregorian);
         EXPECT_EQ(longDate.stringFromDate(date), c.longDate) << c.locale;
-        auto monthDay = DateFormatter::withTemplate("MMMMd", c.locale, TimeZone::gmt(), base::CalendarIdentifier::Gregorian);
+        auto monthDay =
+            DateFormatter::withTemplate("MMMMd", c.locale, TimeZone::gmt(), base::CalendarIdentifier::Gregorian);
         EXPECT_EQ(monthDay.stringFromDate(date), c.monthDay) << c.locale;
     }
 }
 
 TEST_F(DateFormatterTests, ReplacingTheLongPatternByTheTemplatePattern) {
-    auto formatter = DateFormatter::withStyles(DateFormatterStyle::Long, DateFormatterStyle::None, "de_DE", TimeZone::gmt());
+    auto formatter =
+        DateFormatter::withStyles(DateFormatterStyle::Long, DateFormatterStyle::None, "de_DE", TimeZone::gmt());
     formatter.setPattern(DateFormatter::patternFromTemplate("MMMMd", "de_DE"));
     EXPECT_EQ(formatter.pattern(), "d. MMMM");
     EXPECT_EQ(formatter.stringFromDate(date), "3. Mai");

@@ -33,14 +33,13 @@ struct LevelCase {
 
 TEST_F(DiagnosticsTest, LinesAreWrittenByAcceptedLevelMaximaAndTheDiagnosticsSwitch) {
     const LevelCase cases[] = {
-        {4, 4, 4, false, 3, true},   // errors by default
-        {4, 4, 4, false, 4, true},   // warnings by default
-        {4, 4, 4, false, 6, false},  // diagnostics not by default
-        {6, 6, 4, false, 6, false},  // level 6 needs the switch
-        {6, 6, 4, true, 6, true},
-        {6, 4, 6, true, 6, true},    // the log file maximum alone suffices
-        {3, 6, 6, true, 4, false},   // the global level limits all
-        {6, 3, 3, true, 4, false},   // both maxima below
+        {4, 4, 4, false, 3, true},                             // errors by default
+        {4, 4, 4, false, 4, true},                             // warnings by default
+        {4, 4, 4, false, 6, false},                            // diagnostics not by default
+        {6, 6, 4, false, 6, false},                            // level 6 needs the switch
+        {6, 6, 4, true, 6, true},   {6, 4, 6, true, 6, true},  // the log file maximum alone suffices
+        {3, 6, 6, true, 4, false},                             // the global level limits all
+        {6, 3, 3, true, 4, false},                             // both maxima below
     };
     for (const auto& c : cases) {
         Log::reset();
@@ -76,16 +75,11 @@ TEST_F(DiagnosticsTest, FormatsSubstituteArgumentsByTheirOwnType) {
     // A format from a translation can ask for anything: arguments are rendered
     // as what they are and missing ones as nothing.
     const FormatCase cases[] = {
-        {"%@ and %@", "Ann and 3"},
-        {"%2$@ %1$@", "3 Ann"},
-        {"%d%%", "Ann%"},
-        {"%@ %@ %@ %s", "Ann 3 2.5 "},
-        {"%ld/%i", "Ann/3"},
-        {"trailing %", "trailing %"},
+        {"%@ and %@", "Ann and 3"},    {"%2$@ %1$@", "3 Ann"}, {"%d%%", "Ann%"},
+        {"%@ %@ %@ %s", "Ann 3 2.5 "}, {"%ld/%i", "Ann/3"},    {"trailing %", "trailing %"},
         {"%q unknown", "%q unknown"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(format(c.format, std::string("Ann"), 3, 2.5), c.expected) << c.format;
+    for (const auto& c : cases) EXPECT_EQ(format(c.format, std::string("Ann"), 3, 2.5), c.expected) << c.format;
     EXPECT_EQ(format("%d items", 12), "12 items");
     EXPECT_EQ(format("%.2f", 1.5), "1.500000");
 }

@@ -37,8 +37,7 @@ std::vector<uint8_t> pngHeaderClaiming(uint32_t width, uint32_t height) {
     std::vector<uint8_t> encoded = ImageCodec::encodePNG(gradientImage(2, 2));
     // The header chunk's width and height sit at bytes 16-23; its CRC follows.
     auto put = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            encoded[at + i] = uint8_t(v >> (24 - 8 * i));
+        for (int i = 0; i < 4; ++i) encoded[at + i] = uint8_t(v >> (24 - 8 * i));
     };
     put(16, width);
     put(20, height);
@@ -46,8 +45,7 @@ std::vector<uint8_t> pngHeaderClaiming(uint32_t width, uint32_t height) {
     uint32_t crc = 0xFFFFFFFFu;
     for (size_t i = 12; i < 29; ++i) {
         crc ^= encoded[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
     }
     put(29, crc ^ 0xFFFFFFFFu);
     return encoded;
@@ -251,7 +249,8 @@ TEST_F(ImageCodecTests, ProgressiveJPEGsOfMoreScansThanTheLimitAreRefused) {
     EXPECT_EQ(refused.error, "the image has too many scans (more than 20)");
     // Real progressive files have about ten.
     EXPECT_TRUE(ImageCodec::decode(sparseProgressiveJPEG(256, 256, 50)));
-    EXPECT_EQ(ImageCodec::decode(sparseProgressiveJPEG(256, 256, 101)).error, "the image has too many scans (more than 100)");
+    EXPECT_EQ(ImageCodec::decode(sparseProgressiveJPEG(256, 256, 101)).error,
+              "the image has too many scans (more than 100)");
 }
 
 TEST_F(ImageCodecTests, HighlyCompressedRealPicturesStillDecode) {

@@ -21,19 +21,13 @@ TEST_F(IndexedCollationOwnLettersTests, LatinOnlyWhenTheLocalesOwnLettersAre) {
         bool latin;
         std::set<int> scripts;  // ICU script codes
     } cases[] = {
-        {"en_US", true, {USCRIPT_LATIN}},
-        {"fr_FR", true, {USCRIPT_LATIN}},
-        {"de_DE", true, {USCRIPT_LATIN}},
-        {"tr_TR", true, {USCRIPT_LATIN}},
+        {"en_US", true, {USCRIPT_LATIN}},     {"fr_FR", true, {USCRIPT_LATIN}},
+        {"de_DE", true, {USCRIPT_LATIN}},     {"tr_TR", true, {USCRIPT_LATIN}},
         {"zh_CN", true, {USCRIPT_LATIN}},  // Pinyin initials
-        {"ja_JP", false, {USCRIPT_HIRAGANA}},
-        {"ko_KR", false, {USCRIPT_HANGUL}},
-        {"el_GR", false, {USCRIPT_GREEK}},
-        {"ru_RU", false, {USCRIPT_CYRILLIC}},
-        {"uk_UA", false, {USCRIPT_CYRILLIC}},
-        {"ar_EG", false, {USCRIPT_ARABIC}},
-        {"he_IL", false, {USCRIPT_HEBREW}},
-        {"th_TH", false, {USCRIPT_THAI}},
+        {"ja_JP", false, {USCRIPT_HIRAGANA}}, {"ko_KR", false, {USCRIPT_HANGUL}},
+        {"el_GR", false, {USCRIPT_GREEK}},    {"ru_RU", false, {USCRIPT_CYRILLIC}},
+        {"uk_UA", false, {USCRIPT_CYRILLIC}}, {"ar_EG", false, {USCRIPT_ARABIC}},
+        {"he_IL", false, {USCRIPT_HEBREW}},   {"th_TH", false, {USCRIPT_THAI}},
         {"zh_TW", false, {USCRIPT_HAN}},  // stroke counts: "1劃", "2劃", ...
     };
     for (const Case& c : cases) {

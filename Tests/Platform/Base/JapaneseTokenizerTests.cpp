@@ -43,9 +43,9 @@ TEST_F(JapaneseTokenizerTests, AMissingDictionaryGivesNoWordsAndSaysSo) {
     EXPECT_TRUE(tokens("山田太郎").empty());
     EXPECT_TRUE(tokens("田中").empty());
     auto messages = logs().messages();
-    EXPECT_EQ(std::count(messages.begin(), messages.end(),
-                         "The Japanese dictionary is not available; no readings are given"),
-              1);
+    EXPECT_EQ(
+        std::count(messages.begin(), messages.end(), "The Japanese dictionary is not available; no readings are given"),
+        1);
 }
 
 }  // namespace

@@ -16,11 +16,9 @@ TEST_F(NumberFormatterTests, DefaultAndGroupingFormattersByLocale) {
         const char* plain;
         const char* grouped;
     } cases[] = {
-        {"en_US", 1234567, "1234567", "1,234,567"},
-        {"de_DE", 1234567, "1234567", "1.234.567"},
+        {"en_US", 1234567, "1234567", "1,234,567"}, {"de_DE", 1234567, "1234567", "1.234.567"},
         {"en_IN", 1234567, "1234567", "1,234,567"},  // groups of 3, not the locale's 2
-        {"en_US", -1000, "-1000", "-1,000"},
-        {"en_US", 999, "999", "999"},
+        {"en_US", -1000, "-1000", "-1,000"},        {"en_US", 999, "999", "999"},
         {"ar_EG", 1234, "١٢٣٤", "١٬٢٣٤"},
     };
     for (const auto& c : cases) {

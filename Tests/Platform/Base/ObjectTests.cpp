@@ -107,7 +107,10 @@ public:
 
 class AskingDelegate : public PlainDelegate, public GreeterDelegate::Opt_greeterShouldGreet {
 public:
-    bool greeterShouldGreet() override { ++asked; return false; }
+    bool greeterShouldGreet() override {
+        ++asked;
+        return false;
+    }
     int asked = 0;
 };
 

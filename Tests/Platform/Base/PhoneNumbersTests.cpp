@@ -48,7 +48,8 @@ TEST_F(PhoneNumbersTests, DefaultCountryComesFromTheLocaleUnlessSet) {
 
 TEST_F(PhoneNumbersTests, TheSameNumberNormalisesToTheSameString) {
     PhoneNumbers::setDefaultCountryCode("us");
-    for (const char* written : {"(415) 555-2671", "415.555.2671", "+1 415 555 2671", "1-415-555-2671", "４１５５５５２６７１"})
+    for (const char* written :
+         {"(415) 555-2671", "415.555.2671", "+1 415 555 2671", "1-415-555-2671", "４１５５５５２６７１"})
         EXPECT_EQ(PhoneNumbers::normalized(written), "+14155552671") << written;
     EXPECT_EQ(PhoneNumbers::normalized("030 1234567", "de"), "+49301234567");
     EXPECT_EQ(PhoneNumbers::normalized("+49 30 1234567"), "+49301234567");

@@ -24,7 +24,9 @@ protected:
         if (pid == 0) {
             Preferences::setRoot(preferencesRoot());
             int status = 1;
-            try { status = body() ? 0 : 2; } catch (...) {}
+            try {
+                status = body() ? 0 : 2;
+            } catch (...) {}
             _exit(status);
         }
         int status = -1;
@@ -141,8 +143,8 @@ TEST_F(PreferencesTest, PersistedAcrossProcesses) {
 
 TEST_F(PreferencesTest, UnsafeDomainNamesAreRefused) {
     using namespace std::string_view_literals;
-    for (std::string_view bad : {""sv, "."sv, ".."sv, "../evil"sv, "a/b"sv, "a\\b"sv, ".hidden"sv, "a..b"sv,
-                                 "sp ace"sv, "nul\0x"sv})
+    for (std::string_view bad :
+         {""sv, "."sv, ".."sv, "../evil"sv, "a/b"sv, "a\\b"sv, ".hidden"sv, "a..b"sv, "sp ace"sv, "nul\0x"sv})
         EXPECT_FALSE(Preferences::domain(bad)) << bad;
     EXPECT_FALSE(Preferences::domain(std::string(201, 'a')));
     for (const char* good : {"com.orvane.carrier", "AnyApplication", "host_app-2"})

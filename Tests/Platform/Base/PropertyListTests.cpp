@@ -89,14 +89,17 @@ TEST_F(PropertyListTest, ReadsTheClassicLayout) {
 }
 
 TEST_F(PropertyListTest, DatesInISO8601) {
-    struct Case { const char* text; double seconds; };
+    struct Case {
+        const char* text;
+        double seconds;
+    };
     const Case cases[] = {
         {"2001-01-01T00:00:00Z", 0},
         {"1970-01-01T00:00:00Z", -978307200},
-        {"1604-03-01T12:00:00Z", -12522945600},   // before the Unix epoch, leap century
+        {"1604-03-01T12:00:00Z", -12522945600},  // before the Unix epoch, leap century
         {"2024-02-29T23:59:59Z", 730943999},
         {"2001-01-01T00:00:00.25Z", 0.25},
-        {"0000-01-01T00:00:00Z", -63145526400},   // the first and last second a list can carry
+        {"0000-01-01T00:00:00Z", -63145526400},  // the first and last second a list can carry
         {"9999-12-31T23:59:59Z", 252423993599},
     };
     for (const auto& c : cases) {
@@ -115,14 +118,17 @@ TEST_F(PropertyListTest, DatesInISO8601) {
         ASSERT_TRUE(text) << last << ": " << error;
         EXPECT_NE(text->find("<date>9999-12-31T23:59:59.99"), std::string::npos) << *text;
     }
-    for (const char* bad : {"2023-02-29T00:00:00Z", "2001-13-01T00:00:00Z", "2001-01-01T24:00:00Z",
-                            "2001-01-01 00:00:00Z", "2001-01-01T00:00:00", "2001-01-01T00:00:00.Z",
-                            "2001-01-01T00:00:00+01:00", "20010101T000000Z", ""})
+    for (const char* bad :
+         {"2023-02-29T00:00:00Z", "2001-13-01T00:00:00Z", "2001-01-01T24:00:00Z", "2001-01-01 00:00:00Z",
+          "2001-01-01T00:00:00", "2001-01-01T00:00:00.Z", "2001-01-01T00:00:00+01:00", "20010101T000000Z", ""})
         EXPECT_FALSE(PropertyList::parseISO8601(bad)) << bad;
 }
 
 TEST_F(PropertyListTest, RefusesMalformedInputWithAReason) {
-    struct Case { std::string text; std::string reason; };
+    struct Case {
+        std::string text;
+        std::string reason;
+    };
     const Case cases[] = {
         {"", "not well-formed"},
         {"<plist><string>open</plist>", "not well-formed"},
@@ -181,7 +187,10 @@ TEST_F(PropertyListTest, BoundsDepthAndSize) {
 }
 
 TEST_F(PropertyListTest, WriterRefusesWhatAListCannotCarry) {
-    struct Case { Value value; std::string reason; };
+    struct Case {
+        Value value;
+        std::string reason;
+    };
     const Case cases[] = {
         {Value(), "empty value"},
         {Array{Value::null()}, "null value"},

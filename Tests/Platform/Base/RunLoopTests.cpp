@@ -46,9 +46,12 @@ TEST_F(RunLoopTest, CancelByIdentifierOwnerAndTag) {
     int owner = 0, other = 0;
     std::vector<std::string> fired;
     TimerID one = loop().schedule(1, [&] { fired.push_back("one"); });
-    loop().schedule(1, [&] { fired.push_back("flush"); }, &owner, "flush");
-    loop().schedule(1, [&] { fired.push_back("save"); }, &owner, "save");
-    loop().schedule(1, [&] { fired.push_back("other"); }, &other, "flush");
+    loop().schedule(
+        1, [&] { fired.push_back("flush"); }, &owner, "flush");
+    loop().schedule(
+        1, [&] { fired.push_back("save"); }, &owner, "save");
+    loop().schedule(
+        1, [&] { fired.push_back("other"); }, &other, "flush");
     EXPECT_TRUE(loop().cancel(one));
     EXPECT_FALSE(loop().cancel(one));
     EXPECT_EQ(loop().cancel(&owner, "flush"), 1u);
@@ -85,7 +88,8 @@ TEST_F(RunLoopTest, CancellingATimerWhoseTaskCancelsOthersDoesNotDeadlock) {
     };
     RefPtr<Canceller> c = adoptRefPtr(new Canceller);
     int owner = 0;
-    loop().schedule(1, [held = c] {}, &owner);
+    loop().schedule(
+        1, [held = c] {}, &owner);
     c = nullptr;
     EXPECT_EQ(loop().cancelAll(&owner), 1u);  // destroys Canceller, which re-enters the loop
 }

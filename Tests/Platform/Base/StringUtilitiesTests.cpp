@@ -24,13 +24,14 @@ TEST_F(StringUtilitiesTests, UTF16UnitsAndFirstCharacter) {
     EXPECT_EQ(firstUTF32Character(loneHigh), 0xD83Du);
     const char16_t loneLow[] = {0xDE00, 0xD83D, 0};
     EXPECT_EQ(firstUTF32Character(loneLow), 0xDE00u);
-    EXPECT_EQ(fromUTF16(loneHigh), "\xEF\xBF\xBD" "a");
+    EXPECT_EQ(fromUTF16(loneHigh), "\xEF\xBF\xBD"
+                                   "a");
 }
 
 TEST_F(StringUtilitiesTests, GraphemeClustersAreNeverSplit) {
-    const std::string family = "👨‍👩‍👧";        // 8 units, one cluster
-    const std::string flag = "🇩🇪";              // 4 units
-    const std::string accented = "e\xCC\x81";   // e + combining acute
+    const std::string family = "👨‍👩‍👧";  // 8 units, one cluster
+    const std::string flag = "🇩🇪";                    // 4 units
+    const std::string accented = "e\xCC\x81";         // e + combining acute
     EXPECT_EQ(firstGrapheme(family + "x"), family);
     EXPECT_EQ(firstGrapheme(accented + "x"), accented);
     EXPECT_EQ(firstGrapheme(""), "");
@@ -40,8 +41,9 @@ TEST_F(StringUtilitiesTests, GraphemeClustersAreNeverSplit) {
         size_t limit;
         std::string expected;
     } cases[] = {
-        {"abc" + flag, 5, "abc"}, {"abc" + flag, 7, "abc" + flag}, {"ab" + accented, 3, "ab"},
-        {family, 7, ""}, {"abc", 10, "abc"}, {"abc", 0, ""},
+        {"abc" + flag, 5, "abc"},   {"abc" + flag, 7, "abc" + flag},
+        {"ab" + accented, 3, "ab"}, {family, 7, ""},
+        {"abc", 10, "abc"},         {"abc", 0, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(truncatedToUTF16Length(c.text, c.limit), c.expected) << c.text;
 }

@@ -12,14 +12,13 @@ using StringsFileTest = testing_support::KRTest;
 
 TEST_F(StringsFileTest, StringTableFormat) {
     std::string error;
-    auto table = base::parseStringTable(
-        "\xEF\xBB\xBF/* header */\n"
-        "\"PLAIN\" = \"text\";\n"
-        "// a line comment\n"
-        "\"ESCAPES\"=\"q\\\" b\\\\ n\\n t\\t\";\n"
-        "\"UNICODE\" = \"\\u00e9 \\U2019 \\ud83d\\ude00\";\n"
-        "\"FORMAT\" = \"%@ of %d\"; \"EMPTY\" = \"\";\n",
-        &error);
+    auto table = base::parseStringTable("\xEF\xBB\xBF/* header */\n"
+                                        "\"PLAIN\" = \"text\";\n"
+                                        "// a line comment\n"
+                                        "\"ESCAPES\"=\"q\\\" b\\\\ n\\n t\\t\";\n"
+                                        "\"UNICODE\" = \"\\u00e9 \\U2019 \\ud83d\\ude00\";\n"
+                                        "\"FORMAT\" = \"%@ of %d\"; \"EMPTY\" = \"\";\n",
+                                        &error);
     ASSERT_TRUE(table) << error;
     EXPECT_EQ(table->get("PLAIN"), Value("text"));
     EXPECT_EQ(table->get("ESCAPES"), Value("q\" b\\ n\n t\t"));
@@ -27,7 +26,10 @@ TEST_F(StringsFileTest, StringTableFormat) {
     EXPECT_EQ(table->get("FORMAT"), Value("%@ of %d"));
     EXPECT_EQ(table->get("EMPTY"), Value(""));
 
-    struct Case { const char* text; const char* reason; };
+    struct Case {
+        const char* text;
+        const char* reason;
+    };
     const Case bad[] = {
         {"\"A\" = \"x\"", "line 1: expected ';'"},
         {"\"A\" \"x\";", "line 1: expected '='"},

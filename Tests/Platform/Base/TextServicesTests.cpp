@@ -12,7 +12,7 @@ class TextServicesTests : public testing_support::KRTest {};
 
 TEST_F(TextServicesTests, ScriptOfACharacter) {
     EXPECT_EQ(TextServices::scriptOfCharacter(U'a'), TextServices::kScriptLatin);
-    EXPECT_EQ(TextServices::scriptOfCharacter(U'Ж'), 8);   // Cyrillic
+    EXPECT_EQ(TextServices::scriptOfCharacter(U'Ж'), 8);    // Cyrillic
     EXPECT_EQ(TextServices::scriptOfCharacter(U'あ'), 20);  // Hiragana
     EXPECT_EQ(TextServices::scriptOfCharacter(0xD83D), TextServices::kScriptUnknown);
     // The first character of a string that starts with a lone surrogate.
@@ -31,8 +31,8 @@ TEST_F(TextServicesTests, IdeographAndEmojiTests) {
         const char* text;
         bool emoji;
     } cases[] = {
-        {"Anna 😀", true}, {"🇩🇪", true}, {"❤️", true}, {"☺", true},
-        {"Anna", false}, {"#1 *", false}, {"王小明", false}, {"", false},
+        {"Anna 😀", true}, {"🇩🇪", true},    {"❤️", true},  {"☺", true},
+        {"Anna", false},  {"#1 *", false}, {"王小明", false}, {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(TextServices::containsEmoji(c.text), c.emoji) << c.text;
 }

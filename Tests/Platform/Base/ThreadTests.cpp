@@ -28,14 +28,19 @@ namespace {
 class ThreadThreadedTest : public testing_support::KRTest {};
 
 TEST_F(ThreadThreadedTest, DetachedThreadRunsWithTimeSharingSchedulingAndItsNiceValue) {
-    struct Seen { int policy; int nice; std::string name; };
+    struct Seen {
+        int policy;
+        int nice;
+        std::string name;
+    };
     auto seen = std::make_shared<std::promise<Seen>>();  // the thread may outlive this frame
     int baseNice = getpriority(PRIO_PROCESS, 0);
     ASSERT_TRUE(base::Thread::detachNewThread(
         [seen] {
             char name[16] = {};
             pthread_getname_np(pthread_self(), name, sizeof name);
-            seen->set_value({sched_getscheduler(0), getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))), name});
+            seen->set_value(
+                {sched_getscheduler(0), getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))), name});
         },
         {"ContactsLoaderThread", 5}));
     Seen s = seen->get_future().get();
@@ -51,11 +56,13 @@ TEST_F(ThreadThreadedTest, RecursiveLockIsReentrantAndExcludesOthers) {
     lock.lock();
     EXPECT_TRUE(lock.tryLock());  // the holder may take it again
     auto other = [&] {
-        return std::async(std::launch::async, [&] {
-            bool got = lock.tryLock();
-            if (got) lock.unlock();
-            return got;
-        }).get();
+        return std::async(std::launch::async,
+                          [&] {
+                              bool got = lock.tryLock();
+                              if (got) lock.unlock();
+                              return got;
+                          })
+            .get();
     };
     EXPECT_FALSE(other());
     lock.unlock();
@@ -219,7 +226,8 @@ TEST_F(OperationQueueThreadedTest, AnOperationDroppedUnstartedIsToldInsteadOfRun
             });
         };
         blocker("first");
-        auto a = LoggingOperation::make(log, "a"), b = LoggingOperation::make(log, "b"), c = LoggingOperation::make(log, "c");
+        auto a = LoggingOperation::make(log, "a"), b = LoggingOperation::make(log, "b"),
+             c = LoggingOperation::make(log, "c");
         queue->addOperation(a);
         queue->addOperation(b);
         queue->addOperation(c);
@@ -265,10 +273,22 @@ TEST_F(OnceThreadedTest, RunsOnceAcrossThreadsAndAgainAfterTheProcessReset) {
 
     static base::OnceValue<std::string> value;
     int made = 0;
-    EXPECT_EQ(value.get([&] { ++made; return std::string("first"); }), "first");
-    EXPECT_EQ(value.get([&] { ++made; return std::string("second"); }), "first");
+    EXPECT_EQ(value.get([&] {
+        ++made;
+        return std::string("first");
+    }),
+              "first");
+    EXPECT_EQ(value.get([&] {
+        ++made;
+        return std::string("second");
+    }),
+              "first");
     base::resetProcessStateForTesting();
-    EXPECT_EQ(value.get([&] { ++made; return std::string("second"); }), "second");
+    EXPECT_EQ(value.get([&] {
+        ++made;
+        return std::string("second");
+    }),
+              "second");
     EXPECT_EQ(made, 2);
 
     // A body that throws leaves the Once unset.
@@ -363,7 +383,7 @@ TEST_F(CacheTest, PurgedByAMemoryWarningAndBoundedByCount) {
     cache->setObject_forKey(base::makeRef<Photo>(2), "b");
     other->setObject_forKey(base::makeRef<Photo>(9), "z");
     EXPECT_EQ(cache->objectOfTypeForKey<Photo>("a")->id, 1);  // "a" is now the most recent
-    cache->setObject_forKey(base::makeRef<Photo>(3), "c");  // evicts "b"
+    cache->setObject_forKey(base::makeRef<Photo>(3), "c");    // evicts "b"
     EXPECT_FALSE(cache->objectForKey("b"));
     EXPECT_TRUE(cache->objectForKey("a"));
     EXPECT_EQ(cache->count(), 2u);

@@ -52,12 +52,9 @@ TEST_F(URLTests, TypedWebAddresses) {
         const char* typed;
         const char* url;
     } cases[] = {
-        {"example.com", "http://example.com"},
-        {"  www.example.com/a b \n", "http://www.example.com/a%20b"},
-        {"https://example.com", "https://example.com"},
-        {"ftp://files.example.com", "ftp://files.example.com"},
-        {"bücher.de", "http://b%C3%BCcher.de"},
-        {"example.com/100%", "http://example.com/100%25"},
+        {"example.com", "http://example.com"},          {"  www.example.com/a b \n", "http://www.example.com/a%20b"},
+        {"https://example.com", "https://example.com"}, {"ftp://files.example.com", "ftp://files.example.com"},
+        {"bücher.de", "http://b%C3%BCcher.de"},         {"example.com/100%", "http://example.com/100%25"},
         {"example.com/%41", "http://example.com/%41"},
     };
     for (const auto& c : cases) {

@@ -28,11 +28,14 @@ TEST_F(ValueTest, TypedReadsRefuseOtherTypes) {
 }
 
 TEST_F(ValueTest, RealsReadAsIntegersOnlyWithinRange) {
-    struct Case { double real; std::optional<int64_t> integer; };
+    struct Case {
+        double real;
+        std::optional<int64_t> integer;
+    };
     const Case cases[] = {
         {2.9, 2},
         {-2.9, -2},
-        {-9223372036854775808.0, INT64_MIN},  // -2^63 itself fits
+        {-9223372036854775808.0, INT64_MIN},    // -2^63 itself fits
         {9223372036854775808.0, std::nullopt},  // 2^63 does not
         {1e300, std::nullopt},
         {-1e300, std::nullopt},
@@ -92,8 +95,7 @@ TEST_F(ValueTest, LargeDictionariesKeepOrderReplacementAndRemovalRules) {
     check(d, "replaced");
     // Removing moves the later keys down; they are still found, and a key
     // set again goes to the end.
-    for (int i : {0, 50, 99, 51, 17})
-        EXPECT_TRUE(d.remove("k" + std::to_string(i))) << i;
+    for (int i : {0, 50, 99, 51, 17}) EXPECT_TRUE(d.remove("k" + std::to_string(i))) << i;
     EXPECT_FALSE(d.remove("k50"));
     std::erase_if(expected, [](const auto& e) {
         return e.first == "k0" || e.first == "k50" || e.first == "k99" || e.first == "k51" || e.first == "k17";

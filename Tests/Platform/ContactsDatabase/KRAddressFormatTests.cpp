@@ -41,7 +41,8 @@ TEST_F(KRAddressFormatTests, LooksUpCountriesInAnyCase) {
     EXPECT_EQ(KRGetLocalizedAddressFormatDictionaryForCountryCode(""), nullptr);
     EXPECT_EQ(KRGetLocalizedAddressFormatDictionaryForCountryCode("zz"), nullptr);
     EXPECT_EQ(KRGetLocalizedAddressFormatDictionaryForCountryCode("deu"), nullptr);
-    EXPECT_EQ(&KRKinrollGetSharedAddressFormatsDictionary().get("de"), &KRKinrollGetSharedAddressFormatsDictionary().get("de"));
+    EXPECT_EQ(&KRKinrollGetSharedAddressFormatsDictionary().get("de"),
+              &KRKinrollGetSharedAddressFormatsDictionary().get("de"));
 }
 
 TEST_F(KRAddressFormatTests, CountriesFollowTheirPostalConventions) {
@@ -80,8 +81,10 @@ TEST_F(KRAddressFormatTests, CountriesFollowTheirPostalConventions) {
 // country writes it.
 std::string sampleAddress(const base::Dictionary& format) {
     const bool numberFirst = format.get("STREET_NUMBER_BEFORE_NAME").asBoolean().value_or(false);
-    const std::map<std::string, std::string> parts = {
-        {"Street", numberFirst ? "7 Main Street" : "Main Street 7"}, {"ZIP", "12345"}, {"City", "Town"}, {"State", "Region"}};
+    const std::map<std::string, std::string> parts = {{"Street", numberFirst ? "7 Main Street" : "Main Street 7"},
+                                                      {"ZIP", "12345"},
+                                                      {"City", "Town"},
+                                                      {"State", "Region"}};
     std::string text;
     for (const auto& line : templateLines(format.get("FORMAT").stringOr())) {
         std::string written;
@@ -172,7 +175,8 @@ TEST_F(KRAddressFormatTests, EveryShippedFormatIsUsableByTheEditors) {
             }
         }
         std::istringstream url(format->get("URL_FORMAT").stringOr());
-        for (std::string key; std::getline(url, key, ',');) EXPECT_TRUE(format->get(key.substr(key[0] == ' ')).isString()) << key;
+        for (std::string key; std::getline(url, key, ',');)
+            EXPECT_TRUE(format->get(key.substr(key[0] == ' ')).isString()) << key;
         if (const base::Dictionary* weights = format->get("EDIT_WEIGHTS").asDictionary()) {
             for (const auto& [key, weight] : *weights) {
                 EXPECT_TRUE(weight.asReal() > 0.0 && weight.asReal() <= 1.0);
@@ -188,7 +192,7 @@ TEST_F(KRAddressFormatTests, KeyboardSettingsFollowThePostcodeAlphabet) {
         const char* fmt;
         const char* caps;
     } cases[] = {
-        {"US", "ZIP", "num", "none"},   {"gb", "ZIP", "alpha", "all"}, {"ca", "ZIP", "alpha", "all"},
+        {"US", "ZIP", "num", "none"},    {"gb", "ZIP", "alpha", "all"},      {"ca", "ZIP", "alpha", "all"},
         {"de", "City", "alpha", "word"}, {"de", "Street2", "alpha", "word"},
     };
     for (const Case& c : cases) {
@@ -212,7 +216,8 @@ TEST_F(KRAddressFormatTests, ParserRejectsMalformedDataWithTheLine) {
     } cases[] = {
         {layout + "country xx a num last : X\ncountry xx a num last : Y\n", "line 7: country 'xx' listed twice"},
         {layout + "country xy b num last : X\n", "line 6: unknown layout 'b'"},
-        {layout + "country xy a none last : X\n", "line 6: country 'xy': the layout's postcode does not match its postcode kind"},
+        {layout + "country xy a none last : X\n",
+         "line 6: country 'xy': the layout's postcode does not match its postcode kind"},
         {layout + "country XY a num last : X\n", "line 6: a country code is two lower-case letters"},
         {layout + "country xy a num last State=Region : X\n", "line 6: label for 'State', which the layout does not use"},
         {layout + "country xy a num last\n", "line 6: a country line ends with ' : <name>'"},
@@ -232,7 +237,8 @@ TEST_F(KRAddressFormatTests, ParserRejectsMalformedDataWithTheLine) {
     }
     base::Dictionary formats, keyboards;
     std::string error;
-    ASSERT_TRUE(KRAddressFormatsParse(layout + "country xy a alnum first City=Town_or_City : Xland\n", formats, keyboards, error))
+    ASSERT_TRUE(
+        KRAddressFormatsParse(layout + "country xy a alnum first City=Town_or_City : Xland\n", formats, keyboards, error))
         << error;
     const base::Dictionary* xy = formats.get("xy").asDictionary();
     ASSERT_NE(xy, nullptr);

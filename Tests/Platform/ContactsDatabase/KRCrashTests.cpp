@@ -43,7 +43,8 @@ std::string tag(int child, int save) { return "child " + std::to_string(child) +
                       KRKinrollAddRecord(db.get(), person.ptr());
             if (!ok) _exit(4);
         }
-        if (!KRRecordSetValue(ledger, kKRPersonNoteProperty, Value(tag(child, save))) || !KRKinrollSave(db.get())) _exit(5);
+        if (!KRRecordSetValue(ledger, kKRPersonNoteProperty, Value(tag(child, save))) || !KRKinrollSave(db.get()))
+            _exit(5);
     }
     _exit(0);
 }

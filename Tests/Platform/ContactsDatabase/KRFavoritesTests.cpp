@@ -16,11 +16,13 @@ namespace {
 class FavoritesTest : public testing_support::DatabaseTest {
 protected:
     // A saved person with two phone numbers (identifiers 0 and 1) and one address.
-    base::Ref<KRRecord> savedPerson(KRKinrollRef kinroll, const std::string& first, const char* phone = "+1 415 555 0100") {
+    base::Ref<KRRecord> savedPerson(KRKinrollRef kinroll, const std::string& first,
+                                    const char* phone = "+1 415 555 0100") {
         base::Ref<KRRecord> person = addPerson(kinroll, Saving::Pending, first);
         EXPECT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty,
                                      asValue(multiString({{phone, "_$!<Mobile>!$_"}, {"+1 415 555 0199", nullptr}}))));
-        EXPECT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonEmailProperty, asValue(multiString({{"a@example.org", nullptr}}))));
+        EXPECT_TRUE(
+            KRRecordSetValue(person.ptr(), kKRPersonEmailProperty, asValue(multiString({{"a@example.org", nullptr}}))));
         EXPECT_TRUE(KRKinrollSave(kinroll));
         return person;
     }
@@ -81,7 +83,8 @@ TEST_F(FavoritesTest, ListChangesPostSynchronouslyAndSurviveInTheDatabase) {
     auto other = open();
     auto reread = KRFavoritesListManager::sharedInstanceForKinroll(other.ptr());
     EXPECT_EQ(uids(*reread), expected);
-    EXPECT_EQ(reread->entries()[0]->person(), KRKinrollGetPersonWithRecordID(other.ptr(), KRRecordGetRecordID(ada.ptr())));
+    EXPECT_EQ(reread->entries()[0]->person(),
+              KRKinrollGetPersonWithRecordID(other.ptr(), KRRecordGetRecordID(ada.ptr())));
 }
 
 TEST_F(FavoritesTest, RefusesEntriesTheListCannotHold) {

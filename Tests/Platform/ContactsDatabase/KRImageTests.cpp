@@ -62,7 +62,9 @@ TEST_F(KRImageTests, DerivesEachFormatFromTheOriginal) {
     struct Case {
         int format;
         uint32_t width, height;
-    } cases[] = {{kKRImageFormatThumbnail, 320, 320}, {kKRImageFormatFullScreen, 750, 375}, {kKRImageFormatLargeFullScreen, 1000, 500}};
+    } cases[] = {{kKRImageFormatThumbnail, 320, 320},
+                 {kKRImageFormatFullScreen, 750, 375},
+                 {kKRImageFormatLargeFullScreen, 1000, 500}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
         std::optional<base::Data> data = images.dataForFormat(c.format);
@@ -143,7 +145,8 @@ TEST_F(KRImageTests, CropRectanglesAreClampedToThePicture) {
     images.setOriginal(encodeRaw(picture(100, 100, kRed, kBlue)), KRImageRect{50, -20, 500, 500});
     EXPECT_EQ(images.cropRect(), (KRImageRect{50, 0, 50, 100}));
     // The thumbnail shows the crop: the blue half only.
-    std::optional<KRImagePixels> thumbnail = decodeRaw(images.dataForFormat(kKRImageFormatThumbnail).value_or(base::Data{}));
+    std::optional<KRImagePixels> thumbnail =
+        decodeRaw(images.dataForFormat(kKRImageFormatThumbnail).value_or(base::Data{}));
     ASSERT_TRUE(thumbnail);
     EXPECT_EQ(thumbnail->width, 50u);
     for (size_t i = 0; i < thumbnail->rgba.size(); i += 4) ASSERT_EQ(thumbnail->rgba[i], 0) << "red leaked into the crop";

@@ -121,8 +121,13 @@ TEST_F(KRKinrollTest, RevertDropsEveryKindOfPendingChange) {
         std::function<bool(KRKinrollRef, KRRecordRef person, KRRecordRef other, KRRecordRef group)> unchanged;
     };
     const Case cases[] = {
-        {"a value", [](KRKinrollRef, KRRecordRef p, KRRecordRef, KRRecordRef) { return KRRecordSetValue(p, kKRPersonNoteProperty, Value("n")); },
-         [](KRKinrollRef, KRRecordRef p, KRRecordRef, KRRecordRef) { return KRRecordCopyValue(p, kKRPersonNoteProperty).isAbsent(); }},
+        {"a value",
+         [](KRKinrollRef, KRRecordRef p, KRRecordRef, KRRecordRef) {
+             return KRRecordSetValue(p, kKRPersonNoteProperty, Value("n"));
+         },
+         [](KRKinrollRef, KRRecordRef p, KRRecordRef, KRRecordRef) {
+             return KRRecordCopyValue(p, kKRPersonNoteProperty).isAbsent();
+         }},
         {"a sound",
          [](KRKinrollRef, KRRecordRef p, KRRecordRef, KRRecordRef) {
              return KRPersonSetSoundIdentifierForMultiValueIdentifier(p, kKRPersonRingtoneSoundSlot, "bell");
@@ -130,18 +135,23 @@ TEST_F(KRKinrollTest, RevertDropsEveryKindOfPendingChange) {
          [](KRKinrollRef, KRRecordRef p, KRRecordRef, KRRecordRef) {
              return !KRPersonCopySoundIdentifierForMultiValueIdentifier(p, kKRPersonRingtoneSoundSlot);
          }},
-        {"a picture", [](KRKinrollRef, KRRecordRef p, KRRecordRef, KRRecordRef) { return KRPersonSetImageData(p, base::Data{1, 2, 3}); },
+        {"a picture",
+         [](KRKinrollRef, KRRecordRef p, KRRecordRef, KRRecordRef) {
+             return KRPersonSetImageData(p, base::Data{1, 2, 3});
+         },
          [](KRKinrollRef, KRRecordRef p, KRRecordRef, KRRecordRef) { return !KRPersonHasImageData(p); }},
         {"a group member", [](KRKinrollRef, KRRecordRef p, KRRecordRef, KRRecordRef g) { return KRGroupAddMember(g, p); },
          [](KRKinrollRef, KRRecordRef, KRRecordRef, KRRecordRef g) { return KRGroupCopyArrayOfAllMembers(g).empty(); }},
-        {"a deleted label", [](KRKinrollRef k, KRRecordRef, KRRecordRef, KRRecordRef) { return KRCDeleteLabel(k, "Boat"); },
+        {"a deleted label",
+         [](KRKinrollRef k, KRRecordRef, KRRecordRef, KRRecordRef) { return KRCDeleteLabel(k, "Boat"); },
          [](KRKinrollRef, KRRecordRef p, KRRecordRef, KRRecordRef) {
              auto phones = KRRecordCopyValue(p, kKRPersonPhoneProperty).asObjectOf<KRMultiValue>();
              return phones && KRMultiValueCopyLabelAtIndex(phones.get(), 0) == std::string("Boat");
          }},
         {"a link", [](KRKinrollRef, KRRecordRef p, KRRecordRef o, KRRecordRef) { return KRPersonLinkPerson(p, o); },
          [](KRKinrollRef, KRRecordRef p, KRRecordRef, KRRecordRef) {
-             return KRPersonCopyArrayOfAllLinkedPeople(p).size() == 1 && KRRecordGetIntValue(p, kKRPersonLinkProperty) == -1;
+             return KRPersonCopyArrayOfAllLinkedPeople(p).size() == 1 &&
+                    KRRecordGetIntValue(p, kKRPersonLinkProperty) == -1;
          }},
         {"an addition",
          [](KRKinrollRef k, KRRecordRef, KRRecordRef, KRRecordRef) {
@@ -169,7 +179,8 @@ TEST_F(KRKinrollTest, RevertDropsEveryKindOfPendingChange) {
         ASSERT_TRUE(c.change(db.ptr(), person.ptr(), other.ptr(), group.ptr()));
         // A deleted label shows only once saved.
         if (std::string_view(c.name) != "a deleted label") {
-            EXPECT_FALSE(c.unchanged(db.ptr(), person.ptr(), other.ptr(), group.ptr())) << "the change is not seen pending";
+            EXPECT_FALSE(c.unchanged(db.ptr(), person.ptr(), other.ptr(), group.ptr()))
+                << "the change is not seen pending";
         }
         KRKinrollRevert(db.ptr());
         EXPECT_TRUE(c.unchanged(db.ptr(), person.ptr(), other.ptr(), group.ptr()));
@@ -271,17 +282,26 @@ TEST_F(KRKinrollTest, EveryLookUpAnswersTheOneObjectOfTheHandle) {
     };
     const Case cases[] = {
         {"all people", [&](KRKinrollRef k) { return only(KRKinrollCopyArrayOfAllPeople(k), personID); }},
-        {"a page of the list", [&](KRKinrollRef k) { return only(KRCopyArrayOfPreferredNamePeopleAtOffset(k, 0, 10, 0), personID); }},
+        {"a page of the list",
+         [&](KRKinrollRef k) { return only(KRCopyArrayOfPreferredNamePeopleAtOffset(k, 0, 10, 0), personID); }},
         {"the rows of a filter",
          [&](KRKinrollRef k) {
              auto rows = KRKinrollCopyArrayOfPreferredNamePeopleForGroupsAndSourcesWithSortOrdering(
                  k, {KRKinrollGetGroupWithRecordID(k, groupID)}, {}, 0);
              return rows ? only(*rows, personID) : nullptr;
          }},
-        {"group members", [&](KRKinrollRef k) { return only(KRGroupCopyArrayOfAllMembers(KRKinrollGetGroupWithRecordID(k, groupID)), personID); }},
-        {"linked people", [&](KRKinrollRef k) { return only(KRPersonCopyArrayOfAllLinkedPeople(KRKinrollGetPersonWithRecordID(k, otherID)), personID); }},
+        {"group members",
+         [&](KRKinrollRef k) {
+             return only(KRGroupCopyArrayOfAllMembers(KRKinrollGetGroupWithRecordID(k, groupID)), personID);
+         }},
+        {"linked people",
+         [&](KRKinrollRef k) {
+             return only(KRPersonCopyArrayOfAllLinkedPeople(KRKinrollGetPersonWithRecordID(k, otherID)), personID);
+         }},
         {"preferred person for the name",
-         [&](KRKinrollRef k) { return KRPersonCopyPreferredLinkedPersonForName(KRKinrollGetPersonWithRecordID(k, otherID)); }},
+         [&](KRKinrollRef k) {
+             return KRPersonCopyPreferredLinkedPersonForName(KRKinrollGetPersonWithRecordID(k, otherID));
+         }},
         {"me card", [&](KRKinrollRef k) { return KRKinrollCopyMe(k); }},
     };
     for (const Case& c : cases) {
@@ -323,7 +343,8 @@ TEST_F(KRKinrollTest, MultiValueIdentifiersSurviveSavesAndOtherHandles) {
     Ref<KRRecord> person = addPerson(db.ptr(), Saving::Pending, "Ida");
     Ref<KRMultiValue> phones = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
     KRMultiValueIdentifier kept = 41, fresh = -1;
-    ASSERT_TRUE(KRMultiValueInsertAndCreateIdentifier(phones.ptr(), Value("+1 555 0100"), kKRPersonPhoneMobileLabel, 0, &kept));
+    ASSERT_TRUE(
+        KRMultiValueInsertAndCreateIdentifier(phones.ptr(), Value("+1 555 0100"), kKRPersonPhoneMobileLabel, 0, &kept));
     ASSERT_TRUE(KRMultiValueInsertAndCreateIdentifier(phones.ptr(), Value("+1 555 0101"), std::nullopt, 1, &fresh));
     ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, asValue(phones)));
     ASSERT_TRUE(KRKinrollSave(db.ptr()));
@@ -400,7 +421,8 @@ TEST_F(KRKinrollTest, OutsideTextIsMatchedExactlyNeverAsSQLOrAPattern) {
     const std::vector<std::string> labels = {"Bo%", "Boat", "B_at", "b*", "bo%", "B[o]at", "x' OR '1'='1", "x\\"};
     Ref<KRRecord> person = addPerson(db.ptr(), Saving::Pending, "Labels");
     Ref<KRMultiValue> phones = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
-    for (const std::string& label : labels) KRMultiValueAddValueAndLabel(phones.ptr(), Value("555 " + label), label, nullptr);
+    for (const std::string& label : labels)
+        KRMultiValueAddValueAndLabel(phones.ptr(), Value("555 " + label), label, nullptr);
     ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, asValue(phones)));
     ASSERT_TRUE(KRKinrollSave(db.ptr()));
 
@@ -433,8 +455,8 @@ TEST_F(KRKinrollTest, OutsideTextIsMatchedExactlyNeverAsSQLOrAPattern) {
         KRRecordRef account;  // nullptr: no source
     };
     const Lookup lookups[] = {
-        {"acct-1", plain}, {"acct-%", pattern}, {"acct-_", nullptr}, {"ACCT-1", nullptr}, {"acct-", nullptr},
-        {"acct-1' OR '1'='1", nullptr},
+        {"acct-1", plain},   {"acct-%", pattern}, {"acct-_", nullptr},
+        {"ACCT-1", nullptr}, {"acct-", nullptr},  {"acct-1' OR '1'='1", nullptr},
     };
     for (const Lookup& l : lookups) {
         SCOPED_TRACE(l.identifier);
@@ -598,7 +620,8 @@ TEST_F(KRKinrollTest, DeletingACustomLabelRelabelsEveryValueOnSave) {
     Ref<KRKinroll> db = open();
     Ref<KRRecord> a = addPerson(db.ptr(), Saving::Pending, "A");
     Ref<KRRecord> b = addPerson(db.ptr(), Saving::Pending, "B");
-    ASSERT_TRUE(KRRecordSetValue(a.ptr(), kKRPersonPhoneProperty, asValue(multiString({{"1", "Boat"}, {"2", "_$!<Home>!$_"}}))));
+    ASSERT_TRUE(
+        KRRecordSetValue(a.ptr(), kKRPersonPhoneProperty, asValue(multiString({{"1", "Boat"}, {"2", "_$!<Home>!$_"}}))));
     ASSERT_TRUE(KRRecordSetValue(b.ptr(), kKRPersonEmailProperty, asValue(multiString({{"b@x", "Boat"}}))));
     ASSERT_TRUE(KRKinrollSave(db.ptr()));
     EXPECT_EQ(KRKinrollCopyAllLabels(db.ptr()), (std::vector<std::string>{"Boat", "_$!<Home>!$_"}));
@@ -640,9 +663,9 @@ TEST_F(KRKinrollTest, PolicyFiltersTheFilteredReadOnly) {
     seed.name = "Server";
     seed.type = kKRSourceTypeCardDAV;
     seed.policyRules = {
-        KRTestPolicyRule{kKRPersonType, kKRPersonPhoneProperty, 2, std::vector<std::pair<std::string, int>>{
-                                                                      {std::string(kKRHomeLabel), 1},
-                                                                      {std::string(kKRWorkLabel), 1}}},
+        KRTestPolicyRule{
+            kKRPersonType, kKRPersonPhoneProperty, 2,
+            std::vector<std::pair<std::string, int>>{{std::string(kKRHomeLabel), 1}, {std::string(kKRWorkLabel), 1}}},
         KRTestPolicyRule{kKRPersonType, kKRPersonNicknameProperty, 0, std::nullopt},
     };
     KRRecordRef source = KRTestSeedSource(db.ptr(), seed);
@@ -661,12 +684,15 @@ TEST_F(KRKinrollTest, PolicyFiltersTheFilteredReadOnly) {
     // The probe callers make: one work entry.
     Ref<KRMultiValue> probe = multiString({{"unused", "_$!<Work>!$_"}});
     bool labelsChange = true;
-    EXPECT_TRUE(KRPolicyShouldSetValueForRecordType(policy, kKRPersonType, kKRPersonPhoneProperty, asValue(probe), &labelsChange));
+    EXPECT_TRUE(KRPolicyShouldSetValueForRecordType(policy, kKRPersonType, kKRPersonPhoneProperty, asValue(probe),
+                                                    &labelsChange));
     EXPECT_FALSE(labelsChange);
     Ref<KRMultiValue> tooMany = multiString({{"1", "_$!<Home>!$_"}, {"2", "Boat"}, {"3", "_$!<Work>!$_"}});
-    EXPECT_FALSE(KRPolicyShouldSetValueForRecordType(policy, kKRPersonType, kKRPersonPhoneProperty, asValue(tooMany), &labelsChange));
+    EXPECT_FALSE(KRPolicyShouldSetValueForRecordType(policy, kKRPersonType, kKRPersonPhoneProperty, asValue(tooMany),
+                                                     &labelsChange));
     EXPECT_TRUE(labelsChange);
-    EXPECT_FALSE(KRPolicyShouldSetValueForRecordType(policy, kKRPersonType, kKRPersonNicknameProperty, Value("n"), nullptr));
+    EXPECT_FALSE(
+        KRPolicyShouldSetValueForRecordType(policy, kKRPersonType, kKRPersonNicknameProperty, Value("n"), nullptr));
 
     Ref<KRRecord> person = KRPersonCreateInSource(source);
     ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, asValue(tooMany)));
@@ -726,7 +752,10 @@ TEST_F(KRKinrollTest, AccountsSourcesAndGroups) {
     auto members = KRGroupCopyArrayOfAllMembers(seenGroup);
     ASSERT_EQ(members.size(), 1u);
     EXPECT_EQ(KRRecordGetRecordID(members[0].ptr()), KRRecordGetRecordID(colleague.ptr()));
-    EXPECT_EQ(KRKinrollCopyArrayOfAllGroupsInSource(other.ptr(), KRKinrollGetSourceWithRecordID(other.ptr(), KRRecordGetRecordID(work))).size(), 1u);
+    EXPECT_EQ(KRKinrollCopyArrayOfAllGroupsInSource(
+                  other.ptr(), KRKinrollGetSourceWithRecordID(other.ptr(), KRRecordGetRecordID(work)))
+                  .size(),
+              1u);
     EXPECT_EQ(KRRecordCopyCompositeName(seenGroup), "Team");
 }
 

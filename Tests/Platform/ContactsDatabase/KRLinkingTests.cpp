@@ -25,12 +25,15 @@ protected:
         KRRecordRef workSource = KRTestSeedSource(kinroll, sourceNamed("Work"));
         KRRecordRef socialSource = KRTestSeedSource(kinroll, sourceNamed("Social"));
         local = addPerson(kinroll, Saving::Pending, "Ann", "Lee");
-        EXPECT_TRUE(KRRecordSetValue(local.get(), kKRPersonPhoneProperty, asValue(multiString({{"111", "_$!<Home>!$_"}, {"222", nullptr}}))));
+        EXPECT_TRUE(KRRecordSetValue(local.get(), kKRPersonPhoneProperty,
+                                     asValue(multiString({{"111", "_$!<Home>!$_"}, {"222", nullptr}}))));
         office = KRPersonCreateInSource(workSource);
         EXPECT_TRUE(KRRecordSetValue(office.get(), kKRPersonFirstNameProperty, base::Value("Annie")));
         EXPECT_TRUE(KRRecordSetValue(office.get(), kKRPersonLastNameProperty, base::Value("Lee")));
-        EXPECT_TRUE(KRRecordSetValue(office.get(), kKRPersonPhoneProperty, asValue(multiString({{"333", "_$!<Work>!$_"}}))));
-        EXPECT_TRUE(KRRecordSetValue(office.get(), kKRPersonEmailProperty, asValue(multiString({{"ann@work.example", nullptr}}))));
+        EXPECT_TRUE(
+            KRRecordSetValue(office.get(), kKRPersonPhoneProperty, asValue(multiString({{"333", "_$!<Work>!$_"}}))));
+        EXPECT_TRUE(KRRecordSetValue(office.get(), kKRPersonEmailProperty,
+                                     asValue(multiString({{"ann@work.example", nullptr}}))));
         EXPECT_TRUE(KRKinrollAddRecord(kinroll, office.get()));
         social3 = KRPersonCreateInSource(socialSource);
         EXPECT_TRUE(KRRecordSetValue(social3.get(), kKRPersonFirstNameProperty, base::Value("A.")));
@@ -63,7 +66,8 @@ TEST_F(KRLinkingTests, UnlinkedPersonIsItsOwnSetAndPreferredPerson) {
     auto alone = addPerson(kinroll.ptr(), Saving::Pending, "Solo");
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
     EXPECT_EQ(KRRecordGetIntValue(alone.ptr(), kKRPersonLinkProperty), -1);
-    EXPECT_EQ(ids(KRPersonCopyArrayOfAllLinkedPeople(alone.ptr())), (std::vector<KRRecordID>{KRRecordGetRecordID(alone.ptr())}));
+    EXPECT_EQ(ids(KRPersonCopyArrayOfAllLinkedPeople(alone.ptr())),
+              (std::vector<KRRecordID>{KRRecordGetRecordID(alone.ptr())}));
     base::Ref<KRRecord> name = KRPersonCopyPreferredLinkedPersonForName(alone.ptr());
     base::Ref<KRRecord> image = KRPersonCopyPreferredLinkedPersonForImage(alone.ptr());
     EXPECT_EQ(name.ptr(), alone.ptr());
@@ -107,9 +111,11 @@ TEST_F(KRLinkingTests, UnifiedPersonAnswersEveryReadFromTheRightMember) {
     EXPECT_EQ(KRPersonCopyCompositeName(unified.ptr()), "Annie Lee");
     EXPECT_EQ(strings(KRRecordCopyValueUnfiltered(unified.ptr(), kKRPersonPhoneProperty)),
               (std::vector<std::string>{"111", "222", "333"}));
-    EXPECT_EQ(strings(KRRecordCopyValue(unified.ptr(), kKRPersonEmailProperty)), (std::vector<std::string>{"ann@work.example"}));
+    EXPECT_EQ(strings(KRRecordCopyValue(unified.ptr(), kKRPersonEmailProperty)),
+              (std::vector<std::string>{"ann@work.example"}));
     EXPECT_TRUE(KRRecordCopyValueUnfiltered(unified.ptr(), kKRPersonBirthdayProperty).asDate());
-    EXPECT_EQ(KRRecordGetIntValue(unified.ptr(), kKRPersonLinkProperty), KRRecordGetIntValue(local.get(), kKRPersonLinkProperty));
+    EXPECT_EQ(KRRecordGetIntValue(unified.ptr(), kKRPersonLinkProperty),
+              KRRecordGetIntValue(local.get(), kKRPersonLinkProperty));
 
     // Identifiers: the original's kept, a colliding one renumbered.
     auto phones = KRRecordCopyValueUnfiltered(unified.ptr(), kKRPersonPhoneProperty).asObjectOf<KRMultiValue>();
@@ -183,7 +189,8 @@ TEST_F(KRLinkingTests, LinkerLinksTheSamePersonOfAnotherSourceOnly) {
     ASSERT_TRUE(KRKinrollAddRecord(kinroll.ptr(), added.ptr()));
     auto linker = KRPersonLinker::initWithKinroll(kinroll.ptr());
     auto linked = linker->linkNewlyAddedPerson(added.ptr());
-    EXPECT_EQ(ids(linked), (std::vector<KRRecordID>{KRRecordGetRecordID(stored.ptr()), KRRecordGetRecordID(sameSource.ptr())}));
+    EXPECT_EQ(ids(linked),
+              (std::vector<KRRecordID>{KRRecordGetRecordID(stored.ptr()), KRRecordGetRecordID(sameSource.ptr())}));
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
     EXPECT_EQ(KRPersonCopyArrayOfAllLinkedPeople(added.ptr()).size(), 3u);
     EXPECT_EQ(KRPersonCopyArrayOfAllLinkedPeople(otherName.ptr()).size(), 1u);

@@ -30,7 +30,9 @@ TEST_F(KRMultiValueTest, InsertKeepsCallerIdentifiersAndRenumbersOnlyNewOnesAndC
         {"collision gets a new identifier", {4, 4}, {4, 5}},
         {"collision after new entries", {-1, -1, 0}, {0, 1, 2}},
         // Nothing lies above the largest identifier: new ones take the lowest free.
-        {"kept identifiers at the top of the range", {INT32_MAX, INT32_MAX - 1, -1, -1, INT32_MAX}, {INT32_MAX, INT32_MAX - 1, 0, 1, 2}},
+        {"kept identifiers at the top of the range",
+         {INT32_MAX, INT32_MAX - 1, -1, -1, INT32_MAX},
+         {INT32_MAX, INT32_MAX - 1, 0, 1, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

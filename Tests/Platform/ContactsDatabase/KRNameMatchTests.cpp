@@ -47,8 +47,8 @@ TEST_F(KRNameMatchTests, MatchesEveryWordInListOrderOncePerLinkSetWithoutDirecto
         {"Ada", kKRPersonSortByFirstName, {"Ada Byron", "Ada Lovelace", "Adam Lovell"}},
         {"jose alvarez", kKRPersonSortByLastName, {"José Álvarez"}},
         {"Grace Hopper", kKRPersonSortByLastName, {"Grace Hopper"}},  // the link set once
-        {"%", kKRPersonSortByLastName, {}},                          // wildcards are text
-        {"_ovelace", kKRPersonSortByLastName, {}},                   // not "any letter, then ovelace"
+        {"%", kKRPersonSortByLastName, {}},                           // wildcards are text
+        {"_ovelace", kKRPersonSortByLastName, {}},                    // not "any letter, then ovelace"
         {"'; DROP TABLE persons; --", kKRPersonSortByLastName, {}},
         {"  ", kKRPersonSortByLastName, {}},
     };

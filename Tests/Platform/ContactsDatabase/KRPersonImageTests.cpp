@@ -85,7 +85,8 @@ TEST_F(PersonImageTest, ANewOriginalReplacesTheDerivedFormatsAndRemovalClearsThe
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
     {
         auto other = open();
-        base::RGBAImage thumbnail = decoded(KRPersonCopyImageDataWithFormat(reread(other.ptr(), ada.ptr()), kKRImageFormatThumbnail));
+        base::RGBAImage thumbnail =
+            decoded(KRPersonCopyImageDataWithFormat(reread(other.ptr(), ada.ptr()), kKRImageFormatThumbnail));
         ASSERT_TRUE(thumbnail.isValid());
         EXPECT_LT(thumbnail.pixels[0], 10) << "the old red thumbnail survived";
         EXPECT_NEAR(thumbnail.pixels[2], 250, 4);
@@ -102,21 +103,21 @@ TEST_F(PersonImageTest, ANewOriginalReplacesTheDerivedFormatsAndRemovalClearsThe
 TEST_F(PersonImageTest, SavingDecodesEachPictureOnceForAllItsDerivedFormats) {
     // The process codec, counting its decodes.
     auto decodes = std::make_shared<int>(0);
-    KRImageSetCodec(KRImageCodec{[decodes](const base::Data& data) -> std::optional<KRImagePixels> {
-                                     ++*decodes;
-                                     base::ImageDecodeResult result = base::ImageCodec::decode(data);
-                                     if (!result) return std::nullopt;
-                                     return KRImagePixels{result.image->width, result.image->height,
-                                                          std::move(result.image->pixels)};
-                                 },
-                                 [](const KRImagePixels& pixels) {
-                                     return base::ImageCodec::encodePNG({pixels.width, pixels.height, pixels.rgba});
-                                 },
-                                 [](const base::Data& data) -> std::optional<KRImageRect> {
-                                     base::ImageDecodeResult result = base::ImageCodec::decodeHeader(data);
-                                     if (!result) return std::nullopt;
-                                     return KRImageRect{0, 0, int(result.image->width), int(result.image->height)};
-                                 }});
+    KRImageSetCodec(
+        KRImageCodec{[decodes](const base::Data& data) -> std::optional<KRImagePixels> {
+                         ++*decodes;
+                         base::ImageDecodeResult result = base::ImageCodec::decode(data);
+                         if (!result) return std::nullopt;
+                         return KRImagePixels{result.image->width, result.image->height, std::move(result.image->pixels)};
+                     },
+                     [](const KRImagePixels& pixels) {
+                         return base::ImageCodec::encodePNG({pixels.width, pixels.height, pixels.rgba});
+                     },
+                     [](const base::Data& data) -> std::optional<KRImageRect> {
+                         base::ImageDecodeResult result = base::ImageCodec::decodeHeader(data);
+                         if (!result) return std::nullopt;
+                         return KRImageRect{0, 0, int(result.image->width), int(result.image->height)};
+                     }});
     auto kinroll = open();
     auto ada = addPerson(kinroll.ptr(), Saving::Pending, "Ada");
     auto bob = addPerson(kinroll.ptr(), Saving::Pending, "Bob");

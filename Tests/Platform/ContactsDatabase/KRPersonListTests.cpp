@@ -22,7 +22,8 @@ protected:
     // so that "#" has rows), saved in one commit.
     static void seed(KRKinrollRef kinroll, int count) {
         for (int i = 0; i < count; ++i) {
-            std::string last = i % 17 == 0 ? base::format("%@ Street", i) : std::string(1, char('A' + (i * 7) % 26)) + "son";
+            std::string last =
+                i % 17 == 0 ? base::format("%@ Street", i) : std::string(1, char('A' + (i * 7) % 26)) + "son";
             addPerson(kinroll, Saving::Pending, base::format("P%@", (i * 31) % count), last);
         }
         ASSERT_TRUE(KRKinrollSave(kinroll));
@@ -72,7 +73,8 @@ TEST_F(KRPersonListTests, SortSectionBytesAreTheHeadersSortKeyAndHashIsLast) {
     EXPECT_EQ(std::string(offsets->sectionSortKeys.back().begin(), offsets->sectionSortKeys.back().end()), hashKey);
     EXPECT_EQ(offsets->rowCounts, (std::vector<int64_t>{1, 2}));
     EXPECT_EQ(offsets->generation, KRKinrollGetDataGeneration(kinroll.ptr()));
-    EXPECT_EQ(ids(KRCopyArrayOfPreferredNamePeopleAtOffset(kinroll.ptr(), 0, 10, 0)).front(), KRRecordGetRecordID(anna.ptr()));
+    EXPECT_EQ(ids(KRCopyArrayOfPreferredNamePeopleAtOffset(kinroll.ptr(), 0, 10, 0)).front(),
+              KRRecordGetRecordID(anna.ptr()));
 }
 
 TEST_F(KRPersonListTests, PagesAtAnyOffsetAreSlicesOfTheWholeListInSectionOrder) {
@@ -87,11 +89,13 @@ TEST_F(KRPersonListTests, PagesAtAnyOffsetAreSlicesOfTheWholeListInSectionOrder)
         ASSERT_EQ(all.size(), 400u);
 
         // Rows follow the sections' order and counts.
-        KRPropertyID sectionProperty = ordering == 0 ? kKRPersonFirstSortSectionProperty : kKRPersonLastSortSectionProperty;
+        KRPropertyID sectionProperty =
+            ordering == 0 ? kKRPersonFirstSortSectionProperty : kKRPersonLastSortSectionProperty;
         size_t row = 0;
         for (size_t s = 0; s < offsets->sectionSortKeys.size(); ++s)
             for (int64_t i = 0; i < offsets->rowCounts[s]; ++i, ++row) {
-                base::Value key = KRRecordCopyValueUnfiltered(KRKinrollGetPersonWithRecordID(kinroll.ptr(), all[row]), sectionProperty);
+                base::Value key =
+                    KRRecordCopyValueUnfiltered(KRKinrollGetPersonWithRecordID(kinroll.ptr(), all[row]), sectionProperty);
                 ASSERT_EQ(*key.asData(), offsets->sectionSortKeys[s]) << "row " << row;
             }
 
@@ -100,8 +104,10 @@ TEST_F(KRPersonListTests, PagesAtAnyOffsetAreSlicesOfTheWholeListInSectionOrder)
             for (int64_t count : {int64_t(1), int64_t(7), int64_t(75), std::numeric_limits<int64_t>::max()}) {
                 SCOPED_TRACE(base::format("%@+%@", offset, count));
                 std::vector<KRRecordID> expected;
-                for (int64_t i = offset; i < offset + std::min<int64_t>(count, 400 - offset); ++i) expected.push_back(all[size_t(i)]);
-                EXPECT_EQ(ids(KRCopyArrayOfPreferredNamePeopleAtOffset(kinroll.ptr(), offset, count, ordering)), expected);
+                for (int64_t i = offset; i < offset + std::min<int64_t>(count, 400 - offset); ++i)
+                    expected.push_back(all[size_t(i)]);
+                EXPECT_EQ(ids(KRCopyArrayOfPreferredNamePeopleAtOffset(kinroll.ptr(), offset, count, ordering)),
+                          expected);
             }
         }
     }
@@ -165,7 +171,8 @@ TEST_F(KRPersonListTests, PeopleReadForPagesAndRowsAnswerTheirValues) {
         auto writer = open();
         for (const char* first : {"Ada", "Bea", "Cyd"}) {
             auto person = addPerson(writer.ptr(), Saving::Pending, first, "Lund");
-            ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, asValue(multiString({{first, "_$!<Home>!$_"}}))));
+            ASSERT_TRUE(
+                KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, asValue(multiString({{first, "_$!<Home>!$_"}}))));
         }
         ASSERT_TRUE(KRKinrollSave(writer.ptr()));
     }
@@ -240,11 +247,13 @@ TEST_F(KRPersonListTests, FilterRowsOfGroupsAndSourcesInListOrder) {
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
 
     EXPECT_FALSE(KRKinrollCopyArrayOfPreferredNamePeopleForGroupsAndSourcesWithSortOrdering(kinroll.ptr(), {}, {}, 0));
-    auto rows = KRKinrollCopyArrayOfPreferredNamePeopleForGroupsAndSourcesWithSortOrdering(kinroll.ptr(), {group.ptr()}, {}, 0);
+    auto rows =
+        KRKinrollCopyArrayOfPreferredNamePeopleForGroupsAndSourcesWithSortOrdering(kinroll.ptr(), {group.ptr()}, {}, 0);
     ASSERT_TRUE(rows);
     EXPECT_EQ(ids(*rows), (std::vector<KRRecordID>{KRRecordGetRecordID(amy.ptr()), KRRecordGetRecordID(zed.ptr())}));
     base::Ref<KRRecord> local = KRKinrollCopyLocalSource(kinroll.ptr()).releaseNonNull();
-    rows = KRKinrollCopyArrayOfPreferredNamePeopleForGroupsAndSourcesWithSortOrdering(kinroll.ptr(), {group.ptr()}, {local.ptr()}, 0);
+    rows = KRKinrollCopyArrayOfPreferredNamePeopleForGroupsAndSourcesWithSortOrdering(kinroll.ptr(), {group.ptr()},
+                                                                                      {local.ptr()}, 0);
     EXPECT_EQ(rows->size(), 3u);
 }
 

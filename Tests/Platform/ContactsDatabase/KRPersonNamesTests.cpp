@@ -25,30 +25,52 @@ TEST_F(KRPersonNamesTest, CompositeNames) {
         std::optional<std::string> withoutOrganizationAndNickname;
     };
     const Case cases[] = {
-        {"first name first", {{kKRPersonFirstNameProperty, Value("Ada")}, {kKRPersonLastNameProperty, Value("Lovelace")}},
-         kKRPersonCompositeNameFormatFirstNameFirst, "Ada Lovelace", "Ada Lovelace"},
+        {"first name first",
+         {{kKRPersonFirstNameProperty, Value("Ada")}, {kKRPersonLastNameProperty, Value("Lovelace")}},
+         kKRPersonCompositeNameFormatFirstNameFirst,
+         "Ada Lovelace",
+         "Ada Lovelace"},
         {"last name first with prefix and suffix",
-         {{kKRPersonPrefixProperty, Value("Dr.")}, {kKRPersonFirstNameProperty, Value("Ada")},
-          {kKRPersonMiddleNameProperty, Value("K.")}, {kKRPersonLastNameProperty, Value("King")},
+         {{kKRPersonPrefixProperty, Value("Dr.")},
+          {kKRPersonFirstNameProperty, Value("Ada")},
+          {kKRPersonMiddleNameProperty, Value("K.")},
+          {kKRPersonLastNameProperty, Value("King")},
           {kKRPersonSuffixProperty, Value("Jr.")}},
-         kKRPersonCompositeNameFormatLastNameFirst, "Dr. King Ada K. Jr.", "Dr. King Ada K. Jr."},
+         kKRPersonCompositeNameFormatLastNameFirst,
+         "Dr. King Ada K. Jr.",
+         "Dr. King Ada K. Jr."},
         {"CJK is family name first without a space",
          {{kKRPersonFirstNameProperty, Value("小明")}, {kKRPersonLastNameProperty, Value("王")}},
-         kKRPersonCompositeNameFormatFirstNameFirst, "王小明", "王小明"},
-        {"Korean likewise", {{kKRPersonFirstNameProperty, Value("민수")}, {kKRPersonLastNameProperty, Value("김")}},
-         kKRPersonCompositeNameFormatFirstNameFirst, "김민수", "김민수"},
+         kKRPersonCompositeNameFormatFirstNameFirst,
+         "王小明",
+         "王小明"},
+        {"Korean likewise",
+         {{kKRPersonFirstNameProperty, Value("민수")}, {kKRPersonLastNameProperty, Value("김")}},
+         kKRPersonCompositeNameFormatFirstNameFirst,
+         "김민수",
+         "김민수"},
         {"mixed scripts keep the user order and a space",
          {{kKRPersonFirstNameProperty, Value("Ming")}, {kKRPersonLastNameProperty, Value("王")}},
-         kKRPersonCompositeNameFormatFirstNameFirst, "Ming 王", "Ming 王"},
+         kKRPersonCompositeNameFormatFirstNameFirst,
+         "Ming 王",
+         "Ming 王"},
         {"organisation kind shows the organisation",
-         {{kKRPersonFirstNameProperty, Value("Ada")}, {kKRPersonOrganizationProperty, Value("Analytical Ltd")},
+         {{kKRPersonFirstNameProperty, Value("Ada")},
+          {kKRPersonOrganizationProperty, Value("Analytical Ltd")},
           {kKRPersonKindProperty, Value(kKRPersonKindOrganization)}},
-         kKRPersonCompositeNameFormatFirstNameFirst, "Analytical Ltd", "Ada"},
+         kKRPersonCompositeNameFormatFirstNameFirst,
+         "Analytical Ltd",
+         "Ada"},
         {"no name falls back to nickname, then organisation",
          {{kKRPersonNicknameProperty, Value("Addy")}, {kKRPersonOrganizationProperty, Value("Analytical Ltd")}},
-         kKRPersonCompositeNameFormatFirstNameFirst, "Addy", std::nullopt},
-        {"nothing at all", {{kKRPersonNoteProperty, Value("note only")}}, kKRPersonCompositeNameFormatFirstNameFirst,
-         std::nullopt, std::nullopt},
+         kKRPersonCompositeNameFormatFirstNameFirst,
+         "Addy",
+         std::nullopt},
+        {"nothing at all",
+         {{kKRPersonNoteProperty, Value("note only")}},
+         kKRPersonCompositeNameFormatFirstNameFirst,
+         std::nullopt,
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,7 +85,8 @@ TEST_F(KRPersonNamesTest, CompositeNames) {
 }
 
 TEST_F(KRPersonNamesTest, FormatDelimiterPiecesAndSortPiece) {
-    Ref<KRRecord> latin = person({{kKRPersonFirstNameProperty, Value("Ada")}, {kKRPersonLastNameProperty, Value("Lovelace")}});
+    Ref<KRRecord> latin =
+        person({{kKRPersonFirstNameProperty, Value("Ada")}, {kKRPersonLastNameProperty, Value("Lovelace")}});
     Ref<KRRecord> cjk = person({{kKRPersonFirstNameProperty, Value("太郎")}, {kKRPersonLastNameProperty, Value("山田")}});
     Ref<KRRecord> onlyFirst = person({{kKRPersonFirstNameProperty, Value("Cher")}});
     Ref<KRRecord> company = person({{kKRPersonOrganizationProperty, Value("Acme")}});
@@ -97,8 +120,8 @@ TEST_F(KRPersonNamesTest, FormatDelimiterPiecesAndSortPiece) {
         EXPECT_EQ(sortPiece, c.sortPiece);
     }
 
-    Ref<KRRecord> phonetic = person({{kKRPersonFirstNamePhoneticProperty, Value("タロウ")},
-                                     {kKRPersonLastNamePhoneticProperty, Value("ヤマダ")}});
+    Ref<KRRecord> phonetic = person(
+        {{kKRPersonFirstNamePhoneticProperty, Value("タロウ")}, {kKRPersonLastNamePhoneticProperty, Value("ヤマダ")}});
     EXPECT_EQ(KRPersonCopyCompositePhoneticName(phonetic.ptr()), "ヤマダタロウ");
     EXPECT_EQ(KRPersonCopyCompositePhoneticName(latin.ptr()), std::nullopt);
 }

@@ -18,7 +18,8 @@ TEST_F(KRPhoneFormattingTests, SameNumberNormalisesAlikeHoweverWritten) {
     const std::optional<std::string> reference = KRPhoneFormatting::krNormalizedPhoneNumberFromString("+1 415 555 2671");
     ASSERT_TRUE(reference);
     EXPECT_FALSE(reference->empty());
-    for (const char* written : {"(415) 555-2671", "415.555.2671", "1-415-555-2671", "+14155552671", "（４１５） ５５５-２６７１"}) {
+    for (const char* written :
+         {"(415) 555-2671", "415.555.2671", "1-415-555-2671", "+14155552671", "（４１５） ５５５-２６７１"}) {
         EXPECT_EQ(KRPhoneFormatting::krNormalizedPhoneNumberFromString(written), reference) << written;
     }
     EXPECT_NE(KRPhoneFormatting::krNormalizedPhoneNumberFromString("(415) 555-2672"), reference);
@@ -58,11 +59,13 @@ TEST_F(KRPhoneFormattingTests, DialableCharactersOnly) {
         const char* dialable;
     } cases[] = {
         {"+1 (415) 555-2671", "+14155552671"},
-        {"٠١٢٣", "0123"},            // Arabic-Indic digits
-        {"＋４９ ３０", "+4930"},     // full-width
+        {"٠١٢٣", "0123"},          // Arabic-Indic digits
+        {"＋４９ ３０", "+4930"},  // full-width
         {"*21#, ext; 5", "*21#,;5"},
         {"no digits", ""},
-        {"\xFF\xFE" "12", "12"},    // invalid UTF-8 is skipped
+        {"\xFF\xFE"
+         "12",
+         "12"},  // invalid UTF-8 is skipped
     };
     for (const Case& c : cases) EXPECT_EQ(KRCreateASCIINumericStringFromString(c.text), c.dialable) << c.text;
 }
@@ -70,7 +73,8 @@ TEST_F(KRPhoneFormattingTests, DialableCharactersOnly) {
 TEST_F(KRPhoneFormattingTests, SocialProfileAddresses) {
     EXPECT_EQ(socialProfileURLForServiceAndUsername("Twitter", "kr_test"), "https://twitter.com/kr_test");
     EXPECT_EQ(socialProfileURLForServiceAndUsername("twitter", "kr_test"), "https://twitter.com/kr_test");
-    EXPECT_EQ(socialProfileURLForServiceAndUsername("linkedin", "a b/../c?d"), "https://www.linkedin.com/in/a%20b%2F..%2Fc%3Fd");
+    EXPECT_EQ(socialProfileURLForServiceAndUsername("linkedin", "a b/../c?d"),
+              "https://www.linkedin.com/in/a%20b%2F..%2Fc%3Fd");
     std::optional<std::string> other = socialProfileURLForServiceAndUsername("Gadget", "me");
     ASSERT_TRUE(other);
     EXPECT_NE(other->find("x-orvane:"), std::string::npos);

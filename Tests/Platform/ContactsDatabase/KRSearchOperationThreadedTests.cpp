@@ -18,8 +18,8 @@ public:
         int64_t context;
     };
     void searchOperation_didFindMatches_moreComing(KRSearchOperation* operation,
-                                                  const std::vector<base::Ref<KRRecord>>& matches,
-                                                  bool moreComing) override {
+                                                   const std::vector<base::Ref<KRRecord>>& matches,
+                                                   bool moreComing) override {
         EXPECT_EQ(std::this_thread::get_id(), mainThread);
         Batch batch{{}, moreComing, operation->context().intOr(0)};
         for (auto& m : matches) batch.names.push_back(KRRecordCopyCompositeName(m.ptr()).value_or(""));
@@ -42,7 +42,8 @@ protected:
     }
 
     // Runs a search to its end and delivers its batches.
-    base::Ref<Recorder> search(KRKinrollRef kinroll, const std::string& text, const std::vector<KRRecordRef>& sources = {},
+    base::Ref<Recorder> search(KRKinrollRef kinroll, const std::string& text,
+                               const std::vector<KRRecordRef>& sources = {},
                                base::RefPtr<KRSearchPredicate>* predicateOut = nullptr) {
         auto recorder = base::adoptRef(new Recorder);
         auto operation = start(kinroll, text, recorder.ptr(), sources, predicateOut);
@@ -63,7 +64,8 @@ protected:
         operation->setKinroll(kinroll);
         operation->setSortOrdering(1);
         operation->setDelegate(recorder);
-        auto predicate = KRSearchOperation::personPredicateWithNameLike_inGroups_sources_kinroll(text, {}, sources, kinroll);
+        auto predicate =
+            KRSearchOperation::personPredicateWithNameLike_inGroups_sources_kinroll(text, {}, sources, kinroll);
         if (predicateOut) *predicateOut = predicate.ptr();
         operation->setPredicate(predicate.ptr());
         queue->addOperation(operation);
@@ -106,9 +108,9 @@ TEST_F(KRSearchOperationThreadedTests, EveryWordMatchesANamePrefixInListOrder) {
         {"EMI", {"Émile Anders"}},
         {"ann b", {"Ann Berg"}},
         {"b ann", {"Ann Berg"}},
-        {"nett", {"Annette Young"}},                             // a linked member's name finds its set
-        {"%", {}},                                               // wildcards are text
-        {"_nn", {}},                                             // not "any letter, then nn"
+        {"nett", {"Annette Young"}},  // a linked member's name finds its set
+        {"%", {}},                    // wildcards are text
+        {"_nn", {}},                  // not "any letter, then nn"
         {"zzz", {}},
     };
     for (const Case& c : cases) {

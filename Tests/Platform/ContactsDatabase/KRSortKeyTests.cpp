@@ -28,9 +28,9 @@ TEST_F(KRSortKeyTests, SectionKeyIsTheHeadersSortKey) {
         int ordering;
         const char* header;
     } cases[] = {
-        {person("Anna", "Berg"), 0, "A"}, {person("Anna", "Berg"), 1, "B"}, {person("émile", ""), 0, "E"},
-        {person("", "Østergaard"), 1, "O"}, {person("123", ""), 0, "#"}, {person("Иван", ""), 0, "#"},
-        {person("", ""), 0, "#"}, {organisation, 1, "A"},
+        {person("Anna", "Berg"), 0, "A"},   {person("Anna", "Berg"), 1, "B"}, {person("émile", ""), 0, "E"},
+        {person("", "Østergaard"), 1, "O"}, {person("123", ""), 0, "#"},      {person("Иван", ""), 0, "#"},
+        {person("", ""), 0, "#"},           {organisation, 1, "A"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.firstName + "|" + c.name.lastName);

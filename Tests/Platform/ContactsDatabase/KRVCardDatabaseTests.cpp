@@ -29,7 +29,8 @@ protected:
         for (const auto& person : people) EXPECT_TRUE(KRKinrollAddRecord(kinroll, person.ptr()));
         EXPECT_TRUE(KRKinrollSave(kinroll));
         std::vector<KRRecordRef> reread;
-        for (const auto& person : people) reread.push_back(KRKinrollGetPersonWithRecordID(reader, KRRecordGetRecordID(person.ptr())));
+        for (const auto& person : people)
+            reread.push_back(KRKinrollGetPersonWithRecordID(reader, KRRecordGetRecordID(person.ptr())));
         return reread;
     }
 
@@ -42,25 +43,36 @@ protected:
     // A person with a value in every field a card carries.
     base::Ref<KRRecord> fullPerson(KRKinrollRef kinroll) {
         base::Ref<KRRecord> p = addPerson(kinroll, Saving::Pending, "Zoë", "Ōtsuka-李");
-        for (auto [property, value] : {std::pair{kKRPersonPrefixProperty, "Dr."}, {kKRPersonMiddleNameProperty, "Renée"},
-                                       {kKRPersonSuffixProperty, "Jr."}, {kKRPersonNicknameProperty, "Zo"},
-                                       {kKRPersonLastNamePhoneticProperty, "おおつか"}, {kKRPersonOrganizationProperty, "Café Ünited"},
-                                       {kKRPersonDepartmentProperty, "R&D; Labs"}, {kKRPersonJobTitleProperty, "Chef, head"},
+        for (auto [property, value] : {std::pair{kKRPersonPrefixProperty, "Dr."},
+                                       {kKRPersonMiddleNameProperty, "Renée"},
+                                       {kKRPersonSuffixProperty, "Jr."},
+                                       {kKRPersonNicknameProperty, "Zo"},
+                                       {kKRPersonLastNamePhoneticProperty, "おおつか"},
+                                       {kKRPersonOrganizationProperty, "Café Ünited"},
+                                       {kKRPersonDepartmentProperty, "R&D; Labs"},
+                                       {kKRPersonJobTitleProperty, "Chef, head"},
                                        {kKRPersonNoteProperty, "Line one\nline two: ünïcode"}})
             EXPECT_TRUE(KRRecordSetValue(p.ptr(), property, base::Value(value)));
         EXPECT_TRUE(KRRecordSetValue(p.ptr(), kKRPersonBirthdayProperty, base::Value(KRVCardDateFromDay(1604, 2, 29))));
-        EXPECT_TRUE(KRRecordSetValue(p.ptr(), kKRPersonPhoneProperty,
-                                     asValue(multiString({{"+33 1 23 45 67 89", "_$!<Mobile>!$_"}, {"555-0100", "Boat"}, {"112", nullptr}}))));
-        EXPECT_TRUE(KRRecordSetValue(p.ptr(), kKRPersonEmailProperty, asValue(multiString({{"zoe@example.org", "_$!<Work>!$_"}}))));
-        EXPECT_TRUE(KRRecordSetValue(p.ptr(), kKRPersonURLProperty, asValue(multiString({{"https://example.org/z", "blog"}}))));
+        EXPECT_TRUE(KRRecordSetValue(
+            p.ptr(), kKRPersonPhoneProperty,
+            asValue(multiString({{"+33 1 23 45 67 89", "_$!<Mobile>!$_"}, {"555-0100", "Boat"}, {"112", nullptr}}))));
+        EXPECT_TRUE(KRRecordSetValue(p.ptr(), kKRPersonEmailProperty,
+                                     asValue(multiString({{"zoe@example.org", "_$!<Work>!$_"}}))));
+        EXPECT_TRUE(
+            KRRecordSetValue(p.ptr(), kKRPersonURLProperty, asValue(multiString({{"https://example.org/z", "blog"}}))));
         auto addresses = KRMultiValueCreateMutable(kKRMultiDictionaryPropertyType);
         KRMultiValueAddValueAndLabel(addresses.ptr(),
-                                     dictionary({{"Street", "1 Rue de l'Église\nBât. B"}, {"City", "Paris"}, {"ZIP", "75001"},
-                                                 {"Country", "France"}, {"CountryCode", "fr"}}),
+                                     dictionary({{"Street", "1 Rue de l'Église\nBât. B"},
+                                                 {"City", "Paris"},
+                                                 {"ZIP", "75001"},
+                                                 {"Country", "France"},
+                                                 {"CountryCode", "fr"}}),
                                      std::string_view("_$!<Home>!$_"), nullptr);
         EXPECT_TRUE(KRRecordSetValue(p.ptr(), kKRPersonAddressProperty, asValue(addresses)));
         auto dates = KRMultiValueCreateMutable(kKRMultiDateTimePropertyType);
-        KRMultiValueAddValueAndLabel(dates.ptr(), base::Value(KRVCardDateFromDay(2001, 6, 9)), std::string_view("_$!<Anniversary>!$_"), nullptr);
+        KRMultiValueAddValueAndLabel(dates.ptr(), base::Value(KRVCardDateFromDay(2001, 6, 9)),
+                                     std::string_view("_$!<Anniversary>!$_"), nullptr);
         EXPECT_TRUE(KRRecordSetValue(p.ptr(), kKRPersonDateProperty, asValue(dates)));
         base::RGBAImage image{4, 3, std::vector<uint8_t>(4 * 3 * 4, 180)};
         EXPECT_TRUE(KRPersonSetImageData(p.ptr(), base::ImageCodec::encodePNG(image)));
@@ -73,7 +85,8 @@ TEST_F(VCardDatabaseTest, APersonSurvivesExportAndImportInBothModes) {
     auto person = fullPerson(kinroll.ptr());
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
     auto reader = open();
-    KRVCardFields expected = KRVCardFieldsFromPerson(KRKinrollGetPersonWithRecordID(reader.ptr(), KRRecordGetRecordID(person.ptr())));
+    KRVCardFields expected =
+        KRVCardFieldsFromPerson(KRKinrollGetPersonWithRecordID(reader.ptr(), KRRecordGetRecordID(person.ptr())));
     ASSERT_EQ(expected.phones.size(), 3u);
     ASSERT_FALSE(expected.photo.empty());
 
@@ -95,7 +108,8 @@ TEST_F(VCardDatabaseTest, UnknownPropertiesAndGroupedLabelsAreKeptWithTheRecordA
         "item1.TEL:+1 555 0101\r\nitem1.X-ABLabel:Night line\r\n"
         "X-PRONOUNS;TYPE=pref:she/her\r\n"
         "item2.X-CUSTOM-THING:kept\r\nitem2.X-ABLabel:custom group\r\n"
-        "X-LONG:" "0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789\r\n"
+        "X-LONG:"
+        "0123456789012345678901234567890123456789012345678901234567890123456789012345678901234567890123456789\r\n"
         "END:VCARD\r\n";
     std::vector<KRRecordRef> reread = importAndReread(kinroll.ptr(), reader.ptr(), bytes(card));
     ASSERT_EQ(reread.size(), 1u);
@@ -120,14 +134,15 @@ TEST_F(VCardDatabaseTest, ManyPeoplePerDataAndTheUnifiedPerson) {
     auto ada = addPerson(kinroll.ptr(), Saving::Pending, "Ada", "Ünal");
     auto adaAtWork = addPerson(kinroll.ptr(), Saving::Pending, "Ada", "Ünal");
     ASSERT_TRUE(KRRecordSetValue(ada.ptr(), kKRPersonPhoneProperty, asValue(multiString({{"111", "_$!<Home>!$_"}}))));
-    ASSERT_TRUE(KRRecordSetValue(adaAtWork.ptr(), kKRPersonPhoneProperty, asValue(multiString({{"222", "_$!<Work>!$_"}}))));
+    ASSERT_TRUE(
+        KRRecordSetValue(adaAtWork.ptr(), kKRPersonPhoneProperty, asValue(multiString({{"222", "_$!<Work>!$_"}}))));
     ASSERT_TRUE(KRPersonLinkPerson(ada.ptr(), adaAtWork.ptr()));
     auto bob = addPerson(kinroll.ptr(), Saving::Pending, "Bob");
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
 
     auto unified = KRPersonCreateUnifiedPerson(ada.ptr());
-    std::vector<base::Ref<KRRecord>> people = KRPersonCreatePeopleFromVCardRepresentation(
-        KRVCardExporter::vCardRepresentationOfRecord(unified.ptr(), 1));
+    std::vector<base::Ref<KRRecord>> people =
+        KRPersonCreatePeopleFromVCardRepresentation(KRVCardExporter::vCardRepresentationOfRecord(unified.ptr(), 1));
     ASSERT_EQ(people.size(), 1u);
     EXPECT_EQ(KRVCardFieldsFromPerson(people[0].ptr()).phones.size(), 2u) << "values of every linked person";
 
@@ -135,10 +150,12 @@ TEST_F(VCardDatabaseTest, ManyPeoplePerDataAndTheUnifiedPerson) {
         base::Data data = KRVCardExporter::vCardRepresentationOfRecords({ada, bob}, mode);
         std::vector<base::Ref<KRRecord>> parsed = KRPersonCreatePeopleFromVCardRepresentation(data);
         ASSERT_EQ(parsed.size(), 2u) << mode;
-        EXPECT_EQ(KRRecordCopyValueUnfiltered(parsed[0].ptr(), kKRPersonLastNameProperty).stringOr(), "Ünal") << text(data);
+        EXPECT_EQ(KRRecordCopyValueUnfiltered(parsed[0].ptr(), kKRPersonLastNameProperty).stringOr(), "Ünal")
+            << text(data);
         EXPECT_EQ(firstName(parsed[1].ptr()), "Bob");
     }
-    EXPECT_EQ(KRPersonCreateVCardRepresentationWithPeople({bob}), KRVCardExporter::vCardRepresentationOfRecord(bob.ptr(), 1));
+    EXPECT_EQ(KRPersonCreateVCardRepresentationWithPeople({bob}),
+              KRVCardExporter::vCardRepresentationOfRecord(bob.ptr(), 1));
 
     // The card object itself: a record in no database with the card's values.
     auto card = KRVCardRecord::initWithRecord(ada.ptr());
@@ -147,11 +164,13 @@ TEST_F(VCardDatabaseTest, ManyPeoplePerDataAndTheUnifiedPerson) {
     EXPECT_EQ(KRVCardFieldsFromPerson(record.ptr()), card->fields());
     EXPECT_TRUE(KRPersonCreatePeopleFromVCardRepresentation(bytes("not a card")).empty());
 
-    base::RefPtr<KRVCardParser> parser = KRVCardParser::initWithData(KRVCardExporter::vCardRepresentationOfRecords({ada, bob}, 1));
+    base::RefPtr<KRVCardParser> parser =
+        KRVCardParser::initWithData(KRVCardExporter::vCardRepresentationOfRecords({ada, bob}, 1));
     ASSERT_TRUE(parser);
     auto sorted = parser->sortedPeopleAndProperties();
     ASSERT_EQ(sorted.size(), 2u);
-    EXPECT_EQ(sorted[0].properties, (std::vector<int32_t>{kKRPersonFirstNameProperty, kKRPersonLastNameProperty, kKRPersonPhoneProperty}));
+    EXPECT_EQ(sorted[0].properties,
+              (std::vector<int32_t>{kKRPersonFirstNameProperty, kKRPersonLastNameProperty, kKRPersonPhoneProperty}));
     EXPECT_EQ(sorted[1].properties, (std::vector<int32_t>{kKRPersonFirstNameProperty}));
     EXPECT_EQ(firstName(sorted[1].person.ptr()), "Bob");
 }

@@ -42,23 +42,32 @@ KRVCardFields fullPerson() {
     f.jobTitle = "Engineer";
     f.note = "Line one,\nline two; with \\ backslash";
     f.birthday = KRVCardDateFromDay(1980, 2, 29);
-    f.phones = {{"_$!<Mobile>!$_", "+49 170 1234567"}, {"_$!<WorkFAX>!$_", "030 1234"}, {"_$!<Main>!$_", "112"},
-                {std::nullopt, "555-0100"}, {"Ferienhaus", "0049 40 123"}, {"_$!<Other>!$_", "1"}};
+    f.phones = {{"_$!<Mobile>!$_", "+49 170 1234567"},
+                {"_$!<WorkFAX>!$_", "030 1234"},
+                {"_$!<Main>!$_", "112"},
+                {std::nullopt, "555-0100"},
+                {"Ferienhaus", "0049 40 123"},
+                {"_$!<Other>!$_", "1"}};
     f.emails = {{"_$!<Home>!$_", "zoe@example.com"}, {"Nubilo", "z@example.org"}};
     f.urls = {{"_$!<HomePage>!$_", "https://example.com/a,b"}};
-    base::Dictionary address{{"Street", "Hauptstraße 1\nHinterhaus"}, {"City", "Köln"}, {"ZIP", "50667"},
-                             {"Country", "Deutschland"}, {"CountryCode", "de"}};
+    base::Dictionary address{{"Street", "Hauptstraße 1\nHinterhaus"},
+                             {"City", "Köln"},
+                             {"ZIP", "50667"},
+                             {"Country", "Deutschland"},
+                             {"CountryCode", "de"}};
     f.addresses = {{"_$!<Work>!$_", address}, {"Lake house", base::Dictionary{{"City", "Båstad"}}}};
     f.dates = {{"_$!<Anniversary>!$_", KRVCardDateFromDay(1604, 6, 1)}, {"Graduation", KRVCardDateFromDay(2001, 7, 15)}};
     f.relatedNames = {{"_$!<Spouse>!$_", "Émile"}};
     f.instantMessages = {{"_$!<Home>!$_", base::Dictionary{{"username", "zoe.s"}, {"service", "Skype"}}},
                          {std::nullopt, base::Dictionary{{"username", "zoe@jabber.example"}, {"service", "Jabber"}}}};
-    f.socialProfiles = {{std::nullopt, base::Dictionary{{"url", "https://twitter.example/zoe"}, {"username", "zoe"},
-                                                        {"service", "twitter"}}}};
+    f.socialProfiles = {
+        {std::nullopt,
+         base::Dictionary{{"url", "https://twitter.example/zoe"}, {"username", "zoe"}, {"service", "twitter"}}}};
     for (int i = 0; i < 300; ++i) f.photo.push_back(uint8_t(i * 7));
     f.photo[0] = 0xFF;
     f.photo[1] = 0xD8;
-    f.unknownProperties = {{"", "X-CUSTOM", "", "kept value"}, {"g7", "X-FOO", "TYPE=bar", "one"}, {"g7", "X-FOO-LABEL", "", "two"}};
+    f.unknownProperties = {
+        {"", "X-CUSTOM", "", "kept value"}, {"g7", "X-FOO", "TYPE=bar", "one"}, {"g7", "X-FOO-LABEL", "", "two"}};
     return f;
 }
 
@@ -131,7 +140,8 @@ std::vector<std::pair<const char*, KRVCardFields>> trickyPeople() {
     profile.lastName = "Profile";
     // In vCard 2.1 the address is quoted-printable and its soft break falls
     // just before "EMAIL:"; the service's colon is quoted in the head.
-    profile.socialProfiles = {{std::nullopt, base::Dictionary{{"url", "éxxEMAIL:someone@example.com"}, {"service", "a:b"}}}};
+    profile.socialProfiles = {
+        {std::nullopt, base::Dictionary{{"url", "éxxEMAIL:someone@example.com"}, {"service", "a:b"}}}};
     people.emplace_back("a colon in a social profile's service", profile);
     // The writer shows the organisation as the formatted name of both.
     KRVCardFields employee;
@@ -144,13 +154,15 @@ std::vector<std::pair<const char*, KRVCardFields>> trickyPeople() {
     people.emplace_back("an organisation", company);
     people.emplace_back("a second of each single value", parseOne(kSecondsCard));
     people.emplace_back("kept properties of a phone", parseOne(kPhoneCard));
-    people.emplace_back("quoted colons in heads",
-                        parseOne("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Colon;;;;\r\nNOTE;TYPE=\"a:b\";ENCODING=QUOTED-PRINTABLE:x=\r\n"
-                                 "BEGIN:VCARD\r\nX-KEPT;TYPE=\"c:d\";ENCODING=QUOTED-PRINTABLE:caf=C3=A9=\r\nEMAIL:a@example.com\r\n"
-                                 "END:VCARD\r\n"));
-    people.emplace_back("instant-message schemes of their own",
-                        parseOne("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Chat;;;;\r\nIMPP;X-SERVICE-TYPE=Prosody:xmpp:a@example.org\r\n"
-                                 "IMPP:sip:b@example.org\r\nIMPP;X-SERVICE-TYPE=Matrix:@c:example.org\r\nEND:VCARD\r\n"));
+    people.emplace_back(
+        "quoted colons in heads",
+        parseOne("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Colon;;;;\r\nNOTE;TYPE=\"a:b\";ENCODING=QUOTED-PRINTABLE:x=\r\n"
+                 "BEGIN:VCARD\r\nX-KEPT;TYPE=\"c:d\";ENCODING=QUOTED-PRINTABLE:caf=C3=A9=\r\nEMAIL:a@example.com\r\n"
+                 "END:VCARD\r\n"));
+    people.emplace_back(
+        "instant-message schemes of their own",
+        parseOne("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Chat;;;;\r\nIMPP;X-SERVICE-TYPE=Prosody:xmpp:a@example.org\r\n"
+                 "IMPP:sip:b@example.org\r\nIMPP;X-SERVICE-TYPE=Matrix:@c:example.org\r\nEND:VCARD\r\n"));
     people.emplace_back("a stray byte in UTF-8 and folding across CR CR LF",
                         parseOne("BEGIN:VCARD\r\r\nVERSION:2.1\r\r\nN;CHARSET=UTF-8:Zo\xC3\xAB\xFF;;;;\r\r\n"
                                  "PHOTO;ENCODING=BASE64;TYPE=JPEG:\r\r\n  /9j/\r\r\n  4AAQ\r\r\n\r\r\nEND:VCARD\r\r\n"));
@@ -163,7 +175,8 @@ TEST_F(KRVCardTests, TrickyPeopleComeBackAsTheyWereInBothModes) {
     for (const auto& [name, person] : trickyPeople()) {
         for (int mode : {1, 0}) {
             SCOPED_TRACE(std::string(name) + (mode ? " 3.0" : " 2.1"));
-            base::Data data = KRVCardRecord::vCardRepresentationOfRecords({KRVCardRecord::create(person), KRVCardRecord::create(next)}, mode);
+            base::Data data = KRVCardRecord::vCardRepresentationOfRecords(
+                {KRVCardRecord::create(person), KRVCardRecord::create(next)}, mode);
             EXPECT_TRUE(base::isValidUTF8(text(data)));
             base::RefPtr<KRVCardParser> parser = KRVCardParser::initWithData(data);
             ASSERT_TRUE(parser);
@@ -211,17 +224,36 @@ TEST_F(KRVCardTests, KeptPropertiesAreWrittenInTheEncodingOfEachVersion) {
         const char* line21;
     };
     const Case cases[] = {
-        {"CHARSET=SHIFT_JIS;ENCODING=QUOTED-PRINTABLE", "=93=FA=96=7B", {"", "X-A", "", "日本"}, "X-A:日本",
+        {"CHARSET=SHIFT_JIS;ENCODING=QUOTED-PRINTABLE",
+         "=93=FA=96=7B",
+         {"", "X-A", "", "日本"},
+         "X-A:日本",
          "X-A;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E6=97=A5=E6=9C=AC"},
-        {"HOME;CHARSET=SHIFT_JIS", "\x93\xFA\x96\x7B", {"", "X-A", "TYPE=HOME", "日本"}, "X-A;TYPE=HOME:日本",
+        {"HOME;CHARSET=SHIFT_JIS",
+         "\x93\xFA\x96\x7B",
+         {"", "X-A", "TYPE=HOME", "日本"},
+         "X-A;TYPE=HOME:日本",
          "X-A;HOME;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E6=97=A5=E6=9C=AC"},
-        {"QUOTED-PRINTABLE;CHARSET=UTF-8", "one=0D=0Atw=\no", {"", "X-A", "", "one\\ntwo"}, "X-A:one\\ntwo", "X-A:one\\ntwo"},
+        {"QUOTED-PRINTABLE;CHARSET=UTF-8",
+         "one=0D=0Atw=\no",
+         {"", "X-A", "", "one\\ntwo"},
+         "X-A:one\\ntwo",
+         "X-A:one\\ntwo"},
         {"ENCODING=QUOTED-PRINTABLE", "x=", {"", "X-A", "", "x"}, "X-A:x", "X-A:x"},
-        {"ENCODING=QUOTED-PRINTABLE", "caf=C3=A9=", {"", "X-A", "", "café"}, "X-A:café",
+        {"ENCODING=QUOTED-PRINTABLE",
+         "caf=C3=A9=",
+         {"", "X-A", "", "café"},
+         "X-A:café",
          "X-A;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:caf=C3=A9"},
-        {"TYPE=WORK,PREF;X-SERVICE=\"a:b\"", "v", {"", "X-A", "TYPE=WORK,PREF;X-SERVICE=\"a:b\"", "v"},
-         "X-A;TYPE=WORK,PREF;X-SERVICE=\"a:b\":v", "X-A;WORK;PREF;X-SERVICE=\"a:b\":v"},
-        {"ENCODING=BASE64;GIF", "R0lG\n  ODlh", {"", "X-A", "ENCODING=b;TYPE=GIF", "R0lGODlh"}, "X-A;ENCODING=b;TYPE=GIF:R0lGODlh",
+        {"TYPE=WORK,PREF;X-SERVICE=\"a:b\"",
+         "v",
+         {"", "X-A", "TYPE=WORK,PREF;X-SERVICE=\"a:b\"", "v"},
+         "X-A;TYPE=WORK,PREF;X-SERVICE=\"a:b\":v",
+         "X-A;WORK;PREF;X-SERVICE=\"a:b\":v"},
+        {"ENCODING=BASE64;GIF",
+         "R0lG\n  ODlh",
+         {"", "X-A", "ENCODING=b;TYPE=GIF", "R0lGODlh"},
+         "X-A;ENCODING=b;TYPE=GIF:R0lGODlh",
          "X-A;ENCODING=BASE64;GIF:R0lGODlh"},
     };
     for (const Case& c : cases) {
@@ -319,11 +351,11 @@ TEST_F(KRVCardTests, LeavesOutDatesTheCardCannotHold) {
 TEST_F(KRVCardTests, ReadsCardsAsOtherProgramsWriteThem) {
     // vCard 2.1: bare types, quoted-printable with a soft break, a Latin-1
     // charset and base64 lines without indentation ended by a blank line.
-    KRVCardFields v21 = parseOne(
-        "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:M=FCller;J=\r\n=FCrgen\r\n"
-        "TEL;HOME;VOICE:+49 1\r\nTEL;CELL:+49 2\r\nTEL;WORK;FAX:+49 3\r\nEMAIL;INTERNET:j@example.com\r\n"
-        "NOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:one=0D=0Atwo\r\n"
-        "PHOTO;ENCODING=BASE64;TYPE=JPEG:\r\n/9j/\r\n4AAQ\r\n\r\nEND:VCARD\r\n");
+    KRVCardFields v21 =
+        parseOne("BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:M=FCller;J=\r\n=FCrgen\r\n"
+                 "TEL;HOME;VOICE:+49 1\r\nTEL;CELL:+49 2\r\nTEL;WORK;FAX:+49 3\r\nEMAIL;INTERNET:j@example.com\r\n"
+                 "NOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:one=0D=0Atwo\r\n"
+                 "PHOTO;ENCODING=BASE64;TYPE=JPEG:\r\n/9j/\r\n4AAQ\r\n\r\nEND:VCARD\r\n");
     EXPECT_EQ(v21.lastName, "Müller");
     EXPECT_EQ(v21.firstName, "Jürgen");
     EXPECT_EQ(v21.phones, (std::vector<KRVCardLabeledValue>{
@@ -334,7 +366,8 @@ TEST_F(KRVCardTests, ReadsCardsAsOtherProgramsWriteThem) {
 
     // vCard 3.0 in lower case, folded, grouped labels, a byte-order mark.
     KRVCardFields v30 = parseOne(
-        "\xEF\xBB\xBF" "begin:vcard\nversion:3.0\nn:Doe;Jane;;;\nfn:Jane Doe\nitem1.email;type=INTERNET:jane@exa\n mple.com\n"
+        "\xEF\xBB\xBF"
+        "begin:vcard\nversion:3.0\nn:Doe;Jane;;;\nfn:Jane Doe\nitem1.email;type=INTERNET:jane@exa\n mple.com\n"
         "item1.x-ablabel:Book club\nitem2.adr;type=home:;;1 Main St;Springfield;IL;62701;USA\nitem2.X-ABADR:us\n"
         "tel;type=\"cell,voice\":555\nimpp;x-service-type=Skype:skype:jane.d\nX-AIM:janed\n"
         "x-socialprofile;type=twitter;x-user=jd:https://twitter.example/jd\nbday:1975-03-04T00:00:00Z\nend:vcard\n");
@@ -342,8 +375,12 @@ TEST_F(KRVCardTests, ReadsCardsAsOtherProgramsWriteThem) {
     EXPECT_EQ(v30.emails, (std::vector<KRVCardLabeledValue>{{"Book club", "jane@example.com"}}));
     ASSERT_EQ(v30.addresses.size(), 1u);
     EXPECT_EQ(v30.addresses[0].label, "_$!<Home>!$_");
-    EXPECT_EQ(v30.addresses[0].value, base::Value(base::Dictionary{{"Street", "1 Main St"}, {"City", "Springfield"}, {"State", "IL"},
-                                                                   {"ZIP", "62701"}, {"Country", "USA"}, {"CountryCode", "us"}}));
+    EXPECT_EQ(v30.addresses[0].value, base::Value(base::Dictionary{{"Street", "1 Main St"},
+                                                                   {"City", "Springfield"},
+                                                                   {"State", "IL"},
+                                                                   {"ZIP", "62701"},
+                                                                   {"Country", "USA"},
+                                                                   {"CountryCode", "us"}}));
     EXPECT_EQ(v30.phones, (std::vector<KRVCardLabeledValue>{{"_$!<Mobile>!$_", "555"}}));
     ASSERT_EQ(v30.instantMessages.size(), 2u);
     EXPECT_EQ(v30.instantMessages[0].value, base::Value(base::Dictionary{{"username", "jane.d"}, {"service", "Skype"}}));
@@ -354,9 +391,9 @@ TEST_F(KRVCardTests, ReadsCardsAsOtherProgramsWriteThem) {
     EXPECT_TRUE(v30.unknownProperties.empty());
 
     // vCard 4.0: kind, a data URI photo, a date without a year.
-    KRVCardFields v40 = parseOne(
-        "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:org\r\nFN:Acme\r\nORG:Acme;Sales;West\r\nBDAY:--0517\r\n"
-        "PHOTO:data:image/png;base64,iVBORw==\r\nANNIVERSARY:20100601\r\nUID:urn:uuid:1\r\nEND:VCARD\r\n");
+    KRVCardFields v40 =
+        parseOne("BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:org\r\nFN:Acme\r\nORG:Acme;Sales;West\r\nBDAY:--0517\r\n"
+                 "PHOTO:data:image/png;base64,iVBORw==\r\nANNIVERSARY:20100601\r\nUID:urn:uuid:1\r\nEND:VCARD\r\n");
     EXPECT_EQ(v40.kind, 1);
     EXPECT_EQ(v40.organization, "Acme");
     EXPECT_EQ(v40.department, "Sales, West");
@@ -387,7 +424,8 @@ TEST_F(KRVCardTests, DecodesValuesInTheirDeclaredCharset) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
-        EXPECT_EQ(parseOne(std::string("BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE") + c.note + "\r\nEND:VCARD\r\n").note, c.text);
+        EXPECT_EQ(parseOne(std::string("BEGIN:VCARD\r\nVERSION:2.1\r\nNOTE") + c.note + "\r\nEND:VCARD\r\n").note,
+                  c.text);
     }
 }
 
@@ -404,16 +442,19 @@ TEST_F(KRVCardTests, InstantMessageAddressesKeepTheirScheme) {
         {"IMPP;X-SERVICE-TYPE=Prosody:xmpp:someone@example.org", "xmpp:someone@example.org", "Prosody",
          "IMPP;X-SERVICE-TYPE=Prosody:xmpp:someone@example.org"},
         {"IMPP:sip:me@example.org", "sip:me@example.org", "", "IMPP:sip:me@example.org"},
-        {"IMPP;X-SERVICE-TYPE=Matrix:@u:example.org", "@u:example.org", "Matrix", "IMPP;X-SERVICE-TYPE=Matrix:x-im:@u:example.org"},
+        {"IMPP;X-SERVICE-TYPE=Matrix:@u:example.org", "@u:example.org", "Matrix",
+         "IMPP;X-SERVICE-TYPE=Matrix:x-im:@u:example.org"},
         // The schemes this system writes.
         {"IMPP:xmpp:a@example.org", "a@example.org", "Jabber", "IMPP;X-SERVICE-TYPE=Jabber:xmpp:a@example.org"},
-        {"IMPP;X-SERVICE-TYPE=Matrix:x-im:@u:example.org", "@u:example.org", "Matrix", "IMPP;X-SERVICE-TYPE=Matrix:x-im:@u:example.org"},
+        {"IMPP;X-SERVICE-TYPE=Matrix:x-im:@u:example.org", "@u:example.org", "Matrix",
+         "IMPP;X-SERVICE-TYPE=Matrix:x-im:@u:example.org"},
         {"IMPP;X-SERVICE-TYPE=Skype:skype:skype:odd", "skype:odd", "Skype", "IMPP;X-SERVICE-TYPE=Skype:skype:skype:odd"},
         {"X-AIM:janed", "janed", "AIM", "IMPP;X-SERVICE-TYPE=AIM:aim:janed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        KRVCardFields f = parseOne(std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;;;;\r\n") + c.line + "\r\nEND:VCARD\r\n");
+        KRVCardFields f =
+            parseOne(std::string("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;;;;\r\n") + c.line + "\r\nEND:VCARD\r\n");
         ASSERT_EQ(f.instantMessages.size(), 1u);
         const base::Dictionary* im = f.instantMessages[0].value.asDictionary();
         ASSERT_TRUE(im);
@@ -449,14 +490,18 @@ TEST_F(KRVCardTests, ReadsEveryKindOfLineEnd) {
     // lines in several properties of a card, and no end after the last line.
     const std::string card =
         "BEGIN:VCARD|VERSION:2.1|N;ENCODING=QUOTED-PRINTABLE:Doe;Jo=|hn;;;|NOTE:one|  two|item1.EMAIL:a@exa| mple.com|"
-        "item1.X-ABLABEL:Cl|\tub|TEL;CELL:1|PHOTO;ENCODING=b;TYPE=JPEG:/9j/| 4AAQ|END:VCARD|BEGIN:VCARD|N:Second;;;;|END:VCARD";
+        "item1.X-ABLABEL:Cl|\tub|TEL;CELL:1|PHOTO;ENCODING=b;TYPE=JPEG:/9j/| "
+        "4AAQ|END:VCARD|BEGIN:VCARD|N:Second;;;;|END:VCARD";
     struct Case {
         const char* name;
         std::vector<std::string> ends;  // used in turn
     };
-    const Case cases[] = {{"LF", {"\n"}}, {"CRLF", {"\r\n"}}, {"CR", {"\r"}},
+    const Case cases[] = {{"LF", {"\n"}},
+                          {"CRLF", {"\r\n"}},
+                          {"CR", {"\r"}},
                           // Written by some phones.
-                          {"CR CR LF", {"\r\r\n"}}, {"mixed", {"\r\n", "\n", "\r", "\r\r\n"}}};
+                          {"CR CR LF", {"\r\r\n"}},
+                          {"mixed", {"\r\n", "\n", "\r", "\r\r\n"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string data;
@@ -494,7 +539,8 @@ TEST_F(KRVCardTests, ReadsTheEncodingFromTheWholeHead) {
         size_t phones;
     };
     const Case cases[] = {
-        {"quoted colon, continued by BEGIN", "NOTE;TYPE=\"a:b\";ENCODING=QUOTED-PRINTABLE:x=\r\nBEGIN:VCARD\r\n", "xBEGIN:VCARD", 0, 0},
+        {"quoted colon, continued by BEGIN", "NOTE;TYPE=\"a:b\";ENCODING=QUOTED-PRINTABLE:x=\r\nBEGIN:VCARD\r\n",
+         "xBEGIN:VCARD", 0, 0},
         {"quoted colon, continued by a property", "NOTE;TYPE=\"a:b\";QUOTED-PRINTABLE:x=\r\nTEL:1\r\n", "xTEL:1", 0, 0},
         {"folded head", "NOTE;ENCODING=QUOTED-PRI\r\n NTABLE:x=\r\ny\r\n", "xy", 0, 0},
         {"soft break before the end", "NOTE;ENCODING=QUOTED-PRINTABLE:x=\r\n", "x", 0, 0},
@@ -527,9 +573,10 @@ TEST_F(KRVCardTests, MalformedInputIsSkippedOrRefused) {
     EXPECT_FALSE(KRVCardParser::initWithData({}, &error));
 
     // Unreadable lines, a nested card and a card cut off before its end.
-    base::RefPtr<KRVCardParser> parser = KRVCardParser::initWithData(bytes(
-        "junk before\nBEGIN:VCARD\nno colon here\n;TYPE=X:empty name\nN:Doe;John;;;\nBEGIN:VCARD\nN:Agent;;;;\nEND:VCARD\n"
-        "BDAY:1999-13-45\nPHOTO;ENCODING=b:/9j/@@@@\nTEL:1\nBEGIN:VCARD\nN:Cut;Off;;;\n"));
+    base::RefPtr<KRVCardParser> parser = KRVCardParser::initWithData(
+        bytes("junk before\nBEGIN:VCARD\nno colon here\n;TYPE=X:empty "
+              "name\nN:Doe;John;;;\nBEGIN:VCARD\nN:Agent;;;;\nEND:VCARD\n"
+              "BDAY:1999-13-45\nPHOTO;ENCODING=b:/9j/@@@@\nTEL:1\nBEGIN:VCARD\nN:Cut;Off;;;\n"));
     ASSERT_TRUE(parser);
     ASSERT_EQ(parser->people().size(), 1u);
     const KRVCardFields& f = parser->people()[0]->fields();
@@ -552,7 +599,8 @@ TEST_F(KRVCardTests, MalformedInputIsSkippedOrRefused) {
     EXPECT_EQ(parseOne("BEGIN:VCARD\nN:Gr\xFC\xDF;;;;\nEND:VCARD\n").lastName, "Grüß");
 
     // A line beyond the size bound is skipped, the rest of the card kept.
-    std::string huge = "BEGIN:VCARD\nNOTE:" + std::string(KRVCardParser::kMaximumLineSize, 'a') + "\nN:Big;;;;\nEND:VCARD\n";
+    std::string huge =
+        "BEGIN:VCARD\nNOTE:" + std::string(KRVCardParser::kMaximumLineSize, 'a') + "\nN:Big;;;;\nEND:VCARD\n";
     parser = KRVCardParser::initWithData(bytes(huge));
     ASSERT_TRUE(parser);
     EXPECT_EQ(parser->people()[0]->fields().lastName, "Big");
@@ -561,7 +609,8 @@ TEST_F(KRVCardTests, MalformedInputIsSkippedOrRefused) {
 
 TEST_F(KRVCardTests, DamagedCardsNeverCrash) {
     std::string card = text(KRVCardRecord::create(fullPerson())->vCardRepresentationForMode(0)) +
-                       text(KRVCardRecord::create(fullPerson())->vCardRepresentationForMode(1)) + kPhoneCard + kSecondsCard;
+                       text(KRVCardRecord::create(fullPerson())->vCardRepresentationForMode(1)) + kPhoneCard +
+                       kSecondsCard;
     std::mt19937 random(7);
     const char interesting[] = {'\r', '\n', ':', ';', '=', '\\', ' ', '"', ',', '.', '\0', '\xFF', '\xC3'};
     for (int round = 0; round < 300; ++round) {
@@ -569,9 +618,9 @@ TEST_F(KRVCardTests, DamagedCardsNeverCrash) {
         for (int k = 0; k < 20; ++k) {
             size_t at = random() % damaged.size();
             switch (random() % 3) {
-                case 0: damaged[at] = interesting[random() % sizeof interesting]; break;
-                case 1: damaged.erase(at, random() % 40); break;
-                default: damaged.insert(at, 1, char(random() % 256)); break;
+            case 0: damaged[at] = interesting[random() % sizeof interesting]; break;
+            case 1: damaged.erase(at, random() % 40); break;
+            default: damaged.insert(at, 1, char(random() % 256)); break;
             }
         }
         base::RefPtr<KRVCardParser> parser = KRVCardParser::initWithData(bytes(damaged));

@@ -23,8 +23,7 @@ Ref<BitmapContext> makeContext(float side, float scale = 1) {
 Ref<Image> leftHalfImage(int w, int h) {
     Bitmap bitmap(w, h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w / 2; ++x)
-            bitmap.setPremultiplied(x, y, 0xFF000000u);
+        for (int x = 0; x < w / 2; ++x) bitmap.setPremultiplied(x, y, 0xFF000000u);
     return Image::createWithBitmap(bitmap);
 }
 
@@ -32,8 +31,7 @@ std::vector<std::pair<int, int>> opaquePixels(const Bitmap& bitmap, int minimumA
     std::vector<std::pair<int, int>> found;
     for (int y = 0; y < bitmap.height(); ++y)
         for (int x = 0; x < bitmap.width(); ++x)
-            if (bitmap.alpha(x, y) >= minimumAlpha)
-                found.emplace_back(x, y);
+            if (bitmap.alpha(x, y) >= minimumAlpha) found.emplace_back(x, y);
     return found;
 }
 
@@ -103,10 +101,9 @@ TEST_F(BitmapContextTests, TextDrawnWithTheClearOperatorErasesItsGlyphs) {
         context->setCompositeOperator(CompositeOperator::Clear);
         context->drawText("A", origin, font, Color::white());
         Bitmap bitmap = context->bitmap();
-        for (auto [x, y] : glyph)
-            ASSERT_EQ(bitmap.alpha(x, y), 0) << x << "," << y << " at scale " << scale;
+        for (auto [x, y] : glyph) ASSERT_EQ(bitmap.alpha(x, y), 0) << x << "," << y << " at scale " << scale;
         EXPECT_EQ(bitmap.pixelAtPoint(Point(20, 38)).alpha, 255);  // disc, below the letter
-        EXPECT_EQ(bitmap.pixel(0, 0).alpha, 0);                     // outside the disc
+        EXPECT_EQ(bitmap.pixel(0, 0).alpha, 0);                    // outside the disc
     }
 }
 
@@ -143,7 +140,7 @@ TEST_F(BitmapContextTests, ClipsToAnImageMaskForEveryOperator) {
         context->restoreGState();
         Bitmap bitmap = context->bitmap();
         Pixel changed = op == CompositeOperator::Clear ? Pixel() : Pixel{255, 0, 0, 255};
-        EXPECT_EQ(bitmap.pixel(6, 10), changed) << int(op);                      // under the opaque half
+        EXPECT_EQ(bitmap.pixel(6, 10), changed) << int(op);                       // under the opaque half
         EXPECT_EQ(bitmap.pixel(13, 10), (Pixel{255, 255, 255, 255})) << int(op);  // transparent half
         EXPECT_EQ(bitmap.pixel(1, 10), (Pixel{255, 255, 255, 255})) << int(op);   // outside the rectangle
         EXPECT_EQ(bitmap.pixel(6, 18), (Pixel{255, 255, 255, 255})) << int(op);
@@ -153,7 +150,7 @@ TEST_F(BitmapContextTests, ClipsToAnImageMaskForEveryOperator) {
 TEST_F(BitmapContextTests, ImageMaskAndPathClipsIntersectAndLiftTogether) {
     Ref<BitmapContext> context = makeContext(20, 2);
     context->saveGState();
-    context->clipToRect(Rect(0, 0, 20, 10));     // top half
+    context->clipToRect(Rect(0, 0, 20, 10));                          // top half
     context->clipToMask(Rect(0, 0, 20, 20), *leftHalfImage(20, 20));  // left half
     context->setFillColor(kRed);
     context->fillRect(Rect(0, 0, 20, 20));
@@ -270,8 +267,7 @@ TEST_F(BitmapContextTests, TextInARectangleIsAlignedAndClipped) {
 
     Ref<BitmapContext> cut = makeContext(100);
     cut->drawTextInRect("Hi", Rect(0, 0, 100, 5), Font::system(40), Color::black());
-    for (auto [x, y] : opaquePixels(cut->bitmap(), 1))
-        ASSERT_LT(y, 5);
+    for (auto [x, y] : opaquePixels(cut->bitmap(), 1)) ASSERT_LT(y, 5);
 }
 
 TEST_F(BitmapContextTests, EncodesAsPNGAndJPEG) {

@@ -62,5 +62,12 @@ TEST_F(FontTests, LayoutInAWidthWrapsTruncatesAndLimitsLines) {
 
 TEST_F(FontTests, MalformedUTF8IsMeasuredWithReplacementCharacters) {
     Font font = Font::system(12);
-    EXPECT_EQ(measureText("A\xff\xfe" "B", font).width, measureText("A\xef\xbf\xbd\xef\xbf\xbd" "B", font).width);
+    EXPECT_EQ(measureText("A\xff\xfe"
+                          "B",
+                          font)
+                  .width,
+              measureText("A\xef\xbf\xbd\xef\xbf\xbd"
+                          "B",
+                          font)
+                  .width);
 }

@@ -25,9 +25,9 @@ TEST_F(GeometryTests, IntersectionUnionAndInsetEdges) {
         bool nullIntersection;
     } cases[] = {
         {{0, 0, 10, 10}, {5, 5, 10, 10}, {5, 5, 5, 5}, false},
-        {{0, 0, 10, 10}, {20, 0, 5, 5}, {}, true},          // disjoint
+        {{0, 0, 10, 10}, {20, 0, 5, 5}, {}, true},              // disjoint
         {{0, 0, 10, 10}, {10, 0, 5, 5}, {10, 0, 0, 5}, false},  // touching edges: zero width, not null
-        {{0, 0, 10, 10}, {2, 2, 3, 3}, {2, 2, 3, 3}, false},  // contained
+        {{0, 0, 10, 10}, {2, 2, 3, 3}, {2, 2, 3, 3}, false},    // contained
     };
     for (const Case& c : cases) {
         Rect r = c.a.intersection(c.b);

@@ -11,7 +11,10 @@ using BlockListTest = testing_support::KRTest;
 
 TEST_F(BlockListTest, HandlesBecomeCanonicalItemsOrNothing) {
     const auto& list = Blocking::get();
-    struct Case { std::string_view handle; std::optional<std::string> stored; };
+    struct Case {
+        std::string_view handle;
+        std::optional<std::string> stored;
+    };
     const Case cases[] = {
         {"+1 (555) 010-0100", "phone:+15550100100"},
         {"5550100", "phone:5550100"},

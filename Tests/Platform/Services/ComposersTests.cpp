@@ -33,7 +33,8 @@ TEST_F(ComposersTest, MailComposerRecordsWhatItWasGivenAndTellsItsDelegate) {
     ASSERT_EQ(records.size(), 1u);  // read after the composer is gone
     EXPECT_EQ(records[0]->subject, "Ann Lee");
     EXPECT_TRUE(records[0]->bodyIsHTML);
-    EXPECT_EQ(records[0]->attachments, (std::vector<ComposerAttachment>{{{'B', 'E', 'G'}, "text/x-vcard", "Ann Lee.vcf"}}));
+    EXPECT_EQ(records[0]->attachments,
+              (std::vector<ComposerAttachment>{{{'B', 'E', 'G'}, "text/x-vcard", "Ann Lee.vcf"}}));
     EXPECT_EQ(records[0]->result, ComposeResult::Sent);
     EXPECT_FALSE(Composers::standIn().composer(0));
 }

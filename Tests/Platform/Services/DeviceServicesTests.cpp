@@ -40,12 +40,14 @@ TEST_F(DeviceServicesTest, RestrictionsAnswerStateAndList) {
 TEST_F(DeviceServicesTest, KeepRunningAssertionIsReleasedWithItsHolder) {
     auto& fake = ProcessAssertions::standIn();
     {
-        auto assertion = ProcessAssertions::get().takeKeepRunningAssertion(1, 4, "com.orvane.Kinroll.KRModelDatabaseChanged");
+        auto assertion =
+            ProcessAssertions::get().takeKeepRunningAssertion(1, 4, "com.orvane.Kinroll.KRModelDatabaseChanged");
         EXPECT_EQ(fake.held(), 1);
     }
     EXPECT_EQ(fake.taken(), 1);
     EXPECT_EQ(fake.released(), 1);
-    EXPECT_EQ(fake.assertions()[0], (FakeProcessAssertionService::Taken{1, 4, "com.orvane.Kinroll.KRModelDatabaseChanged"}));
+    EXPECT_EQ(fake.assertions()[0],
+              (FakeProcessAssertionService::Taken{1, 4, "com.orvane.Kinroll.KRModelDatabaseChanged"}));
 }
 
 TEST_F(DeviceServicesTest, SquareCropIsCentred) {
@@ -68,7 +70,7 @@ TEST_F(DeviceServicesTest, CroppedPictureScalesBilinearly) {
 
     Picture right = photos.croppedPicture(two, {1, 0, 1, 1}, 2);  // only the white column
     EXPECT_EQ(right.pixel(0, 0)[0], 255);
-    EXPECT_EQ(photos.croppedPicture(two, {5, 5, 1, 1}, 2).width, 0);      // outside the picture
+    EXPECT_EQ(photos.croppedPicture(two, {5, 5, 1, 1}, 2).width, 0);                // outside the picture
     EXPECT_EQ(photos.croppedPicture(Picture{2, 2, {}}, {0, 0, 2, 2}, 2).width, 0);  // damaged pixels
 }
 

@@ -13,7 +13,8 @@ constexpr std::string_view kMsg = identity::kMessagingService;
 
 class RecordingDelegate final : public base::Object, public IdentityQueryDelegate {
 public:
-    void idStatusUpdatedForDestinations_service(const DestinationStatuses& statuses, const std::string& service) override {
+    void idStatusUpdatedForDestinations_service(const DestinationStatuses& statuses,
+                                                const std::string& service) override {
         updates.push_back({statuses, service});
     }
     std::vector<std::pair<DestinationStatuses, std::string>> updates;
@@ -21,8 +22,8 @@ public:
 
 TEST_F(IdentityServiceTest, SharedListenerStaysRegisteredUntilEveryHolderLeaves) {
     auto& identity = Identity::get();
-    identity.addQueryListener(kListener, kMsg);  // first card
-    identity.addQueryListener(kListener, kMsg);  // second card
+    identity.addQueryListener(kListener, kMsg);     // first card
+    identity.addQueryListener(kListener, kMsg);     // second card
     identity.removeQueryListener(kListener, kMsg);  // first card goes away
 
     EXPECT_EQ(Identity::standIn().queryListeners().count(kListener, kMsg), 1);
@@ -45,9 +46,9 @@ TEST_F(IdentityServiceTest, StatusAnswerArrivesOnTheMainQueueNeverInline) {
     Identity::get().addQueryListener(kListener, kMsg);
 
     std::optional<DestinationStatuses> answer;
-    ASSERT_TRUE(Identity::get().requestStatusForDestinations(
-        {"tel:+15550100", "mailto:a@example.com", "tel:+15550199"}, kMsg, kListener,
-        [&](const DestinationStatuses& s) { answer = s; }));
+    ASSERT_TRUE(Identity::get().requestStatusForDestinations({"tel:+15550100", "mailto:a@example.com", "tel:+15550199"},
+                                                             kMsg, kListener,
+                                                             [&](const DestinationStatuses& s) { answer = s; }));
     EXPECT_FALSE(answer);
     runUntilIdle();
     ASSERT_TRUE(answer);
@@ -117,7 +118,10 @@ TEST_F(IdentityServiceTest, AvailabilityIsForRegisteredListenersAndChangesAreAnn
 
 TEST_F(IdentityServiceTest, DestinationConversions) {
     const auto& identity = Identity::get();
-    struct Case { std::string_view phone; std::optional<std::string> destination; };
+    struct Case {
+        std::string_view phone;
+        std::optional<std::string> destination;
+    };
     for (const Case& c : {Case{"+1 (555) 010-0100", "tel:+15550100100"}, Case{"0612345678", "tel:0612345678"},
                           Case{"", std::nullopt}, Case{"+", std::nullopt}, Case{"abc", std::nullopt}})
         EXPECT_EQ(identity.destinationForPhoneNumber(c.phone, "", true), c.destination) << c.phone;

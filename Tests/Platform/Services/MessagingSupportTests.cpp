@@ -43,7 +43,7 @@ TEST_F(MessagingSupportTest, AsYouTypeKeepsTheInsertionPointAfterTheTypedDigit) 
     const Case cases[] = {
         {"4155552671", 10, "", {"(415) 555-2671", 14}},
         {"(415) 555-26718", 15, "(415) 555-2671", {"41555526718", 11}},  // too long: plain digits
-        {"(415) 5955-267", 8, "(415) 555-267", {"(415) 595-5267", 8}},  // typed in the middle
+        {"(415) 5955-267", 8, "(415) 555-267", {"(415) 595-5267", 8}},   // typed in the middle
         {"(415) 555-2671", 0, "", {"(415) 555-2671", 0}},
         {"", 0, "4", {"", 0}},
     };

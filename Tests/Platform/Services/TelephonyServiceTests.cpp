@@ -14,7 +14,8 @@ TEST_F(TelephonyServiceTest, CallStatusChangeReachesEachRegistrationOnTheMainLoo
     int owner = 0, other = 0;
     std::vector<int> seen;
     auto& telephony = *Telephony::loaded();
-    telephony.addObserver(&owner, kTelephonyCallStatusChangeNotification, [&] { seen.push_back(telephony.currentCallCount()); });
+    telephony.addObserver(&owner, kTelephonyCallStatusChangeNotification,
+                          [&] { seen.push_back(telephony.currentCallCount()); });
     telephony.addObserver(&owner, kTelephonyCallStatusChangeNotification, [&] { seen.push_back(-1); });  // again
     telephony.addObserver(&other, "SomethingElse", [&] { seen.push_back(99); });
     EXPECT_EQ(fake.registrationsMade(), 2);

@@ -7,7 +7,11 @@ using namespace svc;
 using TelephonyUtilitiesTest = testing_support::KRTest;
 
 TEST_F(TelephonyUtilitiesTest, TelephoneURLsEncodeTheNumberAsOneComponent) {
-    struct Case { std::string_view number; int32_t record; std::string_view url; };
+    struct Case {
+        std::string_view number;
+        int32_t record;
+        std::string_view url;
+    };
     const Case cases[] = {
         {"+1 555 0100", -1, "tel:+1%20555%200100"},
         {"5550100", 42, "tel:5550100;krid=42"},

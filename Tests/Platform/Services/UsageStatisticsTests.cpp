@@ -65,14 +65,14 @@ TEST_F(UsageStatisticsTest, MalformedLinesAreLeftOutAndAddsSaturate) {
 }
 
 TEST_F(UsageStatisticsTest, CountsMadeBeforeTheFileSaturateWhenMerged) {
-    struct Case { int64_t stored; int64_t counted; int64_t merged; };
+    struct Case {
+        int64_t stored;
+        int64_t counted;
+        int64_t merged;
+    };
     const Case cases[] = {
-        {INT64_MAX - 1, 5, INT64_MAX},
-        {INT64_MAX, INT64_MAX, INT64_MAX},
-        {INT64_MIN + 1, -5, INT64_MIN},
-        {INT64_MIN, INT64_MIN, INT64_MIN},
-        {INT64_MAX, INT64_MIN, -1},
-        {40, 2, 42},
+        {INT64_MAX - 1, 5, INT64_MAX},     {INT64_MAX, INT64_MAX, INT64_MAX}, {INT64_MIN + 1, -5, INT64_MIN},
+        {INT64_MIN, INT64_MIN, INT64_MIN}, {INT64_MAX, INT64_MIN, -1},        {40, 2, 42},
     };
     for (const Case& c : cases) {
         auto file = tempDir().path() / "usage.txt";

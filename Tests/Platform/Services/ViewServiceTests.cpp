@@ -15,7 +15,9 @@ const char kChoose[] = "requestContinueAfterSelectingPerson:vcard:replyHandler:"
 const char kChooseValue[] = "requestContinueAfterSelectingPerson:vcard:property:identifier:replyHandler:";
 
 TEST_F(ViewServiceTest, FramesSurviveEncodingAndDamagedBytesAreRefused) {
-    Frame frame{FrameKind::Call, 7, kChooseValue,
+    Frame frame{FrameKind::Call,
+                7,
+                kChooseValue,
                 {int64_t(-42), base::Data{'B', 'E', 'G', 0, 0xFF}, int64_t(3), int64_t(INT64_MIN)}};
     auto bytes = encode(frame);
     EXPECT_EQ(decode(bytes.data(), bytes.size()), frame);
@@ -37,7 +39,10 @@ TEST_F(ViewServiceTest, FramesSurviveEncodingAndDamagedBytesAreRefused) {
 
 TEST_F(ViewServiceTest, ProtocolTablesCheckNamesAndArgumentTypes) {
     const auto& service = servicePickerProtocol();
-    struct Case { Frame frame; bool ok; };
+    struct Case {
+        Frame frame;
+        bool ok;
+    };
     const Case cases[] = {
         {{FrameKind::Call, 1, kSetup, {true, int64_t(2)}}, true},
         {{FrameKind::Call, 1, kSetup, {int64_t(1), int64_t(2)}}, true},  // argument 0 takes any number
@@ -58,8 +63,10 @@ struct EndpointPair {
     EndpointPair() {
         int fds[2];
         EXPECT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
-        host = std::make_unique<Endpoint>(fds[0], std::vector{&hostPickerProtocol()}, std::vector{&servicePickerProtocol()});
-        service = std::make_unique<Endpoint>(fds[1], std::vector{&servicePickerProtocol()}, std::vector{&hostPickerProtocol()});
+        host =
+            std::make_unique<Endpoint>(fds[0], std::vector{&hostPickerProtocol()}, std::vector{&servicePickerProtocol()});
+        service =
+            std::make_unique<Endpoint>(fds[1], std::vector{&servicePickerProtocol()}, std::vector{&hostPickerProtocol()});
     }
 };
 
@@ -87,7 +94,12 @@ TEST_F(ViewServiceTest, RepliesMatchTheirCallAndLateOnesAreDropped) {
 }
 
 TEST_F(ViewServiceTest, RepliesWithTheWrongArgumentsAreRefused) {
-    struct Case { const char* call; Arguments callArgs; Arguments reply; bool accepted; };
+    struct Case {
+        const char* call;
+        Arguments callArgs;
+        Arguments reply;
+        bool accepted;
+    };
     const Case cases[] = {
         {kChoose, {int64_t(1), base::Data{}}, {true}, true},
         {kChoose, {int64_t(1), base::Data{}}, {int64_t(1)}, false},
@@ -217,8 +229,8 @@ TEST_F(ViewServiceProcessTest, RoundTripWithTheServiceProcess) {
     client->setHostCallHandler([&](const Frame& call, Endpoint::ReplyFunction reply) {
         requests.push_back(call.name);
         if (call.name == kChooseValue) {
-            EXPECT_EQ(std::get<int64_t>(call.args[2]), 3);          // property
-            EXPECT_EQ(std::get<int64_t>(call.args[3]), 1 << 30);    // value identifier, unchanged
+            EXPECT_EQ(std::get<int64_t>(call.args[2]), 3);        // property
+            EXPECT_EQ(std::get<int64_t>(call.args[3]), 1 << 30);  // value identifier, unchanged
         }
         if (reply) reply({call.name == kChoose});
     });
@@ -252,8 +264,7 @@ TEST_F(ViewServiceProcessTest, TheServiceSurvivesAReplyOfTheWrongType) {
         ++requests;
         if (call.name == kChoose)  // bypasses this side's checks
             client->endpoint().sendFrame({FrameKind::Reply, call.seq, call.name, {int64_t(1)}});
-        else if (reply)
-            reply({true});
+        else if (reply) reply({true});
     });
     bool lost = false;
     client->setDisconnectHandler([&] { lost = true; });

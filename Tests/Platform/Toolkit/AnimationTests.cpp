@@ -121,9 +121,8 @@ TEST_F(AnimationTest, TransitionsSwapOrShowAndHideTheViews) {
     for (auto* v : {before.ptr(), from.ptr(), after.ptr()}) parent->addSubview(v);
 
     bool done = false;
-    View::transitionFromView_toView_duration_options_completion(from.ptr(), to.ptr(), 0.25,
-                                                                ViewAnimationOptionTransitionCrossDissolve,
-                                                                [&](bool) { done = true; });
+    View::transitionFromView_toView_duration_options_completion(
+        from.ptr(), to.ptr(), 0.25, ViewAnimationOptionTransitionCrossDissolve, [&](bool) { done = true; });
     ASSERT_EQ(parent->subviews().size(), 3u);
     EXPECT_EQ(parent->subviews()[1].ptr(), to.ptr()) << "in the place of the old view";
     EXPECT_EQ(from->superview(), nullptr);
@@ -131,8 +130,8 @@ TEST_F(AnimationTest, TransitionsSwapOrShowAndHideTheViews) {
     loop().advanceBy(0.25);
     EXPECT_TRUE(done);
 
-    View::transitionFromView_toView_duration_options_completion(
-        to.ptr(), after.ptr(), 0, ViewAnimationOptionShowHideTransitionViews, nullptr);
+    View::transitionFromView_toView_duration_options_completion(to.ptr(), after.ptr(), 0,
+                                                                ViewAnimationOptionShowHideTransitionViews, nullptr);
     EXPECT_TRUE(to->isHidden());
     EXPECT_FALSE(after->isHidden());
     EXPECT_EQ(to->superview(), parent.ptr());

@@ -132,12 +132,9 @@ TEST_F(ImageTest, OrientationTurnsTheShownPicture) {
         Size size;
         std::vector<uint32_t> shown;  // row by row
     } cases[] = {
-        {ImageOrientationUp, {2, 1}, {kRed, kGreen}},
-        {ImageOrientationDown, {2, 1}, {kGreen, kRed}},
-        {ImageOrientationUpMirrored, {2, 1}, {kGreen, kRed}},
-        {ImageOrientationLeft, {1, 2}, {kGreen, kRed}},
-        {ImageOrientationRight, {1, 2}, {kRed, kGreen}},
-        {ImageOrientationRightMirrored, {1, 2}, {kRed, kGreen}},
+        {ImageOrientationUp, {2, 1}, {kRed, kGreen}},         {ImageOrientationDown, {2, 1}, {kGreen, kRed}},
+        {ImageOrientationUpMirrored, {2, 1}, {kGreen, kRed}}, {ImageOrientationLeft, {1, 2}, {kGreen, kRed}},
+        {ImageOrientationRight, {1, 2}, {kRed, kGreen}},      {ImageOrientationRightMirrored, {1, 2}, {kRed, kGreen}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.orientation));
@@ -204,9 +201,9 @@ TEST_F(ImageTest, AStretchableImageKeepsItsCapsAndStretchesItsMiddle) {
 }
 
 TEST_F(ImageTest, ToolkitImagesAreDrawnOnceAndKept) {
-    for (const char* name : {ToolkitImageTableNextArrow, ToolkitImageTableNextArrowSelected,
-                             ToolkitImageSectionListHeaderBackground, ToolkitImageDeleteButtonDark,
-                             ToolkitImageDeleteButtonDarkPressed}) {
+    for (const char* name :
+         {ToolkitImageTableNextArrow, ToolkitImageTableNextArrowSelected, ToolkitImageSectionListHeaderBackground,
+          ToolkitImageDeleteButtonDark, ToolkitImageDeleteButtonDarkPressed}) {
         SCOPED_TRACE(name);
         base::RefPtr<Image> image = Image::toolkitImageNamed(name);
         ASSERT_TRUE(image);
@@ -264,8 +261,10 @@ TEST_F(FontTest, PreferredFontsFollowTheContentSizeCategory) {
         const char* category;
         float bodySize;
     } cases[] = {
-        {ContentSizeCategoryExtraSmall, 14},       {ContentSizeCategoryLarge, 17},
-        {ContentSizeCategoryExtraExtraExtraLarge, 20}, {ContentSizeCategoryAccessibilityMedium, 24},
+        {ContentSizeCategoryExtraSmall, 14},
+        {ContentSizeCategoryLarge, 17},
+        {ContentSizeCategoryExtraExtraExtraLarge, 20},
+        {ContentSizeCategoryAccessibilityMedium, 24},
         {ContentSizeCategoryAccessibilityExtraExtraExtraLarge, 40},
     };
     for (const auto& c : cases) {

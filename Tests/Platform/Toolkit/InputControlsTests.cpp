@@ -65,8 +65,8 @@ TEST_F(InputControlsTest, ATextViewTakesTypingThroughItsDelegateAndGrowsWithItsT
     notes->setDelegate(delegate.ptr());
     root->view()->addSubview(notes.ptr());
     int posted = 0;
-    auto token = base::NotificationCenter::defaultCenter().addObserver(
-        TextViewTextDidChangeNotification, notes.ptr(), [&](const base::Notification&) { ++posted; });
+    auto token = base::NotificationCenter::defaultCenter().addObserver(TextViewTextDidChangeNotification, notes.ptr(),
+                                                                       [&](const base::Notification&) { ++posted; });
 
     delegate->allowBegin = false;
     driver().tap(*notes);
@@ -125,7 +125,8 @@ public:
     void searchDisplayController_willShowSearchResultsTableView(SearchDisplayController*, TableView*) override {
         calls.push_back("willShow");
     }
-    bool searchDisplayController_shouldReloadTableForSearchString(SearchDisplayController*, const std::string& s) override {
+    bool searchDisplayController_shouldReloadTableForSearchString(SearchDisplayController*,
+                                                                  const std::string& s) override {
         calls.push_back("shouldReload " + s);
         return s != "ab";
     }
@@ -168,8 +169,8 @@ TEST_F(InputControlsTest, ASearchRunsFromFirstKeyToCancel) {
     EXPECT_GT(queries, 0) << "the results table reloaded";
     driver().type("b");
     EXPECT_EQ(listener->rowQueries, queries) << "the delegate declined a reload";
-    EXPECT_EQ(listener->calls, (std::vector<std::string>{"changed a", "willShow", "shouldReload a", "changed ab",
-                                                         "shouldReload ab"}));
+    EXPECT_EQ(listener->calls,
+              (std::vector<std::string>{"changed a", "willShow", "shouldReload a", "changed ab", "shouldReload ab"}));
     EXPECT_TRUE(display->isShowingSearchResults());
     EXPECT_EQ(display->searchResultsTableView()->superview(), root->view());
     EXPECT_EQ(driver().viewWithText("Cancel"), bar.ptr());
@@ -235,9 +236,7 @@ public:
     std::string pickerView_titleForRow_forComponent(PickerView*, size_t r, size_t c) override {
         return base::format("%@-%@", int64_t(c), int64_t(r));
     }
-    void pickerView_didSelectRow_inComponent(PickerView*, size_t r, size_t c) override {
-        selections.push_back({r, c});
-    }
+    void pickerView_didSelectRow_inComponent(PickerView*, size_t r, size_t c) override { selections.push_back({r, c}); }
     size_t rows = 5;
     std::vector<std::pair<size_t, size_t>> selections;
 };
@@ -321,10 +320,14 @@ TEST_F(InputControlsTest, TheEditMenuShowsAtItsTargetAndRoutesCommands) {
     auto& menu = MenuController::shared();
     std::vector<std::string> notices;
     auto& center = base::NotificationCenter::defaultCenter();
-    auto t1 = center.addObserver(MenuControllerWillShowMenuNotification, nullptr, [&](auto&) { notices.push_back("willShow"); });
-    auto t2 = center.addObserver(MenuControllerDidShowMenuNotification, nullptr, [&](auto&) { notices.push_back("didShow"); });
-    auto t3 = center.addObserver(MenuControllerWillHideMenuNotification, nullptr, [&](auto&) { notices.push_back("willHide"); });
-    auto t4 = center.addObserver(MenuControllerDidHideMenuNotification, nullptr, [&](auto&) { notices.push_back("didHide"); });
+    auto t1 = center.addObserver(MenuControllerWillShowMenuNotification, nullptr,
+                                 [&](auto&) { notices.push_back("willShow"); });
+    auto t2 =
+        center.addObserver(MenuControllerDidShowMenuNotification, nullptr, [&](auto&) { notices.push_back("didShow"); });
+    auto t3 = center.addObserver(MenuControllerWillHideMenuNotification, nullptr,
+                                 [&](auto&) { notices.push_back("willHide"); });
+    auto t4 =
+        center.addObserver(MenuControllerDidHideMenuNotification, nullptr, [&](auto&) { notices.push_back("didHide"); });
 
     menu.setMenuVisible_animated(true, true);
     EXPECT_FALSE(menu.isMenuVisible()) << "no target view yet";

@@ -26,7 +26,9 @@ public:
     void willAnimateRotationToInterfaceOrientation_duration(InterfaceOrientation o, double) override {
         add(base::format("willAnimate %@", o));
     }
-    void didRotateFromInterfaceOrientation(InterfaceOrientation from) override { add(base::format("didRotate %@", from)); }
+    void didRotateFromInterfaceOrientation(InterfaceOrientation from) override {
+        add(base::format("didRotate %@", from));
+    }
     void viewWillAppear(bool) override { add("willAppear"); }
     void viewDidAppear(bool) override { add("didAppear"); }
     void viewWillDisappear(bool) override { add("willDisappear"); }
@@ -55,14 +57,16 @@ TEST_F(RotationEventsTest, RotationAsksTheRootAndSendsTheRotationCallsInOrder) {
     driver().show(root.ptr());
     std::vector<std::string> notices;
     auto& center = base::NotificationCenter::defaultCenter();
-    auto will = center.addObserver(ApplicationWillChangeStatusBarOrientationNotification, nullptr,
-                                   [&](const base::Notification& n) {
-                                       notices.push_back(base::format("will %@", n.userInfo.get(ApplicationStatusBarOrientationUserInfoKey).intOr(0)));
-                                   });
-    auto did = center.addObserver(ApplicationDidChangeStatusBarOrientationNotification, nullptr,
-                                  [&](const base::Notification& n) {
-                                      notices.push_back(base::format("did %@", n.userInfo.get(ApplicationStatusBarOrientationUserInfoKey).intOr(0)));
-                                  });
+    auto will = center.addObserver(
+        ApplicationWillChangeStatusBarOrientationNotification, nullptr, [&](const base::Notification& n) {
+            notices.push_back(
+                base::format("will %@", n.userInfo.get(ApplicationStatusBarOrientationUserInfoKey).intOr(0)));
+        });
+    auto did = center.addObserver(
+        ApplicationDidChangeStatusBarOrientationNotification, nullptr, [&](const base::Notification& n) {
+            notices.push_back(
+                base::format("did %@", n.userInfo.get(ApplicationStatusBarOrientationUserInfoKey).intOr(0)));
+        });
     log.clear();
 
     EXPECT_FALSE(driver().rotateTo(InterfaceOrientationPortraitUpsideDown)) << "not supported on a phone";
@@ -100,19 +104,29 @@ TEST_F(RotationEventsTest, ApplicationEventsPostTheSystemsNotificationsAndMoveTh
         std::vector<std::string> notifications;
         ApplicationState state;
     } cases[] = {
-        {"background", [](auto& d) { d.enterBackground(); },
-         {ApplicationWillResignActiveNotification, ApplicationDidEnterBackgroundNotification}, ApplicationStateBackground},
+        {"background",
+         [](auto& d) { d.enterBackground(); },
+         {ApplicationWillResignActiveNotification, ApplicationDidEnterBackgroundNotification},
+         ApplicationStateBackground},
         {"suspend", [](auto& d) { d.suspend(); }, {ApplicationWillSuspendNotification}, ApplicationStateBackground},
         {"resume", [](auto& d) { d.resume(); }, {ApplicationDidResumeNotification}, ApplicationStateBackground},
-        {"foreground", [](auto& d) { d.enterForeground(); },
-         {ApplicationWillEnterForegroundNotification, ApplicationDidBecomeActiveNotification}, ApplicationStateActive},
-        {"content size", [](auto& d) { d.changeContentSizeCategory(ContentSizeCategoryExtraLarge); },
-         {ContentSizeCategoryDidChangeNotification}, ApplicationStateActive},
-        {"same content size", [](auto& d) { d.changeContentSizeCategory(ContentSizeCategoryExtraLarge); }, {},
+        {"foreground",
+         [](auto& d) { d.enterForeground(); },
+         {ApplicationWillEnterForegroundNotification, ApplicationDidBecomeActiveNotification},
+         ApplicationStateActive},
+        {"content size",
+         [](auto& d) { d.changeContentSizeCategory(ContentSizeCategoryExtraLarge); },
+         {ContentSizeCategoryDidChangeNotification},
+         ApplicationStateActive},
+        {"same content size",
+         [](auto& d) { d.changeContentSizeCategory(ContentSizeCategoryExtraLarge); },
+         {},
          ApplicationStateActive},
         {"locale", [](auto& d) { d.changeLocale(); }, {CurrentLocaleDidChangeNotification}, ApplicationStateActive},
-        {"accessibility", [](auto& d) { d.changeAccessibilitySettings(); },
-         {AccessibilitySettingsDidChangeNotification}, ApplicationStateActive},
+        {"accessibility",
+         [](auto& d) { d.changeAccessibilitySettings(); },
+         {AccessibilitySettingsDidChangeNotification},
+         ApplicationStateActive},
         {"terminate", [](auto& d) { d.terminate(); }, {ApplicationWillTerminateNotification}, ApplicationStateActive},
     };
     for (const auto& c : cases) {
@@ -150,7 +164,8 @@ TEST_F(ContainersTest, TheVisualFormatParserRecordsWhatTheFormatSays) {
     } expected[] = {
         {a.ptr(), LayoutAttributeWidth, LayoutRelationEqual, nullptr, LayoutAttributeNotAnAttribute, 136, 750},
         {a.ptr(), LayoutAttributeLeading, LayoutRelationEqual, superview.ptr(), LayoutAttributeLeading, 12, 1000},
-        {b.ptr(), LayoutAttributeWidth, LayoutRelationGreaterThanOrEqual, nullptr, LayoutAttributeNotAnAttribute, 44, 1000},
+        {b.ptr(), LayoutAttributeWidth, LayoutRelationGreaterThanOrEqual, nullptr, LayoutAttributeNotAnAttribute, 44,
+         1000},
         {b.ptr(), LayoutAttributeLeading, LayoutRelationEqual, a.ptr(), LayoutAttributeTrailing, 8, 1000},
         {superview.ptr(), LayoutAttributeTrailing, LayoutRelationEqual, b.ptr(), LayoutAttributeTrailing, 0, 1000},
         {a.ptr(), LayoutAttributeCenterY, LayoutRelationEqual, b.ptr(), LayoutAttributeCenterY, 0, 1000},
@@ -174,8 +189,9 @@ TEST_F(ContainersTest, TheVisualFormatParserRecordsWhatTheFormatSays) {
     superview->removeConstraints(constraints);
     EXPECT_TRUE(superview->constraints().empty());
 
-    EXPECT_ASSERTION(LayoutConstraint::constraintsWithVisualFormat_options_metrics_views("H:|[c]|", 0, {}, {{"a", a.ptr()}}),
-                     "Unable to parse constraint format: unknown view c");
+    EXPECT_ASSERTION(
+        LayoutConstraint::constraintsWithVisualFormat_options_metrics_views("H:|[c]|", 0, {}, {{"a", a.ptr()}}),
+        "Unable to parse constraint format: unknown view c");
     auto loose = View::create();
     EXPECT_ASSERTION(
         LayoutConstraint::constraintsWithVisualFormat_options_metrics_views("V:|[x]", 0, {}, {{"x", loose.ptr()}}),
@@ -210,18 +226,19 @@ TEST_F(ContainersTest, TheTabBarShowsItsSelectedControllerAndMovesAppearanceOnAS
 
 TEST_F(ContainersTest, TheRestorationRegistryAnswersWhatTheRestorationClassMakes) {
     std::vector<std::string> seenPath;
-    ViewController::registerRestorationClass("KRPersonViewController", [&](const std::vector<std::string>& path,
-                                                                            StateRestorationCoder& coder)
-                                                 -> base::RefPtr<ViewController> {
-        seenPath = path;
-        if (!coder.decodeBoolForKey("kKRDisplayedPersonShowLinkedPeople")) return nullptr;
-        auto made = ViewController::create();
-        made->setTitle(coder.decodeStringForKey("FirstName").value_or(""));
-        return made.ptr();
-    });
+    ViewController::registerRestorationClass(
+        "KRPersonViewController",
+        [&](const std::vector<std::string>& path, StateRestorationCoder& coder) -> base::RefPtr<ViewController> {
+            seenPath = path;
+            if (!coder.decodeBoolForKey("kKRDisplayedPersonShowLinkedPeople")) return nullptr;
+            auto made = ViewController::create();
+            made->setTitle(coder.decodeStringForKey("FirstName").value_or(""));
+            return made.ptr();
+        });
     auto coder = StateRestorationCoder::create();
     const std::vector<std::string> path{"Navigation", "Person"};
-    EXPECT_FALSE(ViewController::viewControllerWithRestorationIdentifierPath_coder("KRPersonViewController", path, *coder))
+    EXPECT_FALSE(
+        ViewController::viewControllerWithRestorationIdentifierPath_coder("KRPersonViewController", path, *coder))
         << "a nil answer";
     EXPECT_EQ(seenPath, path);
 
@@ -235,7 +252,8 @@ TEST_F(ContainersTest, TheRestorationRegistryAnswersWhatTheRestorationClassMakes
 
     EXPECT_FALSE(ViewController::viewControllerWithRestorationIdentifierPath_coder("Unknown", path, *coder));
     ViewController::unregisterRestorationClass("KRPersonViewController");
-    EXPECT_FALSE(ViewController::viewControllerWithRestorationIdentifierPath_coder("KRPersonViewController", path, *coder));
+    EXPECT_FALSE(
+        ViewController::viewControllerWithRestorationIdentifierPath_coder("KRPersonViewController", path, *coder));
 
     // Identifier paths run from the root through parents and presenters.
     auto nav = ViewController::create();

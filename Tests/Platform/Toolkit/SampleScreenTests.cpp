@@ -29,13 +29,14 @@ private:
     CountingCell(int style, const std::string& id) : tk::TableViewCell(style, id) {}
 };
 
-class DetailController final : public tk::ViewController,
-                               public tk::TextFieldDelegate,
-                               public tk::TextFieldDelegate::Opt_textField_shouldChangeCharactersInRange_replacementString,
-                               public tk::ActionSheetDelegate,
-                               public tk::ActionSheetDelegate::Opt_actionSheet_clickedButtonAtIndex,
-                               public tk::ActionSheetDelegate::Opt_actionSheet_willDismissWithButtonIndex,
-                               public tk::ActionSheetDelegate::Opt_actionSheet_didDismissWithButtonIndex {
+class DetailController final
+    : public tk::ViewController,
+      public tk::TextFieldDelegate,
+      public tk::TextFieldDelegate::Opt_textField_shouldChangeCharactersInRange_replacementString,
+      public tk::ActionSheetDelegate,
+      public tk::ActionSheetDelegate::Opt_actionSheet_clickedButtonAtIndex,
+      public tk::ActionSheetDelegate::Opt_actionSheet_willDismissWithButtonIndex,
+      public tk::ActionSheetDelegate::Opt_actionSheet_didDismissWithButtonIndex {
 public:
     static base::Ref<DetailController> create() { return base::adoptRef(new DetailController); }
 
@@ -53,13 +54,19 @@ public:
 
     // Only digits go into the phone field.
     bool textField_shouldChangeCharactersInRange_replacementString(tk::TextField*, base::Range,
-                                                                  const std::string& text) override {
+                                                                   const std::string& text) override {
         return text.find_first_not_of("0123456789") == std::string::npos;
     }
 
-    void actionSheet_clickedButtonAtIndex(tk::ActionSheet*, int64_t i) override { calls.push_back("clicked " + std::to_string(i)); }
-    void actionSheet_willDismissWithButtonIndex(tk::ActionSheet*, int64_t i) override { calls.push_back("will " + std::to_string(i)); }
-    void actionSheet_didDismissWithButtonIndex(tk::ActionSheet*, int64_t i) override { calls.push_back("did " + std::to_string(i)); }
+    void actionSheet_clickedButtonAtIndex(tk::ActionSheet*, int64_t i) override {
+        calls.push_back("clicked " + std::to_string(i));
+    }
+    void actionSheet_willDismissWithButtonIndex(tk::ActionSheet*, int64_t i) override {
+        calls.push_back("will " + std::to_string(i));
+    }
+    void actionSheet_didDismissWithButtonIndex(tk::ActionSheet*, int64_t i) override {
+        calls.push_back("did " + std::to_string(i));
+    }
 
     base::RefPtr<tk::TextField> name, phone;
     std::vector<std::string> calls;
@@ -210,31 +217,43 @@ TEST_F(SampleScreenTest, TypingAsksTheDelegateForEachCharacterAndTheVetoedOneIsL
 
 TEST_F(SampleScreenTest, ABatchUpdateWithAWrongRowCountRaises) {
     list->rows = 1001;
-    EXPECT_ASSERTION({
-        table()->beginUpdates();
-        table()->endUpdates();
-        table()->insertRowsAtIndexPaths_withRowAnimation({}, tk::TableViewRowAnimationFade);
-        table()->reloadRowsAtIndexPaths_withRowAnimation({tk::IndexPath{0, 0}}, tk::TableViewRowAnimationFade);
-    }, "Invalid batch update: invalid number of rows in section 0. There are 1001 rows after the update; there must be "
-       "1000 (1000 before, 0 inserted, 0 deleted)");
+    EXPECT_ASSERTION(
+        {
+            table()->beginUpdates();
+            table()->endUpdates();
+            table()->insertRowsAtIndexPaths_withRowAnimation({}, tk::TableViewRowAnimationFade);
+            table()->reloadRowsAtIndexPaths_withRowAnimation({tk::IndexPath{0, 0}}, tk::TableViewRowAnimationFade);
+        },
+        "Invalid batch update: invalid number of rows in section 0. There are 1001 rows after the update; there must be "
+        "1000 (1000 before, 0 inserted, 0 deleted)");
 
     // A matching batch: delete row 1 (old index), insert rows 0 and 2 (new indexes).
     table()->setContentOffset(tk::Point{0, 0});
     tk::TableViewCell* cellOfRow5 = table()->cellForRowAtIndexPath(tk::IndexPath{0, 5});
     table()->beginUpdates();
     table()->deleteRowsAtIndexPaths_withRowAnimation({tk::IndexPath{0, 1}}, tk::TableViewRowAnimationFade);
-    table()->insertRowsAtIndexPaths_withRowAnimation({tk::IndexPath{0, 0}, tk::IndexPath{0, 2}}, tk::TableViewRowAnimationFade);
+    table()->insertRowsAtIndexPaths_withRowAnimation({tk::IndexPath{0, 0}, tk::IndexPath{0, 2}},
+                                                     tk::TableViewRowAnimationFade);
     table()->endUpdates();
     EXPECT_EQ(table()->numberOfRowsInSection(0), 1001);
     EXPECT_EQ(table()->cellForRowAtIndexPath(tk::IndexPath{0, 6}), cellOfRow5) << "row 5 moved to 6 and kept its cell";
     EXPECT_EQ(driver().recorder().count("table.batch"), 1u);
 
-    struct Case { const char* name; std::function<void(tk::TableView*)> update; const char* message; };
+    struct Case {
+        const char* name;
+        std::function<void(tk::TableView*)> update;
+        const char* message;
+    };
     const Case cases[] = {
-        {"delete past the end", [](tk::TableView* t) { t->deleteRowsAtIndexPaths_withRowAnimation({tk::IndexPath{0, 1001}}, tk::TableViewRowAnimationNone); },
+        {"delete past the end",
+         [](tk::TableView* t) {
+             t->deleteRowsAtIndexPaths_withRowAnimation({tk::IndexPath{0, 1001}}, tk::TableViewRowAnimationNone);
+         },
          "Invalid batch update: attempt to delete row 1001 of section 0, which does not exist"},
-        {"section count", [](tk::TableView* t) { t->insertSections_withRowAnimation({1}, tk::TableViewRowAnimationNone); },
-         "Invalid batch update: invalid number of sections. There are 1 sections after the update; there must be 2 (1 before, 1 inserted, 0 deleted)"},
+        {"section count",
+         [](tk::TableView* t) { t->insertSections_withRowAnimation({1}, tk::TableViewRowAnimationNone); },
+         "Invalid batch update: invalid number of sections. There are 1 sections after the update; there must be 2 (1 "
+         "before, 1 inserted, 0 deleted)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,7 +290,10 @@ class PopoverDelegate final : public base::Object,
                               public tk::PopoverControllerDelegate::Opt_popoverControllerShouldDismissPopover,
                               public tk::PopoverControllerDelegate::Opt_popoverControllerDidDismissPopover {
 public:
-    bool popoverControllerShouldDismissPopover(tk::PopoverController*) override { ++asked; return allow; }
+    bool popoverControllerShouldDismissPopover(tk::PopoverController*) override {
+        ++asked;
+        return allow;
+    }
     void popoverControllerDidDismissPopover(tk::PopoverController*) override { ++dismissed; }
     bool allow = true;
     int asked = 0, dismissed = 0;
@@ -282,7 +304,8 @@ TEST_F(SampleScreenTest, PopoversTellTheDelegateOnlyAboutTheUsersDismissal) {
     auto content = tk::ViewController::create();
     auto popover = tk::PopoverController::initWithContentViewController(content.ptr());
     popover->setDelegate(delegate.ptr());
-    popover->presentPopoverFromRect_inView_permittedArrowDirections_animated(tk::makeRect(10, 10, 20, 20), table(), 12, true);
+    popover->presentPopoverFromRect_inView_permittedArrowDirections_animated(tk::makeRect(10, 10, 20, 20), table(), 12,
+                                                                             true);
     ASSERT_TRUE(popover->isPopoverVisible());
     EXPECT_EQ(popover->anchorRect(), tk::makeRect(10, 74, 20, 20)) << "window coordinates";
 
@@ -291,7 +314,8 @@ TEST_F(SampleScreenTest, PopoversTellTheDelegateOnlyAboutTheUsersDismissal) {
     EXPECT_EQ(delegate->asked, 0);
     EXPECT_EQ(delegate->dismissed, 0);
 
-    popover->presentPopoverFromRect_inView_permittedArrowDirections_animated(tk::makeRect(0, 0, 1, 1), table(), 15, false);
+    popover->presentPopoverFromRect_inView_permittedArrowDirections_animated(tk::makeRect(0, 0, 1, 1), table(), 15,
+                                                                             false);
     delegate->allow = false;
     EXPECT_FALSE(popover->userTapOutside());
     EXPECT_TRUE(popover->isPopoverVisible());

@@ -23,7 +23,7 @@ public:
         return std::string("BEGIN:VCARD");
     }
     std::string activityViewController_dataTypeIdentifierForActivityType(ActivityViewController*,
-                                                                          const std::string&) override {
+                                                                         const std::string&) override {
         return "public.vcard";
     }
     std::string activityViewController_subjectForActivityType(ActivityViewController*, const std::string&) override {
@@ -73,22 +73,23 @@ TEST_F(SharingTest, TheSheetAsksItsSourcesForThePickedActivityAndCompletesAfterI
 
     // Cancelled without being presented: the completion still comes, on the next turn.
     auto unpresented = ActivityViewController::initWithActivityItems_applicationActivities({}, {});
-    unpresented->setCompletionHandler([&](const std::string&, bool completed) {
-        completions.push_back(completed ? "done" : "cancelled");
-    });
+    unpresented->setCompletionHandler(
+        [&](const std::string&, bool completed) { completions.push_back(completed ? "done" : "cancelled"); });
     unpresented->cancel();
     EXPECT_EQ(completions.size(), 1u);
     runUntilIdle();
     EXPECT_EQ(completions.back(), "cancelled");
 }
 
-class CurrentPickerDelegate final : public base::Object,
-                                    public ImagePickerControllerDelegate,
-                                    public ImagePickerControllerDelegate::Opt_imagePickerController_didFinishPickingMediaWithInfo,
-                                    public ImagePickerControllerDelegate::Opt_imagePickerController_didFinishPickingImage_editingInfo,
-                                    public ImagePickerControllerDelegate::Opt_imagePickerControllerDidCancel {
+class CurrentPickerDelegate final
+    : public base::Object,
+      public ImagePickerControllerDelegate,
+      public ImagePickerControllerDelegate::Opt_imagePickerController_didFinishPickingMediaWithInfo,
+      public ImagePickerControllerDelegate::Opt_imagePickerController_didFinishPickingImage_editingInfo,
+      public ImagePickerControllerDelegate::Opt_imagePickerControllerDidCancel {
 public:
-    void imagePickerController_didFinishPickingMediaWithInfo(ImagePickerController*, const base::Dictionary& info) override {
+    void imagePickerController_didFinishPickingMediaWithInfo(ImagePickerController*,
+                                                             const base::Dictionary& info) override {
         calls.push_back(base::format("current %@", int64_t(info.size())));
     }
     void imagePickerController_didFinishPickingImage_editingInfo(ImagePickerController*, Image*,
@@ -99,9 +100,10 @@ public:
     std::vector<std::string> calls;
 };
 
-class LegacyPickerDelegate final : public base::Object,
-                                   public ImagePickerControllerDelegate,
-                                   public ImagePickerControllerDelegate::Opt_imagePickerController_didFinishPickingImage_editingInfo {
+class LegacyPickerDelegate final
+    : public base::Object,
+      public ImagePickerControllerDelegate,
+      public ImagePickerControllerDelegate::Opt_imagePickerController_didFinishPickingImage_editingInfo {
 public:
     void imagePickerController_didFinishPickingImage_editingInfo(ImagePickerController*, Image* image,
                                                                  const base::Dictionary& editingInfo) override {
