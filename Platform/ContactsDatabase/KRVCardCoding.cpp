@@ -57,9 +57,16 @@ bool base64Decode(std::string_view text, base::Data& out) {
     out.reserve(text.size() / 4 * 3);
     uint32_t accumulator = 0;
     int bits = 0;
-    for (char c : text) {
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
-        if (c == '=') break;
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (blank(c)) continue;
+        if (c == '=') {
+            // Padding ends the data: only more padding and blanks may follow.
+            for (char rest : text.substr(i))
+                if (rest != '=' && !blank(rest)) return false;
+            return true;
+        }
         int8_t v = kDecode[uint8_t(c)];
         if (v < 0) return false;
         accumulator = (accumulator << 6) | uint32_t(v);

@@ -763,6 +763,8 @@ private:
     // The picture is set only when the whole value reads.
     bool readPhoto(const Property& p) {
         std::string_view value = p.value;
+        // Quoted-printable text is no picture, whatever it spells.
+        if (isEncoded(p, "QUOTED-PRINTABLE")) return false;
         if (startsWithNoCase(value, "DATA:") && !isEncoded(p, "B") && !isEncoded(p, "BASE64")) {
             size_t comma = value.find(',');
             if (comma == std::string_view::npos || !containsNoCase(value.substr(0, comma), ";BASE64")) return false;

@@ -1,5 +1,6 @@
 #include "ContactsDatabase/KRValueCodec.h"
 
+#include <cmath>
 #include <sqlite3.h>
 
 #include <cstring>
@@ -214,10 +215,13 @@ bool bindValue(sqlite3_stmt* s, int typeIndex, int valueIndex, const base::Value
         rc = sqlite3_bind_int(s, valueIndex, *value.asBoolean() ? 1 : 0);
         break;
     case T::Real:
+        // SQLite keeps a NaN as NULL: it would come back as another number.
+        if (std::isnan(*value.asReal())) return false;
         type = StoredType::Real;
         rc = sqlite3_bind_double(s, valueIndex, *value.asReal());
         break;
     case T::Date:
+        if (std::isnan(value.asDate()->secondsSinceReferenceDate)) return false;
         type = StoredType::Date;
         rc = sqlite3_bind_double(s, valueIndex, value.asDate()->secondsSinceReferenceDate);
         break;
@@ -252,8 +256,15 @@ std::optional<base::Value> columnValue(sqlite3_stmt* s, int typeColumn, int valu
     }
     case StoredType::Integer: return base::Value(int64_t(sqlite3_column_int64(s, valueColumn)));
     case StoredType::Boolean: return base::Value(sqlite3_column_int(s, valueColumn) != 0);
-    case StoredType::Real: return base::Value(sqlite3_column_double(s, valueColumn));
-    case StoredType::Date: return base::Value(base::Date{sqlite3_column_double(s, valueColumn)});
+    case StoredType::Real:
+    case StoredType::Date: {
+        // A cell that holds no number is damaged, whatever SQLite would convert it to.
+        int cell = sqlite3_column_type(s, valueColumn);
+        if (cell != SQLITE_FLOAT && cell != SQLITE_INTEGER) return std::nullopt;
+        double d = sqlite3_column_double(s, valueColumn);
+        if (StoredType(sqlite3_column_int(s, typeColumn)) == StoredType::Real) return base::Value(d);
+        return base::Value(base::Date{d});
+    }
     case StoredType::Data: {
         auto [p, n] = blob();
         return base::Value(base::Data(p, p + n));

@@ -590,6 +590,16 @@ TEST_F(KRVCardTests, MalformedInputIsSkippedOrRefused) {
     EXPECT_EQ(f.unknownProperties[1].name, "PHOTO");
     EXPECT_GE(parser->skippedLineCount(), 6u);
 
+    // A photo is set only from a whole, well-formed value; anything else is kept.
+    for (const char* photo : {"PHOTO;ENCODING=b:/9j/4A==junk\n",
+                              "PHOTO;ENCODING=QUOTED-PRINTABLE:data:image/png;base64,iVBORw=\n =C3=BF=3D=3D\n",
+                              "PHOTO:data:image/png;base64,iVBORw\xFF\xFF==\n"}) {
+        KRVCardFields kept = parseOne(std::string("BEGIN:VCARD\nVERSION:2.1\nN:Pic;;;;\n") + photo + "END:VCARD\n");
+        EXPECT_TRUE(kept.photo.empty()) << photo;
+        ASSERT_EQ(kept.unknownProperties.size(), 1u) << photo;
+        EXPECT_EQ(kept.unknownProperties[0].name, "PHOTO");
+    }
+
     // A card after an unterminated nested card is not read as its content.
     parser = KRVCardParser::initWithData(bytes("BEGIN:VCARD\nN:Cut;;;;\n"));
     ASSERT_TRUE(parser);
