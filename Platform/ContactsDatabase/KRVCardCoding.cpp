@@ -212,11 +212,12 @@ void normalizeKeptProperty(std::string_view parameters, std::string_view value, 
         } else if (!bare && equalsNoCase(name, "CHARSET")) {
             if (!haveCharset) charset = unquoted(text.substr(eq + 1));
             haveCharset = true;
-        } else if (bare) {
-            // Bare values in a row make one list, as vCard 2.1 writes a list.
+        } else if (bare || equalsNoCase(name, "TYPE")) {
+            // Types in a row (bare, as vCard 2.1 writes a list, or named) make
+            // one list, so that a kept property reads the same once written.
             if (afterBare) outParameters += ',';
             else add("TYPE=");
-            outParameters += text;
+            outParameters += bare ? text : text.substr(eq + 1);
             lastWasBare = true;
             return;
         } else {

@@ -258,10 +258,12 @@ std::optional<base::Value> columnValue(sqlite3_stmt* s, int typeColumn, int valu
     case StoredType::Boolean: return base::Value(sqlite3_column_int(s, valueColumn) != 0);
     case StoredType::Real:
     case StoredType::Date: {
-        // A cell that holds no number is damaged, whatever SQLite would convert it to.
+        // A cell that holds no number (or a NaN, which no bind writes) is
+        // damaged, whatever SQLite would convert it to.
         int cell = sqlite3_column_type(s, valueColumn);
         if (cell != SQLITE_FLOAT && cell != SQLITE_INTEGER) return std::nullopt;
         double d = sqlite3_column_double(s, valueColumn);
+        if (std::isnan(d)) return std::nullopt;
         if (StoredType(sqlite3_column_int(s, typeColumn)) == StoredType::Real) return base::Value(d);
         return base::Value(base::Date{d});
     }

@@ -250,6 +250,12 @@ TEST_F(KRVCardTests, KeptPropertiesAreWrittenInTheEncodingOfEachVersion) {
          {"", "X-A", "TYPE=WORK,PREF;X-SERVICE=\"a:b\"", "v"},
          "X-A;TYPE=WORK,PREF;X-SERVICE=\"a:b\":v",
          "X-A;WORK;PREF;X-SERVICE=\"a:b\":v"},
+        // Named and bare types in a row make one list, as the 2.1 line reads back.
+        {"TYPE=L;TYPE=CELL;X-B=1;TYPE=HOME",
+         "v",
+         {"", "X-A", "TYPE=L,CELL;X-B=1;TYPE=HOME", "v"},
+         "X-A;TYPE=L,CELL;X-B=1;TYPE=HOME:v",
+         "X-A;L;CELL;X-B=1;HOME:v"},
         {"ENCODING=BASE64;GIF",
          "R0lG\n  ODlh",
          {"", "X-A", "ENCODING=b;TYPE=GIF", "R0lGODlh"},
