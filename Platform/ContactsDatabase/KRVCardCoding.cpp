@@ -240,8 +240,18 @@ void normalizeKeptProperty(std::string_view parameters, std::string_view value, 
 
 void appendKeptParameters(std::string_view parameters, bool legacy, std::string& out) {
     forEachParameter(parameters, [&](std::string_view text) {
-        if (legacy && text.size() > 5 && equalsNoCase(text.substr(0, 5), "TYPE=") &&
-            text.find('"') == std::string_view::npos) {
+        // vCard 2.1 writes types bare, unless one would read back as something
+        // else: a parameter of its own, or an encoding.
+        const auto bareSafe = [](std::string_view list) {
+            if (list.find_first_of("\"=") != std::string_view::npos) return false;
+            for (size_t start = 0; start <= list.size();) {
+                size_t comma = std::min(list.find(',', start), list.size());
+                if (isBareEncoding(list.substr(start, comma - start))) return false;
+                start = comma + 1;
+            }
+            return true;
+        };
+        if (legacy && text.size() > 5 && equalsNoCase(text.substr(0, 5), "TYPE=") && bareSafe(text.substr(5))) {
             std::string_view list = text.substr(5);
             while (true) {
                 size_t comma = list.find(',');

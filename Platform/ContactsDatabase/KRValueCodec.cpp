@@ -274,7 +274,11 @@ std::optional<base::Value> columnValue(sqlite3_stmt* s, int typeColumn, int valu
     case StoredType::Array:
     case StoredType::Dictionary: {
         auto [p, n] = blob();
-        return p ? decodeValue(p, n) : std::nullopt;
+        std::optional<base::Value> value = p ? decodeValue(p, n) : std::nullopt;
+        // The cell holds a list of the kind its type names, or it is damaged.
+        bool array = StoredType(sqlite3_column_int(s, typeColumn)) == StoredType::Array;
+        if (!value || (array ? !value->isArray() : !value->isDictionary())) return std::nullopt;
+        return value;
     }
     }
     return std::nullopt;

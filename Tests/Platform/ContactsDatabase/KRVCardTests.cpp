@@ -256,6 +256,12 @@ TEST_F(KRVCardTests, KeptPropertiesAreWrittenInTheEncodingOfEachVersion) {
          {"", "X-A", "TYPE=L,CELL;X-B=1;TYPE=HOME", "v"},
          "X-A;TYPE=L,CELL;X-B=1;TYPE=HOME:v",
          "X-A;L;CELL;X-B=1;HOME:v"},
+        // A type that would read back as a parameter or an encoding stays named.
+        {"TYPE=A=B;TYPE=BASE64",
+         "v",
+         {"", "X-A", "TYPE=A=B,BASE64", "v"},
+         "X-A;TYPE=A=B,BASE64:v",
+         "X-A;TYPE=A=B,BASE64:v"},
         {"ENCODING=BASE64;GIF",
          "R0lG\n  ODlh",
          {"", "X-A", "ENCODING=b;TYPE=GIF", "R0lGODlh"},

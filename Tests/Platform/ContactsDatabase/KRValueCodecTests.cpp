@@ -64,6 +64,15 @@ TEST(KRValueCodecTest, NumbersSQLiteCannotHoldAreRefusedAndNeverReadAsOthers) {
         sqlite3_exec(columns.db, sql.c_str(), nullptr, nullptr, nullptr);
         EXPECT_FALSE(columns.readLast()) << cell;
     }
+    // A list cell must hold a list of its kind.
+    ASSERT_TRUE(columns.store(base::Value(base::Array{})));
+    base::Data date = kr_detail::encodeValue(base::Value(base::Date{5}));
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(columns.db, "UPDATE t SET value = ?1 WHERE rowid = (SELECT max(rowid) FROM t)", -1, &s, nullptr);
+    sqlite3_bind_blob(s, 1, date.data(), int(date.size()), SQLITE_TRANSIENT);
+    sqlite3_step(s);
+    sqlite3_finalize(s);
+    EXPECT_FALSE(columns.readLast());
 }
 
 class KRValueCodecRecordTest : public DatabaseTest {};
