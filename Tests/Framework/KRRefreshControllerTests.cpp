@@ -117,6 +117,26 @@ TEST_F(KRRefreshControllerTest, TheSharedInstanceIsMadeOnceWithTheStoredDelay) {
     EXPECT_EQ(shared.refreshDelay(), kKRRefreshControllerViewDelay);
 }
 
+TEST_F(KRRefreshControllerTest, AFilterNamesTheAccountsOfItsSourcesAndOfItsGroupsSources) {
+    base::Ref<KRRefreshController> controller = KRRefreshController::init();
+    struct Case {
+        const char* name;
+        base::Ref<KRContactsFilter> filter;
+        std::set<std::string> identifiers;
+    };
+    const Case cases[] = {
+        {"all contacts", KRContactsFilter::initWithKinroll(kinroll.get()), {"acct-friends", "acct-gone", "acct-work"}},
+        {"one group", filterOf({}, {climbing}), {"acct-friends"}},
+        {"a source and the local source", filterOf({work, local}), {"acct-work"}},
+        {"directory", KRContactsFilter::initWithDirectorySource_kinroll(directory, kinroll.get()), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(controller->refreshableAccountIdentifiersForContactsFilter(c.filter.ptr()), c.identifiers);
+        EXPECT_EQ(controller->canRefreshContactsFilter(c.filter.ptr()), !c.identifiers.empty());
+    }
+}
+
 TEST_F(KRRefreshControllerTest, AScheduledFilterRefreshesItsKnownAccountsOncePerTimer) {
     base::Ref<KRRefreshController> controller = KRRefreshController::init();
     // Sources of two accounts, a group of a third source, the local source,
@@ -162,6 +182,19 @@ TEST_F(KRRefreshControllerTest, CancellingAnObserverDropsOnlyItsEntries) {
     controller->cancelAllScheduledRefreshesWithObserver(&listA);
     advanceBy(kKRRefreshControllerViewDelay);
     EXPECT_TRUE(sync().requests().empty());
+}
+
+TEST_F(KRRefreshControllerTest, OnlyThePendingTimerRefreshes) {
+    base::Ref<KRRefreshController> controller = KRRefreshController::init();
+    controller->scheduleRefreshForAccountGroupList_withObserver("acct-work", &listA);
+    base::Ref<base::Timer> stray = base::Timer::scheduledTimer(1.0, [] {});
+    controller->_proceedWithRefresh(stray.ptr());
+    controller->_proceedWithRefresh(nullptr);
+    EXPECT_TRUE(sync().requests().empty());
+    EXPECT_TRUE(controller->hasPendingRefreshTimer());
+    stray->invalidate();
+    advanceBy(kKRRefreshControllerViewDelay);
+    EXPECT_EQ(sync().requests(), Requests{groupList("acct-work")});
 }
 
 TEST_F(KRRefreshControllerTest, WhatHasNoServerAccountIsNeverScheduled) {
