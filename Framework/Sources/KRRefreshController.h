@@ -80,7 +80,8 @@ public:
     std::set<std::string> refreshableAccountIdentifiersForContactsFilter(KRContactsFilter* filter) const;
     bool canRefreshAccountIdentifier(std::string_view identifier) const;
 
-    // Read by tests and by the screens' state.
+    // Whether a scheduled refresh is waiting, and when it runs on the run
+    // loop's clock (a negative number when none is).
     bool hasPendingRefreshTimer() const { return static_cast<bool>(m_refreshTimer); }
     double pendingRefreshDeadline() const { return m_refreshTimer ? m_refreshTimer->fireDeadline() : -1.0; }
 
