@@ -37,6 +37,14 @@ base::Ref<KRRecord> DatabaseTest::addPerson(KRKinrollRef kinroll, Saving saving,
     return person;
 }
 
+KRRecordRef DatabaseTest::addGroup(KRKinrollRef kinroll, const std::string& name, KRRecordRef source) {
+    base::Ref<KRRecord> group = KRGroupCreateInSource(source);
+    EXPECT_TRUE(KRRecordSetValue(group.ptr(), kKRGroupNameProperty, base::Value(name)));
+    EXPECT_TRUE(KRKinrollAddRecord(kinroll, group.ptr()));
+    EXPECT_TRUE(KRKinrollSave(kinroll));
+    return group.ptr();
+}
+
 base::Ref<KRMultiValue> DatabaseTest::multiString(std::initializer_list<std::pair<const char*, const char*>> entries) {
     base::Ref<KRMultiValue> multiValue = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
     for (const auto& [value, label] : entries) {

@@ -43,6 +43,10 @@ protected:
     static base::Ref<KRRecord> addPerson(KRKinrollRef kinroll, Saving saving, const std::string& first,
                                          const std::string& last = {}, KRRecordRef source = nullptr);
 
+    // A new group named `name` in `source`, added to `kinroll` and saved; the
+    // test fails if it cannot be. Borrowed from the handle.
+    static KRRecordRef addGroup(KRKinrollRef kinroll, const std::string& name, KRRecordRef source);
+
     // A multi-string of (value, label) entries; a null label is no label.
     static base::Ref<KRMultiValue> multiString(std::initializer_list<std::pair<const char*, const char*>> entries);
     // A multi-value as a record value.

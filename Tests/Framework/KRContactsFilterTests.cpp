@@ -24,11 +24,7 @@ protected:
         ContactListTest::TearDown();
     }
     KRRecordRef addGroup(const std::string& name, KRRecordRef source) {
-        base::Ref<KRRecord> group = KRGroupCreateInSource(source);
-        KRRecordSetValue(group.ptr(), kKRGroupNameProperty, base::Value(name));
-        EXPECT_TRUE(KRKinrollAddRecord(kinroll.get(), group.ptr()));
-        EXPECT_TRUE(KRKinrollSave(kinroll.get()));
-        return group.ptr();
+        return DatabaseTest::addGroup(kinroll.get(), name, source);
     }
     base::Ref<KRContactsFilter> read(const base::Dictionary& form) {
         return KRContactsFilter::newContactsFilterFromDictionaryRepresentation_withKinroll(&form, kinroll.get());
