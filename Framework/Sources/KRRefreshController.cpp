@@ -25,19 +25,15 @@ std::vector<Entry>& entriesOf(std::vector<std::pair<const void*, std::vector<Ent
     return table.emplace_back(observer, std::vector<Entry>()).second;
 }
 
-bool sameEntry(const base::Ref<KRContactsFilter>& a, const base::Ref<KRContactsFilter>& b) {
-    return a->isEqual(b.ptr());
-}
+bool sameEntry(const base::Ref<KRContactsFilter>& a, const base::Ref<KRContactsFilter>& b) { return a->isEqual(b.ptr()); }
 bool sameEntry(const std::string& a, const std::string& b) { return a == b; }
 
-template <typename Entry>
-void addEntry(std::vector<Entry>& entries, Entry entry) {
+template <typename Entry> void addEntry(std::vector<Entry>& entries, Entry entry) {
     auto same = [&](const Entry& kept) { return sameEntry(kept, entry); };
     if (std::none_of(entries.begin(), entries.end(), same)) entries.push_back(std::move(entry));
 }
 
-template <typename Entry>
-bool holdsEntries(const std::vector<std::pair<const void*, std::vector<Entry>>>& table) {
+template <typename Entry> bool holdsEntries(const std::vector<std::pair<const void*, std::vector<Entry>>>& table) {
     return std::any_of(table.begin(), table.end(), [](const auto& row) { return !row.second.empty(); });
 }
 
@@ -80,8 +76,7 @@ base::Ref<KRRefreshController> KRRefreshController::init() {
 KRRefreshController::KRRefreshController() = default;
 
 KRRefreshController::~KRRefreshController() {
-    if (m_observingCallStatus)
-        svc::Telephony::get().removeObserver(this, svc::kTelephonyCallStatusChangeNotification);
+    if (m_observingCallStatus) svc::Telephony::get().removeObserver(this, svc::kTelephonyCallStatusChangeNotification);
     if (m_refreshTimer) m_refreshTimer->invalidate();
     base::RunLoop::main().cancelAll(this);
 }
@@ -92,8 +87,7 @@ void KRRefreshController::_setRefreshDelay(double seconds) {
 
 // ---- Scheduling ---------------------------------------------------------
 
-void KRRefreshController::scheduleRefreshForContactsFilter_withObserver(KRContactsFilter* filter,
-                                                                        const void* observer) {
+void KRRefreshController::scheduleRefreshForContactsFilter_withObserver(KRContactsFilter* filter, const void* observer) {
     if (!filter || !canRefreshContactsFilter(filter)) return;
     addEntry(entriesOf(m_contactsFiltersToRefreshByObserver, observer), base::Ref<KRContactsFilter>(*filter));
     _scheduleRefreshTimerIfNeeded();
@@ -185,8 +179,7 @@ void KRRefreshController::startRefreshingOrphanedAccountsWithKinroll(KRKinrollRe
     startRefreshingOrphanedAccountsWithKinroll_afterDelay(kinroll, true);
 }
 
-void KRRefreshController::startRefreshingOrphanedAccountsWithKinroll_afterDelay(KRKinrollRef kinroll,
-                                                                                bool afterDelay) {
+void KRRefreshController::startRefreshingOrphanedAccountsWithKinroll_afterDelay(KRKinrollRef kinroll, bool afterDelay) {
     if (!kinroll) return;
     base::RunLoop& loop = base::RunLoop::main();
     const std::string tag = orphanRefreshTag(kinroll);
@@ -305,6 +298,4 @@ std::set<std::string> KRRefreshController::refreshableAccountIdentifiersForConta
     return identifiers;
 }
 
-bool KRRefreshController::canRefreshAccountIdentifier(std::string_view identifier) const {
-    return !identifier.empty();
-}
+bool KRRefreshController::canRefreshAccountIdentifier(std::string_view identifier) const { return !identifier.empty(); }

@@ -93,8 +93,7 @@ public:
 private:
     KRRefreshController();
 
-    template <typename Entry>
-    using Table = std::vector<std::pair<const void*, std::vector<Entry>>>;
+    template <typename Entry> using Table = std::vector<std::pair<const void*, std::vector<Entry>>>;
 
     svc::AccountsStore* accountStore();
     // Loaded on first need, on devices with cellular telephony only; nothing

@@ -28,7 +28,8 @@ protected:
         base::Log::setDiagnosticsEnabled(true);
         local = KRKinrollGetSourceWithRecordID(kinroll.get(), 0);
         work = addSource("acct-work", "Work", kKRSourceTypeExchange);
-        directory = addSource("acct-work", "Directory", kKRSourceTypeExchangeGAL, KRKinrollGetAccountForSource(kinroll.get(), work));
+        directory = addSource("acct-work", "Directory", kKRSourceTypeExchangeGAL,
+                              KRKinrollGetAccountForSource(kinroll.get(), work));
         friends = addSource("acct-friends", "Friends", kKRSourceTypeCardDAV);
         gone = addSource("acct-gone", "Gone", kKRSourceTypeCardDAV);
         climbing = addGroup("Climbing", friends);
@@ -383,7 +384,8 @@ TEST_F(KRRefreshControllerTest, WhatTheSyncServiceRaisesIsLoggedAndGoesNoFurther
     EXPECT_EQ(sync().requests().size(), 4u);
     EXPECT_TRUE(logs().contains(
         "Exception raised when attempting to refresh account group list for acct-work: sync daemon unavailable"));
-    EXPECT_TRUE(logs().contains("Exception raised while attempting to refresh account acct-friends: sync daemon unavailable"));
+    EXPECT_TRUE(
+        logs().contains("Exception raised while attempting to refresh account acct-friends: sync daemon unavailable"));
 
     // From a timer as well.
     controller->scheduleRefreshForContactsFilter_withObserver(filterOf({work}).ptr(), &listA);
