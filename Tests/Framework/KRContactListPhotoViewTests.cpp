@@ -95,6 +95,15 @@ TEST_F(KRContactListPhotoViewTest, ImageViewTakesTheMaskSizeAndStartsOnThePerson
     EXPECT_EQ(plain->sizeThatFits(tk::Size{40, 40}), tk::Size{});
 }
 
+TEST_F(KRContactListPhotoViewTest, FramingWithoutAStyleProviderIsAProgrammingError) {
+    base::Ref<KRKinroll> kinroll = open();
+    base::Ref<KRRecord> ann = addPerson(kinroll.ptr(), Saving::Saved, "Ann");
+    runUntilIdle();
+    base::Ref<KRContactListPhotoView> plain = KRContactListPhotoView::initWithFrame(tk::makeRect(0, 0, 5, 5));
+    plain->setRecord(ann.ptr());
+    EXPECT_ASSERTION(runUntilIdle(), "a photo is framed only with a style provider");
+}
+
 TEST_F(KRContactListPhotoViewTest, FitsTheOverlayWhateverIsOffered) {
     base::Ref<KRContactListPhotoView> view = makeView();
     for (tk::Size offered : {tk::Size{}, tk::Size{1, 1}, tk::Size{500, 40}, tk::Size{-3, 9}})
