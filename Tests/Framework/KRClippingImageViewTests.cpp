@@ -167,8 +167,8 @@ TEST_F(KRClippingImageViewTest, LabelLinesAreCentredWithABevelOnePointLower) {
             EXPECT_LE(std::abs(bevel.left - label.left), 1) << line << ": the bevel is not moved sideways";
             top += lineHeight;
         }
-        EXPECT_TRUE(
-            inkIn(bitmap, Hue::Blue, 0, int(std::floor((80 - float(c.lines.size()) * lineHeight - c.border) / 2))).empty())
+        EXPECT_TRUE(inkIn(bitmap, Hue::Blue, 0, int(std::floor((80 - float(c.lines.size()) * lineHeight - c.border) / 2)))
+                        .empty())
             << "nothing above the first line";
         EXPECT_TRUE(inkIn(bitmap, Hue::Red, int(std::ceil(top)) + 1, 80).empty()) << "nothing below the last bevel";
     }
