@@ -2,6 +2,7 @@
 
 #include "Base/StringUtilities.h"
 
+#include <algorithm>
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
 
@@ -195,6 +196,7 @@ void normalizeKeptProperty(std::string_view parameters, std::string_view value, 
         return out;
     };
     bool lastWasBare = false;
+    size_t encodingAt = 0;
     forEachParameter(parameters, [&](std::string_view text) {
         bool afterBare = std::exchange(lastWasBare, false);
         size_t eq = text.find('=');
@@ -208,7 +210,10 @@ void normalizeKeptProperty(std::string_view parameters, std::string_view value, 
             haveEncoding = true;
             quotedPrintable = v == "QUOTED-PRINTABLE";
             base64 = isBase64;
-            if (base64) add("ENCODING=b");
+            if (base64) {
+                encodingAt = outParameters.empty() ? 0 : outParameters.size() + 1;
+                add("ENCODING=b");
+            }
         } else if (!bare && equalsNoCase(name, "CHARSET")) {
             if (!haveCharset) charset = unquoted(text.substr(eq + 1));
             haveCharset = true;
@@ -224,6 +229,19 @@ void normalizeKeptProperty(std::string_view parameters, std::string_view value, 
             add(text);
         }
     });
+    // A value that is not base64 text is kept as the text it is, so that it
+    // is written in the encoding of each version like any other.
+    const auto base64Text = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+               c == '=' || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    };
+    if (base64 && !std::all_of(value.begin(), value.end(), base64Text)) {
+        base64 = false;
+        size_t end = encodingAt + std::string_view("ENCODING=b").size();
+        if (end < outParameters.size()) ++end;  // and the separator after it
+        else if (encodingAt > 0) --encodingAt;  // or the one before it
+        outParameters.erase(encodingAt, end - encodingAt);
+    }
     if (base64) {
         for (char c : value)
             if (c != ' ' && c != '\t' && c != '\r' && c != '\n') outValue += c;

@@ -125,8 +125,10 @@ public:
                 append(following);
             } else if (!following.empty() && (following[0] == ' ' || following[0] == '\t')) {
                 append(following.substr(1));
-            } else if (!following.empty() && isBase64Line(following) && headEncoding() == Encoding::Base64) {
-                // vCard 2.1 writers that do not indent their base64 lines.
+            } else if (!following.empty() && isBase64Line(following) && headEncoding() == Encoding::Base64 &&
+                       !continuesOnNextLine()) {
+                // vCard 2.1 writers that do not indent their base64 lines. A
+                // line that is folded itself is the head of a property.
                 append(following);
             } else {
                 m_position = save;
@@ -179,6 +181,14 @@ private:
     // feed. The line last looked at (each is looked at once more after the
     // line before it) and the next line feed are remembered, so that no byte
     // is searched twice over.
+    // Whether the line after the one just read is a folded continuation.
+    bool continuesOnNextLine() {
+        size_t here = m_position;
+        std::string_view next;
+        bool folded = physicalLine(next) && !next.empty() && (next[0] == ' ' || next[0] == '\t');
+        m_position = here;
+        return folded;
+    }
     bool physicalLine(std::string_view& out) {
         if (m_position >= m_text.size()) return false;
         if (m_position == m_lastStart) {

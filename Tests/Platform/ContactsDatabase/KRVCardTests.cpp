@@ -262,6 +262,12 @@ TEST_F(KRVCardTests, KeptPropertiesAreWrittenInTheEncodingOfEachVersion) {
          {"", "X-A", "TYPE=A=B,BASE64", "v"},
          "X-A;TYPE=A=B,BASE64:v",
          "X-A;TYPE=A=B,BASE64:v"},
+        // A value that is no base64 is kept as text.
+        {"ENCODING=BASE64;JPEG",
+         "/9j*4AAQ",
+         {"", "X-A", "TYPE=JPEG", "/9j*4AAQ"},
+         "X-A;TYPE=JPEG:/9j*4AAQ",
+         "X-A;JPEG:/9j*4AAQ"},
         {"ENCODING=BASE64;GIF",
          "R0lG\n  ODlh",
          {"", "X-A", "ENCODING=b;TYPE=GIF", "R0lGODlh"},
@@ -559,6 +565,8 @@ TEST_F(KRVCardTests, ReadsTheEncodingFromTheWholeHead) {
         {"folded head, soft break before the end", "NOTE;ENCODING=QUOTED-PRI\r\n NTABLE:x=\r\n", "x", 0, 0},
         {"encoding named in another parameter", "NOTE;X-WAS=QUOTED-PRINTABLE:x=\r\nTEL:1\r\n", "x=", 0, 1},
         {"base64 after a quoted colon", "PHOTO;TYPE=\"x:y\";ENCODING=b:/9j/\r\n4AAQ\r\n", "", 6, 0},
+        // A long name folded before its colon starts a property of its own.
+        {"base64, then a folded head", "PHOTO;ENCODING=b:/9j/4AAQ\r\nTE\r\n L:1\r\n", "", 6, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
