@@ -782,7 +782,8 @@ private:
         } else if (!isEncoded(p, "B") && !isEncoded(p, "BASE64")) {
             return false;
         }
-        if (!base64Decode(value, m_photo)) return false;
+        // An empty value is no picture either: a later one may still be.
+        if (!base64Decode(value, m_photo) || m_photo.empty()) return false;
         std::swap(m_fields->photo, m_photo);
         return true;
     }

@@ -620,6 +620,13 @@ TEST_F(KRVCardTests, MalformedInputIsSkippedOrRefused) {
         EXPECT_EQ(kept.unknownProperties[0].name, "PHOTO");
     }
 
+    // An empty photo is none: the picture after it is the card's.
+    KRVCardFields second =
+        parseOne("BEGIN:VCARD\nVERSION:2.1\nN:Pic;;;;\nPHOTO;ENCODING=b:\nPHOTO;ENCODING=b:/9j/4AAQ\nEND:VCARD\n");
+    EXPECT_EQ(second.photo.size(), 6u);
+    ASSERT_EQ(second.unknownProperties.size(), 1u);
+    EXPECT_EQ(second.unknownProperties[0].value, "");
+
     // A card after an unterminated nested card is not read as its content.
     parser = KRVCardParser::initWithData(bytes("BEGIN:VCARD\nN:Cut;;;;\n"));
     ASSERT_TRUE(parser);
