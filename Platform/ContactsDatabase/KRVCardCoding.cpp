@@ -206,15 +206,20 @@ void normalizeKeptProperty(std::string_view parameters, std::string_view value, 
         bool isBase64 = v == "B" || v == "BASE64";
         if (bare ? isBareEncoding(text) : equalsNoCase(name, "ENCODING")) {
             // The first names the encoding, as the reader takes it.
+            // Parameters left out of the kept head do not part the types
+            // around them: those read back as one list.
+            lastWasBare = afterBare;
             if (haveEncoding) return;
             haveEncoding = true;
             quotedPrintable = v == "QUOTED-PRINTABLE";
             base64 = isBase64;
             if (base64) {
+                lastWasBare = false;
                 encodingAt = outParameters.empty() ? 0 : outParameters.size() + 1;
                 add("ENCODING=b");
             }
         } else if (!bare && equalsNoCase(name, "CHARSET")) {
+            lastWasBare = afterBare;
             if (!haveCharset) charset = unquoted(text.substr(eq + 1));
             haveCharset = true;
         } else if (bare || equalsNoCase(name, "TYPE")) {

@@ -256,6 +256,12 @@ TEST_F(KRVCardTests, KeptPropertiesAreWrittenInTheEncodingOfEachVersion) {
          {"", "X-A", "TYPE=L,CELL;X-B=1;TYPE=HOME", "v"},
          "X-A;TYPE=L,CELL;X-B=1;TYPE=HOME:v",
          "X-A;L;CELL;X-B=1;HOME:v"},
+        // Types parted only by what the kept head leaves out are one list.
+        {"HOME;CHARSET=UTF-8;TYPE=WORK;ENCODING=8BIT;CELL",
+         "v",
+         {"", "X-A", "TYPE=HOME,WORK,CELL", "v"},
+         "X-A;TYPE=HOME,WORK,CELL:v",
+         "X-A;HOME;WORK;CELL:v"},
         // A type that would read back as a parameter or an encoding stays named.
         {"TYPE=A=B;TYPE=BASE64",
          "v",
