@@ -6,10 +6,11 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     TARGET: VCardFuzzer or just VCard
 #
 # Environment: BUILD_DIR (default build-fuzz), KR_FUZZ_JOBS (targets at once,
-# default nproc-2), KR_FUZZ_KEEP_GOING=1 (carry on past a finding, in libFuzzer's
-# fork mode, to see more than the first). Prints per target the inputs run and
-# what it found; exits non-zero when any target crashed, leaked, ran out of
-# memory or timed out. Reproducers are kept under $BUILD_DIR/fuzz-runs/<target>/.
+# default nproc-2), KR_FUZZ_SEED and KR_FUZZ_RUNS (a fixed seed and number of
+# inputs, for a run that is the same everywhere), KR_FUZZ_KEEP_GOING=1 (carry
+# on past a finding, in libFuzzer's fork mode, to see more than the first).
+# Prints per target the inputs run and what it found; exits non-zero when any
+# target crashed, leaked, ran out of memory or timed out. Reproducers are kept under $BUILD_DIR/fuzz-runs/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -62,8 +63,12 @@ run_target() {
   # A scratch copy: what the run adds never lands in the checked-in corpus.
   if [ -d "Tests/Fuzz/corpus/$t" ]; then cp -R "Tests/Fuzz/corpus/$t/." "$dir/corpus/"; fi
   local mode=()
+  # A fixed seed and a fixed number of inputs make a run the same on every
+  # machine, however fast: CI's short run is one.
+  if [ -n "${KR_FUZZ_SEED:-}" ]; then mode+=(-seed="$KR_FUZZ_SEED"); fi
+  if [ -n "${KR_FUZZ_RUNS:-}" ]; then mode+=(-runs="$KR_FUZZ_RUNS"); fi
   if [ "${KR_FUZZ_KEEP_GOING:-}" = "1" ]; then
-    mode=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+    mode+=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
   fi
   # shellcheck disable=SC2046
   "$BUILD_DIR/Tests/Fuzz/$t" -max_total_time="$SECONDS_PER_TARGET" -rss_limit_mb=2048 -timeout=10 \

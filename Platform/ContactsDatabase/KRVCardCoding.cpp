@@ -247,6 +247,21 @@ void normalizeKeptProperty(std::string_view parameters, std::string_view value, 
         else if (encodingAt > 0) --encodingAt;  // or the one before it
         outParameters.erase(encodingAt, end - encodingAt);
     }
+    // Types next to each other in the kept head read back as one list: make
+    // them one now, so that the head reads the same once written.
+    std::string merged;
+    bool lastWasType = false;
+    forEachParameter(outParameters, [&](std::string_view text) {
+        bool type = text.size() > 5 && equalsNoCase(text.substr(0, 5), "TYPE=");
+        if (type && lastWasType) {
+            (merged += ',') += text.substr(5);
+        } else {
+            if (!merged.empty()) merged += ';';
+            merged += text;
+        }
+        lastWasType = type;
+    });
+    outParameters = std::move(merged);
     if (base64) {
         for (char c : value)
             if (c != ' ' && c != '\t' && c != '\r' && c != '\n') outValue += c;
