@@ -249,10 +249,25 @@ void normalizeKeptProperty(std::string_view parameters, std::string_view value, 
     }
     // Types next to each other in the kept head read back as one list: make
     // them one now, so that the head reads the same once written.
+    // Empty types are left out, as they are when written.
     std::string merged;
     bool lastWasType = false;
     forEachParameter(outParameters, [&](std::string_view text) {
         bool type = text.size() > 5 && equalsNoCase(text.substr(0, 5), "TYPE=");
+        if (type && text.find('"') == std::string_view::npos) {
+            std::string_view list = text.substr(5);
+            for (size_t start = 0; start <= list.size();) {
+                size_t comma = std::min(list.find(',', start), list.size());
+                if (std::string_view item = list.substr(start, comma - start); !item.empty()) {
+                    if (lastWasType) merged += ',';
+                    else (merged += merged.empty() ? "" : ";") += "TYPE=";
+                    merged += item;
+                    lastWasType = true;
+                }
+                start = comma + 1;
+            }
+            return;
+        }
         if (type && lastWasType) {
             (merged += ',') += text.substr(5);
         } else {

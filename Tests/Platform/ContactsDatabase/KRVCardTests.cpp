@@ -262,6 +262,7 @@ TEST_F(KRVCardTests, KeptPropertiesAreWrittenInTheEncodingOfEachVersion) {
          {"", "X-A", "TYPE=HOME,WORK,CELL", "v"},
          "X-A;TYPE=HOME,WORK,CELL:v",
          "X-A;HOME;WORK;CELL:v"},
+        {"TYPE=A,,;TYPE=;B", "v", {"", "X-A", "TYPE=A,B", "v"}, "X-A;TYPE=A,B:v", "X-A;A;B:v"},
         {"TYPE=A;ENCODING=b;TYPE=B", "x*y", {"", "X-A", "TYPE=A,B", "x*y"}, "X-A;TYPE=A,B:x*y", "X-A;A;B:x*y"},
         // A type that would read back as a parameter or an encoding stays named.
         {"TYPE=A=B;TYPE=BASE64",
