@@ -529,10 +529,12 @@ public:
                 break;
             }
             case Name::FN: formattedName = textValue(p); break;
-            case Name::Nickname: m_fields->nickname = textValue(p); break;
-            case Name::FirstNamePhonetic: m_fields->firstNamePhonetic = textValue(p); break;
-            case Name::MiddleNamePhonetic: m_fields->middleNamePhonetic = textValue(p); break;
-            case Name::LastNamePhonetic: m_fields->lastNamePhonetic = textValue(p); break;
+            // An empty single value is none, as the writer leaves it out: a
+            // later value of the same kind is then the field's.
+            case Name::Nickname: takeText(taken, name, m_fields->nickname, p); break;
+            case Name::FirstNamePhonetic: takeText(taken, name, m_fields->firstNamePhonetic, p); break;
+            case Name::MiddleNamePhonetic: takeText(taken, name, m_fields->middleNamePhonetic, p); break;
+            case Name::LastNamePhonetic: takeText(taken, name, m_fields->lastNamePhonetic, p); break;
             case Name::Org: {
                 components(p);
                 m_components.resize(std::max<size_t>(m_components.size(), 1));
@@ -541,10 +543,11 @@ public:
                 for (size_t i = 1; i < m_components.size(); ++i)
                     if (!m_components[i].empty()) department += (department.empty() ? "" : ", ") + m_components[i];
                 m_fields->department = std::move(department);
+                taken[size_t(Name::Org)] = !m_fields->organization.empty() || !m_fields->department.empty();
                 break;
             }
-            case Name::Title: m_fields->jobTitle = textValue(p); break;
-            case Name::Note: m_fields->note = textValue(p); break;
+            case Name::Title: takeText(taken, name, m_fields->jobTitle, p); break;
+            case Name::Note: takeText(taken, name, m_fields->note, p); break;
             case Name::ShowAs: m_fields->kind = upperASCII(textValue(p)) == "COMPANY" ? 1 : 0; break;
             case Name::Kind: {
                 std::string kind = upperASCII(textValue(p));
@@ -769,6 +772,10 @@ private:
             }
         }
         m_fields->socialProfiles.push_back({labelOf(p, LabelKind::Generic), std::move(profile)});
+    }
+    template <size_t N> void takeText(bool (&taken)[N], Name name, std::string& field, const Property& p) {
+        field = textValue(p);
+        taken[size_t(name)] = !field.empty();
     }
     // The picture is set only when the whole value reads.
     bool readPhoto(const Property& p) {

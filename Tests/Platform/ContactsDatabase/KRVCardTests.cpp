@@ -628,10 +628,13 @@ TEST_F(KRVCardTests, MalformedInputIsSkippedOrRefused) {
         EXPECT_EQ(kept.unknownProperties[0].name, "PHOTO");
     }
 
-    // An empty photo is none: the picture after it is the card's.
-    KRVCardFields second =
-        parseOne("BEGIN:VCARD\nVERSION:2.1\nN:Pic;;;;\nPHOTO;ENCODING=b:\nPHOTO;ENCODING=b:/9j/4AAQ\nEND:VCARD\n");
+    // An empty photo or text is none: the value after it is the card's.
+    KRVCardFields second = parseOne("BEGIN:VCARD\nVERSION:2.1\nN:Pic;;;;\nPHOTO;ENCODING=b:\nPHOTO;ENCODING=b:/9j/4AAQ\n"
+                                    "NOTE:\nNOTE:real\nTITLE:\nTITLE:Chief\nORG:;\nORG:Acme\nEND:VCARD\n");
     EXPECT_EQ(second.photo.size(), 6u);
+    EXPECT_EQ(second.note, "real");
+    EXPECT_EQ(second.jobTitle, "Chief");
+    EXPECT_EQ(second.organization, "Acme");
     ASSERT_EQ(second.unknownProperties.size(), 1u);
     EXPECT_EQ(second.unknownProperties[0].value, "");
 
