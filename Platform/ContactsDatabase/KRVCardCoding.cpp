@@ -121,6 +121,8 @@ void quotedPrintableEncode(std::string_view text, size_t firstLineUsed, std::str
         if (c == ' ' && i + 1 < text.size() && text[i + 1] != '\n' && text[i + 1] != '\r') literal = true;
         // Nor at the start of an encoded line, where it would read as folding.
         if (c == ' ' && column + 1 > 75) literal = false;
+        // Nor an "E" there, so that no encoded line reads as the card's end.
+        if ((c == 'E' || c == 'e') && column + 1 > 75) literal = false;
         if (literal) {
             piece[0] = char(c);
             pieceLength = 1;

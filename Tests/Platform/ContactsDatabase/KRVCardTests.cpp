@@ -152,6 +152,15 @@ std::vector<std::pair<const char*, KRVCardFields>> trickyPeople() {
     company.organization = "Acme";
     company.kind = 1;
     people.emplace_back("an organisation", company);
+    // Text that reads "END:VCARD" where a soft break of its 2.1 form falls:
+    // one of nine shifts puts it at the start of an encoded line.
+    for (int shift = 0; shift < 9; ++shift) {
+        KRVCardFields ending;
+        ending.lastName = "Ending";
+        ending.note = "é" + std::string(size_t(shift), 'x');
+        for (int i = 0; i < 20; ++i) ending.note += "END:VCARD";
+        people.emplace_back("the card's end in a soft-broken value", ending);
+    }
     people.emplace_back("a second of each single value", parseOne(kSecondsCard));
     people.emplace_back("kept properties of a phone", parseOne(kPhoneCard));
     people.emplace_back(
@@ -189,9 +198,11 @@ TEST_F(KRVCardTests, TrickyPeopleComeBackAsTheyWereInBothModes) {
 }
 
 TEST_F(KRVCardTests, Version21SoftBreakCanStartALineWithAPropertyName) {
-    // The fixture above reaches the case it is meant for.
+    // The fixture above reaches the case it is meant for: the soft break
+    // falls just before "EMAIL:" (whose "E" is encoded at the start of a
+    // line, so that no encoded line reads as the card's end).
     std::string v21 = text(KRVCardRecord::create(trickyPeople()[0].second)->vCardRepresentationForMode(0));
-    EXPECT_NE(v21.find("=\r\nEMAIL:someone@example.com\r\n"), std::string::npos) << v21;
+    EXPECT_NE(v21.find("=\r\n=45MAIL:someone@example.com\r\n"), std::string::npos) << v21;
 }
 
 TEST_F(KRVCardTests, KeepsTheSecondOfASingleValue) {
