@@ -740,7 +740,8 @@ private:
                            [](char c) { return char(std::tolower(uint8_t(c))); });
             service = serviceForScheme(scheme);
         }
-        if (const Parameter* type = parameter(p, "X-SERVICE-TYPE")) service = type->value;
+        // An empty service type names none: the scheme's service stands.
+        if (const Parameter* type = parameter(p, "X-SERVICE-TYPE"); type && !type->value.empty()) service = type->value;
         // The scheme the service is written with is dropped; any other stays
         // part of the address.
         std::string username =

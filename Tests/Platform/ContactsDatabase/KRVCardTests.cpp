@@ -487,6 +487,8 @@ TEST_F(KRVCardTests, InstantMessageAddressesKeepTheirScheme) {
          "IMPP;X-SERVICE-TYPE=Matrix:x-im:@u:example.org"},
         {"IMPP;X-SERVICE-TYPE=Skype:skype:skype:odd", "skype:odd", "Skype", "IMPP;X-SERVICE-TYPE=Skype:skype:skype:odd"},
         {"X-AIM:janed", "janed", "AIM", "IMPP;X-SERVICE-TYPE=AIM:aim:janed"},
+        // An empty service type names none.
+        {"IMPP;X-SERVICE-TYPE=:skype:rick", "rick", "Skype", "IMPP;X-SERVICE-TYPE=Skype:skype:rick"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
