@@ -641,6 +641,13 @@ TEST_F(KRVCardTests, MalformedInputIsSkippedOrRefused) {
         EXPECT_EQ(kept.unknownProperties[0].name, "PHOTO");
     }
 
+    // A data address is a picture in any transfer encoding: quoted-printable
+    // text spelling one reads as the picture it will be once written.
+    KRVCardFields encoded = parseOne("BEGIN:VCARD\nVERSION:2.1\nN:Pic;;;;\nPHOTO;ENCODING=QUOTED-PRINTABLE:data:image/"
+                                     "png;base64,QU=\nJD\nEND:VCARD\n");
+    EXPECT_EQ(text(encoded.photo), "ABC");
+    EXPECT_TRUE(encoded.unknownProperties.empty());
+
     // An empty photo or text is none: the value after it is the card's.
     KRVCardFields second = parseOne("BEGIN:VCARD\nVERSION:2.1\nN:Pic;;;;\nPHOTO;ENCODING=b:\nPHOTO;ENCODING=b:/9j/4AAQ\n"
                                     "NOTE:\nNOTE:real\nTITLE:\nTITLE:Chief\nORG:;\nORG:Acme\nEND:VCARD\n");
