@@ -282,6 +282,19 @@ TEST_F(KRDateFieldTest, AFieldForcedOutOfEditingStillEndsIt) {
     EXPECT_EQ(field->datePicker(), nullptr);
 }
 
+TEST_F(KRDateFieldTest, AFieldWhoseDelegateWentAwayCanStillEndEditing) {
+    auto presenter = base::adoptRef(new InputViewPresenter);
+    field->setPresentationDelegate(presenter.ptr());
+    {
+        auto passing = base::adoptRef(new FieldDelegate);
+        field->setDelegate(passing.ptr());
+        ASSERT_TRUE(field->becomeFirstResponder());
+    }
+    EXPECT_TRUE(field->endEditing());
+    EXPECT_EQ(driver().firstResponder(), nullptr);
+    EXPECT_EQ(notifications, (std::vector<std::string>{"begin", "end"}));
+}
+
 TEST_F(KRDateFieldTest, AWheelThePresenterShowsPostsNoNotifications) {
     auto presenter = base::adoptRef(new SelfPresenter);
     field->setPresentationDelegate(presenter.ptr());
@@ -364,6 +377,11 @@ TEST_F(KRDateFieldTest, TheWheelsControllerIsTheWheelAndTellsItsOpenerWhenItGoes
     root->dismissViewControllerAnimated_completion(false, nullptr);
     driver().settle();
     EXPECT_EQ(opener->contexts, (std::vector<base::Object*>{field.get()}));
+
+    // The context is not kept, and does not outlive its object.
+    field->removeFromSuperview();
+    field = nullptr;
+    EXPECT_EQ(controller->context(), nullptr);
 }
 
 }  // namespace
