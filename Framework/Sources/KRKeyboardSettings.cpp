@@ -18,8 +18,8 @@ struct Choice {
 };
 
 // The setting of the first choice the value under `key` names, else `fallback`.
-template <size_t N> int chosen(const base::Dictionary* settings, std::string_view key, const Choice (&choices)[N],
-                               int fallback) {
+template <size_t N>
+int chosen(const base::Dictionary* settings, std::string_view key, const Choice (&choices)[N], int fallback) {
     for (const Choice& choice : choices)
         if (valueIs(settings, key, choice.value)) return choice.setting;
     return fallback;

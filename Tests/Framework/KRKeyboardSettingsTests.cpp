@@ -24,7 +24,8 @@ Traits traitsOf(const base::Dictionary* settings) {
     return {KRKeyboardSettings::keyboardTypeFromDictionary(settings),
             KRKeyboardSettings::autocapitalizationTypeFromDictionary(settings),
             KRKeyboardSettings::autocorrectionTypeFromDictionary(settings),
-            KRKeyboardSettings::contentsIsSingleValue(settings), KRKeyboardSettings::usesTextSuggestionDelegate(settings)};
+            KRKeyboardSettings::contentsIsSingleValue(settings),
+            KRKeyboardSettings::usesTextSuggestionDelegate(settings)};
 }
 
 std::ostream& operator<<(std::ostream& out, const Traits& t) {
