@@ -267,6 +267,12 @@ TEST_F(KRLabelPickerControllerTests, AnAbandonedCustomLabelIsSelectedButCancelRe
     addCell->endEditing();
     EXPECT_FALSE(addCell->textField()->delegate());
     EXPECT_FALSE(addCell->textField()->isHidden());  // it still holds text
+
+    // Handed out again for another row, the cell is a plain label.
+    addCell->prepareForReuse();
+    EXPECT_TRUE(addCell->textField()->isHidden());
+    EXPECT_EQ(addCell->textField()->text(), "");
+    EXPECT_FALSE(addCell->textLabel()->isHidden());
 }
 
 TEST_F(KRLabelPickerControllerTests, ReturnInAnEmptyFieldReportsAnEmptyLabel) {

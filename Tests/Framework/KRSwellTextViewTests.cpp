@@ -85,7 +85,7 @@ TEST_F(KRSwellTextViewTests, TheHeightRuleCountsWholeLines) {
     KRUITextView* inner = view->textView();
     struct Case {
         const char* text;
-        float lines;  // content height in lines
+        float lines;     // content height in lines
         float expected;  // in lines
     } cases[] = {{"", 3, 1}, {"a", 2.5f, 2}, {"a", 1, 1}, {"a", 0.5f, 0}, {"a", 100, 150 / line()}};
     for (const Case& c : cases) {
