@@ -29,3 +29,12 @@ void KRPickerItemCell::layoutSubviews() {
     tk::TableViewCell::layoutSubviews();
     m_textField->setFrame(textLabel()->frame());
 }
+
+void KRPickerItemCell::prepareForReuse() {
+    tk::TableViewCell::prepareForReuse();
+    if (m_textField->isFirstResponder()) m_textField->resignFirstResponder();
+    m_textField->setDelegate(nullptr);
+    m_textField->setText("");
+    m_textField->setHidden(true);
+    textLabel()->setHidden(false);
+}

@@ -8,7 +8,7 @@
 class KRPickerItemCell : public tk::TableViewCell {
 public:
     static base::Ref<KRPickerItemCell> initWithStyle_reuseIdentifier(tk::TableViewCellStyle style,
-                                                                      std::string reuseIdentifier) {
+                                                                     std::string reuseIdentifier) {
         return base::adoptRef(new KRPickerItemCell(style, std::move(reuseIdentifier)));
     }
 
@@ -20,6 +20,8 @@ public:
 
     // The field takes the text label's frame.
     void layoutSubviews() override;
+    // A reused row starts as a plain label again, its field empty and unattached.
+    void prepareForReuse() override;
 
 protected:
     KRPickerItemCell(tk::TableViewCellStyle style, std::string reuseIdentifier);

@@ -73,11 +73,10 @@ protected:
         KRTestSourceSeed seed;
         seed.name = "Nubilo";
         seed.hasPolicy = true;
-        seed.policyRules.push_back({kKRPersonType, kKRPersonPhoneProperty, 4,
-                                    std::vector<std::pair<std::string, int>>{{"_$!<Pager>!$_", 1},
-                                                                             {"_$!<Mobile>!$_", 1},
-                                                                             {"_$!<Work>!$_", 1},
-                                                                             {"_$!<Home>!$_", 2}}});
+        seed.policyRules.push_back(
+            {kKRPersonType, kKRPersonPhoneProperty, 4,
+             std::vector<std::pair<std::string, int>>{
+                 {"_$!<Pager>!$_", 1}, {"_$!<Mobile>!$_", 1}, {"_$!<Work>!$_", 1}, {"_$!<Home>!$_", 2}}});
         KRRecordRef source = KRTestSeedSource(kinroll.get(), seed);
         EXPECT_TRUE(source);
         return KPContact::contactWithRecord_unify(addPerson(kinroll.get(), Saving::Saved, "Ann", "", source).ptr(),
@@ -268,6 +267,12 @@ TEST_F(KRLabelPickerControllerTests, AnAbandonedCustomLabelIsSelectedButCancelRe
     addCell->endEditing();
     EXPECT_FALSE(addCell->textField()->delegate());
     EXPECT_FALSE(addCell->textField()->isHidden());  // it still holds text
+
+    // Handed out again for another row, the cell is a plain label.
+    addCell->prepareForReuse();
+    EXPECT_TRUE(addCell->textField()->isHidden());
+    EXPECT_EQ(addCell->textField()->text(), "");
+    EXPECT_FALSE(addCell->textLabel()->isHidden());
 }
 
 TEST_F(KRLabelPickerControllerTests, ReturnInAnEmptyFieldReportsAnEmptyLabel) {
@@ -284,7 +289,7 @@ TEST_F(KRLabelPickerControllerTests, InATabletPopoverItHasNoBarButtonsAndTakesTh
     picker->setDelegate(cell.get());
     base::Ref<tk::PopoverController> popover = tk::PopoverController::initWithContentViewController(picker.get());
     popover->presentPopoverFromBarButtonItem_permittedArrowDirections_animated(nullptr, tk::PopoverArrowDirectionAny,
-                                                                             false);
+                                                                               false);
     driver->settle();
     EXPECT_FALSE(cancelItem());
     EXPECT_FALSE(doneItem());
