@@ -275,6 +275,8 @@ TEST_F(KRVCardTests, KeptPropertiesAreWrittenInTheEncodingOfEachVersion) {
          "X-A;HOME;WORK;CELL:v"},
         {"TYPE=A,,;TYPE=;B", "v", {"", "X-A", "TYPE=A,B", "v"}, "X-A;TYPE=A,B:v", "X-A;A;B:v"},
         {"TYPE=A;ENCODING=b;TYPE=B", "x*y", {"", "X-A", "TYPE=A,B", "x*y"}, "X-A;TYPE=A,B:x*y", "X-A;A;B:x*y"},
+        // An empty type left next to a dropped encoding is left out too.
+        {"TYPE=A;ENCODING=BASE64;TYPE=", "x*y", {"", "X-A", "TYPE=A", "x*y"}, "X-A;TYPE=A:x*y", "X-A;A:x*y"},
         // A type that would read back as a parameter or an encoding stays named.
         {"TYPE=A=B;TYPE=BASE64",
          "v",
