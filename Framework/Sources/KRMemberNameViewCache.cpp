@@ -22,8 +22,10 @@ public:
 // forwards, the class of the provider it forwards to.
 std::string keyForStyleProvider(KRStyleProviderProtocol& provider) {
     std::string key = typeid(provider).name();
-    if (auto* custom = dynamic_cast<KRCustomAppearanceProvider*>(&provider))
-        key += std::string("/") + typeid(*custom->heldProvider()).name();
+    if (auto* custom = dynamic_cast<KRCustomAppearanceProvider*>(&provider)) {
+        KRStyleProvider& held = *custom->heldProvider();
+        key += std::string("/") + typeid(held).name();
+    }
     return key;
 }
 
@@ -70,7 +72,8 @@ base::Dictionary KRMemberNameViewCache::_textAttributes(KRStyleProviderProtocol&
     base::Dictionary attributes;
     attributes.set(TextAttributes::kFontAttribute,
                    base::Value(base::RefPtr<base::Object>(_font(provider, fontKey, font).ptr())));
-    attributes.set(TextAttributes::kForegroundColorAttribute, base::Value(base::RefPtr<base::Object>((provider.*color)())));
+    attributes.set(TextAttributes::kForegroundColorAttribute,
+                   base::Value(base::RefPtr<base::Object>((provider.*color)())));
     _cacheForStyleProvider(provider).set(std::string(key), base::Value(attributes));
     return attributes;
 }
@@ -89,7 +92,8 @@ base::Ref<tk::Font> KRMemberNameViewCache::memberNamePlaceholderFontForStyleProv
 
 base::Dictionary KRMemberNameViewCache::regularTextAttributesForStyleProvider(KRStyleProviderProtocol& provider) {
     return _textAttributes(provider, RegularTextAttributesKey, MemberNameRegularFontKey,
-                           &KRStyleProviderProtocol::memberNameRegularFont, &KRStyleProviderProtocol::memberNameTextColor);
+                           &KRStyleProviderProtocol::memberNameRegularFont,
+                           &KRStyleProviderProtocol::memberNameTextColor);
 }
 
 base::Dictionary KRMemberNameViewCache::boldTextAttributesForStyleProvider(KRStyleProviderProtocol& provider) {
@@ -103,8 +107,7 @@ base::Dictionary KRMemberNameViewCache::placeholderTextAttributesForStyleProvide
                            &KRStyleProviderProtocol::memberNameTextColor);
 }
 
-base::Dictionary KRMemberNameViewCache::disabledRegularTextAttributesForStyleProvider(
-    KRStyleProviderProtocol& provider) {
+base::Dictionary KRMemberNameViewCache::disabledRegularTextAttributesForStyleProvider(KRStyleProviderProtocol& provider) {
     return _textAttributes(provider, DisabledRegularTextAttributesKey, MemberNameRegularFontKey,
                            &KRStyleProviderProtocol::memberNameRegularFont,
                            &KRStyleProviderProtocol::memberNameDisabledTextColor);
