@@ -58,7 +58,7 @@ public:
     static size_t pooledViewCount(const std::string& identifier, bool editing);
     // Builds `count` cells of each class, in order, lays out their
     // constraints once (after entering editing, for the editing pool) and
-    // stores them. Classes not registered are passed over.
+    // stores them. Every class must be registered.
     static void preCacheCells_editing(const std::vector<std::pair<KRClassName, int>>& cells, bool editing);
 
     bool isCellsLayoutCachingEnabled() const { return m_cachingEnabled; }

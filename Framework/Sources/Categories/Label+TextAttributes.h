@@ -8,6 +8,9 @@ class Label;
 }
 
 namespace TextAttributes {
+// The keys of the two entries.
+inline constexpr const char* FontAttributeName = "tkFontAttributeName";
+inline constexpr const char* ForegroundColorAttributeName = "tkForegroundColorAttributeName";
 // Two entries: the font under the font attribute key, the text colour under
 // the foreground-colour attribute key.
 base::Dictionary textAttributes(const tk::Label& label);
