@@ -38,7 +38,8 @@ KRGroupHeaderFooterView::KRGroupHeaderFooterView(std::string reuseIdentifier)
         m_bottomSeparatorView->setBackgroundColor(KRUIDefaultColors::cardCellSeparatorColor());
         m_titleLabel->setTextColor(tk::Color::colorWithWhite_alpha(0, 0.7f));
     }
-    for (tk::View* view : {static_cast<tk::View*>(m_titleLabel.ptr()), m_topSeparatorView.ptr(), m_bottomSeparatorView.ptr()}) {
+    for (tk::View* view :
+         {static_cast<tk::View*>(m_titleLabel.ptr()), m_topSeparatorView.ptr(), m_bottomSeparatorView.ptr()}) {
         view->setTranslatesAutoresizingMaskIntoConstraints(false);
         addSubview(view);
     }
@@ -47,7 +48,8 @@ KRGroupHeaderFooterView::KRGroupHeaderFooterView(std::string reuseIdentifier)
     const float hairline = KRUIRoundToViewScale(0.5f, this);
     View* top = m_topSeparatorView.ptr();
     View* bottom = m_bottomSeparatorView.ptr();
-    base::Ref<LayoutConstraint> leftMargin = constraint(m_titleLabel.ptr(), LayoutAttributeLeading, this, LayoutAttributeLeading, kTitleMargin);
+    base::Ref<LayoutConstraint> leftMargin =
+        constraint(m_titleLabel.ptr(), LayoutAttributeLeading, this, LayoutAttributeLeading, kTitleMargin);
     m_leftMarginConstraint = leftMargin.ptr();
     addConstraints({
         constraint(top, LayoutAttributeLeading, this, LayoutAttributeLeading, 0),

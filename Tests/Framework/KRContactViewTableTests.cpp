@@ -98,7 +98,8 @@ TEST_F(KRContactViewTableTests, CellsTakeTheCardsMarginsColoursAndSelectedBackgr
 
     EXPECT_EQ(cell->leftContentMargin(), 20);
     EXPECT_EQ(cell->rightContentMargin(), 6);
-    for (tk::View* v : {static_cast<tk::View*>(cell.ptr()), cell->contentView(), static_cast<tk::View*>(cell->textLabel())})
+    for (tk::View* v :
+         {static_cast<tk::View*>(cell.ptr()), cell->contentView(), static_cast<tk::View*>(cell->textLabel())})
         EXPECT_TRUE(colorsEqual(v->backgroundColor(), tk::Color::greenColor().ptr()));
     EXPECT_TRUE(colorsEqual(cell->contactSeparatorColor(), tk::Color::redColor().ptr()));
     EXPECT_EQ(cell->selectedBackgroundView(), nullptr);
@@ -109,7 +110,8 @@ TEST_F(KRContactViewTableTests, CellsTakeTheCardsMarginsColoursAndSelectedBackgr
     ASSERT_NE(selected, nullptr);
     EXPECT_TRUE(colorsEqual(selected->backgroundColor(), tk::Color::grayColor().ptr()));
     EXPECT_EQ(selected->frame(), cell->bounds());
-    EXPECT_EQ(selected->autoresizingMask(), unsigned(tk::ViewAutoresizingFlexibleWidth | tk::ViewAutoresizingFlexibleHeight));
+    EXPECT_EQ(selected->autoresizingMask(),
+              unsigned(tk::ViewAutoresizingFlexibleWidth | tk::ViewAutoresizingFlexibleHeight));
     EXPECT_EQ(selected->layer()->blendMode(), 0);
     EXPECT_TRUE(cell->layer()->allowsGroupOpacity());
 
@@ -141,7 +143,9 @@ TEST_F(KRContactViewTableTests, IndexPathsNameItemsWithinGroups) {
 
 class KRGroupHeaderFooterViewTests : public KRContactViewTableTests {
 protected:
-    static Ref<KRGroupHeaderFooterView> view() { return KRGroupHeaderFooterView::initWithReuseIdentifier("KRGroupHeaderFooterView"); }
+    static Ref<KRGroupHeaderFooterView> view() {
+        return KRGroupHeaderFooterView::initWithReuseIdentifier("KRGroupHeaderFooterView");
+    }
     static const tk::LayoutConstraint* find(const tk::View& owner, const tk::View* item, tk::LayoutAttribute attribute,
                                             tk::LayoutAttribute toAttribute) {
         for (const auto& c : owner.constraints())
@@ -179,7 +183,8 @@ TEST_F(KRGroupHeaderFooterViewTests, HairlinesHugTheEdgesAndTheTitleSitsOnTheBot
         ASSERT_NE(found, nullptr) << c.attribute << " to " << c.toAttribute;
         EXPECT_EQ(found->constant(), c.constant) << c.attribute << " to " << c.toAttribute;
     }
-    EXPECT_EQ(find(*v, v->titleLabel(), tk::LayoutAttributeLeading, tk::LayoutAttributeLeading), v->leftMarginConstraint());
+    EXPECT_EQ(find(*v, v->titleLabel(), tk::LayoutAttributeLeading, tk::LayoutAttributeLeading),
+              v->leftMarginConstraint());
     EXPECT_TRUE(colorsEqual(v->topSeparatorView()->backgroundColor(), KRUIDefaultColors::cardCellSeparatorColor().get()));
     EXPECT_TRUE(colorsEqual(v->titleLabel()->textColor(), tk::Color::colorWithWhite_alpha(0, 0.7f).ptr()));
 }
@@ -213,8 +218,9 @@ TEST_F(KRGroupHeaderFooterViewTests, InTheVideoCallApplicationTheHeaderIsDark) {
     videoCallHost();
     Ref<KRGroupHeaderFooterView> v = view();
     EXPECT_TRUE(colorsEqual(v->titleLabel()->textColor(), tk::Color::whiteColor().ptr()));
-    EXPECT_TRUE(colorsEqual(v->bottomSeparatorView()->backgroundColor(),
-                            tk::Color::colorWithRed_green_blue_alpha(128.0f / 255, 128.0f / 255, 128.0f / 255, 0.8f).ptr()));
+    EXPECT_TRUE(
+        colorsEqual(v->bottomSeparatorView()->backgroundColor(),
+                    tk::Color::colorWithRed_green_blue_alpha(128.0f / 255, 128.0f / 255, 128.0f / 255, 0.8f).ptr()));
     EXPECT_TRUE(colorsEqual(v->contentView()->backgroundColor(),
                             tk::Color::colorWithRed_green_blue_alpha(0.25f, 0.25f, 0.25f, 1).ptr()));
 }
