@@ -15,7 +15,8 @@ const tk::IndexPath kRow{0, 0};
 
 base::Ref<KRContactView> cardTable() {
     base::RunLoop::main().adoptCurrentThreadAsMain();
-    base::Ref<KRContactView> table = KRContactView::initWithFrame_contact(tk::makeRect(0, 0, 320, 480), KPContact::contact());
+    base::Ref<KRContactView> table =
+        KRContactView::initWithFrame_contact(tk::makeRect(0, 0, 320, 480), KPContact::contact());
     table->setBackgroundColor(tk::Color::whiteColor());
     table->setSelectedCellBackgroundColor(tk::Color::lightGrayColor());
     return table;

@@ -11,6 +11,10 @@
 // A card view class registers itself there once, in its own .cpp file:
 //
 //   const KRCachingTableView::RegisterViewClass<KRContactCell> registration("KRContactCell");
+//
+// The registration runs when the class's file is linked into the program:
+// the card table names each class it registers through its type, which links
+// it (a registered class keeps a virtual function out of line for that).
 
 #include "KRAppearanceTypes.h"
 

@@ -7,6 +7,7 @@
 #include "KRBlurSupport.h"
 #include "KRContactCell.h"
 #include "KRFavoritesList.h"
+#include "KRGroupHeaderFooterView.h"
 #include "KRHostSwitches.h"
 #include "KRPersonAdditions.h"
 
@@ -19,6 +20,7 @@
 #include "Toolkit/Layer.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <utility>
 
 namespace {
@@ -52,10 +54,14 @@ const Keys& familyNameFirstProperties() {
 // Both name orders hold the same keys.
 bool isNameProperty(std::string_view property) { return contains(givenNameFirstProperties(), property); }
 
+// The name of a card view class. Naming it through its type links its file,
+// and so its registration, into every program that makes card tables.
+template <typename T> KRClassName viewClass() { return base::demangledClassName(typeid(T)); }
+
 // Row classes every card table registers, as they exist: the spacer's plain
 // row here; the action, split-action, property-placeholder, video-call,
 // linked-cards and linked-cards placeholder cells join this list.
-std::vector<KRClassName> rowCellClasses() { return {KRContactView::cellIdentifierForGroupSpacer()}; }
+std::vector<KRClassName> rowCellClasses() { return {viewClass<KRContactCell>()}; }
 
 // Property cell classes registered after the rows, in this order as they
 // exist: simple, date, e-mail, note, phone-number, postal-address,
@@ -112,7 +118,7 @@ base::Ref<KRContactView> KRContactView::initWithFrame_style_contact(const tk::Re
             KR_ASSERT(headerFooter, base::format("%@ is not a header/footer view class", identifier));
             return base::Ref<tk::TableViewHeaderFooterView>(*headerFooter);
         },
-        headerFooterIdentifierForGroupHeaderFooter());
+        cellIdentifierForClass(viewClass<KRGroupHeaderFooterView>()));
     return table;
 }
 
