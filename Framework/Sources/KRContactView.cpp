@@ -84,8 +84,8 @@ base::Value objectValue(base::RefPtr<base::Object> object) { return base::Value(
 
 base::Dictionary attributes(const std::string& textStyle, KRColorRef color) {
     base::Dictionary dictionary;
-    dictionary.set(TextAttributes::FontAttributeName, objectValue(KRFonts::kr_preferredFontForTextStyle(textStyle)));
-    dictionary.set(TextAttributes::ForegroundColorAttributeName, objectValue(std::move(color)));
+    dictionary.set(TextAttributes::kFontAttribute, objectValue(KRFonts::kr_preferredFontForTextStyle(textStyle)));
+    dictionary.set(TextAttributes::kForegroundColorAttribute, objectValue(std::move(color)));
     return dictionary;
 }
 
@@ -149,8 +149,8 @@ void KRContactView::updateFontSizes() {
 
 void KRContactView::tintColorDidChange() {
     KRCachingTableView::tintColorDidChange();
-    m_labelTextAttributes.set(TextAttributes::ForegroundColorAttributeName, objectValue(tintColor().ptr()));
-    m_actionTextAttributes.set(TextAttributes::ForegroundColorAttributeName, objectValue(tintColor().ptr()));
+    m_labelTextAttributes.set(TextAttributes::kForegroundColorAttribute, objectValue(tintColor().ptr()));
+    m_actionTextAttributes.set(TextAttributes::kForegroundColorAttribute, objectValue(tintColor().ptr()));
 }
 
 void KRContactView::setAttributesFromContactView(const KRContactView& other) {

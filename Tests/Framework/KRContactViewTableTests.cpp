@@ -20,10 +20,10 @@ using base::Ref;
 using base::RefPtr;
 
 tk::Color* foreground(const base::Dictionary& attributes) {
-    return attributes.get(TextAttributes::ForegroundColorAttributeName).asObjectOf<tk::Color>().get();
+    return attributes.get(TextAttributes::kForegroundColorAttribute).asObjectOf<tk::Color>().get();
 }
 tk::Font* font(const base::Dictionary& attributes) {
-    return attributes.get(TextAttributes::FontAttributeName).asObjectOf<tk::Font>().get();
+    return attributes.get(TextAttributes::kFontAttribute).asObjectOf<tk::Font>().get();
 }
 
 class KRContactViewTableTests : public testing_support::KRTest {

@@ -8,9 +8,10 @@ class Label;
 }
 
 namespace TextAttributes {
-// The keys of the two entries.
-inline constexpr const char* FontAttributeName = "tkFontAttributeName";
-inline constexpr const char* ForegroundColorAttributeName = "tkForegroundColorAttributeName";
+// The keys of the font and the foreground colour in an attribute dictionary.
+inline constexpr const char* kFontAttribute = "tkFontAttributeName";
+inline constexpr const char* kForegroundColorAttribute = "tkForegroundColorAttributeName";
+
 // Two entries: the font under the font attribute key, the text colour under
 // the foreground-colour attribute key.
 base::Dictionary textAttributes(const tk::Label& label);
