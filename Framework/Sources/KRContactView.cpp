@@ -137,10 +137,6 @@ void KRContactView::registerPropertyCellClass(const KRClassName& cellClass) {
 
 // ---- Appearance -------------------------------------------------------------------
 
-void KRContactView::setBackgroundColor(base::RefPtr<tk::Color> color) {
-    KRCachingTableView::setBackgroundColor(std::move(color));
-}
-
 void KRContactView::updateFontSizes() {
     m_labelTextAttributes = attributes(tk::FontTextStyleSubheadline, tintColor().ptr());
     m_valueTextAttributes = attributes(tk::FontTextStyleBody, KRUIDefaultColors::cardValueTextColor());

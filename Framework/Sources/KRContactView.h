@@ -30,8 +30,6 @@ public:
     // Kept as the custom header; the platform table header is not used (the
     // card shows its header through its delegate).
     void setTableHeaderView(base::RefPtr<tk::View> view) override { m_customHeaderView = std::move(view); }
-    // The card colour.
-    void setBackgroundColor(base::RefPtr<tk::Color> color) override;
     tk::Color* selectedCellBackgroundColor() const { return m_selectedCellBackgroundColor.get(); }
     void setSelectedCellBackgroundColor(KRColorRef color) { m_selectedCellBackgroundColor = std::move(color); }
     const base::Dictionary& labelTextAttributes() const { return m_labelTextAttributes; }

@@ -18,6 +18,22 @@ public:
     static Ref<RowItem> make() { return base::adoptRef(new RowItem); }
 };
 
+// Rows of one kind, taken as the card controller takes them: the remembered
+// cell first, else one dequeued for the row.
+class Rows final : public base::Object, public tk::TableViewDataSource {
+public:
+    explicit Rows(int64_t count) : m_count(count) {}
+    int64_t tableView_numberOfRowsInSection(tk::TableView*, int64_t) override { return m_count; }
+    RefPtr<tk::TableViewCell> tableView_cellForRowAtIndexPath(tk::TableView* table, IndexPath indexPath) override {
+        auto* caching = static_cast<KRCachingTableView*>(table);
+        if (tk::TableViewCell* cell = caching->cachedCellForIndexPath(indexPath)) return cell;
+        return caching->dequeueReusableCellWithIdentifier_forIndexPath("KRContactCell", indexPath).ptr();
+    }
+
+private:
+    int64_t m_count;
+};
+
 class KRCachingTableViewTests : public testing_support::KRTest {
 protected:
     static Ref<KRCachingTableView> table(bool editing = false) {
@@ -203,6 +219,25 @@ TEST_F(KRCachingTableViewTests, PreCachingBuildsCellsOfKnownClassesIntoTheirPool
     Ref<KRContactCell> cell = contactCell(t->dequeueReusableCellWithIdentifier(kCell).get());
     EXPECT_TRUE(cell->isEditing());
     EXPECT_EQ(cell->leftContentMargin(), 8);
+}
+
+TEST_F(KRCachingTableViewTests, ATableShowsItsRowsWithPooledCellsAndGivesThemAllBack) {
+    Ref<KRContactCell> a = newCell(), b = newCell();
+    KRCachingTableView::cacheCell_editing(a.ptr(), false);
+    KRCachingTableView::cacheCell_editing(b.ptr(), false);
+    Ref<Rows> rows = base::adoptRef(new Rows(3));
+    {
+        Ref<KRCachingTableView> t = table();
+        t->setDataSource(rows.ptr());
+        t->layoutIfNeeded();
+        ASSERT_EQ(t->visibleCells().size(), 3u);
+        EXPECT_EQ(t->cellForRowAtIndexPath(IndexPath{0, 0}), b.ptr());
+        EXPECT_EQ(t->cellForRowAtIndexPath(IndexPath{0, 1}), a.ptr());
+        EXPECT_EQ(t->cachedCellForIndexPath(IndexPath{0, 2}), t->cellForRowAtIndexPath(IndexPath{0, 2}));
+        EXPECT_EQ(pooled(false), 0u);
+        EXPECT_EQ(t->cellsToBeReusedOnDealloc().size(), 3u);
+    }
+    EXPECT_EQ(pooled(false), 3u);
 }
 
 }  // namespace
