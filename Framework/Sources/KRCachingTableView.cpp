@@ -89,7 +89,7 @@ void KRCachingTableView::preCacheCells_editing(const std::vector<std::pair<KRCla
     for (const auto& [cellClass, count] : cells) {
         for (int i = 0; i < count; ++i) {
             base::RefPtr<tk::View> view = makeViewOfClassNamed(cellClass);
-            if (!view) break;
+            KR_ASSERT(view, base::format("No card view class is registered as %@", cellClass));
             if (auto* cell = dynamic_cast<tk::TableViewCell*>(view.get()); cell && editing)
                 cell->setEditing_animated(true, false);
             view->updateConstraints();

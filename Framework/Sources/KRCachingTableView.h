@@ -11,6 +11,10 @@
 // A card view class registers itself there once, in its own .cpp file:
 //
 //   const KRCachingTableView::RegisterViewClass<KRContactCell> registration("KRContactCell");
+//
+// The registration runs when the class's file is linked into the program:
+// the card table names each class it registers through its type, which links
+// it (a registered class keeps a virtual function out of line for that).
 
 #include "KRAppearanceTypes.h"
 
@@ -58,7 +62,7 @@ public:
     static size_t pooledViewCount(const std::string& identifier, bool editing);
     // Builds `count` cells of each class, in order, lays out their
     // constraints once (after entering editing, for the editing pool) and
-    // stores them. Classes not registered are passed over.
+    // stores them. Every class must be registered.
     static void preCacheCells_editing(const std::vector<std::pair<KRClassName, int>>& cells, bool editing);
 
     bool isCellsLayoutCachingEnabled() const { return m_cachingEnabled; }

@@ -65,11 +65,8 @@ void KRContactCell::layoutSubviews() {
     const tk::Rect content = contentView()->bounds();
     const float width = content.size.width, height = content.size.height;
 
-    if (isEditing())
-        m_separatorView->setFrame(
-            tk::makeRect(kEditingContentMargin, height - hairline, width - kEditingContentMargin, hairline));
-    else
-        m_separatorView->setFrame(tk::makeRect(leading, height - hairline, width - leading - trailing, hairline));
+    if (isEditing()) m_separatorView->setFrame(tk::makeRect(kEditingContentMargin, height - hairline, width, hairline));
+    else m_separatorView->setFrame(tk::makeRect(leading, height - hairline, width - leading - trailing, hairline));
 
     tk::Label* label = textLabel();
     tk::Rect frame = label->frame();

@@ -1,11 +1,26 @@
 #include "KRContactView.h"
 
+#include "Categories/Color+KRUIDefaultColors.h"
+#include "Categories/Font+KRFonts.h"
+#include "Categories/Label+TextAttributes.h"
 #include "KPUIContact/KPContact.h"
+#include "KRBlurSupport.h"
+#include "KRContactCell.h"
+#include "KRFavoritesList.h"
+#include "KRGroupHeaderFooterView.h"
+#include "KRHostSwitches.h"
 #include "KRPersonAdditions.h"
 
+#include "Base/Assert.h"
+#include "Base/Format.h"
 #include "Base/Once.h"
+#include "Base/RunLoop.h"
+#include "Toolkit/Color.h"
+#include "Toolkit/Font.h"
+#include "Toolkit/Layer.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <utility>
 
 namespace {
@@ -39,9 +54,156 @@ const Keys& familyNameFirstProperties() {
 // Both name orders hold the same keys.
 bool isNameProperty(std::string_view property) { return contains(givenNameFirstProperties(), property); }
 
+// The name of a card view class. Naming it through its type links its file,
+// and so its registration, into every program that makes card tables.
+template <typename T> KRClassName viewClass() { return base::demangledClassName(typeid(T)); }
+
+// Row classes every card table registers, as they exist: the spacer's plain
+// row here; the action, split-action, property-placeholder, video-call,
+// linked-cards and linked-cards placeholder cells join this list.
+std::vector<KRClassName> rowCellClasses() { return {viewClass<KRContactCell>()}; }
+
+// Property cell classes registered after the rows, in this order as they
+// exist: simple, date, e-mail, note, phone-number, postal-address,
+// social-profile, instant-message, URL, alert and related-name cells.
+std::vector<KRClassName> propertyCellClasses() { return {}; }
+
+using PreCacheRows = std::vector<std::pair<KRClassName, int>>;
+
+// Made ahead for the display pool, in this order as their classes exist:
+// 4 phone-number, 1 video-call, 2 e-mail, 2 postal-address, 1 note,
+// 1 instant-message and 1 date cell.
+PreCacheRows displayCellsToPreCache() { return {}; }
+
+// Made ahead for the editing pool, in this order as their classes exist:
+// 4 phone-number, 1 property-placeholder, 2 e-mail, 1 property-placeholder,
+// 1 postal-address, 1 note and 2 alert cells.
+PreCacheRows editCellsToPreCache() { return {}; }
+
+base::Value objectValue(base::RefPtr<base::Object> object) { return base::Value(std::move(object)); }
+
+base::Dictionary attributes(const std::string& textStyle, KRColorRef color) {
+    base::Dictionary dictionary;
+    dictionary.set(TextAttributes::kFontAttribute, objectValue(KRFonts::kr_preferredFontForTextStyle(textStyle)));
+    dictionary.set(TextAttributes::kForegroundColorAttribute, objectValue(std::move(color)));
+    return dictionary;
+}
+
+// Keyboard dismissal by dragging, following the finger.
+constexpr int kKeyboardDismissInteractively = 2;
+
+// The platform's backdrop blend mode: drawn as an overlay on the blurred backdrop.
+constexpr int kBackdropOverlayBlendMode = 3;
+
 }  // namespace
 
-KRContactView::KRContactView(const tk::Rect& frame, tk::TableViewStyle style) : KRCachingTableView(frame, style) {}
+KRContactView::KRContactView(const tk::Rect& frame, tk::TableViewStyle style, base::RefPtr<KPContact> contact)
+    : KRCachingTableView(frame, style), m_contact(std::move(contact)) {}
+
+KRContactView::~KRContactView() = default;
+
+base::Ref<KRContactView> KRContactView::initWithFrame_style_contact(const tk::Rect& frame, tk::TableViewStyle style,
+                                                                    base::RefPtr<KPContact> contact) {
+    base::Ref<KRContactView> table = base::adoptRef(new KRContactView(frame, style, std::move(contact)));
+    table->setSeparatorStyle(tk::TableViewCellSeparatorStyleNone);
+    table->setKeyboardDismissMode(kKeyboardDismissInteractively);
+    table->setAllowsSelectionDuringEditing(true);
+    table->updateFontSizes();
+    for (const KRClassName& cellClass : rowCellClasses()) table->registerPropertyCellClass(cellClass);
+    for (const KRClassName& cellClass : propertyCellClasses()) table->registerPropertyCellClass(cellClass);
+    table->registerHeaderFooterFactory_forHeaderFooterViewReuseIdentifier(
+        [](const std::string& identifier) {
+            base::RefPtr<tk::View> view = makeViewOfClassNamed(identifier);
+            auto* headerFooter = dynamic_cast<tk::TableViewHeaderFooterView*>(view.get());
+            KR_ASSERT(headerFooter, base::format("%@ is not a header/footer view class", identifier));
+            return base::Ref<tk::TableViewHeaderFooterView>(*headerFooter);
+        },
+        cellIdentifierForClass(viewClass<KRGroupHeaderFooterView>()));
+    return table;
+}
+
+void KRContactView::registerPropertyCellClass(const KRClassName& cellClass) {
+    KR_ASSERT(base::ClassRegistry::hasClass(cellClass), base::format("No cell class is registered as %@", cellClass));
+    registerCellFactory_forCellReuseIdentifier(
+        [cellClass](const std::string& identifier) {
+            base::RefPtr<tk::View> view = makeViewOfClassNamed(cellClass);
+            auto* cell = dynamic_cast<tk::TableViewCell*>(view.get());
+            KR_ASSERT(cell, base::format("%@ is not a cell class", cellClass));
+            cell->setReuseIdentifier(identifier);
+            return base::Ref<tk::TableViewCell>(*cell);
+        },
+        cellIdentifierForClass(cellClass));
+}
+
+// ---- Appearance -------------------------------------------------------------------
+
+void KRContactView::updateFontSizes() {
+    m_labelTextAttributes = attributes(tk::FontTextStyleSubheadline, tintColor().ptr());
+    m_valueTextAttributes = attributes(tk::FontTextStyleBody, KRUIDefaultColors::cardValueTextColor());
+    m_actionTextAttributes = attributes(tk::FontTextStyleBody, tintColor().ptr());
+}
+
+void KRContactView::tintColorDidChange() {
+    KRCachingTableView::tintColorDidChange();
+    m_labelTextAttributes.set(TextAttributes::kForegroundColorAttribute, objectValue(tintColor().ptr()));
+    m_actionTextAttributes.set(TextAttributes::kForegroundColorAttribute, objectValue(tintColor().ptr()));
+}
+
+void KRContactView::setAttributesFromContactView(const KRContactView& other) {
+    setBackgroundColor(other.backgroundColor());
+    setSeparatorColor(other.separatorColor());
+    setSelectedCellBackgroundColor(other.selectedCellBackgroundColor());
+    setLabelTextAttributes(other.labelTextAttributes());
+    setValueTextAttributes(other.valueTextAttributes());
+    setActionTextAttributes(other.actionTextAttributes());
+}
+
+void KRContactView::applyCellAppearance(tk::TableViewCell* cell) const {
+    if (!cell) return;
+    auto* contactCell = dynamic_cast<KRContactCell*>(cell);
+    if (contactCell) {
+        contactCell->setLeftContentMargin(m_contentMargins.left);
+        contactCell->setRightContentMargin(m_contentMargins.right);
+    }
+    KRColorRef cardColor = backgroundColor();
+    cell->setBackgroundColor(cardColor);
+    cell->contentView()->setBackgroundColor(cardColor);
+    cell->textLabel()->setBackgroundColor(cardColor);
+    if (contactCell) contactCell->setContactSeparatorColor(separatorColor());
+
+    const bool overBlur = KRUIIsGlimcall() && KRUIIsBlurSupported();
+    if (m_selectedCellBackgroundColor) {
+        base::Ref<tk::View> selected = tk::View::initWithFrame(cell->bounds());
+        selected->setAutoresizingMask(tk::ViewAutoresizingFlexibleWidth | tk::ViewAutoresizingFlexibleHeight);
+        selected->setBackgroundColor(m_selectedCellBackgroundColor);
+        if (overBlur) {
+            selected->layer()->setBlendMode(kBackdropOverlayBlendMode);
+            cell->layer()->setAllowsGroupOpacity(false);
+            cell->layer()->setAllowsGroupBlending(false);
+        }
+        cell->setSelectedBackgroundView(selected.ptr());
+    } else {
+        cell->setSelectedBackgroundView(nullptr);
+    }
+    if (overBlur && contactCell) contactCell->separatorView()->layer()->setBlendMode(kBackdropOverlayBlendMode);
+
+    // By cell class, first match: the property, linked-cards, action and
+    // video-call cells take the table's attributes here as they exist; any
+    // other cell takes nothing more.
+}
+
+// ---- Pre-caching ------------------------------------------------------------------
+
+void KRContactView::preCacheContent() {
+    base::RunLoop& loop = base::RunLoop::main();
+    loop.schedule(0, [] { preCacheDisplayCells(); });
+    loop.schedule(0.2, [] { preCacheEditCells(); });
+    loop.schedule(0.5, [] { KRFavoritesList::sharedInstance(); });
+}
+
+void KRContactView::preCacheDisplayCells() { preCacheCells_editing(displayCellsToPreCache(), false); }
+
+void KRContactView::preCacheEditCells() { preCacheCells_editing(editCellsToPreCache(), true); }
 
 // ---- Property lists ---------------------------------------------------------------
 

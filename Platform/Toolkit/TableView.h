@@ -177,7 +177,7 @@ public:
     Color* separatorColor() const { return m_separatorColor.get(); }
     void setSeparatorColor(base::RefPtr<Color> c) { m_separatorColor = std::move(c); }
     View* tableHeaderView() const { return m_tableHeader.get(); }
-    void setTableHeaderView(base::RefPtr<View> v);
+    virtual void setTableHeaderView(base::RefPtr<View> v);
     View* tableFooterView() const { return m_tableFooter.get(); }
     void setTableFooterView(base::RefPtr<View> v);
     View* backgroundView() const { return m_backgroundView.get(); }

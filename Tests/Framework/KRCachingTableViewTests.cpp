@@ -18,10 +18,27 @@ public:
     static Ref<RowItem> make() { return base::adoptRef(new RowItem); }
 };
 
+// Rows of one kind, taken as the card controller takes them: the remembered
+// cell first, else one dequeued for the row.
+class Rows final : public base::Object, public tk::TableViewDataSource {
+public:
+    explicit Rows(int64_t count) : m_count(count) {}
+    int64_t tableView_numberOfRowsInSection(tk::TableView*, int64_t) override { return m_count; }
+    RefPtr<tk::TableViewCell> tableView_cellForRowAtIndexPath(tk::TableView* table, IndexPath indexPath) override {
+        auto* caching = static_cast<KRCachingTableView*>(table);
+        if (tk::TableViewCell* cell = caching->cachedCellForIndexPath(indexPath)) return cell;
+        return caching->dequeueReusableCellWithIdentifier_forIndexPath("KRContactCell", indexPath).ptr();
+    }
+
+private:
+    int64_t m_count;
+};
+
 class KRCachingTableViewTests : public testing_support::KRTest {
 protected:
     static Ref<KRCachingTableView> table(bool editing = false) {
-        Ref<KRCachingTableView> t = KRCachingTableView::initWithFrame_style(tk::makeRect(0, 0, 320, 480), tk::TableViewStylePlain);
+        Ref<KRCachingTableView> t =
+            KRCachingTableView::initWithFrame_style(tk::makeRect(0, 0, 320, 480), tk::TableViewStylePlain);
         t->registerClass_forCellReuseIdentifier<KRContactCell>(kCell);
         if (editing) t->setEditing(true);
         return t;
@@ -43,11 +60,13 @@ TEST_F(KRCachingTableViewTests, ARowKeepsItsCellUntilTheTableReloadsOrBeginsUpda
     } cases[] = {
         {"reload, pools on", true, [](KRCachingTableView& t) { t.reloadData(); }},
         {"reload, pools off", false, [](KRCachingTableView& t) { t.reloadData(); }},
-        {"updates, pools on", true, [](KRCachingTableView& t) {
+        {"updates, pools on", true,
+         [](KRCachingTableView& t) {
              t.beginUpdates();
              t.endUpdates();
          }},
-        {"updates, pools off", false, [](KRCachingTableView& t) {
+        {"updates, pools off", false,
+         [](KRCachingTableView& t) {
              t.beginUpdates();
              t.endUpdates();
          }},
@@ -140,7 +159,8 @@ TEST_F(KRCachingTableViewTests, DestructionGivesBackToThePoolOfTheModeAtThatMome
     Ref<KRContactCell> cell = newCell();
     {
         Ref<KRCachingTableView> t = table();
-        Ref<KRContactCell> taken = contactCell(t->dequeueReusableCellWithIdentifier_forIndexPath(kCell, IndexPath{0, 0}).ptr());
+        Ref<KRContactCell> taken =
+            contactCell(t->dequeueReusableCellWithIdentifier_forIndexPath(kCell, IndexPath{0, 0}).ptr());
         taken->setHasBeenDisplayed(true);
         cell = taken;
         t->setEditing(true);
@@ -155,7 +175,8 @@ TEST_F(KRCachingTableViewTests, DestructionGivesBackToThePoolOfTheModeAtThatMome
 // or serve another card, and the cells must not keep its items.
 TEST_F(KRCachingTableViewTests, GivingBackForgetsTheRowsAndLetsGoOfTheItems) {
     Ref<KRCachingTableView> leaving = table();
-    Ref<KRContactCell> cell = contactCell(leaving->dequeueReusableCellWithIdentifier_forIndexPath(kCell, IndexPath{0, 0}).ptr());
+    Ref<KRContactCell> cell =
+        contactCell(leaving->dequeueReusableCellWithIdentifier_forIndexPath(kCell, IndexPath{0, 0}).ptr());
     cell->setCardGroupItem(RowItem::make());
     leaving->cacheCellsForReuse();
     EXPECT_EQ(cell->cardGroupItem(), nullptr);
@@ -189,13 +210,34 @@ TEST_F(KRCachingTableViewTests, HeaderAndFooterViewsTravelThroughThePools) {
 }
 
 TEST_F(KRCachingTableViewTests, PreCachingBuildsCellsOfKnownClassesIntoTheirPool) {
-    KRCachingTableView::preCacheCells_editing({{"KRNoSuchCell", 2}, {kCell, 2}}, true);
+    KRCachingTableView::preCacheCells_editing({{kCell, 2}}, true);
     EXPECT_EQ(pooled(true), 2u);
-    EXPECT_EQ(KRCachingTableView::pooledViewCount("KRNoSuchCell", true), 0u);
+    EXPECT_EQ(pooled(false), 0u);
+    EXPECT_ASSERTION(KRCachingTableView::preCacheCells_editing({{"KRNoSuchCell", 1}}, false),
+                     "No card view class is registered as KRNoSuchCell");
     Ref<KRCachingTableView> t = table(true);
     Ref<KRContactCell> cell = contactCell(t->dequeueReusableCellWithIdentifier(kCell).get());
     EXPECT_TRUE(cell->isEditing());
     EXPECT_EQ(cell->leftContentMargin(), 8);
+}
+
+TEST_F(KRCachingTableViewTests, ATableShowsItsRowsWithPooledCellsAndGivesThemAllBack) {
+    Ref<KRContactCell> a = newCell(), b = newCell();
+    KRCachingTableView::cacheCell_editing(a.ptr(), false);
+    KRCachingTableView::cacheCell_editing(b.ptr(), false);
+    Ref<Rows> rows = base::adoptRef(new Rows(3));
+    {
+        Ref<KRCachingTableView> t = table();
+        t->setDataSource(rows.ptr());
+        t->layoutIfNeeded();
+        ASSERT_EQ(t->visibleCells().size(), 3u);
+        EXPECT_EQ(t->cellForRowAtIndexPath(IndexPath{0, 0}), b.ptr());
+        EXPECT_EQ(t->cellForRowAtIndexPath(IndexPath{0, 1}), a.ptr());
+        EXPECT_EQ(t->cachedCellForIndexPath(IndexPath{0, 2}), t->cellForRowAtIndexPath(IndexPath{0, 2}));
+        EXPECT_EQ(pooled(false), 0u);
+        EXPECT_EQ(t->cellsToBeReusedOnDealloc().size(), 3u);
+    }
+    EXPECT_EQ(pooled(false), 3u);
 }
 
 }  // namespace

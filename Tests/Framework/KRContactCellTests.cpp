@@ -21,7 +21,8 @@ TEST_F(KRContactCellTests, StartsWithAVisibleSeparatorInTheCardColourAndTheDispl
     EXPECT_EQ(c->separatorView()->superview(), c->contentView());
     EXPECT_FALSE(c->separatorView()->isHidden());
     EXPECT_FALSE(c->showSeparator());
-    EXPECT_TRUE(tk::colorsEqual(c->separatorView()->backgroundColor(), KRUIDefaultColors::cardCellSeparatorColor().get()));
+    EXPECT_TRUE(
+        tk::colorsEqual(c->separatorView()->backgroundColor(), KRUIDefaultColors::cardCellSeparatorColor().get()));
     EXPECT_EQ(c->leftContentMargin(), 35);
     EXPECT_EQ(c->rightContentMargin(), 0);
     EXPECT_FALSE(c->hasBeenDisplayed());
@@ -66,7 +67,7 @@ TEST_F(KRContactCellTests, LayoutPlacesTheSeparatorAndTextLabelWithinTheMargins)
     const Case cases[] = {
         {"display", false, false, tk::makeRect(35, 44 - h, 320 - 35 - 10, h), 35, 320 - 35 - 10 - 15},
         {"display, right to left", false, true, tk::makeRect(10, 44 - h, 320 - 35 - 10, h), 35, 320 - 35 - 10 - 15},
-        {"editing", true, false, tk::makeRect(8, 44 - h, 312, h), 8, 100},
+        {"editing", true, false, tk::makeRect(8, 44 - h, 320, h), 8, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
