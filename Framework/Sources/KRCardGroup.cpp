@@ -16,10 +16,12 @@ void KRCardGroup::addAction_withTitle(const base::Ref<KRContactAction>& action, 
     m_actionItems.reset();
 }
 
-base::Ref<KRContactAction> KRCardGroup::addActionWithTitle_target_selector_destructive(
-    const std::string& title, base::RefPtr<base::Object> target, tk::Selector selector, bool destructive) {
-    base::Ref<KRContactAction> action =
-        KRContactAction::contactActionWithTitle_target_selector_destructive(title, std::move(target), selector, destructive);
+base::Ref<KRContactAction> KRCardGroup::addActionWithTitle_target_selector_destructive(const std::string& title,
+                                                                                       base::RefPtr<base::Object> target,
+                                                                                       tk::Selector selector,
+                                                                                       bool destructive) {
+    base::Ref<KRContactAction> action = KRContactAction::contactActionWithTitle_target_selector_destructive(
+        title, std::move(target), selector, destructive);
     addAction_withTitle(action, title);
     return action;
 }

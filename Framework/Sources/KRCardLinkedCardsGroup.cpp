@@ -6,7 +6,7 @@
 
 std::optional<std::string> KRCardLinkedCardsGroup::title() const {
     return KRKinrollUIBundle()->localizedStringForKey_value_table("LINKED_CARDS_TABLE_SECTION_TITLE",
-                                                                 "LINKED_CARDS_TABLE_SECTION_TITLE", "KR");
+                                                                  "LINKED_CARDS_TABLE_SECTION_TITLE", "KR");
 }
 
 std::optional<KRCardGroupItems> KRCardLinkedCardsGroup::displayItems() {

@@ -33,8 +33,8 @@ bool isPlaceholder(const Ref<KRCardGroupItem>& row) {
 }  // namespace
 
 Ref<KRCardPropertyGroup> KRCardPropertyGroup::groupForProperty_contact_withLinkedContacts(std::string property,
-                                                                                         RefPtr<KPContact> contact,
-                                                                                         KPContacts contacts) {
+                                                                                          RefPtr<KPContact> contact,
+                                                                                          KPContacts contacts) {
     return base::adoptRef(new KRCardPropertyGroup(std::move(property), std::move(contact), std::move(contacts)));
 }
 
@@ -61,7 +61,8 @@ bool KRCardPropertyGroup::allowsAdding() {
     if (isFixedValue()) return false;
     if (isMultiValue()) return true;
     std::optional<KRCardGroupItems> rows = displayItems();
-    return !rows || std::none_of(rows->begin(), rows->end(), [](const Ref<KRCardGroupItem>& r) { return propertyItem(r); });
+    return !rows ||
+           std::none_of(rows->begin(), rows->end(), [](const Ref<KRCardGroupItem>& r) { return propertyItem(r); });
 }
 
 // ---- Rows ------------------------------------------------------------------------------
@@ -86,8 +87,8 @@ void KRCardPropertyGroup::_loadPropertyItems() {
 }
 
 KRPropertyGroupItem* KRCardPropertyGroup::_itemToBeMergedWith_fromItems_forEditing(const KRPropertyGroupItem& item,
-                                                                                  const KRCardGroupItems& items,
-                                                                                  bool editing) {
+                                                                                   const KRCardGroupItems& items,
+                                                                                   bool editing) {
     for (const Ref<KRCardGroupItem>& row : items)
         if (KRPropertyGroupItem* candidate = propertyItem(row))
             if (candidate->isEquivalentToItem_whenEditing(&item, editing)) return candidate;
@@ -100,12 +101,10 @@ KRCardGroupItems KRCardPropertyGroup::_mergeItems_forEditing(bool editing) const
     for (const Ref<KRPropertyGroupItem>& item : m_propertyItems) {
         // Each mode merges rows of its own: a row that absorbed others for
         // display must not absorb them a second time for editing.
-        Ref<KRPropertyGroupItem> row = KRPropertyGroupItem::propertyGroupItemWithLabeledValue_property_contacts(
-            item->labeledValue().ptr(), m_property, item->contacts());
+        Ref<KRPropertyGroupItem> row = item->copy();
         if (KRPropertyGroupItem* into = _itemToBeMergedWith_fromItems_forEditing(*row, merged, editing))
             into->mergeItem(row.ptr());
-        else
-            merged.push_back(row);
+        else merged.push_back(row);
     }
     return merged;
 }
@@ -153,8 +152,8 @@ bool KRCardPropertyGroup::_arrayContainsMaxAllowedItems(const KRCardGroupItems& 
     size_t count = rows.size();
     if (count > 0 && isPlaceholder(rows.back())) --count;
     if (isFixedValue() || !isMultiValue()) return count > 0;
-    const int maximum = contact() ? contact()->maximumNumberOfValuesForProperty(m_property)
-                                  : std::numeric_limits<int32_t>::max();
+    const int maximum =
+        contact() ? contact()->maximumNumberOfValuesForProperty(m_property) : std::numeric_limits<int32_t>::max();
     return count >= size_t(std::max(maximum, 0));
 }
 
@@ -185,7 +184,8 @@ void KRCardPropertyGroup::removeEditingItem(KRPropertyGroupItem* item) {
     Ref<KRPropertyGroupItem> keep(*item);
     if (m_editingItems) {
         KRCardGroupItems& rows = *m_editingItems;
-        auto found = std::find_if(rows.begin(), rows.end(), [&](const Ref<KRCardGroupItem>& r) { return r.ptr() == item; });
+        auto found =
+            std::find_if(rows.begin(), rows.end(), [&](const Ref<KRCardGroupItem>& r) { return r.ptr() == item; });
         if (found != rows.end()) {
             rows.erase(found);
             if (!_arrayContainsMaxAllowedItems(rows) && (rows.empty() || !isPlaceholder(rows.back())))
@@ -284,13 +284,13 @@ Ref<KPLabeledValue> KRCardPropertyGroup::emptyLabeledValue() const {
     if (m_property == KPContactSocialProfilesProperty)
         value = base::Value(RefPtr<base::Object>(KPSocialProfile::socialProfileWithUsername_service("", label).ptr()));
     else if (m_property == KPContactInstantMessageAddressesProperty)
-        value = base::Value(RefPtr<base::Object>(
-            KPInstantMessageAddress::instantMessageAddressWithUsername_service("", label).ptr()));
+        value = base::Value(
+            RefPtr<base::Object>(KPInstantMessageAddress::instantMessageAddressWithUsername_service("", label).ptr()));
     return KPLabeledValue::labeledValueWithLabel_value(std::move(label), value);
 }
 
 std::string KRCardPropertyGroup::description() const {
-    return base::format("<%@ %p> [%@]: %d/%d items, %d actions", className(), base::FormatArg::pointer(this),
-                        m_property, int(m_displayItems ? m_displayItems->size() : 0),
+    return base::format("<%@ %p> [%@]: %d/%d items, %d actions", className(), base::FormatArg::pointer(this), m_property,
+                        int(m_displayItems ? m_displayItems->size() : 0),
                         int(m_editingItems ? m_editingItems->size() : 0), int(actions().size()));
 }

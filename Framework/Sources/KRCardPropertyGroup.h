@@ -26,13 +26,12 @@ using KRPropertyGroupItems = std::vector<base::Ref<KRPropertyGroupItem>>;
 class KRCardPropertyGroup final : public KRCardGroup {
 public:
     static base::Ref<KRCardPropertyGroup> groupForProperty_contact_withLinkedContacts(std::string property,
-                                                                                     base::RefPtr<KPContact> contact,
-                                                                                     KPContacts contacts);
+                                                                                      base::RefPtr<KPContact> contact,
+                                                                                      KPContacts contacts);
     static base::Ref<KRCardPropertyGroup> initWithProperty_contact_withLinkedContacts(std::string property,
-                                                                                     base::RefPtr<KPContact> contact,
-                                                                                     KPContacts contacts) {
-        return groupForProperty_contact_withLinkedContacts(std::move(property), std::move(contact),
-                                                           std::move(contacts));
+                                                                                      base::RefPtr<KPContact> contact,
+                                                                                      KPContacts contacts) {
+        return groupForProperty_contact_withLinkedContacts(std::move(property), std::move(contact), std::move(contacts));
     }
 
     const std::string& property() const { return m_property; }
@@ -85,7 +84,7 @@ private:
     void _loadPropertyItems();
     KRCardGroupItems _mergeItems_forEditing(bool editing) const;
     static KRPropertyGroupItem* _itemToBeMergedWith_fromItems_forEditing(const KRPropertyGroupItem& item,
-                                                                       const KRCardGroupItems& items, bool editing);
+                                                                         const KRCardGroupItems& items, bool editing);
     bool _shoulShowGroupWhenEditing(bool editing) const;
     bool _arrayContainsMaxAllowedItems(const KRCardGroupItems& rows) const;
     void saveChangesForItems(const KRCardGroupItems& items);
@@ -94,7 +93,7 @@ private:
     std::optional<std::string> _nextAvailableInstantMessageService() const;
     std::optional<std::string> _nextAvailableSocialService() const;
     std::optional<std::string> _nextAvailableLabelInLabels_withValueSelector(const std::vector<std::string>& labels,
-                                                                            const ValueSelector& selector) const;
+                                                                             const ValueSelector& selector) const;
 
     std::string m_property;
     KPContacts m_contacts;

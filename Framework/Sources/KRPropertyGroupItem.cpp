@@ -75,6 +75,16 @@ RefPtr<KRPropertyGroupItem> KRPropertyGroupItem::init() {
     return nullptr;
 }
 
+Ref<KRPropertyGroupItem> KRPropertyGroupItem::copy() const {
+    Ref<KRPropertyGroupItem> item = newPropertyGroupItemForProperty(m_property);
+    item->m_contacts = m_contacts;
+    item->m_labeledValues = m_labeledValues;
+    item->m_labeledValue = m_labeledValue;
+    item->m_contact = m_contact;
+    item->m_normalized = m_normalized;
+    return item;
+}
+
 void KRPropertyGroupItem::setUp(RefPtr<KPLabeledValue> labeledValue, const KPContacts& contacts) {
     m_contacts = contacts;
     m_contact = contacts.empty() ? nullptr : contacts.front().ptr();
@@ -173,9 +183,17 @@ bool KRPropertyGroupItem::sharesContactWith(const KRPropertyGroupItem& other) co
     return false;
 }
 
+const base::Value& KRPropertyGroupItem::cachedNormalizedValue() const {
+    if (!m_normalized->of || !isSameValue(*m_normalized->of, m_labeledValue->value())) {
+        m_normalized->value = normalizedValue();
+        m_normalized->of = m_labeledValue->value();
+    }
+    return m_normalized->value;
+}
+
 bool KRPropertyGroupItem::isEquivalentToItem(const KRPropertyGroupItem* other) const {
     if (!other || m_contact.get() == other->m_contact.get()) return false;
-    return normalizedValue() == other->normalizedValue();
+    return cachedNormalizedValue() == other->cachedNormalizedValue();
 }
 
 bool KRPropertyGroupItem::isEquivalentToItem_whenEditing(const KRPropertyGroupItem* other, bool editing) const {

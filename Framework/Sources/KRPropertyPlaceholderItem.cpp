@@ -8,6 +8,4 @@ std::string KRPropertyPlaceholderItem::title() const {
     return KRCCopyLocalizedStringForPropertyWithFormatKey("ADD_NEW_ITEM", KPContact::propertyIDForProperty(m_property));
 }
 
-std::string KRPropertyPlaceholderItem::cellClass() const {
-    return KRContactView::cellIdentifierForPropertyPlaceholder();
-}
+std::string KRPropertyPlaceholderItem::cellClass() const { return KRContactView::cellIdentifierForPropertyPlaceholder(); }

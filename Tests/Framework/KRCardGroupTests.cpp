@@ -46,7 +46,8 @@ TEST_F(KRCardGroupTests, ActionRowsOneOrTwoAtATime) {
     Ref<KRCardGroup> group = KRCardGroup::groupForContact(KPContact::contact());
     EXPECT_FALSE(group->displayItems());
     EXPECT_FALSE(group->title());
-    for (const char* title : {"a1", "a2", "a3"}) group->addActionWithTitle_target_selector(title, nullptr, tk::Selector());
+    for (const char* title : {"a1", "a2", "a3"})
+        group->addActionWithTitle_target_selector(title, nullptr, tk::Selector());
     EXPECT_EQ(rows(group->actionItems()), (std::vector<std::string>{"a1", "a2", "a3"}));
     group->setUseSplitActions(true);
     EXPECT_EQ(rows(group->actionItems()), (std::vector<std::string>{"a1+a2", "a3"}));
@@ -63,7 +64,8 @@ TEST_F(KRCardGroupTests, ActionsByTitleAndByTarget) {
     const tk::Selector tapped = TK_SELECTOR(Counter, tapped), other = TK_SELECTOR(Counter, other);
     Ref<KRCardGroup> group = KRCardGroup::groupForContact(KPContact::contact());
     group->addActionWithTitle_target_selector("Share", counter.ptr(), other);
-    Ref<KRContactAction> share = group->addActionWithTitle_target_selector_destructive("Share", counter.ptr(), tapped, true);
+    Ref<KRContactAction> share =
+        group->addActionWithTitle_target_selector_destructive("Share", counter.ptr(), tapped, true);
     ASSERT_EQ(group->actions().size(), 1u);  // one title, one action
     // The group holds a wrapper that performs the action it was given.
     const Ref<KRContactAction>& wrapper = group->actions()[0];
@@ -107,7 +109,7 @@ TEST_F(KRCardGroupTests, ActionRowsHoldOneOrTwoActions) {
 
 TEST_F(KRCardGroupTests, LinkedCardsAndVideoCallRows) {
     Ref<KRCardLinkedCardsGroup> linked = KRCardLinkedCardsGroup::groupForContact(KPContact::contact());
-    EXPECT_EQ(linked->title(), "LINKED_CARDS_TABLE_SECTION_TITLE");
+    EXPECT_EQ(linked->title(), "linked cards");
     linked->setLinkedContacts({KPContact::contact()});
     EXPECT_TRUE(linked->displayItems()->empty());
     EXPECT_EQ(rows(*linked->editingItems()), std::vector<std::string>{"KRLinkedCardsPlaceholderCell"});
@@ -117,7 +119,7 @@ TEST_F(KRCardGroupTests, LinkedCardsAndVideoCallRows) {
     EXPECT_EQ(rows(shown), (std::vector<std::string>{"KRLinkedCardsCell", "KRLinkedCardsCell"}));
     EXPECT_EQ(dynamic_cast<KRCardLinkedCardsGroupItem&>(*shown[1]).contact(), second.ptr());
     EXPECT_EQ(linked->editingItems()->size(), 3u);
-    EXPECT_EQ(KRCardLinkedCardsPlaceholderGroupItem::init()->title(), "LINK_ANOTHER_CONTACT_TABLE_CELL_TITLE");
+    EXPECT_EQ(KRCardLinkedCardsPlaceholderGroupItem::init()->title(), "link contacts…");
 
     Ref<KRCardGlimcallGroup> video = KRCardGlimcallGroup::groupForContact(KPContact::contact());
     EXPECT_EQ(video->displayItems()->at(0).ptr(), video->displayItems()->at(0).ptr());
@@ -143,8 +145,8 @@ TEST_F(KRCardGroupTests, ServiceListsOfChina) {
     EXPECT_EQ(KRSocialProfileServicePickerController::defaultServices(),
               (std::vector<std::string>{"sinaweibo", "twitter", "facebook", "flickr", "linkedin", "myspace"}));
     EXPECT_EQ(KRInstantMessagePickerController::defaultServices(),
-              (std::vector<std::string>{"QQ", "Skype", "MSN", "GoogleTalk", "Facebook", "AIM", "Yahoo", "ICQ",
-                                        "Jabber", "GaduGadu"}));
+              (std::vector<std::string>{"QQ", "Skype", "MSN", "GoogleTalk", "Facebook", "AIM", "Yahoo", "ICQ", "Jabber",
+                                        "GaduGadu"}));
 }
 
 TEST_F(KRCardGroupTests, TelephonyAddresses) {

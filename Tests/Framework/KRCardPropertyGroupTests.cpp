@@ -73,10 +73,8 @@ protected:
         for (const Ref<KRCardGroupItem>& row : rows.value_or(KRCardGroupItems())) {
             if (auto* item = dynamic_cast<KRPropertyGroupItem*>(row.ptr()))
                 out.push_back(item->labeledValue()->label().value_or("-") + " " + item->displayValue().value_or("-"));
-            else if (dynamic_cast<KRPropertyPlaceholderItem*>(row.ptr()))
-                out.push_back("+");
-            else
-                out.push_back(row->className());
+            else if (dynamic_cast<KRPropertyPlaceholderItem*>(row.ptr())) out.push_back("+");
+            else out.push_back(row->className());
         }
         return out;
     }
@@ -122,8 +120,7 @@ TEST_F(KRCardPropertyGroupTests, AReadOnlyRecordsValueIsARowOfItsOwnInEditing) {
     KRTestSourceSeed seed;
     seed.name = "Directory";
     KRRecordRef directory = KRTestSeedSource(kinroll.get(), seed);
-    addCard([](KPMutableContact& c) { c.setPhoneNumbers(KPLabeledValues{lv(kWork, phone("4155551234"))}); },
-            directory);
+    addCard([](KPMutableContact& c) { c.setPhoneNumbers(KPLabeledValues{lv(kWork, phone("4155551234"))}); }, directory);
     ASSERT_TRUE(KRTestSetSourceReadOnly(kinroll.get(), directory, true));
     Ref<KRCardPropertyGroup> phones = group("phoneNumbers");
     EXPECT_EQ(texts(phones->displayItems()).size(), 1u);
@@ -139,7 +136,7 @@ TEST_F(KRCardPropertyGroupTests, WhenAGroupShowsInDisplay) {
     // In editing its slots are rows to pick a tone in (a fixed value: no placeholder).
     const std::vector<std::string> slots = texts(tones->editingItems());
     ASSERT_FALSE(slots.empty());
-    EXPECT_EQ(slots.front(), "- RINGTONE_CARD_ITEM_DEFAULT_VALUE");
+    EXPECT_EQ(slots.front(), "- Default");
     EXPECT_EQ(std::count(slots.begin(), slots.end(), "+"), 0);
     EXPECT_FALSE(tones->allowsAdding());
 
@@ -179,9 +176,9 @@ TEST_F(KRCardPropertyGroupTests, TheNextLabelIsTheFirstUnusedCandidate) {
         {{}, kHome},
         {{kHome, kWork}, kOther},
         {{kWork, kWork}, kHome},
-        {{kHome, kWork, kOther}, kHome},           // 3 used keys mod 3 candidates
+        {{kHome, kWork, kOther}, kHome},          // 3 used keys mod 3 candidates
         {{kHome, kWork, kOther, "Boat"}, kWork},  // 4 mod 3
-        {{kHome, kHome, kWork, kOther}, kHome},    // keys counted once
+        {{kHome, kHome, kWork, kOther}, kHome},   // keys counted once
     };
     for (const Case& c : cases) {
         KRCardGroupItems rows;
@@ -214,7 +211,8 @@ TEST_F(KRCardPropertyGroupTests, NewServiceRowsStartOnTheFirstUnusedService) {
     KRCardGroupItems odd{KRPropertyGroupItem::propertyGroupItemWithLabeledValue_property_contact(
         lv(kHome, Value("text")).ptr(), "socialProfiles", cards[0].ptr())};
     profiles->setEditingItems(odd);
-    EXPECT_ASSERTION(profiles->nextAvailableLabel(), "A valueSelector has been specified but the value doesn’t support it.");
+    EXPECT_ASSERTION(profiles->nextAvailableLabel(),
+                     "A valueSelector has been specified but the value doesn’t support it.");
 }
 
 TEST_F(KRCardPropertyGroupTests, AddingAndRemovingRowsKeepsThePlaceholderBelowTheMaximum) {

@@ -215,9 +215,9 @@ TEST_F(KRPropertyGroupItemTests, LabelsOfEachKind) {
         {"instantMessageAddresses", lv(kHome, im("a", std::nullopt)), "Instant message"},
         {"socialProfiles", lv(kHome, profile(std::nullopt, "a", std::nullopt, "twitter")), "twitter"},
         {"note", lv(std::nullopt, Value("")), "Notes"},
-        {"ringtone", lv(std::nullopt, Value(), KPContactRingtoneSlot), "RINGTONE_CARD_ITEM_LABEL"},
-        {"textTone", lv(std::nullopt, Value(), KPContactTextToneSlot), "TEXTTONE_CARD_ITEM_LABEL"},
-        {"textTone", lv(std::nullopt, Value(), KPContactTextToneVibrationSlot), "VIBRATION_CARD_ITEM_LABEL"},
+        {"ringtone", lv(std::nullopt, Value(), KPContactRingtoneSlot), "ringtone"},
+        {"textTone", lv(std::nullopt, Value(), KPContactTextToneSlot), "text tone"},
+        {"textTone", lv(std::nullopt, Value(), KPContactTextToneVibrationSlot), "vibration"},
     };
     for (const Case& c : cases) EXPECT_EQ(row(c.property, c.value, contact)->displayLabel(), c.label) << c.property;
     EXPECT_EQ(row("phoneNumbers", lv(kHome, phone("1")), contact)->placeholderString(), "Phone");
@@ -233,7 +233,7 @@ TEST_F(KRPropertyGroupItemTests, AlertRowsNameTheirSlot) {
     EXPECT_TRUE(alert->isTone());
     EXPECT_FALSE(alert->isVibration());
     EXPECT_TRUE(dynamic_cast<KRPropertyGroupAlertItem*>(vibration.ptr())->isVibration());
-    EXPECT_EQ(tone->displayValue(), "RINGTONE_CARD_ITEM_DEFAULT_VALUE");
+    EXPECT_EQ(tone->displayValue(), "Default");
     EXPECT_FALSE(tone->canRemove());
     EXPECT_FALSE(row("note", lv(std::nullopt, Value("x")), contact)->canRemove());
     EXPECT_TRUE(row("phoneNumbers", lv(kHome, phone("1")), contact)->canRemove());
