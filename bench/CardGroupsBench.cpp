@@ -30,8 +30,8 @@ KPLabeledValues entries(int count, int record, const char* label, Value (*make)(
     KPLabeledValues values;
     // Every record shares its first third with the record before it.
     for (int i = 0; i < count; ++i)
-        values.push_back(KPLabeledValue::labeledValueWithLabel_value(
-            std::string(label), make(i < count / 3 ? i : record * 100 + i)));
+        values.push_back(
+            KPLabeledValue::labeledValueWithLabel_value(std::string(label), make(i < count / 3 ? i : record * 100 + i)));
     return values;
 }
 
@@ -45,9 +45,8 @@ std::vector<Ref<KPMutableContact>> seed(KRKinrollRef kinroll) {
         card->setPhoneNumbers(entries(10, r, "_$!<Mobile>!$_", [](int i) {
             return object(KPPhoneNumber::phoneNumberWithStringValue("415555" + std::to_string(1000 + i)));
         }));
-        card->setEmailAddresses(entries(8, r, "_$!<Work>!$_", [](int i) {
-            return Value("ann" + std::to_string(i) + "@example.org");
-        }));
+        card->setEmailAddresses(
+            entries(8, r, "_$!<Work>!$_", [](int i) { return Value("ann" + std::to_string(i) + "@example.org"); }));
         card->setUrlAddresses(
             entries(4, r, "_$!<HomePage>!$_", [](int i) { return Value("example.org/" + std::to_string(i)); }));
         card->setPostalAddresses(entries(4, r, "_$!<Home>!$_", [](int i) {
@@ -66,8 +65,8 @@ std::vector<Ref<KPMutableContact>> seed(KRKinrollRef kinroll) {
             return object(KPDateComponents::componentsWith(c));
         }));
         card->setInstantMessageAddresses(entries(2, r, "_$!<Home>!$_", [](int i) {
-            return object(KPInstantMessageAddress::instantMessageAddressWithUsername_service(
-                "ann" + std::to_string(i), std::string("Skype")));
+            return object(KPInstantMessageAddress::instantMessageAddressWithUsername_service("ann" + std::to_string(i),
+                                                                                             std::string("Skype")));
         }));
         card->setSocialProfiles(entries(2, r, "_$!<Home>!$_", [](int i) {
             return object(

@@ -129,6 +129,30 @@ TEST_F(KRCardPropertyGroupTests, AReadOnlyRecordsValueIsARowOfItsOwnInEditing) {
     EXPECT_TRUE(itemAt(phones->editingItems(), 1)->isReadonly());
 }
 
+TEST_F(KRCardPropertyGroupTests, TwoAddressesOfOneContactAreEditedApart) {
+    const auto address = [](std::optional<std::string> street) {
+        Ref<KPMutablePostalAddress> a = KPMutablePostalAddress::postalAddress();
+        a->setStreet(std::move(street));
+        a->setCity("Springfield");
+        a->setISOCountryCode("us");
+        return object(a);
+    };
+    addCard([&](KPMutableContact& c) {
+        c.setPostalAddresses(KPLabeledValues{lv(kWork, address(std::nullopt)), lv(kHome, address("1 Main St"))});
+    });
+    Ref<KRCardPropertyGroup> addresses = group("postalAddresses");
+    EXPECT_EQ(addresses->displayItems()->size(), 1u);  // the city alone reads as part of the full address
+    std::optional<KRCardGroupItems> rows = addresses->editingItems();
+    ASSERT_EQ(texts(rows).size(), 3u);
+    ASSERT_EQ(itemAt(rows, 0)->contacts().size(), 1u);
+    addresses->removeEditingItem(itemAt(rows, 0));
+    addresses->saveChanges();
+    const Ref<KPContact>& editable = addresses->contacts()[0];
+    ASSERT_TRUE(editable->postalAddresses());
+    ASSERT_EQ(editable->postalAddresses()->size(), 1u);  // only the row removed went
+    EXPECT_EQ((*editable->postalAddresses())[0]->label(), kHome);
+}
+
 TEST_F(KRCardPropertyGroupTests, WhenAGroupShowsInDisplay) {
     addCard([](KPMutableContact&) {});
     Ref<KRCardPropertyGroup> tones = group("ringtone");
