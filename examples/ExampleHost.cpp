@@ -3,7 +3,8 @@
 //
 // It opens the contacts database in its default directory (or the one given
 // with --database DIR, or in the KINROLL_DATABASE_DIR environment variable),
-// fills an empty database with a few sample people and lists everyone. Then
+// fills an empty database with a few sample people and lists everyone, and
+// prints the card of the first one as shown and as edited. Then
 // it lists the database's accounts with their sources, and writes each
 // contact's photo or monogram as a PNG file into the folder given with
 // --monograms DIR (by default "monograms" beside the database).
@@ -16,11 +17,15 @@
 #include "ContactsDatabase/KRProperties.h"
 #include "KPUIContact/KPContact.h"
 #include "KPUIContact/KPLabeledValue.h"
+#include "KPUIContact/KPMutableContact.h"
 #include "KPUIContact/KPPhoneNumber.h"
 #include "KPUIContact/KPPostalAddress.h"
 #include "KRAccounts.h"
+#include "KRCardPropertyGroup.h"
+#include "KRContactView.h"
 #include "KRModel.h"
 #include "KRMonogrammer.h"
+#include "KRPropertyPlaceholderItem.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -149,40 +154,46 @@ int showDatabase(const std::string& directory) {
     return 0;
 }
 
-// One contact as the cards read it: the first person of the database unified
-// with its linked people, its full name and each labelled value, phone
-// numbers in their display form and addresses written as their country does.
-void showContact(const std::string& directory) {
+// One contact's card as the card builds it: the first person of the database
+// unified with its linked people, one section per card property, each row
+// with its label, its value and the address a tap on it opens; first as
+// shown, then as edited (where a last row adds a value).
+void showCard(const std::string& directory) {
     base::RefPtr<KRKinroll> db = KRKinrollCreateWithDatabaseDirectory(directory);
     if (!db) return;
     auto people = KRKinrollCopyArrayOfAllPeople(db.get());
     if (people.empty()) return;
     base::RefPtr<KPContact> contact = KPContact::contactWithRecord(people.front().ptr());
     if (!contact) return;
-    std::printf("Contact: %s\n", contact->fullName().value_or("(no name)").c_str());
-
-    // The display text of one value: phone numbers formatted, addresses in
-    // their country's lines (indented under the label), strings as they are.
-    auto text = [](const base::Value& value) -> std::string {
-        if (auto number = value.asObjectOf<KPPhoneNumber>()) return " " + number->formattedStringValue();
-        if (auto address = value.asObjectOf<KPPostalAddress>()) {
-            std::string lines;
-            for (char c : address->formattedAddress()) lines += c == '\n' ? std::string("\n      ") : std::string(1, c);
-            return "\n      " + lines;
+    KPContacts editable;
+    for (const base::Ref<KPContact>& linked : contact->linkedContacts())
+        editable.push_back(base::Ref<KPContact>(linked->mutableCopy()));
+    const auto oneLine = [](std::string text) {
+        for (size_t at; (at = text.find('\n')) != std::string::npos;) text.replace(at, 1, ", ");
+        return text;
+    };
+    for (bool editing : {false, true}) {
+        std::printf("Card of %s, %s:\n", contact->fullName().value_or("(no name)").c_str(),
+                    editing ? "editing" : "display");
+        for (const std::string& property : KRContactView::allCardProperties()) {
+            base::Ref<KRCardPropertyGroup> group =
+                KRCardPropertyGroup::groupForProperty_contact_withLinkedContacts(property, contact, editable);
+            std::optional<KRCardGroupItems> rows = editing ? group->editingItems() : group->displayItems();
+            if (!rows || rows->empty()) continue;
+            std::printf("  [%s]\n", property.c_str());
+            for (const base::Ref<KRCardGroupItem>& row : *rows) {
+                if (auto* placeholder = dynamic_cast<KRPropertyPlaceholderItem*>(row.ptr())) {
+                    std::printf("    + %s\n", placeholder->title().c_str());
+                    continue;
+                }
+                auto* item = dynamic_cast<KRPropertyGroupItem*>(row.ptr());
+                if (!item) continue;
+                std::optional<base::URL> url = item->defaultActionURL();
+                std::printf("    %s: %s%s\n", item->displayLabel().value_or("").c_str(),
+                            oneLine(item->displayValue().value_or("")).c_str(),
+                            url ? ("  -> " + url->string()).c_str() : "");
+            }
         }
-        return " " + value.stringOr();
-    };
-    const std::pair<const char*, std::optional<KPLabeledValues>> groups[] = {
-        {"phone numbers", contact->phoneNumbers()}, {"email addresses", contact->emailAddresses()},
-        {"web addresses", contact->urlAddresses()}, {"postal addresses", contact->postalAddresses()},
-        {"related names", contact->relatedNames()},
-    };
-    for (const auto& [title, values] : groups) {
-        if (!values || values->empty()) continue;
-        std::printf("  %s:\n", title);
-        for (const auto& value : *values)
-            std::printf("    %s:%s\n", value->localizedLabel().value_or("(no label)").c_str(),
-                        text(value->value()).c_str());
     }
 }
 
@@ -264,7 +275,7 @@ int main(int argc, char** argv) {
             }
         }
     }
-    if (status == 0) showContact(databaseDirectory(argc, argv));
+    if (status == 0) showCard(databaseDirectory(argc, argv));
     if (status == 0) {
         // The accounts and sources, and each contact's photo or monogram as a PNG file.
         const std::string directory = databaseDirectory(argc, argv);

@@ -75,6 +75,16 @@ RefPtr<KRPropertyGroupItem> KRPropertyGroupItem::init() {
     return nullptr;
 }
 
+Ref<KRPropertyGroupItem> KRPropertyGroupItem::copy() const {
+    Ref<KRPropertyGroupItem> item = newPropertyGroupItemForProperty(m_property);
+    item->m_contacts = m_contacts;
+    item->m_labeledValues = m_labeledValues;
+    item->m_labeledValue = m_labeledValue;
+    item->m_contact = m_contact;
+    item->m_normalized = m_normalized;
+    return item;
+}
+
 void KRPropertyGroupItem::setUp(RefPtr<KPLabeledValue> labeledValue, const KPContacts& contacts) {
     m_contacts = contacts;
     m_contact = contacts.empty() ? nullptr : contacts.front().ptr();
@@ -154,8 +164,8 @@ bool KRPropertyGroupItem::isFavoriteOfType(int type) const {
     const KRPropertyID property = KPContact::propertyIDForProperty(m_property);
     bool found = false;
     _enumerateContactsAndValuesWithBlock([&](KPContact& contact, KPLabeledValue& entry) {
-        found = found || favorites->containsEntryWithType_forPerson_property_identifier(
-                             type, contact.record(), property, entry.multiValueIdentifier());
+        found = found || favorites->containsEntryWithType_forPerson_property_identifier(type, contact.record(), property,
+                                                                                        entry.multiValueIdentifier());
     });
     return found;
 }
@@ -173,9 +183,17 @@ bool KRPropertyGroupItem::sharesContactWith(const KRPropertyGroupItem& other) co
     return false;
 }
 
+const base::Value& KRPropertyGroupItem::cachedNormalizedValue() const {
+    if (!m_normalized->of || !isSameValue(*m_normalized->of, m_labeledValue->value())) {
+        m_normalized->value = normalizedValue();
+        m_normalized->of = m_labeledValue->value();
+    }
+    return m_normalized->value;
+}
+
 bool KRPropertyGroupItem::isEquivalentToItem(const KRPropertyGroupItem* other) const {
     if (!other || m_contact.get() == other->m_contact.get()) return false;
-    return normalizedValue() == other->normalizedValue();
+    return cachedNormalizedValue() == other->cachedNormalizedValue();
 }
 
 bool KRPropertyGroupItem::isEquivalentToItem_whenEditing(const KRPropertyGroupItem* other, bool editing) const {
@@ -212,8 +230,8 @@ void KRPropertyGroupItem::mergeItem(const KRPropertyGroupItem* other) {
         m_contact = other->m_contact;
         identifier = other->m_labeledValue->multiValueIdentifier();
     }
-    m_labeledValue = KPLabeledValue::labeledValueWithMultiValueIdentifier_label_value(identifier, std::move(label),
-                                                                                      std::move(value));
+    m_labeledValue =
+        KPLabeledValue::labeledValueWithMultiValueIdentifier_label_value(identifier, std::move(label), std::move(value));
 }
 
 // ---- Editing and saving ----------------------------------------------------------------------
@@ -244,7 +262,8 @@ Ref<KPLabeledValue> KRPropertyGroupItem::updateWithLabel_value(const std::option
 
 void KRPropertyGroupItem::_enumerateContactsAndValuesWithBlock(
     const std::function<void(KPContact&, KPLabeledValue&)>& block) const {
-    KR_ASSERT(m_contacts.size() == m_labeledValues.size(), "We should have the same number of contacts and labeled values");
+    KR_ASSERT(m_contacts.size() == m_labeledValues.size(),
+              "We should have the same number of contacts and labeled values");
     const size_t count = std::min(m_contacts.size(), m_labeledValues.size());
     for (size_t i = 0; i < count; ++i) block(*m_contacts[i], *m_labeledValues[i]);
 }

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,9 @@ public:
     static base::Ref<KRPropertyGroupItem> newPropertyGroupItemForProperty(std::string_view property);
     // Refused: rows are made by the factories (an assertion, and nothing).
     static base::RefPtr<KRPropertyGroupItem> init();
+    // A new row of the same class standing for the same entries and contacts
+    // (the delegate, the transport flags and `modified` are not copied).
+    base::Ref<KRPropertyGroupItem> copy() const;
 
     std::string cellClass() const override;
 
@@ -124,6 +128,10 @@ public:
 protected:
     explicit KRPropertyGroupItem(std::string property) : m_property(std::move(property)) {}
 
+    // normalizedValue, worked out once per row value: merging compares each
+    // row with every row before it.
+    const base::Value& cachedNormalizedValue() const;
+
     // The value as an object of the row's kind, or nothing.
     template <typename T> base::RefPtr<T> valueAs() const { return m_labeledValue->value().asObjectOf<T>(); }
     // Whether the two rows stand for a contact in common.
@@ -136,8 +144,7 @@ protected:
     // The label of a row of a service: the service's name under the key
     // `keyFormat` ("%@ SERVICE_NAME") of the table "Localized", else the
     // service itself; the property's name for a row without a service.
-    std::optional<std::string> serviceLabel(const std::optional<std::string>& service,
-                                            std::string_view keyFormat) const;
+    std::optional<std::string> serviceLabel(const std::optional<std::string>& service, std::string_view keyFormat) const;
     // The base rule; else, for rows of two contacts whose values are both a T,
     // what `rule` says of the two values.
     template <typename T, typename Rule> bool isEquivalentOrMatches(const KRPropertyGroupItem* other, Rule rule) const {
@@ -164,4 +171,10 @@ private:
     bool m_allowsPhone = false;
     bool m_allowsEmail = false;
     bool m_modified = false;
+    // Shared with the row's copies, which start from the same value.
+    struct NormalizedValue {
+        std::optional<base::Value> of;  // the row value it was worked out from
+        base::Value value;
+    };
+    std::shared_ptr<NormalizedValue> m_normalized = std::make_shared<NormalizedValue>();
 };

@@ -1,0 +1,5 @@
+#include "KRCardGlimcallGroupItem.h"
+
+#include "KRContactView.h"
+
+std::string KRCardGlimcallGroupItem::cellClass() const { return KRContactView::cellIdentifierForGlimcallGroup(); }

@@ -1,0 +1,5 @@
+#include "KRSpacerGroupItem.h"
+
+#include "KRContactView.h"
+
+std::string KRSpacerGroupItem::cellClass() const { return KRContactView::cellIdentifierForGroupSpacer(); }
