@@ -51,8 +51,7 @@ const std::vector<std::string>& KRContactView::allCardProperties() {
         return keys({KPContactPhoneNumbersProperty, KPContactEmailAddressesProperty, KPContactRingtoneProperty,
                      KPContactTextToneProperty, KPContactUrlAddressesProperty, KPContactPostalAddressesProperty,
                      KPContactBirthdayProperty, KPContactDatesProperty, KPContactRelatedNamesProperty,
-                     KPContactSocialProfilesProperty, KPContactInstantMessageAddressesProperty,
-                     KPContactNoteProperty});
+                     KPContactSocialProfilesProperty, KPContactInstantMessageAddressesProperty, KPContactNoteProperty});
     });
 }
 
@@ -68,8 +67,7 @@ const std::vector<std::string>& KRContactView::optionalCardProperties() {
     static base::OnceValue<Keys> list;
     return list.get([] {
         return keys({KPContactBirthdayProperty, KPContactDatesProperty, KPContactRelatedNamesProperty,
-                     KPContactSocialProfilesProperty, KPContactInstantMessageAddressesProperty,
-                     KPContactNoteProperty});
+                     KPContactSocialProfilesProperty, KPContactInstantMessageAddressesProperty, KPContactNoteProperty});
     });
 }
 
@@ -122,9 +120,7 @@ std::string KRContactView::cellIdentifierForProperty(std::string_view property) 
 
 std::string KRContactView::cellIdentifierForActions() { return cellIdentifierForClass("KRContactActionCell"); }
 
-std::string KRContactView::cellIdentifierForSplitActions() {
-    return cellIdentifierForClass("KRContactActionSplitCell");
-}
+std::string KRContactView::cellIdentifierForSplitActions() { return cellIdentifierForClass("KRContactActionSplitCell"); }
 
 std::string KRContactView::cellIdentifierForPropertyPlaceholder() {
     return cellIdentifierForClass("KRPropertyPlaceholderCell");

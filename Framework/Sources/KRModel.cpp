@@ -9,7 +9,9 @@
 #include "Base/RecursiveLock.h"
 #include "Base/Thread.h"
 #include "ContactsDatabase/KRPersonNames.h"
+#include "KRDelayedNotificationSender.h"
 #include "KRModelDatabase.h"
+#include "Services/ProcessAssertions.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +23,14 @@ namespace {
 constexpr uint32_t kFirstFetchMargin = 56;   // rows on each side of the first request
 constexpr uint32_t kPageSize = 75;           // least rows a later fetch or a prefetch takes
 constexpr uint32_t kPrefetchThreshold = 36;  // cached rows left that start a prefetch
+
+// Posted in-process when the sort ordering changes, so that every live model
+// rebuilds its rows in the new order.
+constexpr const char* kSortOrderingDidChangeNotification = "KRModelSortOrderingDidChange";
+constexpr const char* kDatabaseChangedAssertionName = "com.orvane.Kinroll.KRModelDatabaseChanged";
+
+struct SortOrderingTag;
+using SortOrderingSetting = base::ProcessSetting<unsigned, SortOrderingTag>;
 
 struct ThreadStarterTag;
 // The host's or a test's way to start the loader thread; unset, a detached thread.
@@ -207,14 +217,33 @@ void KRModel::State::loadMembersInBackground(const std::shared_ptr<State>& state
 // ---- Creation and teardown
 
 unsigned KRModel::sortOrdering() {
-    static base::OnceValue<unsigned> ordering;
-    return ordering.get([] { return static_cast<unsigned>(KRPersonGetSortOrdering()); });
+    return SortOrderingSetting::getOrMake([] { return static_cast<unsigned>(KRPersonGetSortOrdering()); });
+}
+
+std::optional<unsigned> KRModel::storedOrderingPreference(std::string_view key) {
+    // Stored preferences are outside input: only an integer counts, and it
+    // names one of the two orderings.
+    std::optional<int64_t> stored = base::Preferences::peoplePicker()->integerForKey(key);
+    if (!stored) return std::nullopt;
+    return *stored > 0 ? 1u : 0u;
 }
 
 void KRModel::setBackgroundThreadStarter(ThreadStarter starter) { InjectedThreadStarter::set(std::move(starter)); }
 
+struct KRModel::DelegateEntry {
+    base::WeakDelegate<KRModelDatabaseChangeDelegate> delegate;
+    bool removed = false;
+};
+
 KRModel::KRModel(KRKinrollRef kinroll) : m_kinroll(*kinroll), m_state(std::make_shared<State>()) {
     m_state->directory = KRCKinrollCopyKinrollDBDirectory(kinroll);
+    // The ordering is shared by every model: each one follows a change made
+    // through any of them.
+    m_sortOrderingObserver = base::NotificationCenter::defaultCenter().addObserver(
+        kSortOrderingDidChangeNotification, nullptr, [this](const base::Notification&) {
+            base::Ref keep(*this);
+            invalidateDisplayedMembers();
+        });
 }
 
 base::Ref<KRModel> KRModel::initWithKinroll(KRKinrollRef kinroll) {
@@ -223,14 +252,15 @@ base::Ref<KRModel> KRModel::initWithKinroll(KRKinrollRef kinroll) {
     model->m_lastSeenGroups = KRKinrollCopyArrayOfAllGroups(kinroll);
     model->m_selectedContactsFilter = model->lastSelectedContactsFilter();
     model->m_displayedContactsFilter = model->m_selectedContactsFilter;
-    model->m_displayOrdering =
-        static_cast<unsigned>(base::Preferences::peoplePicker()->integerForKey(kKRPersonNameOrderingKey).value_or(0));
+    model->m_displayOrdering = storedOrderingPreference(kKRPersonNameOrderingKey).value_or(0);
     model->resetSectionList();
     model->_cacheMeID();
     return model;
 }
 
 KRModel::~KRModel() {
+    setAutoInvalidateOnDatabaseChange(false);
+    m_sortOrderingObserver.reset();
     // A running load finishes first; one that has not begun finds itself
     // cancelled. Either way it only touches the shared state, which it keeps.
     _waitUntilBackgroundThreadFinished();
@@ -663,4 +693,277 @@ void KRModel::_computeFullSectionList(uint32_t minimumCapacity) {
         }
     }
     m_sectionLists.count = sections;
+}
+
+// ---- Orderings and handle
+
+void KRModel::setSortOrdering(unsigned ordering) {
+    if (ordering == sortOrdering()) return;
+    SortOrderingSetting::set(ordering);
+    base::Ref keep(*this);
+    base::NotificationCenter::defaultCenter().post(kSortOrderingDidChangeNotification, this);
+}
+
+void KRModel::setDisplayNameOrdering(unsigned ordering) {
+    if (ordering == m_displayOrdering) return;
+    m_displayOrdering = ordering;
+    invalidateDisplayedMembers();
+}
+
+void KRModel::setKinroll(KRKinrollRef kinroll) {
+    if (!kinroll || kinroll == m_kinroll.ptr()) return;
+    const bool autoInvalidate = m_autoInvalidateOnDatabaseChange;
+    setAutoInvalidateOnDatabaseChange(false);
+
+    m_kinroll = base::Ref<KRKinroll>(*kinroll);
+    m_lastSeenSources = KRKinrollCopyArrayOfAllSources(kinroll);
+    m_lastSeenGroups = KRKinrollCopyArrayOfAllGroups(kinroll);
+
+    auto rebuilt = [&](KRContactsFilter& filter) {
+        const base::Dictionary form = filter.copyDictionaryRepresentation();
+        return KRContactsFilter::newContactsFilterFromDictionaryRepresentation_withKinroll(&form, kinroll);
+    };
+    if (m_displayedContactsFilter && m_displayedContactsFilter->kinroll() != kinroll)
+        setDisplayedContactsFilter(rebuilt(*m_displayedContactsFilter).ptr());
+    if (m_selectedContactsFilter && m_selectedContactsFilter->kinroll() != kinroll)
+        setSelectedContactsFilter(rebuilt(*m_selectedContactsFilter).ptr());
+
+    setAutoInvalidateOnDatabaseChange(autoInvalidate);
+    {
+        // The loader reopens its own handle on the new directory at its next run.
+        std::lock_guard<base::RecursiveLock> loading(m_state->backgroundLoadingLock);
+        m_state->directory = KRCKinrollCopyKinrollDBDirectory(kinroll);
+        m_state->backgroundKinrollInvalidated = true;
+    }
+    invalidateDisplayedMembers();
+    _cacheMeID();
+}
+
+// ---- Database changes
+
+void KRModelDatabaseChangedLocallyCallback(KRKinrollRef, const base::Dictionary* info, void* context) {
+    static_cast<KRModel*>(context)->_modelDatabaseChangedLocally(info);
+}
+
+void KRModelDatabaseChangedExternallyCallback(KRKinrollRef, const base::Dictionary*, void* context) {
+    static_cast<KRModel*>(context)->_modelDatabaseChangedExternally();
+}
+
+void KRModel::setAutoInvalidateOnDatabaseChange(bool autoInvalidate) {
+    if (autoInvalidate == m_autoInvalidateOnDatabaseChange) return;
+    m_autoInvalidateOnDatabaseChange = autoInvalidate;
+    if (autoInvalidate) {
+        KRKinrollRegisterChangeCallback(m_kinroll.ptr(), KRModelDatabaseChangedLocallyCallback, this);
+        KRKinrollRegisterExternalChangeCallback(m_kinroll.ptr(), KRModelDatabaseChangedExternallyCallback, this);
+    } else {
+        KRKinrollUnregisterChangeCallback(m_kinroll.ptr(), KRModelDatabaseChangedLocallyCallback, this);
+        KRKinrollUnregisterExternalChangeCallback(m_kinroll.ptr(), KRModelDatabaseChangedExternallyCallback, this);
+    }
+}
+
+namespace {
+
+base::Object* objectOf(KRModelDatabaseChangeDelegate* delegate) {
+    return delegate ? dynamic_cast<base::Object*>(delegate) : nullptr;
+}
+
+// Sends `send` to the delegate when it implements `Opt`, or, while its
+// messages are held, records it for later.
+template <typename Opt, typename Send>
+void sendOrHold(KRModel& model, KRDelayedNotificationSender* holder, base::Object& delegate, const char* selector,
+                bool allowDuplicate, Send send) {
+    Opt* receiver = dynamic_cast<Opt*>(&delegate);
+    if (!receiver) return;
+    if (!holder || !holder->containsDelegate(&delegate)) {
+        send(*receiver, model);
+        return;
+    }
+    base::Ref<KRInvocation> invocation = KRInvocation::invocationWithTarget_selector_call(
+        delegate, selector, [weakModel = base::WeakPtr<KRModel>(&model), send](base::Object& target) {
+            base::RefPtr<KRModel> strong = weakModel.get();
+            if (Opt* later = dynamic_cast<Opt*>(&target); strong && later) send(*later, *strong);
+        });
+    holder->addDelayedNotification_withInfo_allowDuplicateNotification(std::move(invocation), nullptr, allowDuplicate);
+}
+
+}  // namespace
+
+void KRModel::addDatabaseChangeDelegate(KRModelDatabaseChangeDelegate* delegate) {
+    if (!delegate) return;
+    std::erase_if(m_databaseChangeDelegates, [](const auto& entry) { return !entry->delegate.isSet(); });
+    auto entry = std::make_shared<DelegateEntry>();
+    entry->delegate = delegate;
+    m_databaseChangeDelegates.push_back(std::move(entry));
+}
+
+void KRModel::removeDatabaseChangeDelegate(KRModelDatabaseChangeDelegate* delegate) {
+    auto found = std::find_if(m_databaseChangeDelegates.begin(), m_databaseChangeDelegates.end(),
+                              [&](const auto& entry) { return entry->delegate.is(delegate); });
+    if (found == m_databaseChangeDelegates.end()) return;
+    if (m_delayedNotificationHandler)
+        m_delayedNotificationHandler->removeDelegate_andDeliverDelayedNotifications(objectOf(delegate), false);
+    (*found)->removed = true;
+    m_databaseChangeDelegates.erase(found);
+}
+
+std::vector<KRModelDatabaseChangeDelegate*> KRModel::_databaseChangeDelegates() const {
+    std::vector<KRModelDatabaseChangeDelegate*> delegates;
+    for (const auto& entry : m_databaseChangeDelegates)
+        if (KRModelDatabaseChangeDelegate* delegate = entry->delegate.unsafeGet()) delegates.push_back(delegate);
+    return delegates;
+}
+
+void KRModel::startDelayingNotificationsForDatabaseChangeDelegate(KRModelDatabaseChangeDelegate* delegate) {
+    if (!_databaseChangeDelegatesContains(delegate)) return;
+    if (!m_delayedNotificationHandler) m_delayedNotificationHandler = KRDelayedNotificationSender::create();
+    m_delayedNotificationHandler->addDelegate(objectOf(delegate));
+}
+
+void KRModel::stopDelayingNotificationsForDatabaseChangeDelegate_andDeliverDelayedNotifications(
+    KRModelDatabaseChangeDelegate* delegate, bool deliver) {
+    if (!_databaseChangeDelegatesContains(delegate) || !m_delayedNotificationHandler) return;
+    base::Ref keep(*this);
+    base::Ref<KRDelayedNotificationSender> holder(*m_delayedNotificationHandler);
+    holder->removeDelegate_andDeliverDelayedNotifications(objectOf(delegate), deliver);
+}
+
+bool KRModel::_databaseChangeDelegatesContains(KRModelDatabaseChangeDelegate* delegate) const {
+    return std::any_of(m_databaseChangeDelegates.begin(), m_databaseChangeDelegates.end(),
+                       [&](const auto& entry) { return entry->delegate.is(delegate); });
+}
+
+void KRModel::_forEachDatabaseChangeDelegate(const std::function<void(base::Object& delegate)>& visit) {
+    base::Ref keep(*this);
+    const std::vector<std::shared_ptr<DelegateEntry>> snapshot = m_databaseChangeDelegates;
+    for (auto entry = snapshot.rbegin(); entry != snapshot.rend(); ++entry) {
+        if ((*entry)->removed) continue;
+        auto locked = (*entry)->delegate.lock();
+        if (base::Object* object = objectOf(locked.get())) visit(*object);
+    }
+}
+
+void KRModel::_modelDatabaseChangedLocally(const base::Dictionary* info) {
+    using Opt = KRModelDatabaseChangeDelegate::Opt_model_localChangeWithInfo;
+    std::optional<base::Dictionary> kept;
+    if (info) kept = *info;
+    _forEachDatabaseChangeDelegate([&](base::Object& delegate) {
+        sendOrHold<Opt>(*this, m_delayedNotificationHandler.get(), delegate, "model:localChangeWithInfo:", true,
+                        [kept](Opt& receiver, KRModel& model) {
+                            receiver.model_localChangeWithInfo(&model, kept ? &*kept : nullptr);
+                        });
+    });
+}
+
+namespace {
+
+using Records = std::vector<base::Ref<KRRecord>>;
+
+KRRecord* recordWithID(const Records& records, KRRecordID id) {
+    for (const base::Ref<KRRecord>& record : records)
+        if (record->recordID() == id) return record.ptr();
+    return nullptr;
+}
+
+// The records of `wanted` that still exist, as the objects of `current`.
+Records stillExisting(const Records& wanted, const Records& current) {
+    Records kept;
+    for (const base::Ref<KRRecord>& record : wanted)
+        if (KRRecord* now = recordWithID(current, record->recordID()); now && !recordWithID(kept, now->recordID()))
+            kept.emplace_back(*now);
+    return kept;
+}
+
+// Records of `current` not among `before`, compared by identifier.
+Records addedSince(const Records& before, const Records& current) {
+    Records added;
+    for (const base::Ref<KRRecord>& record : current)
+        if (!recordWithID(before, record->recordID())) added.push_back(record);
+    return added;
+}
+
+}  // namespace
+
+void KRModel::_updateForMajorKinrollChange(bool notifyDelegates) {
+    base::Ref keep(*this);
+    // The reconciliation runs to its end even when the change arrives while
+    // the application is going to the background.
+    std::unique_ptr<svc::ProcessAssertion> assertion =
+        svc::ProcessAssertions::get().takeKeepRunningAssertion(1, 4, kDatabaseChangedAssertionName);
+    KRKinrollRef kinroll = m_kinroll.ptr();
+    KRKinrollRevert(kinroll);
+
+    bool selectedPersonWasDeleted = false;
+    if (m_selectedPerson) {
+        KRRecordRef again = KRKinrollGetPersonWithRecordID(kinroll, KRRecordGetRecordID(m_selectedPerson.get()));
+        selectedPersonWasDeleted = !again;
+        setSelectedPerson(again);
+    }
+
+    const Records sources = KRKinrollCopyArrayOfAllSources(kinroll);
+    const Records groups = KRKinrollCopyArrayOfAllGroups(kinroll);
+    if (m_selectedContactsFilter) m_selectedContactsFilter->invalidateSourcesForAllContacts();
+    if (m_displayedContactsFilter) m_displayedContactsFilter->invalidateSourcesForAllContacts();
+
+    const Records newSources = addedSince(m_lastSeenSources, sources);
+    Records newGroups;
+    for (const base::Ref<KRRecord>& group : addedSince(m_lastSeenGroups, groups)) {
+        base::RefPtr<KRRecord> source = KRGroupCopySource(group.ptr());
+        if (source && !recordWithID(newSources, source->recordID())) newGroups.push_back(group);
+    }
+
+    // The selected filter keeps what still exists and, unless it shows all
+    // contacts, gains what was added. Its sources are read after they were
+    // dropped above, so an all-contacts filter answers the database's sources
+    // as they are now.
+    base::RefPtr<KRContactsFilter> reconciled;
+    if (base::RefPtr<KRContactsFilter> selected = m_selectedContactsFilter) {
+        const Records before = selected->sources() ? *selected->sources() : Records{};
+        const Records beforeGroups = selected->groups() ? *selected->groups() : Records{};
+        const bool hadSourcesOrGroups = !before.empty() || !beforeGroups.empty();
+        Records keptSources = stillExisting(before, sources);
+        Records keptGroups = stillExisting(beforeGroups, groups);
+        if (!selected->showsAllContacts()) {
+            for (const base::Ref<KRRecord>& source : newSources)
+                if (!recordWithID(keptSources, source->recordID())) keptSources.push_back(source);
+            for (const base::Ref<KRRecord>& group : newGroups)
+                if (!recordWithID(keptGroups, group->recordID())) keptGroups.push_back(group);
+        }
+        if (hadSourcesOrGroups && keptSources.empty() && keptGroups.empty())
+            reconciled = KRContactsFilter::initWithKinroll(kinroll);
+        else reconciled = KRContactsFilter::initWithGroups_sources_kinroll(keptGroups, keptSources, kinroll);
+    }
+
+    if (reconciled) {
+        base::RefPtr<KRContactsFilter> displayed = m_displayedContactsFilter;
+        const bool displayedIsSelected =
+            !displayed || displayed == m_selectedContactsFilter || displayed->isEqual(m_selectedContactsFilter.get());
+        bool displayedLostRecords = false;
+        if (!displayedIsSelected) {
+            auto lost = [](const std::optional<Records>& list, const Records& current) {
+                return list && std::any_of(list->begin(), list->end(), [&](const base::Ref<KRRecord>& record) {
+                           return !recordWithID(current, record->recordID());
+                       });
+            };
+            displayedLostRecords = lost(displayed->sources(), sources) || lost(displayed->groups(), groups);
+        }
+        if (displayedIsSelected || displayedLostRecords) setDisplayedContactsFilter(reconciled.get());
+        else setSelectedContactsFilter(reconciled.get());
+    }
+
+    m_lastSeenSources = sources;
+    m_lastSeenGroups = groups;
+    _cacheMeID();
+    invalidateDisplayedMembers();
+
+    if (!notifyDelegates) return;
+    using Deleted = KRModelDatabaseChangeDelegate::Opt_modelSelectedPersonWasDeleted;
+    using Changed = KRModelDatabaseChangeDelegate::Opt_modelDatabaseChange;
+    _forEachDatabaseChangeDelegate([&](base::Object& delegate) {
+        if (selectedPersonWasDeleted)
+            sendOrHold<Deleted>(
+                *this, m_delayedNotificationHandler.get(), delegate, "modelSelectedPersonWasDeleted:", false,
+                [](Deleted& receiver, KRModel& model) { receiver.modelSelectedPersonWasDeleted(&model); });
+        sendOrHold<Changed>(*this, m_delayedNotificationHandler.get(), delegate, "modelDatabaseChange:", false,
+                            [](Changed& receiver, KRModel& model) { receiver.modelDatabaseChange(&model); });
+    });
 }

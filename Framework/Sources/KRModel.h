@@ -21,11 +21,22 @@
 // holding the member lock. Sections are stamped with the data generation they
 // were read at; rows read at another generation are never merged: the loader
 // drops them, and the main thread invalidates the rows and reads again.
+//
+// Changes: with automatic invalidation on, a change saved through this
+// process's handles is only passed on to the change delegates (they decide);
+// a change made elsewhere reconciles the filters, the selection and the me
+// card with the database and then tells the delegates. Delegates hear every
+// message last registered first; a delegate may ask for its messages to be
+// held while it is busy (local changes queue each time, database changes
+// once). The sort ordering is process-wide: changing it rebuilds every live
+// model's rows and sections.
 
+#include "Base/NotificationCenter.h"
 #include "Base/Object.h"
 #include "Base/Ref.h"
 #include "ContactsDatabase/KRKinroll.h"
 #include "KRContactsFilter.h"
+#include "KRModelDatabaseChangeDelegate.h"
 
 #include <cstdint>
 #include <functional>
@@ -33,11 +44,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+class KRDelayedNotificationSender;
 
 inline constexpr uint32_t kKRModelNotFound = 0x7FFFFFFF;
 inline constexpr const char* kKRDisplayedGroupRepresentationKey = "displayedGroupRepresentation";
 inline constexpr const char* kKRPersonNameOrderingKey = "personNameOrdering";
+inline constexpr const char* kKRContactsSortOrderKey = "contactsSortOrder";
 inline constexpr const char* kKRPeoplePickerPreferencesSavedNotification = "PeoplePickerPreferencesSaved";
 
 // One row of a list. Holds no database record: the person is looked up again
@@ -87,6 +102,11 @@ void resetSectionStorage(KRModelSectionList& list, uint32_t needed);
 // Drops every entry and the storage.
 void freeSectionListEntries(KRModelSectionList& list);
 
+// The database's change callbacks of a model with automatic invalidation;
+// the context is the model.
+void KRModelDatabaseChangedLocallyCallback(KRKinrollRef kinroll, const base::Dictionary* info, void* context);
+void KRModelDatabaseChangedExternallyCallback(KRKinrollRef kinroll, const base::Dictionary* info, void* context);
+
 class KRModel final : public base::Object {
 public:
     using Rows = std::vector<base::Ref<KRModelRecord>>;
@@ -95,10 +115,41 @@ public:
     ~KRModel() override;
 
     // The process-wide sort ordering (0 first name, else last name), read
-    // once from the database library.
+    // once from the database library until setSortOrdering changes it.
     static unsigned sortOrdering();
+    // A stored ordering preference of the people-picker domain
+    // ("contactsSortOrder", "personNameOrdering"), clamped to 0 or 1; nothing
+    // when none is stored or the stored value is not an integer.
+    static std::optional<unsigned> storedOrderingPreference(std::string_view key);
+    // Stores a new sort ordering for every model of the process and rebuilds
+    // the rows and sections of every live model.
+    void setSortOrdering(unsigned ordering);
+    void setDisplayNameOrdering(unsigned ordering);
 
     KRKinrollRef kinroll() const { return m_kinroll.ptr(); }
+    // Moves the model to another handle on the same or another database: the
+    // filters are rebuilt there from their stored form, the rows and sections
+    // are read again and automatic invalidation follows the new handle.
+    void setKinroll(KRKinrollRef kinroll);
+
+    // Database changes.
+    void setAutoInvalidateOnDatabaseChange(bool autoInvalidate);
+    bool autoInvalidateOnDatabaseChange() const { return m_autoInvalidateOnDatabaseChange; }
+    // The reconciliation of a change made elsewhere, without telling the delegates.
+    void updateForMajorKinrollChange() { _updateForMajorKinrollChange(false); }
+    // Delegates are not retained; the same delegate may be added twice, and
+    // removing drops its first entry and every message held back for it.
+    void addDatabaseChangeDelegate(KRModelDatabaseChangeDelegate* delegate);
+    void removeDatabaseChangeDelegate(KRModelDatabaseChangeDelegate* delegate);
+    std::vector<KRModelDatabaseChangeDelegate*> _databaseChangeDelegates() const;
+    // Holds back a registered delegate's messages until the hold ends, when
+    // they are delivered in the order they came, or dropped.
+    void startDelayingNotificationsForDatabaseChangeDelegate(KRModelDatabaseChangeDelegate* delegate);
+    void stopDelayingNotificationsForDatabaseChangeDelegate_andDeliverDelayedNotifications(
+        KRModelDatabaseChangeDelegate* delegate, bool deliver);
+    void _modelDatabaseChangedLocally(const base::Dictionary* info);
+    void _modelDatabaseChangedExternally() { _updateForMajorKinrollChange(true); }
+    void _updateForMajorKinrollChange(bool notifyDelegates);
 
     // Filters and selection.
     KRContactsFilter* displayedContactsFilter() const { return m_displayedContactsFilter.get(); }
@@ -154,7 +205,12 @@ public:
 
 private:
     explicit KRModel(KRKinrollRef kinroll);
+    struct DelegateEntry;
     void _cacheMeID();
+    // Visits each delegate, last registered first, from the list as it was
+    // when the walk began; an entry removed meanwhile is skipped.
+    bool _databaseChangeDelegatesContains(KRModelDatabaseChangeDelegate* delegate) const;
+    void _forEachDatabaseChangeDelegate(const std::function<void(base::Object& delegate)>& visit);
     void _waitUntilBackgroundThreadFinished();
     Rows _partialDisplayedGroupMembersInRange(KRModelRange range);
     Rows _displayedGroupMembersInRange();
@@ -172,6 +228,10 @@ private:
     bool m_retriedAfterGenerationChange = false;
     base::RefPtr<KRRecord> m_selectedPerson;
     unsigned m_displayOrdering = 0;
+    std::vector<std::shared_ptr<DelegateEntry>> m_databaseChangeDelegates;
+    base::RefPtr<KRDelayedNotificationSender> m_delayedNotificationHandler;
+    bool m_autoInvalidateOnDatabaseChange = false;
+    base::ObserverToken m_sortOrderingObserver;
     std::vector<base::Ref<KRRecord>> m_lastSeenSources;
     std::vector<base::Ref<KRRecord>> m_lastSeenGroups;
     KRRecordID m_meID = kKRRecordInvalidID;

@@ -31,8 +31,8 @@ protected:
         base::Bundle::setFrameworkBundlePath(root);
     }
     static base::Value phoneticSetting(base::Value flag) {
-        return base::Value(
-            base::Dictionary{{"_LOCALIZABLE_", base::Value(base::Dictionary{{"ShouldShowPhoneticNamesByDefault", flag}})}});
+        return base::Value(base::Dictionary{
+            {"_LOCALIZABLE_", base::Value(base::Dictionary{{"ShouldShowPhoneticNamesByDefault", flag}})}});
     }
 };
 
@@ -50,13 +50,11 @@ TEST_F(KRContactViewVocabularyTests, NamePropertiesFollowTheDefaultNameOrderAtEa
     KRTestSetNameFormatAndSortOrdering(0, 0);
     EXPECT_EQ(KRContactView::nameProperties(),
               (Keys{"namePrefix", "givenName", "phoneticGivenName", "middleName", "phoneticMiddleName", "familyName",
-                    "phoneticFamilyName", "nameSuffix", "nickname", "jobTitle", "departmentName",
-                    "organizationName"}));
+                    "phoneticFamilyName", "nameSuffix", "nickname", "jobTitle", "departmentName", "organizationName"}));
     KRTestSetNameFormatAndSortOrdering(1, 0);
     EXPECT_EQ(KRContactView::nameProperties(),
               (Keys{"namePrefix", "familyName", "phoneticFamilyName", "givenName", "phoneticGivenName", "middleName",
-                    "phoneticMiddleName", "nameSuffix", "nickname", "jobTitle", "departmentName",
-                    "organizationName"}));
+                    "phoneticMiddleName", "nameSuffix", "nickname", "jobTitle", "departmentName", "organizationName"}));
 }
 
 TEST_F(KRContactViewVocabularyTests, RequiredNamesComeFromTheCardDisplayResource) {
@@ -86,10 +84,11 @@ TEST_F(KRContactViewVocabularyTests, MultiValuedAndFixedProperties) {
         const char* key;
         bool multiValued, fixed;
     } cases[] = {
-        {"phoneNumbers", true, false}, {"ringtone", true, true},      {"textTone", true, true},
-        {"birthday", false, false},    {"note", false, true},         {"dates", true, false},
-        {"givenName", false, true},    {"organizationName", false, true}, {"jobTitle", false, true},
-        {"phoneticMiddleName", false, true},
+        {"phoneNumbers", true, false}, {"ringtone", true, true},
+        {"textTone", true, true},      {"birthday", false, false},
+        {"note", false, true},         {"dates", true, false},
+        {"givenName", false, true},    {"organizationName", false, true},
+        {"jobTitle", false, true},     {"phoneticMiddleName", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -115,7 +114,8 @@ TEST_F(KRContactViewVocabularyTests, EveryPropertyHasTheIdentifierOfItsCellClass
         {"jobTitle", "KRPropertySimpleCell"},
         {"", "KRPropertySimpleCell"},
     };
-    for (const auto& [key, identifier] : cases) EXPECT_EQ(KRContactView::cellIdentifierForProperty(key), identifier) << key;
+    for (const auto& [key, identifier] : cases)
+        EXPECT_EQ(KRContactView::cellIdentifierForProperty(key), identifier) << key;
 }
 
 TEST_F(KRContactViewVocabularyTests, RowIdentifiersAreClassNames) {
