@@ -77,8 +77,6 @@ tk::EdgeInsets KRTransportButton::alignmentRectInsets() const {
 
 tk::Rect KRTransportButton::backgroundRectForBounds(const tk::Rect& bounds) const {
     const tk::Size glyph = m_image ? m_image->size() : tk::Size{};
-    return KRUIPixelAlignedRect(tk::Rect{{(bounds.size.width - glyph.width) / 2,
-                                          (bounds.size.height - glyph.height) / 2},
-                                         glyph},
-                                this);
+    return KRUIPixelAlignedRect(
+        tk::Rect{{(bounds.size.width - glyph.width) / 2, (bounds.size.height - glyph.height) / 2}, glyph}, this);
 }

@@ -202,7 +202,7 @@ TEST_F(KRModelChangesTests, HeldMessagesAreDeliveredInOrderOrDropped) {
 
         if (c.end == End::Remove) model->removeDatabaseChangeDelegate(held.ptr());
         model->stopDelayingNotificationsForDatabaseChangeDelegate_andDeliverDelayedNotifications(held.ptr(),
-                                                                                                c.end == End::Deliver);
+                                                                                                 c.end == End::Deliver);
         std::vector<std::string> expected;
         for (const std::string& entry : c.heard)
             expected.push_back(entry == "change" ? "H change" : locals[entry[1] - '1']);
@@ -297,24 +297,41 @@ TEST_F(KRModelChangesTests, FiltersFollowSourcesAndGroupsChangedElsewhere) {
         ASSERT_TRUE(KRKinrollSave(kinroll));
     };
     const Case cases[] = {
-        {"a new source joins chosen sources", "local", [&](KRKinrollRef other, KRRecordRef) { seedSource(other, "New"); },
-         {false, {"Local", "New"}, {}}, false},
-        {"all contacts stay all contacts", "all", [&](KRKinrollRef other, KRRecordRef) { seedSource(other, "New"); },
-         {true, {}, {}}, false},
-        {"a group of a new source comes with its source", "local",
+        {"a new source joins chosen sources",
+         "local",
+         [&](KRKinrollRef other, KRRecordRef) { seedSource(other, "New"); },
+         {false, {"Local", "New"}, {}},
+         false},
+        {"all contacts stay all contacts",
+         "all",
+         [&](KRKinrollRef other, KRRecordRef) { seedSource(other, "New"); },
+         {true, {}, {}},
+         false},
+        {"a group of a new source comes with its source",
+         "local",
          [&](KRKinrollRef other, KRRecordRef) { addGroup(other, "Band", seedSource(other, "New")); },
-         {false, {"Local", "New"}, {}}, false},
-        {"a new group of a known source joins", "team",
-         [&](KRKinrollRef other, KRRecordRef) {
-             addGroup(other, "Band", KRKinrollCopyDefaultSource(other).get());
-         },
-         {false, {}, {"Band", "Team"}}, false},
-        {"the only group deleted: all contacts", "team",
-         [&](KRKinrollRef other, KRRecordRef) { removeGroup(other, "Team"); }, {true, {}, {}}, false},
-        {"one of two groups deleted", "team+club", [&](KRKinrollRef other, KRRecordRef) { removeGroup(other, "Team"); },
-         {false, {}, {"Club"}}, false},
-        {"a displayed directory stays while its source does", "directory over team",
-         [&](KRKinrollRef other, KRRecordRef) { removeGroup(other, "Team"); }, {true, {}, {}}, true},
+         {false, {"Local", "New"}, {}},
+         false},
+        {"a new group of a known source joins",
+         "team",
+         [&](KRKinrollRef other, KRRecordRef) { addGroup(other, "Band", KRKinrollCopyDefaultSource(other).get()); },
+         {false, {}, {"Band", "Team"}},
+         false},
+        {"the only group deleted: all contacts",
+         "team",
+         [&](KRKinrollRef other, KRRecordRef) { removeGroup(other, "Team"); },
+         {true, {}, {}},
+         false},
+        {"one of two groups deleted",
+         "team+club",
+         [&](KRKinrollRef other, KRRecordRef) { removeGroup(other, "Team"); },
+         {false, {}, {"Club"}},
+         false},
+        {"a displayed directory stays while its source does",
+         "directory over team",
+         [&](KRKinrollRef other, KRRecordRef) { removeGroup(other, "Team"); },
+         {true, {}, {}},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -341,8 +358,8 @@ TEST_F(KRModelChangesTests, FiltersFollowSourcesAndGroupsChangedElsewhere) {
             : selected == "local"
                 ? KRContactsFilter::initWithGroups_sources_kinroll({}, {base::Ref<KRRecord>(*local)}, kinroll.ptr())
             : selected == "team+club"
-                ? KRContactsFilter::initWithGroups_sources_kinroll({base::Ref<KRRecord>(*team), base::Ref<KRRecord>(*club)},
-                                                                   {}, kinroll.ptr())
+                ? KRContactsFilter::initWithGroups_sources_kinroll(
+                      {base::Ref<KRRecord>(*team), base::Ref<KRRecord>(*club)}, {}, kinroll.ptr())
                 : KRContactsFilter::initWithGroups_sources_kinroll({base::Ref<KRRecord>(*team)}, {}, kinroll.ptr());
         model->setDisplayedContactsFilter(filter.ptr());
         if (selected == "directory over team")
@@ -402,7 +419,7 @@ TEST_F(KRModelChangesTests, ANewSortOrderingReordersEveryLiveModel) {
         std::vector<std::string> pieces;
         long highlight = -1;
         model->copyDisplayedNamePieces_isGroup_highlightIndex_forMemberID_atindex(&pieces, nullptr, &highlight, nullptr,
-                                                                                 1);
+                                                                                  1);
         EXPECT_EQ(pieces, (std::vector<std::string>{"Bob", "Young"}));
         EXPECT_EQ(highlight, 0);  // the first name now
     }
@@ -465,14 +482,10 @@ TEST_F(KRModelChangesTests, StoredOrderingsAreClampedAndTypeChecked) {
         base::Value stored;
         std::optional<unsigned> ordering;
     } cases[] = {
-        {"nothing", base::Value(), std::nullopt},
-        {"zero", base::Value(int64_t(0)), 0u},
-        {"one", base::Value(int64_t(1)), 1u},
-        {"larger", base::Value(int64_t(7)), 1u},
-        {"negative", base::Value(int64_t(-3)), 0u},
-        {"text", base::Value("1"), std::nullopt},
-        {"boolean", base::Value(true), std::nullopt},
-        {"real", base::Value(1.0), std::nullopt},
+        {"nothing", base::Value(), std::nullopt},     {"zero", base::Value(int64_t(0)), 0u},
+        {"one", base::Value(int64_t(1)), 1u},         {"larger", base::Value(int64_t(7)), 1u},
+        {"negative", base::Value(int64_t(-3)), 0u},   {"text", base::Value("1"), std::nullopt},
+        {"boolean", base::Value(true), std::nullopt}, {"real", base::Value(1.0), std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -147,10 +147,8 @@ TEST_F(KRTransportButtonTests, InsetsAndGlyphRectangleKeepToThePixelGrid) {
         tk::UserInterfaceIdiom idiom;
         float scale, inset;
     } cases[] = {
-        {tk::UserInterfaceIdiomTablet, 1, 13},
-        {tk::UserInterfaceIdiomTablet, 2, 12.5f},
-        {tk::UserInterfaceIdiomPhone, 1, 8},
-        {tk::UserInterfaceIdiomPhone, 2, 7.5f},
+        {tk::UserInterfaceIdiomTablet, 1, 13},     {tk::UserInterfaceIdiomTablet, 2, 12.5f},
+        {tk::UserInterfaceIdiomPhone, 1, 8},       {tk::UserInterfaceIdiomPhone, 2, 7.5f},
         {tk::UserInterfaceIdiomCar, 3, 23.0f / 3},
     };
     for (const Case& c : cases) {

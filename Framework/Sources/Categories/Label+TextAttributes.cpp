@@ -5,8 +5,6 @@
 #include "Toolkit/Label.h"
 
 namespace {
-constexpr const char* kFontAttribute = "tkFontAttributeName";
-constexpr const char* kForegroundColorAttribute = "tkForegroundColorAttributeName";
 // What a label shows with no font of its own.
 constexpr float kDefaultLabelFontSize = 17;
 }  // namespace

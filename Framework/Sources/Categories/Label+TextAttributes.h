@@ -8,6 +8,10 @@ class Label;
 }
 
 namespace TextAttributes {
+// The keys of the font and the foreground colour in an attribute dictionary.
+inline constexpr const char* kFontAttribute = "tkFontAttributeName";
+inline constexpr const char* kForegroundColorAttribute = "tkForegroundColorAttributeName";
+
 // Two entries: the font under the font attribute key, the text colour under
 // the foreground-colour attribute key.
 base::Dictionary textAttributes(const tk::Label& label);
