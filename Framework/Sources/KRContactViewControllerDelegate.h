@@ -48,7 +48,6 @@ public:
     // The delete action finished, just before the card goes.
     struct Opt_contactViewController_didDeleteContact {
         virtual ~Opt_contactViewController_didDeleteContact() = default;
-        virtual void contactViewController_didDeleteContact(KRContactViewController* controller,
-                                                            KPContact* contact) = 0;
+        virtual void contactViewController_didDeleteContact(KRContactViewController* controller, KPContact* contact) = 0;
     };
 };

@@ -20,7 +20,7 @@ public:
         virtual ~Opt_contactView_cellForItemAtIndex_inGroup() = default;
         // The cell of a custom row, or nothing.
         virtual base::RefPtr<tk::TableViewCell> contactView_cellForItemAtIndex_inGroup(KRContactView* contactView,
-                                                                                     int64_t index,
-                                                                                     KRCardGroup* group) = 0;
+                                                                                       int64_t index,
+                                                                                       KRCardGroup* group) = 0;
     };
 };

@@ -8,6 +8,7 @@
 #include "Base/Value.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class KRPropertyCell;
@@ -17,7 +18,7 @@ class KRPropertyCellDelegate : public base::Protocol {
 public:
     // A label (or a service) was picked for the row.
     virtual void propertyCell_didUpdateItem_withNewLabel(KRPropertyCell* cell, KRPropertyGroupItem* item,
-                                                         const std::string& label) = 0;
+                                                         const std::optional<std::string>& label) = 0;
     // The user typed or picked a value.
     virtual void propertyCell_didUpdateItem_withNewValue(KRPropertyCell* cell, KRPropertyGroupItem* item,
                                                          const base::Value& value) = 0;
