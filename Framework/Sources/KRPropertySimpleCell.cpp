@@ -116,10 +116,14 @@ void KRPropertySimpleCell::updateWithPropertyItem(KRPropertyGroupItem* item) {
     if (m_labelButton) m_labelButton->setTitle_forState(item->displayLabel().value_or(""), tk::ControlStateNormal);
     if (m_chevron) {
         KPContact* contact = item->contact();
-        m_chevron->setImage(contact && contact->isFacebook()
-                                ? Tinting::kr_imageNamed("facebook-icon")
-                                : Tinting::kr_tintedImageNamed_withTint("card-edit-label-chevron",
-                                                                        KRUIDefaultColors::cardCellSeparatorColor().get()));
+        KRImageRef image = contact && contact->isFacebook()
+                               ? Tinting::kr_imageNamed("facebook-icon")
+                               : Tinting::kr_tintedImageNamed_withTint("card-edit-label-chevron",
+                                                                       KRUIDefaultColors::cardCellSeparatorColor().get());
+        // The chevron points the other way in right-to-left layout.
+        if (image && m_chevron->effectiveUserInterfaceLayoutDirection() == tk::UserInterfaceLayoutDirectionRightToLeft)
+            image = image->imageWithHorizontallyFlippedOrientation();
+        m_chevron->setImage(image);
     }
     updateTransportButtons();
     _updateView();
