@@ -57,9 +57,7 @@ KRPropertyCell::~KRPropertyCell() = default;
 
 // ---- The row item
 
-KRPropertyGroupItem* KRPropertyCell::propertyItem() const {
-    return dynamic_cast<KRPropertyGroupItem*>(cardGroupItem());
-}
+KRPropertyGroupItem* KRPropertyCell::propertyItem() const { return dynamic_cast<KRPropertyGroupItem*>(cardGroupItem()); }
 
 void KRPropertyCell::setPropertyItem(base::RefPtr<KRPropertyGroupItem> item) { setCardGroupItem(std::move(item)); }
 
@@ -190,7 +188,8 @@ void KRPropertyCell::updateConstraints() {
         return;
     }
     // The display set holds the margins; new ones make it stale.
-    if (m_displayConstraints && (m_displayLeftMargin != leftContentMargin() || m_displayRightMargin != rightContentMargin())) {
+    if (m_displayConstraints &&
+        (m_displayLeftMargin != leftContentMargin() || m_displayRightMargin != rightContentMargin())) {
         m_displayConstraints.reset();
         m_displayConstraintsActive = false;
     }
@@ -240,4 +239,6 @@ void KRPropertyCell::copy(base::Object*) {
     tk::Pasteboard::generalPasteboard().setString(item->displayValue().value_or(""));
 }
 
-void KRPropertyCell::performDefaultAction() { KRPropertyAction::performDefaultActionForItem_sender(propertyItem(), nullptr); }
+void KRPropertyCell::performDefaultAction() {
+    KRPropertyAction::performDefaultActionForItem_sender(propertyItem(), nullptr);
+}

@@ -24,8 +24,9 @@ tk::LayoutConstraint* constraintOf(const KRLayoutConstraints& constraints, const
 }
 
 bool sameConstraints(const KRLayoutConstraints& a, const KRLayoutConstraints& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const Ref<tk::LayoutConstraint>& x, const Ref<tk::LayoutConstraint>& y) { return x.ptr() == y.ptr(); });
+    return std::equal(
+        a.begin(), a.end(), b.begin(), b.end(),
+        [](const Ref<tk::LayoutConstraint>& x, const Ref<tk::LayoutConstraint>& y) { return x.ptr() == y.ptr(); });
 }
 
 class KRPropertyCellTests : public testing_support::DatabaseHandleTest {

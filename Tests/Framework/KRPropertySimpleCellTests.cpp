@@ -82,7 +82,7 @@ protected:
         Ref<KPLabeledValue> value = KPLabeledValue::labeledValueWithLabel_value(
             label, base::Value(base::RefPtr<base::Object>(KPPhoneNumber::phoneNumberWithStringValue(number).ptr())));
         return KRPropertyGroupItem::propertyGroupItemWithLabeledValue_property_contact(value.ptr(), "phoneNumbers",
-                                                                                        contact.ptr());
+                                                                                       contact.ptr());
     }
     Ref<KRPropertySimpleCell> cellFor(const Ref<KRPropertyGroupItem>& item) {
         Ref<KRPropertySimpleCell> cell = KRPropertySimpleCell::initWithStyle_reuseIdentifier(0, "KRPropertySimpleCell");
