@@ -6,6 +6,7 @@
 #include "KPUIContact/KPLabeledValue.h"
 #include "KPUIContact/KPMutableContact.h"
 #include "KPUIContact/KPPhoneNumber.h"
+#include "KRCachingTableView.h"
 #include "KRLabelPickerController.h"
 #include "KRPropertyGroupItem.h"
 #include "KRPropertyLabelButton.h"
@@ -316,6 +317,20 @@ TEST_F(KRPropertySimpleCellTests, ReenteringDisplayPutsTheTransportsBackAndStops
     cell->transportIcon1()->sendActionsForControlEvents(tk::ControlEventTouchUpInside);
     ASSERT_EQ(controller->transports.size(), 1u);
     EXPECT_EQ(controller->transports[0].transportType, KRTransportTypePhone);
+}
+
+}  // namespace
+
+namespace {
+
+class KRPropertySimpleCellRegistry : public testing_support::KRTest {};
+
+TEST_F(KRPropertySimpleCellRegistry, ACardTableMakesTheCellFromItsName) {
+    base::RefPtr<tk::View> made = KRCachingTableView::makeViewOfClassNamed("KRPropertySimpleCell");
+    auto* cell = dynamic_cast<KRPropertySimpleCell*>(made.get());
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->reuseIdentifier(), "KRPropertySimpleCell");
+    EXPECT_EQ(cell->style(), tk::TableViewCellStyleDefault);
 }
 
 }  // namespace
