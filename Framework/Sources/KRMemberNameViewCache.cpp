@@ -70,7 +70,8 @@ base::Dictionary KRMemberNameViewCache::_textAttributes(KRStyleProviderProtocol&
     base::Dictionary attributes;
     attributes.set(TextAttributes::kFontAttribute,
                    base::Value(base::RefPtr<base::Object>(_font(provider, fontKey, font).ptr())));
-    attributes.set(TextAttributes::kForegroundColorAttribute, base::Value(base::RefPtr<base::Object>((provider.*color)())));
+    attributes.set(TextAttributes::kForegroundColorAttribute,
+                   base::Value(base::RefPtr<base::Object>((provider.*color)())));
     _cacheForStyleProvider(provider).set(std::string(key), base::Value(attributes));
     return attributes;
 }
@@ -89,7 +90,8 @@ base::Ref<tk::Font> KRMemberNameViewCache::memberNamePlaceholderFontForStyleProv
 
 base::Dictionary KRMemberNameViewCache::regularTextAttributesForStyleProvider(KRStyleProviderProtocol& provider) {
     return _textAttributes(provider, RegularTextAttributesKey, MemberNameRegularFontKey,
-                           &KRStyleProviderProtocol::memberNameRegularFont, &KRStyleProviderProtocol::memberNameTextColor);
+                           &KRStyleProviderProtocol::memberNameRegularFont,
+                           &KRStyleProviderProtocol::memberNameTextColor);
 }
 
 base::Dictionary KRMemberNameViewCache::boldTextAttributesForStyleProvider(KRStyleProviderProtocol& provider) {
@@ -103,8 +105,7 @@ base::Dictionary KRMemberNameViewCache::placeholderTextAttributesForStyleProvide
                            &KRStyleProviderProtocol::memberNameTextColor);
 }
 
-base::Dictionary KRMemberNameViewCache::disabledRegularTextAttributesForStyleProvider(
-    KRStyleProviderProtocol& provider) {
+base::Dictionary KRMemberNameViewCache::disabledRegularTextAttributesForStyleProvider(KRStyleProviderProtocol& provider) {
     return _textAttributes(provider, DisabledRegularTextAttributesKey, MemberNameRegularFontKey,
                            &KRStyleProviderProtocol::memberNameRegularFont,
                            &KRStyleProviderProtocol::memberNameDisabledTextColor);
