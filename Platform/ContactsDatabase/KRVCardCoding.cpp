@@ -255,7 +255,7 @@ void normalizeKeptProperty(std::string_view parameters, std::string_view value, 
     std::string merged;
     bool lastWasType = false;
     forEachParameter(outParameters, [&](std::string_view text) {
-        bool type = text.size() > 5 && equalsNoCase(text.substr(0, 5), "TYPE=");
+        bool type = text.size() >= 5 && equalsNoCase(text.substr(0, 5), "TYPE=");
         if (type && text.find('"') == std::string_view::npos) {
             std::string_view list = text.substr(5);
             for (size_t start = 0; start <= list.size();) {

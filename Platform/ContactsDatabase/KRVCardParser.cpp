@@ -781,13 +781,15 @@ private:
     // The picture is set only when the whole value reads.
     bool readPhoto(const Property& p) {
         std::string_view value = p.value;
-        // Quoted-printable text is no picture, whatever it spells.
-        if (isEncoded(p, "QUOTED-PRINTABLE")) return false;
+        // Quoted-printable text is a picture only as a data address, read from
+        // the decoded text: kept, that text is what gets written.
+        bool quotedPrintable = isEncoded(p, "QUOTED-PRINTABLE");
+        if (quotedPrintable) value = decodedBytes(p);
         if (startsWithNoCase(value, "DATA:") && !isEncoded(p, "B") && !isEncoded(p, "BASE64")) {
             size_t comma = value.find(',');
             if (comma == std::string_view::npos || !containsNoCase(value.substr(0, comma), ";BASE64")) return false;
             value.remove_prefix(comma + 1);
-        } else if (!isEncoded(p, "B") && !isEncoded(p, "BASE64")) {
+        } else if (quotedPrintable || (!isEncoded(p, "B") && !isEncoded(p, "BASE64"))) {
             return false;
         }
         // An empty value is no picture either: a later one may still be.

@@ -94,9 +94,9 @@ void Keyboard::orderOutWithDuration(double duration) {
     hide(duration);
 }
 
-void Keyboard::firstResponderChanged(bool takesText) {
+void Keyboard::firstResponderChanged(bool showsKeyboard) {
     if (!m_automatic) return;
-    if (takesText) show();
+    if (showsKeyboard) show();
     else hide();
 }
 

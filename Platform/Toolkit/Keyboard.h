@@ -1,7 +1,8 @@
 #pragma once
-// The on-screen keyboard. When a responder that takes text becomes first
-// responder the keyboard shows (will-show now, did-show after the animation);
-// when none is left it hides. Frames are in screen coordinates. The user info
+// The on-screen keyboard. When a responder that takes text, or one with an
+// input view (shown in the keyboard's place), becomes first responder the
+// keyboard shows (will-show now, did-show after the animation); when none is
+// left it hides. Frames are in screen coordinates. The user info
 // carries the end frame as an array of four reals (x, y, width, height).
 
 #include "Base/Value.h"
@@ -43,7 +44,7 @@ public:
     void orderOutWithDuration(double duration);
 
     // The first responder changed: show or hide as needed.
-    void firstResponderChanged(bool takesText);
+    void firstResponderChanged(bool showsKeyboard);
     void reset();
 
 private:

@@ -2,6 +2,8 @@
 
 #include "Toolkit/Window.h"
 
+#include <algorithm>
+
 namespace tk {
 
 void ScrollView::setContentOffset(const Point& offset) {
@@ -15,11 +17,17 @@ void ScrollView::setContentOffset(const Point& offset) {
 
 void ScrollView::setContentOffset_animated(const Point& offset, bool) { setContentOffset(offset); }
 
-void ScrollView::scrollRectToVisible_animated(const Rect& rect, bool animated) {
+Rect ScrollView::visibleContentRect() const {
     Rect b = bounds();
-    Point offset = b.origin;
-    if (minY(rect) < minY(b)) offset.y = minY(rect);
-    else if (maxY(rect) > maxY(b)) offset.y = maxY(rect) - b.size.height;
+    float top = m_contentInset.top, bottom = m_contentInset.bottom;
+    return Rect(b.origin.x, b.origin.y + top, b.size.width, std::max(0.0f, b.size.height - top - bottom));
+}
+
+void ScrollView::scrollRectToVisible_animated(const Rect& rect, bool animated) {
+    Rect visible = visibleContentRect();
+    Point offset = bounds().origin;
+    if (minY(rect) < minY(visible)) offset.y = minY(rect) - m_contentInset.top;
+    else if (maxY(rect) > maxY(visible)) offset.y = maxY(rect) - visible.size.height - m_contentInset.top;
     setContentOffset_animated(offset, animated);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// A scroll view: the bounds origin is the content offset.
+// A scroll view: the bounds origin is the content offset. Content insets
+// (such as the room a keyboard covers) shrink the part that scrolling shows.
 
 #include "Toolkit/View.h"
 
@@ -29,7 +30,9 @@ public:
     // 0 none, 1 on drag.
     int keyboardDismissMode() const { return m_keyboardDismissMode; }
     void setKeyboardDismissMode(int m) { m_keyboardDismissMode = m; }
-    // Scrolls the least distance that shows the rect.
+    // The part of the bounds that the content insets leave uncovered.
+    Rect visibleContentRect() const;
+    // Scrolls the least distance that shows the rect inside the insets.
     void scrollRectToVisible_animated(const Rect& rect, bool animated);
     void flashScrollIndicators() { ++m_flashes; }
     int flashCount() const { return m_flashes; }

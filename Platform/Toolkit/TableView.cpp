@@ -369,18 +369,21 @@ void TableView::scrollToRowAtIndexPath_atScrollPosition_animated(IndexPath ip, T
     ensureLoaded();
     Rect row = rectForRowAtIndexPath(ip);
     Rect b = bounds();
+    // Positions are taken within the part the insets leave uncovered.
+    Rect visible = visibleContentRect();
+    float top = contentInset().top;
     float y = b.origin.y;
     switch (position) {
-    case TableViewScrollPositionTop: y = minY(row); break;
-    case TableViewScrollPositionMiddle: y = midY(row) - b.size.height / 2; break;
-    case TableViewScrollPositionBottom: y = maxY(row) - b.size.height; break;
+    case TableViewScrollPositionTop: y = minY(row) - top; break;
+    case TableViewScrollPositionMiddle: y = midY(row) - visible.size.height / 2 - top; break;
+    case TableViewScrollPositionBottom: y = maxY(row) - visible.size.height - top; break;
     default:
-        if (minY(row) < minY(b)) y = minY(row);
-        else if (maxY(row) > maxY(b)) y = maxY(row) - b.size.height;
+        if (minY(row) < minY(visible)) y = minY(row) - top;
+        else if (maxY(row) > maxY(visible)) y = maxY(row) - visible.size.height - top;
         break;
     }
-    float maxOffset = std::max(0.0f, contentSize().height - b.size.height);
-    y = std::clamp(y, 0.0f, maxOffset);
+    float maxOffset = std::max(-top, contentSize().height + contentInset().bottom - b.size.height);
+    y = std::clamp(y, -top, maxOffset);
     Recorder::shared().record(
         "table.scroll", this,
         {{"section", ip.section}, {"row", ip.row}, {"position", int(position)}, {"animated", animated}});

@@ -188,7 +188,7 @@ public:
     void setAllowsSelection(bool v) { m_allowsSelection = v; }
 
     // Data.
-    void reloadData();
+    virtual void reloadData();
     int64_t numberOfSections();
     int64_t numberOfRowsInSection(int64_t section);
     const std::vector<std::string>& sectionIndexTitles();
@@ -205,7 +205,8 @@ public:
     // index-path form goes through it.
     virtual base::RefPtr<TableViewCell> dequeueReusableCellWithIdentifier(const std::string& identifier);
     // Never empty: a queued cell, else a new one of the registered class.
-    base::Ref<TableViewCell> dequeueReusableCellWithIdentifier_forIndexPath(const std::string& identifier, IndexPath ip);
+    virtual base::Ref<TableViewCell> dequeueReusableCellWithIdentifier_forIndexPath(const std::string& identifier,
+                                                                                    IndexPath ip);
     size_t reuseQueueSize(const std::string& identifier) const;
 
     TableViewCell* cellForRowAtIndexPath(IndexPath ip);
@@ -233,7 +234,7 @@ public:
     std::optional<IndexPath> swipedRow() const { return m_swiped; }
 
     // Updates.
-    void beginUpdates();
+    virtual void beginUpdates();
     void endUpdates();
     void insertRowsAtIndexPaths_withRowAnimation(const std::vector<IndexPath>& paths, TableViewRowAnimation animation);
     void deleteRowsAtIndexPaths_withRowAnimation(const std::vector<IndexPath>& paths, TableViewRowAnimation animation);

@@ -136,7 +136,7 @@ public:
     virtual void setNeedsDisplay();
     int needsDisplayCount() const { return m_needsDisplayCount; }
     virtual void drawRect(const Rect& rect) { (void)rect; }
-    void setNeedsLayout();
+    virtual void setNeedsLayout();
     bool needsLayout() const { return m_needsLayout; }
     // Lays out this view and its subviews that need it, top down.
     void layoutIfNeeded();

@@ -74,8 +74,9 @@ void Window::setFirstResponder(Responder* responder) {
                               {{"from", old ? base::Value(old->className()) : base::Value::null()},
                                {"to", responder ? base::Value(responder->className()) : base::Value::null()}});
     if (m_movingFirstResponder) return;
-    bool takesText = responder && responder->takesTextInput() && !responder->inputView();
-    Keyboard::shared().firstResponderChanged(takesText);
+    // An input view takes the keyboard's place, and shows and hides as the keyboard does.
+    bool showsKeyboard = responder && (responder->takesTextInput() || responder->inputView());
+    Keyboard::shared().firstResponderChanged(showsKeyboard);
 }
 
 Point Window::convertPoint_toWindow(const Point& point, const Window* window) const {

@@ -275,6 +275,8 @@ TEST_F(KRVCardTests, KeptPropertiesAreWrittenInTheEncodingOfEachVersion) {
          "X-A;HOME;WORK;CELL:v"},
         {"TYPE=A,,;TYPE=;B", "v", {"", "X-A", "TYPE=A,B", "v"}, "X-A;TYPE=A,B:v", "X-A;A;B:v"},
         {"TYPE=A;ENCODING=b;TYPE=B", "x*y", {"", "X-A", "TYPE=A,B", "x*y"}, "X-A;TYPE=A,B:x*y", "X-A;A;B:x*y"},
+        // An empty type left next to a dropped encoding is left out too.
+        {"TYPE=A;ENCODING=BASE64;TYPE=", "x*y", {"", "X-A", "TYPE=A", "x*y"}, "X-A;TYPE=A:x*y", "X-A;A:x*y"},
         // A type that would read back as a parameter or an encoding stays named.
         {"TYPE=A=B;TYPE=BASE64",
          "v",
@@ -640,6 +642,13 @@ TEST_F(KRVCardTests, MalformedInputIsSkippedOrRefused) {
         ASSERT_EQ(kept.unknownProperties.size(), 1u) << photo;
         EXPECT_EQ(kept.unknownProperties[0].name, "PHOTO");
     }
+
+    // A data address is a picture in any transfer encoding: quoted-printable
+    // text spelling one reads as the picture it will be once written.
+    KRVCardFields encoded = parseOne("BEGIN:VCARD\nVERSION:2.1\nN:Pic;;;;\nPHOTO;ENCODING=QUOTED-PRINTABLE:data:image/"
+                                     "png;base64,QU=\nJD\nEND:VCARD\n");
+    EXPECT_EQ(text(encoded.photo), "ABC");
+    EXPECT_TRUE(encoded.unknownProperties.empty());
 
     // An empty photo or text is none: the value after it is the card's.
     KRVCardFields second = parseOne("BEGIN:VCARD\nVERSION:2.1\nN:Pic;;;;\nPHOTO;ENCODING=b:\nPHOTO;ENCODING=b:/9j/4AAQ\n"
