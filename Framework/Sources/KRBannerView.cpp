@@ -10,7 +10,7 @@ constexpr const char* kPopDirectionalFormatting = "\u202C";
 }  // namespace
 
 base::Ref<KRBannerView> KRBannerView::initWithStyle_reuseIdentifier(tk::TableViewCellStyle style,
-                                                                   std::string reuseIdentifier) {
+                                                                    std::string reuseIdentifier) {
     return base::adoptRef(new KRBannerView(style, std::move(reuseIdentifier)));
 }
 

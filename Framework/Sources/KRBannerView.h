@@ -10,7 +10,7 @@
 class KRBannerView : public tk::TableViewCell {
 public:
     static base::Ref<KRBannerView> initWithStyle_reuseIdentifier(tk::TableViewCellStyle style,
-                                                                std::string reuseIdentifier);
+                                                                 std::string reuseIdentifier);
     static float defaultHeight() { return 43.0f; }
 
     const std::string& title() const { return m_title; }

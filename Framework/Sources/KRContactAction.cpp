@@ -9,8 +9,7 @@ base::Ref<KRContactAction> KRContactAction::contactActionWithTitle_target_select
 
 void KRContactAction::performActionWithSender(base::Object* sender) {
     base::Ref keep(*this);
-    if (base::RefPtr<base::Object> target = m_target; target && !m_selector.isNull())
-        m_selector.perform(*target, sender);
+    if (base::RefPtr<base::Object> target = m_target; target && !m_selector.isNull()) m_selector.perform(*target, sender);
 }
 
 tk::Selector KRContactAction::performActionSelector() {

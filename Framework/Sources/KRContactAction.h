@@ -12,10 +12,8 @@
 class KRContactAction : public base::Object {
 public:
     // The target is kept for the action's life.
-    static base::Ref<KRContactAction> contactActionWithTitle_target_selector_destructive(std::string title,
-                                                                                         base::RefPtr<base::Object> target,
-                                                                                         tk::Selector selector,
-                                                                                         bool destructive);
+    static base::Ref<KRContactAction> contactActionWithTitle_target_selector_destructive(
+        std::string title, base::RefPtr<base::Object> target, tk::Selector selector, bool destructive);
     static base::Ref<KRContactAction> contactActionWithTitle_target_selector(std::string title,
                                                                              base::RefPtr<base::Object> target,
                                                                              tk::Selector selector) {

@@ -68,8 +68,7 @@ void KRContactCell::layoutSubviews() {
     if (isEditing())
         m_separatorView->setFrame(
             tk::makeRect(kEditingContentMargin, height - hairline, width - kEditingContentMargin, hairline));
-    else
-        m_separatorView->setFrame(tk::makeRect(leading, height - hairline, width - leading - trailing, hairline));
+    else m_separatorView->setFrame(tk::makeRect(leading, height - hairline, width - leading - trailing, hairline));
 
     tk::Label* label = textLabel();
     tk::Rect frame = label->frame();

@@ -26,12 +26,12 @@ KRKeyboardAdjuster& KRKeyboardAdjuster::sharedAdjuster() {
 
 KRKeyboardAdjuster::KRKeyboardAdjuster() {
     base::NotificationCenter& center = base::NotificationCenter::defaultCenter();
-    m_keyboardObservers.push_back(center.addObserver(
-        tk::KeyboardWillShowNotification, nullptr,
-        [this](const base::Notification& notification) { keyboardWillChange(notification, true); }));
-    m_keyboardObservers.push_back(center.addObserver(
-        tk::KeyboardWillHideNotification, nullptr,
-        [this](const base::Notification& notification) { keyboardWillChange(notification, false); }));
+    m_keyboardObservers.push_back(
+        center.addObserver(tk::KeyboardWillShowNotification, nullptr,
+                           [this](const base::Notification& notification) { keyboardWillChange(notification, true); }));
+    m_keyboardObservers.push_back(
+        center.addObserver(tk::KeyboardWillHideNotification, nullptr,
+                           [this](const base::Notification& notification) { keyboardWillChange(notification, false); }));
 }
 
 KRAdjusterRecord* KRKeyboardAdjuster::recordForScrollView(const tk::ScrollView* view) const {
@@ -72,9 +72,10 @@ void KRKeyboardAdjuster::setActive(bool active) {
         {KRDateFieldDateDidBeginEditingNotification, true},   {KRDateFieldDateDidEndEditingNotification, false},
     };
     for (auto [name, began] : editing)
-        m_editingObservers.push_back(center.addObserver(
-            name, nullptr,
-            [this, began = began](const base::Notification& notification) { editingDidChange(notification, began); }));
+        m_editingObservers.push_back(
+            center.addObserver(name, nullptr, [this, began = began](const base::Notification& notification) {
+                editingDidChange(notification, began);
+            }));
 }
 
 void KRKeyboardAdjuster::manuallyAdjustEdgeInsets_force(tk::EdgeInsets insets, bool force) {
@@ -94,8 +95,9 @@ void KRKeyboardAdjuster::resetAdjustment() {
 
 bool KRKeyboardAdjuster::shouldForceAutomaticKeyboardForView(const tk::View* view) const {
     if (!view) return false;
-    return std::any_of(m_records.begin(), m_records.end(),
-                       [view](const base::Ref<KRAdjusterRecord>& r) { return view->isDescendantOfView(r->scrollView()); });
+    return std::any_of(m_records.begin(), m_records.end(), [view](const base::Ref<KRAdjusterRecord>& r) {
+        return view->isDescendantOfView(r->scrollView());
+    });
 }
 
 void KRKeyboardAdjuster::adjustEveryRecord(const base::Dictionary& keyboardInfo) {

@@ -9,7 +9,7 @@ constexpr int kBackdropOverlayBlendMode = 3;
 }  // namespace
 
 base::Ref<KRMemberCell> KRMemberCell::initWithStyleProvider_reuseIdentifier(KRStyleProviderProtocol* styleProvider,
-                                                                           std::string reuseIdentifier) {
+                                                                            std::string reuseIdentifier) {
     base::Ref<KRMemberCell> cell = base::adoptRef(new KRMemberCell(styleProvider, std::move(reuseIdentifier)));
     cell->m_contactNameView = KRMemberNameView::initWithCell_styleProvider(cell.ptr(), styleProvider);
     cell->contentView()->addSubview(cell->m_contactNameView.get());

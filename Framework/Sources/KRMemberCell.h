@@ -11,7 +11,7 @@
 class KRMemberCell : public tk::TableViewCell {
 public:
     static base::Ref<KRMemberCell> initWithStyleProvider_reuseIdentifier(KRStyleProviderProtocol* styleProvider,
-                                                                        std::string reuseIdentifier);
+                                                                         std::string reuseIdentifier);
 
     KRStyleProviderProtocol* styleProvider() const { return m_styleProvider.get(); }
     KRUIPerson* person() const { return m_person.get(); }

@@ -97,7 +97,8 @@ const KRModelSectionEntry* KRMembersDataSource::_entryForSection(int64_t section
 }
 
 bool KRMembersDataSource::_showsIndex() const {
-    return m_model && int64_t(m_model->numberOfDisplayedMembers()) >= providerOr(m_styleProvider.get())->membersCountToShowIndex();
+    return m_model &&
+           int64_t(m_model->numberOfDisplayedMembers()) >= providerOr(m_styleProvider.get())->membersCountToShowIndex();
 }
 
 int64_t KRMembersDataSource::numberOfSectionsInTableView(tk::TableView*) {
@@ -265,7 +266,8 @@ base::RefPtr<tk::TableViewCell> KRMembersDataSource::tableView_cellForRowAtIndex
     if (m_bannerView && path.section == 0) return m_bannerView;
     base::RefPtr<KRMemberCell> cell;
     if (tableView)
-        cell = base::dynamicPointerCast<KRMemberCell>(tableView->dequeueReusableCellWithIdentifier(kKRMemberCellIdentifier));
+        cell =
+            base::dynamicPointerCast<KRMemberCell>(tableView->dequeueReusableCellWithIdentifier(kKRMemberCellIdentifier));
     if (!cell) cell = KRMemberCell::initWithStyleProvider_reuseIdentifier(m_styleProvider.get(), kKRMemberCellIdentifier);
 
     const int64_t member = displayedMemberIndexForIndexPath_inTableView(path, tableView);

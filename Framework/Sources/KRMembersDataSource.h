@@ -73,8 +73,7 @@ public:
     // Counts one use of the index and answers nothing, so that the table
     // jumps by section (tableView_sectionForSectionIndexTitle_atIndex).
     std::optional<tk::IndexPath> tableView_indexPathForSectionIndexTitle_atIndex(tk::TableView* tableView,
-                                                                                 const std::string& title,
-                                                                                 int64_t index);
+                                                                                 const std::string& title, int64_t index);
     tk::Rect tableView_frameForSectionIndexGivenProposedFrame(tk::TableView* tableView, tk::Rect proposed);
     base::RefPtr<tk::TableViewCell> tableView_cellForRowAtIndexPath(tk::TableView* tableView,
                                                                     tk::IndexPath path) override;

@@ -127,7 +127,7 @@ int64_t KRPickerController::tableView_numberOfRowsInSection(tk::TableView*, int6
 }
 
 base::RefPtr<tk::TableViewCell> KRPickerController::tableView_cellForRowAtIndexPath(tk::TableView* table,
-                                                                                   tk::IndexPath path) {
+                                                                                    tk::IndexPath path) {
     const std::string& item = itemsOfSection(path.section).at(size_t(path.row));
     base::Ref<tk::TableViewCell> cell =
         table->dequeueReusableCellWithIdentifier_forIndexPath(kKRPickerItemCellReuseIdentifier, path);

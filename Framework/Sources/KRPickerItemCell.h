@@ -8,7 +8,7 @@
 class KRPickerItemCell : public tk::TableViewCell {
 public:
     static base::Ref<KRPickerItemCell> initWithStyle_reuseIdentifier(tk::TableViewCellStyle style,
-                                                                      std::string reuseIdentifier) {
+                                                                     std::string reuseIdentifier) {
         return base::adoptRef(new KRPickerItemCell(style, std::move(reuseIdentifier)));
     }
 

@@ -25,8 +25,7 @@ const base::DateFormatter& longDateFormatter() {
 
 const base::DateFormatter& monthAndDayFormatter() {
     static base::OnceValue<base::DateFormatter> formatter;
-    return formatter.get(
-        [] { return base::DateFormatter::withTemplate("MMMMd", std::nullopt, base::TimeZone::gmt()); });
+    return formatter.get([] { return base::DateFormatter::withTemplate("MMMMd", std::nullopt, base::TimeZone::gmt()); });
 }
 
 std::optional<base::DateComponents> componentsOf(const base::Value& value) {

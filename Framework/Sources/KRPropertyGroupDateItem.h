@@ -18,7 +18,9 @@ public:
     base::Value normalizedValue() const override;
     bool isEquivalentToItem(const KRPropertyGroupItem* other) const override;
     base::Value bestValue(const KRPropertyGroupItem* other) const override;
-    std::optional<base::URL> defaultActionURL() const override { return defaultActionURLRelativeToDate(base::Date::now()); }
+    std::optional<base::URL> defaultActionURL() const override {
+        return defaultActionURLRelativeToDate(base::Date::now());
+    }
     // The calendar at the row's month and day in the current year of the
     // user's calendar, or of the next year once that day is past; on the day
     // itself, today.

@@ -12,10 +12,9 @@ std::optional<std::string> KRPropertyGroupInstantMessageItem::displayStringForVa
 
 base::Value KRPropertyGroupInstantMessageItem::valueForDisplayString(const std::string& text) const {
     base::RefPtr<KPInstantMessageAddress> current = profile();
-    return base::Value(base::RefPtr<base::Object>(
-        KPInstantMessageAddress::instantMessageAddressWithUsername_service(text,
-                                                                            current ? current->service() : std::nullopt)
-            .ptr()));
+    return base::Value(base::RefPtr<base::Object>(KPInstantMessageAddress::instantMessageAddressWithUsername_service(
+                                                      text, current ? current->service() : std::nullopt)
+                                                      .ptr()));
 }
 
 std::optional<std::string> KRPropertyGroupInstantMessageItem::displayLabel() const {
@@ -43,6 +42,5 @@ std::optional<base::URL> KRPropertyGroupInstantMessageItem::defaultActionURL() c
     } else {
         return std::nullopt;
     }
-    return base::URL::fromString(
-        base::format("https://%@/compose_message?uid=%@", KRInstantMessageComposeHost, userID));
+    return base::URL::fromString(base::format("https://%@/compose_message?uid=%@", KRInstantMessageComposeHost, userID));
 }

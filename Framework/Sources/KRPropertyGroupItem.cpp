@@ -154,8 +154,8 @@ bool KRPropertyGroupItem::isFavoriteOfType(int type) const {
     const KRPropertyID property = KPContact::propertyIDForProperty(m_property);
     bool found = false;
     _enumerateContactsAndValuesWithBlock([&](KPContact& contact, KPLabeledValue& entry) {
-        found = found || favorites->containsEntryWithType_forPerson_property_identifier(
-                             type, contact.record(), property, entry.multiValueIdentifier());
+        found = found || favorites->containsEntryWithType_forPerson_property_identifier(type, contact.record(), property,
+                                                                                        entry.multiValueIdentifier());
     });
     return found;
 }
@@ -212,8 +212,8 @@ void KRPropertyGroupItem::mergeItem(const KRPropertyGroupItem* other) {
         m_contact = other->m_contact;
         identifier = other->m_labeledValue->multiValueIdentifier();
     }
-    m_labeledValue = KPLabeledValue::labeledValueWithMultiValueIdentifier_label_value(identifier, std::move(label),
-                                                                                      std::move(value));
+    m_labeledValue =
+        KPLabeledValue::labeledValueWithMultiValueIdentifier_label_value(identifier, std::move(label), std::move(value));
 }
 
 // ---- Editing and saving ----------------------------------------------------------------------
@@ -244,7 +244,8 @@ Ref<KPLabeledValue> KRPropertyGroupItem::updateWithLabel_value(const std::option
 
 void KRPropertyGroupItem::_enumerateContactsAndValuesWithBlock(
     const std::function<void(KPContact&, KPLabeledValue&)>& block) const {
-    KR_ASSERT(m_contacts.size() == m_labeledValues.size(), "We should have the same number of contacts and labeled values");
+    KR_ASSERT(m_contacts.size() == m_labeledValues.size(),
+              "We should have the same number of contacts and labeled values");
     const size_t count = std::min(m_contacts.size(), m_labeledValues.size());
     for (size_t i = 0; i < count; ++i) block(*m_contacts[i], *m_labeledValues[i]);
 }

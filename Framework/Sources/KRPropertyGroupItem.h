@@ -136,8 +136,7 @@ protected:
     // The label of a row of a service: the service's name under the key
     // `keyFormat` ("%@ SERVICE_NAME") of the table "Localized", else the
     // service itself; the property's name for a row without a service.
-    std::optional<std::string> serviceLabel(const std::optional<std::string>& service,
-                                            std::string_view keyFormat) const;
+    std::optional<std::string> serviceLabel(const std::optional<std::string>& service, std::string_view keyFormat) const;
     // The base rule; else, for rows of two contacts whose values are both a T,
     // what `rule` says of the two values.
     template <typename T, typename Rule> bool isEquivalentOrMatches(const KRPropertyGroupItem* other, Rule rule) const {

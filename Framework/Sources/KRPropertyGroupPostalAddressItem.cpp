@@ -46,7 +46,7 @@ base::Value KRPropertyGroupPostalAddressItem::normalizedValue() const {
 }
 
 bool KRPropertyGroupPostalAddressItem::isEquivalentToItem_whenEditing(const KRPropertyGroupItem* other,
-                                                                     bool editing) const {
+                                                                      bool editing) const {
     const auto* row = dynamic_cast<const KRPropertyGroupPostalAddressItem*>(other);
     if (!row) return false;
     if (editing && sharesContactWith(*row)) return false;
@@ -64,6 +64,6 @@ std::optional<base::URL> KRPropertyGroupPostalAddressItem::defaultActionURL() co
     if (!postal || format.empty()) return std::nullopt;
     // One query value: nothing in the address can add parameters of its own.
     const std::string line = escapedURLComponent(postal->formattedAddressSinleLine());
-    return base::URL::fromString(base::format(format, line, contact() ? contact()->recordID() : -1,
-                                              labeledValue()->multiValueIdentifier()));
+    return base::URL::fromString(
+        base::format(format, line, contact() ? contact()->recordID() : -1, labeledValue()->multiValueIdentifier()));
 }

@@ -29,8 +29,7 @@ std::optional<std::string> KRPropertyGroupSocialProfileItem::editingStringValue(
 
 base::Value KRPropertyGroupSocialProfileItem::valueForDisplayString(const std::string& text) const {
     base::RefPtr<KPSocialProfile> current = profile();
-    base::Ref<KPMutableSocialProfile> typed =
-        current ? current->mutableCopy() : KPMutableSocialProfile::socialProfile();
+    base::Ref<KPMutableSocialProfile> typed = current ? current->mutableCopy() : KPMutableSocialProfile::socialProfile();
     typed->setUsername(text.starts_with("@") ? text.substr(1) : text);
     return base::Value(base::RefPtr<base::Object>(typed.ptr()));
 }
@@ -58,7 +57,8 @@ std::optional<base::URL> KRPropertyGroupSocialProfileItem::defaultActionURL() co
     if (!current) return std::nullopt;
     std::optional<base::URL> application;
     if (isService(current->service(), KPSocialProfileServiceTwitter) && present(current->username()))
-        application = base::URL::fromString("twitter://user_timeline?screen_name=" + escapedURLComponent(*current->username()));
+        application =
+            base::URL::fromString("twitter://user_timeline?screen_name=" + escapedURLComponent(*current->username()));
     else if (isService(current->service(), KPSocialProfileServiceFacebook) && present(current->userIdentifier()))
         application = base::URL::fromString("fb://profile/" + escapedURLComponent(*current->userIdentifier()));
     if (application && tk::Application::shared().canOpenURL(application->string())) return application;

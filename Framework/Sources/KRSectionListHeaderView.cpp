@@ -30,7 +30,8 @@ void KRSectionListHeaderView::layoutSubviews() {
     tk::TableViewHeaderFooterView::layoutSubviews();
     if (m_backgroundView) m_backgroundView->setFrame(bounds());
     auto* provider = dynamic_cast<KRStyleProvider*>(m_styleProvider.get());
-    const float baseline = provider ? provider->classMemberHeaderTextBaseline() : KRStyleProvider::memberHeaderTextBaseline();
+    const float baseline =
+        provider ? provider->classMemberHeaderTextBaseline() : KRStyleProvider::memberHeaderTextBaseline();
     tk::Label* label = textLabel();
     tk::Rect frame = label->frame();
     // The label's baseline lies its font's descent above its bottom.

@@ -15,8 +15,7 @@ public:
 
     // The telephone address of the number carrying the record identifier, or
     // without it for -1.
-    static std::optional<base::URL> kr_URLWithTelephoneNumber_kinrollUID(std::string_view number,
-                                                                         KRRecordID recordID);
+    static std::optional<base::URL> kr_URLWithTelephoneNumber_kinrollUID(std::string_view number, KRRecordID recordID);
     // A phone number: its video-call address with no record identifier and
     // assistance forced on; any other destination: its video-call address.
     static std::optional<base::URL> kr_glimcallURLWithDestinationID(std::string_view destination);

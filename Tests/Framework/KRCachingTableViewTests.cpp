@@ -21,7 +21,8 @@ public:
 class KRCachingTableViewTests : public testing_support::KRTest {
 protected:
     static Ref<KRCachingTableView> table(bool editing = false) {
-        Ref<KRCachingTableView> t = KRCachingTableView::initWithFrame_style(tk::makeRect(0, 0, 320, 480), tk::TableViewStylePlain);
+        Ref<KRCachingTableView> t =
+            KRCachingTableView::initWithFrame_style(tk::makeRect(0, 0, 320, 480), tk::TableViewStylePlain);
         t->registerClass_forCellReuseIdentifier<KRContactCell>(kCell);
         if (editing) t->setEditing(true);
         return t;
@@ -43,11 +44,13 @@ TEST_F(KRCachingTableViewTests, ARowKeepsItsCellUntilTheTableReloadsOrBeginsUpda
     } cases[] = {
         {"reload, pools on", true, [](KRCachingTableView& t) { t.reloadData(); }},
         {"reload, pools off", false, [](KRCachingTableView& t) { t.reloadData(); }},
-        {"updates, pools on", true, [](KRCachingTableView& t) {
+        {"updates, pools on", true,
+         [](KRCachingTableView& t) {
              t.beginUpdates();
              t.endUpdates();
          }},
-        {"updates, pools off", false, [](KRCachingTableView& t) {
+        {"updates, pools off", false,
+         [](KRCachingTableView& t) {
              t.beginUpdates();
              t.endUpdates();
          }},
@@ -140,7 +143,8 @@ TEST_F(KRCachingTableViewTests, DestructionGivesBackToThePoolOfTheModeAtThatMome
     Ref<KRContactCell> cell = newCell();
     {
         Ref<KRCachingTableView> t = table();
-        Ref<KRContactCell> taken = contactCell(t->dequeueReusableCellWithIdentifier_forIndexPath(kCell, IndexPath{0, 0}).ptr());
+        Ref<KRContactCell> taken =
+            contactCell(t->dequeueReusableCellWithIdentifier_forIndexPath(kCell, IndexPath{0, 0}).ptr());
         taken->setHasBeenDisplayed(true);
         cell = taken;
         t->setEditing(true);
@@ -155,7 +159,8 @@ TEST_F(KRCachingTableViewTests, DestructionGivesBackToThePoolOfTheModeAtThatMome
 // or serve another card, and the cells must not keep its items.
 TEST_F(KRCachingTableViewTests, GivingBackForgetsTheRowsAndLetsGoOfTheItems) {
     Ref<KRCachingTableView> leaving = table();
-    Ref<KRContactCell> cell = contactCell(leaving->dequeueReusableCellWithIdentifier_forIndexPath(kCell, IndexPath{0, 0}).ptr());
+    Ref<KRContactCell> cell =
+        contactCell(leaving->dequeueReusableCellWithIdentifier_forIndexPath(kCell, IndexPath{0, 0}).ptr());
     cell->setCardGroupItem(RowItem::make());
     leaving->cacheCellsForReuse();
     EXPECT_EQ(cell->cardGroupItem(), nullptr);

@@ -21,7 +21,8 @@ TEST_F(KRContactCellTests, StartsWithAVisibleSeparatorInTheCardColourAndTheDispl
     EXPECT_EQ(c->separatorView()->superview(), c->contentView());
     EXPECT_FALSE(c->separatorView()->isHidden());
     EXPECT_FALSE(c->showSeparator());
-    EXPECT_TRUE(tk::colorsEqual(c->separatorView()->backgroundColor(), KRUIDefaultColors::cardCellSeparatorColor().get()));
+    EXPECT_TRUE(
+        tk::colorsEqual(c->separatorView()->backgroundColor(), KRUIDefaultColors::cardCellSeparatorColor().get()));
     EXPECT_EQ(c->leftContentMargin(), 35);
     EXPECT_EQ(c->rightContentMargin(), 0);
     EXPECT_FALSE(c->hasBeenDisplayed());

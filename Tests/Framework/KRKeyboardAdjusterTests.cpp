@@ -19,14 +19,16 @@
 
 namespace {
 
-using testing_support::ToolkitTest;
 using TableView_KRKeyboardAdjuster::
     kr_internalScrollToRowAtIndexPathRespectingCaretOfActiveTextView_atScrollPosition_animated;
 using TableView_KRKeyboardAdjuster::kr_scrollToRowAtIndexPathRespectingCaretOfActiveTextView_atScrollPosition_animated;
+using testing_support::ToolkitTest;
 
 // Rows of 44 points, or of a chosen height; one row holds a text field, one a tall text view.
-template <typename Base> class RowsOf : public Base, public tk::TableViewDelegate,
-                                        public tk::TableViewDelegate::Opt_tableView_heightForRowAtIndexPath {
+template <typename Base>
+class RowsOf : public Base,
+               public tk::TableViewDelegate,
+               public tk::TableViewDelegate::Opt_tableView_heightForRowAtIndexPath {
 public:
     int64_t tableView_numberOfRowsInSection(tk::TableView*, int64_t) override { return rows; }
     base::RefPtr<tk::TableViewCell> tableView_cellForRowAtIndexPath(tk::TableView* table, tk::IndexPath ip) override {
@@ -64,8 +66,8 @@ protected:
                                  KRKeyboardAdjusterDidAdjustOnKeyboardWillShowNotification,
                                  KRKeyboardAdjusterWillAdjustOnKeyboardWillHideNotification,
                                  KRKeyboardAdjusterDidAdjustOnKeyboardWillHideNotification})
-            observers.push_back(base::NotificationCenter::defaultCenter().addObserver(
-                name, nullptr, [this](const base::Notification& n) {
+            observers.push_back(
+                base::NotificationCenter::defaultCenter().addObserver(name, nullptr, [this](const base::Notification& n) {
                     EXPECT_EQ(n.sender, &adjuster());
                     posted.push_back({n.name, n.userInfo});
                 }));
@@ -84,8 +86,8 @@ protected:
         return view;
     }
     template <typename Rows> base::Ref<tk::TableView> tableShowing(Rows& rows) {
-        base::Ref<tk::TableView> table = tk::TableView::initWithFrame_style(tk::makeRect(0, 0, 320, 548),
-                                                                            tk::TableViewStylePlain);
+        base::Ref<tk::TableView> table =
+            tk::TableView::initWithFrame_style(tk::makeRect(0, 0, 320, 548), tk::TableViewStylePlain);
         table->registerClass_forCellReuseIdentifier<tk::TableViewCell>("row");
         table->setDataSource(&rows);
         table->setDelegate(&rows);
@@ -109,7 +111,8 @@ protected:
     }
     static std::vector<int64_t> scrolledRows() {
         std::vector<int64_t> rows;
-        for (auto& e : testing_support::ToolkitDriver::events("table.scroll")) rows.push_back(*e.info.get("row").asInteger());
+        for (auto& e : testing_support::ToolkitDriver::events("table.scroll"))
+            rows.push_back(*e.info.get("row").asInteger());
         return rows;
     }
 
@@ -297,8 +300,8 @@ TEST_F(KRKeyboardAdjusterTest, ATextViewTallerThanWhatIsVisibleScrollsToItsCaret
     const tk::Rect caret = rows->notes->convertRect_toView(rows->notes->caretRectForSelection(), table.ptr());
     const tk::Rect visible = table->visibleContentRect();
     EXPECT_GT(table->contentOffset().y, 132) << "not the top of the row";
-    EXPECT_TRUE(tk::rectContainsRect(visible, caret)) << caret.minY() << " in " << visible.minY() << "..."
-                                                      << visible.maxY();
+    EXPECT_TRUE(tk::rectContainsRect(visible, caret))
+        << caret.minY() << " in " << visible.minY() << "..." << visible.maxY();
     EXPECT_TRUE(scrolledRows().empty());
 }
 

@@ -73,11 +73,10 @@ protected:
         KRTestSourceSeed seed;
         seed.name = "Nubilo";
         seed.hasPolicy = true;
-        seed.policyRules.push_back({kKRPersonType, kKRPersonPhoneProperty, 4,
-                                    std::vector<std::pair<std::string, int>>{{"_$!<Pager>!$_", 1},
-                                                                             {"_$!<Mobile>!$_", 1},
-                                                                             {"_$!<Work>!$_", 1},
-                                                                             {"_$!<Home>!$_", 2}}});
+        seed.policyRules.push_back(
+            {kKRPersonType, kKRPersonPhoneProperty, 4,
+             std::vector<std::pair<std::string, int>>{
+                 {"_$!<Pager>!$_", 1}, {"_$!<Mobile>!$_", 1}, {"_$!<Work>!$_", 1}, {"_$!<Home>!$_", 2}}});
         KRRecordRef source = KRTestSeedSource(kinroll.get(), seed);
         EXPECT_TRUE(source);
         return KPContact::contactWithRecord_unify(addPerson(kinroll.get(), Saving::Saved, "Ann", "", source).ptr(),
@@ -284,7 +283,7 @@ TEST_F(KRLabelPickerControllerTests, InATabletPopoverItHasNoBarButtonsAndTakesTh
     picker->setDelegate(cell.get());
     base::Ref<tk::PopoverController> popover = tk::PopoverController::initWithContentViewController(picker.get());
     popover->presentPopoverFromBarButtonItem_permittedArrowDirections_animated(nullptr, tk::PopoverArrowDirectionAny,
-                                                                             false);
+                                                                               false);
     driver->settle();
     EXPECT_FALSE(cancelItem());
     EXPECT_FALSE(doneItem());

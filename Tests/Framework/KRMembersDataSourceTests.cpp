@@ -15,9 +15,8 @@ using tk::IndexPath;
 // Records the taps and refuses the record identifiers it is told to.
 class TableOwner final : public base::Object, public KRMembersDataSourceDelegate {
 public:
-    void krDataSource_selectedPerson_atIndexPath_withMemberCell_animate(base::Object*, KRRecordRef person,
-                                                                        IndexPath path, KRMemberCell* cell,
-                                                                        bool animate) override {
+    void krDataSource_selectedPerson_atIndexPath_withMemberCell_animate(base::Object*, KRRecordRef person, IndexPath path,
+                                                                        KRMemberCell* cell, bool animate) override {
         taps.push_back({KRRecordGetRecordID(person), path, cell != nullptr, animate});
     }
     bool krDataSourceAllowsShowingPersonsCards(base::Object*) override { return true; }
@@ -215,7 +214,8 @@ TEST_F(KRMembersDataSourceTests, CellsMarkTheMeCardAndDisableRefusedNames) {
 
     for (const auto& [member, meCard, selectable] : {std::tuple{0, true, true}, std::tuple{1, false, false}}) {
         SCOPED_TRACE(member);
-        const std::optional<IndexPath> path = dataSource->indexPathForDisplayedMemberIndex_inTableView(member, table.get());
+        const std::optional<IndexPath> path =
+            dataSource->indexPathForDisplayedMemberIndex_inTableView(member, table.get());
         ASSERT_TRUE(path);
         base::RefPtr<KRMemberCell> cell =
             base::dynamicPointerCast<KRMemberCell>(dataSource->tableView_cellForRowAtIndexPath(table.get(), *path));

@@ -67,7 +67,7 @@ Value im(const char* user, std::optional<std::string> service) {
 
 Ref<KPLabeledValue> lv(std::optional<std::string> label, Value value, int32_t identifier = -1) {
     return KPLabeledValue::labeledValueWithMultiValueIdentifier_label_value(identifier, std::move(label),
-                                                                           std::move(value));
+                                                                            std::move(value));
 }
 
 const std::string kHome(KPLabelHome), kWork(KPLabelWork), kOther(KPLabelOther), kMobile(KPPhoneNumberLabelMobile),
@@ -105,8 +105,7 @@ protected:
         KRTestSourceSeed seed;
         seed.name = "Directory";
         KRRecordRef source = KRTestSeedSource(kinroll.get(), seed);
-        Ref<KPMutableContact> card =
-            KPMutableContact::contactWithRecord(KRTestSeedPerson(kinroll.get(), source, values));
+        Ref<KPMutableContact> card = KPMutableContact::contactWithRecord(KRTestSeedPerson(kinroll.get(), source, values));
         if (!cards.empty()) {
             EXPECT_TRUE(cards.front()->linkToContact(card.ptr()));
         }
@@ -189,8 +188,7 @@ TEST_F(KRPropertyGroupItemTests, TypedTextBecomesAValueOfTheRowsKind) {
     EXPECT_EQ(twitter->valueForDisplayString("@@x").asObjectOf<KPSocialProfile>()->username(), "@x");
 
     Ref<KRPropertyGroupItem> chat = row("instantMessageAddresses", lv(kHome, im("old", "Skype")), nullptr);
-    RefPtr<KPInstantMessageAddress> address =
-        chat->valueForDisplayString("ann").asObjectOf<KPInstantMessageAddress>();
+    RefPtr<KPInstantMessageAddress> address = chat->valueForDisplayString("ann").asObjectOf<KPInstantMessageAddress>();
     EXPECT_EQ(address->username(), "ann");
     EXPECT_EQ(address->service(), "Skype");
 
@@ -221,8 +219,7 @@ TEST_F(KRPropertyGroupItemTests, LabelsOfEachKind) {
         {"textTone", lv(std::nullopt, Value(), KPContactTextToneSlot), "TEXTTONE_CARD_ITEM_LABEL"},
         {"textTone", lv(std::nullopt, Value(), KPContactTextToneVibrationSlot), "VIBRATION_CARD_ITEM_LABEL"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(row(c.property, c.value, contact)->displayLabel(), c.label) << c.property;
+    for (const Case& c : cases) EXPECT_EQ(row(c.property, c.value, contact)->displayLabel(), c.label) << c.property;
     EXPECT_EQ(row("phoneNumbers", lv(kHome, phone("1")), contact)->placeholderString(), "Phone");
 }
 
@@ -359,7 +356,8 @@ TEST_F(KRPropertyGroupItemTests, MergedRowsTakeTheBetterLabelAndValue) {
 TEST_F(KRPropertyGroupItemTests, AnEditedRowWritesEachWritableContactsOwnEntry) {
     makeLinkedCards(3);
     for (size_t i = 0; i < cards.size(); ++i)
-        cards[i]->setPhoneNumbers(KPLabeledValues{lv(kHome, phone("4155551234")), lv(kWork, phone(("555010" + std::to_string(i)).c_str()))});
+        cards[i]->setPhoneNumbers(
+            KPLabeledValues{lv(kHome, phone("4155551234")), lv(kWork, phone(("555010" + std::to_string(i)).c_str()))});
     Ref<KPMutableContact> locked =
         readOnlyCard({{kKRPersonPhoneProperty, asValue(multiString({{"4155551234", "_$!<Home>!$_"}}))}});
     cards.push_back(locked);
@@ -380,8 +378,8 @@ TEST_F(KRPropertyGroupItemTests, AnEditedRowWritesEachWritableContactsOwnEntry) 
     shared->saveChanges();
     EXPECT_FALSE(shared->modified());
     for (size_t i = 0; i < 3; ++i) {
-        std::vector<std::string> expected = {"415 555 9999@" + std::to_string(shared->labeledValues()[i]->multiValueIdentifier()),
-                                             numbers(*cards[i])[1]};
+        std::vector<std::string> expected = {
+            "415 555 9999@" + std::to_string(shared->labeledValues()[i]->multiValueIdentifier()), numbers(*cards[i])[1]};
         EXPECT_EQ(numbers(*cards[i]), expected) << i;
     }
     EXPECT_EQ(numbers(*locked), lockedNumbers);
@@ -389,8 +387,8 @@ TEST_F(KRPropertyGroupItemTests, AnEditedRowWritesEachWritableContactsOwnEntry) 
     // The database holds each contact's entry under its own identifier.
     const std::vector<std::string> before = numbers(*cards[1]);
     for (size_t i = 0; i < 3; ++i) ASSERT_TRUE(cards[i]->saveContact());
-    Ref<KPMutableContact> reread = KPMutableContact::contactWithRecord(
-        KRKinrollGetPersonWithRecordID(open().ptr(), cards[1]->recordID()));
+    Ref<KPMutableContact> reread =
+        KPMutableContact::contactWithRecord(KRKinrollGetPersonWithRecordID(open().ptr(), cards[1]->recordID()));
     EXPECT_EQ(numbers(*reread), before);
 }
 
@@ -418,9 +416,8 @@ TEST_F(KRPropertyGroupItemTests, SavingRemovesEmptiedValuesAndAppendsNewOnes) {
 
     // New (identifier -1): appended, and counted as an added property.
     KRDataCollection::setEnabled(true);
-    Ref<KRPropertyGroupItem> added =
-        KRPropertyGroupItem::propertyGroupItemWithLabeledValue_property_contacts(lv(kHome, Value()), "emailAddresses",
-                                                                                 {card});
+    Ref<KRPropertyGroupItem> added = KRPropertyGroupItem::propertyGroupItemWithLabeledValue_property_contacts(
+        lv(kHome, Value()), "emailAddresses", {card});
     added->updateLabeledValueWithValue(Value("n@b.c"));
     added->saveChanges();
     KRDataCollection::setEnabled(false);
@@ -453,7 +450,8 @@ TEST_F(KRPropertyGroupItemTests, SavingRemovesEmptiedValuesAndAppendsNewOnes) {
     EXPECT_EQ(emails(), (std::vector<std::string>{"w@b.c", "n@b.c"}));
 }
 
-class Listener final : public base::Object, public KRPropertyGroupItemDelegate,
+class Listener final : public base::Object,
+                       public KRPropertyGroupItemDelegate,
                        public KRPropertyGroupItemDelegate::Opt_propertyItem_willChangeValue {
 public:
     void propertyItem_willChangeValue(KRPropertyGroupItem* item, const base::Value& value) override {
@@ -500,10 +498,8 @@ TEST_F(KRPropertyGroupItemTests, DefaultActionURLs) {
          "https://m.friendgrid.net/compose_message?uid=ann%20lee%26x"},
         {"jabber on the network", "instantMessageAddresses", lv(kHome, im("ann.lee@chat.friendgrid.net", "Jabber")),
          "https://m.friendgrid.net/compose_message?uid=ann.lee"},
-        {"jabber elsewhere", "instantMessageAddresses", lv(kHome, im("ann.lee@jabber.example", "Jabber")),
-         std::nullopt},
-        {"jabber suffix alone", "instantMessageAddresses", lv(kHome, im("@chat.friendgrid.net", "Jabber")),
-         std::nullopt},
+        {"jabber elsewhere", "instantMessageAddresses", lv(kHome, im("ann.lee@jabber.example", "Jabber")), std::nullopt},
+        {"jabber suffix alone", "instantMessageAddresses", lv(kHome, im("@chat.friendgrid.net", "Jabber")), std::nullopt},
         {"other chat", "instantMessageAddresses", lv(kHome, im("ann", "Skype")), std::nullopt},
         {"twitter application", "socialProfiles",
          lv(kHome, profile("https://twitter.example/jdoe", "jdoe&x=1", std::nullopt, "Twitter")),

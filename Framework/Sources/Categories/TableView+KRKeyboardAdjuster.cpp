@@ -12,10 +12,9 @@ namespace TableView_KRKeyboardAdjuster {
 
 void kr_scrollToRowAtIndexPathRespectingCaretOfActiveTextView_atScrollPosition_animated(
     tk::TableView& table, tk::IndexPath indexPath, tk::TableViewScrollPosition position, bool animated) {
-    if (KRKeyboardAdjuster::sharedAdjuster().containsScrollView(&table) && !tk::Keyboard::shared().isVisible())
-        return;
-    kr_internalScrollToRowAtIndexPathRespectingCaretOfActiveTextView_atScrollPosition_animated(table, indexPath,
-                                                                                              position, animated);
+    if (KRKeyboardAdjuster::sharedAdjuster().containsScrollView(&table) && !tk::Keyboard::shared().isVisible()) return;
+    kr_internalScrollToRowAtIndexPathRespectingCaretOfActiveTextView_atScrollPosition_animated(table, indexPath, position,
+                                                                                               animated);
 }
 
 void kr_internalScrollToRowAtIndexPathRespectingCaretOfActiveTextView_atScrollPosition_animated(
@@ -23,8 +22,8 @@ void kr_internalScrollToRowAtIndexPathRespectingCaretOfActiveTextView_atScrollPo
     base::RefPtr<tk::TableViewCell> cell = table.cellForRowAtIndexPath(indexPath);
     KRAdjusterRecord* record = KRKeyboardAdjuster::sharedAdjuster().recordForScrollView(&table);
     if (record) record->cancelDelayedScroll();
-    base::Ref<base::Timer> timer = base::Timer::scheduledTimer(
-        0, [table = base::Ref<tk::TableView>(table), cell, indexPath, position, animated] {
+    base::Ref<base::Timer> timer =
+        base::Timer::scheduledTimer(0, [table = base::Ref<tk::TableView>(table), cell, indexPath, position, animated] {
             kr_delayedScrollRespectingCaretOfActiveTextViewToCell_atIndexPath_atScrollPosition_animated(
                 *table, cell.get(), indexPath, position, animated);
         });

@@ -28,7 +28,7 @@ protected:
         inPopover = tk::NavigationController::initWithRootViewController(root.get());
         popover = tk::PopoverController::initWithContentViewController(inPopover.get());
         popover->presentPopoverFromBarButtonItem_permittedArrowDirections_animated(nullptr, tk::PopoverArrowDirectionAny,
-                                                                                 false);
+                                                                                   false);
         driver().settle();
         return root.get();
     }
