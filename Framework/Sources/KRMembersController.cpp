@@ -129,8 +129,8 @@ tk::View* KRMembersController::contentView() {
     m_searchBar->setDelegate(this);
     m_tableView->setTableHeaderView(m_searchBar);
 
-    m_searchController =
-        tk::SearchDisplayController::initWithSearchBar_contentsController(m_searchBar.get(), m_parentViewController.get().get());
+    m_searchController = tk::SearchDisplayController::initWithSearchBar_contentsController(
+        m_searchBar.get(), m_parentViewController.get().get());
     m_searchController->setDelegate(this);
     m_searchController->setSearchResultsDataSource(&searchDataSource());
     m_searchController->setSearchResultsDelegate(&searchDataSource());
@@ -239,8 +239,7 @@ void KRMembersController::_updateEmptyTableViewAnimated(bool) {
 
 // ---- Taps
 
-bool KRMembersController::showCardForPerson_withMemberCell_animate(KRRecordRef person, KRMemberCell* cell,
-                                                                   bool animate) {
+bool KRMembersController::showCardForPerson_withMemberCell_animate(KRRecordRef person, KRMemberCell* cell, bool animate) {
     m_showingCardFromSearch = isSearching();
     auto delegate = m_membersControllerDelegate.lock();
     if (!delegate) return true;
@@ -248,25 +247,18 @@ bool KRMembersController::showCardForPerson_withMemberCell_animate(KRRecordRef p
     switch (delegate->behavior()) {
     case 0:
     case 3:
-        if (auto* withCell = delegate.optional<KRMembersControllerDelegate::Opt_showCardForPerson_withMemberCell_animate>())
+        if (auto* withCell =
+                delegate.optional<KRMembersControllerDelegate::Opt_showCardForPerson_withMemberCell_animate>())
             return withCell->showCardForPerson_withMemberCell_animate(person, cell, animate);
         return delegate->showCardForPerson_animate(person, animate);
-    case 1:
-        delegate->showInsertEditorForPerson_animate(person, animate);
-        return true;
-    case 2:
-        delegate->personWasSelected(person);
-        return true;
-    default:
-        return true;
+    case 1: delegate->showInsertEditorForPerson_animate(person, animate); return true;
+    case 2: delegate->personWasSelected(person); return true;
+    default: return true;
     }
 }
 
-void KRMembersController::krDataSource_selectedPerson_atIndexPath_withMemberCell_animate(base::Object* dataSource,
-                                                                                         KRRecordRef person,
-                                                                                         tk::IndexPath path,
-                                                                                         KRMemberCell* cell,
-                                                                                         bool animate) {
+void KRMembersController::krDataSource_selectedPerson_atIndexPath_withMemberCell_animate(
+    base::Object* dataSource, KRRecordRef person, tk::IndexPath path, KRMemberCell* cell, bool animate) {
     base::Ref keep(*this);
     m_selectedIndexPath = path;
     const bool shown = showCardForPerson_withMemberCell_animate(person, cell, animate);
@@ -290,10 +282,10 @@ bool KRMembersController::krDataSource_shouldAllowSelectingPersonWithRecordID(ba
 
 // ---- Name search
 
-base::RefPtr<KRSearchOperation>
-KRMembersController::newNameSearchOperationWithString_contactsFilter_kinroll_delegate_inOutSequenceNumber(
-    const std::string& text, KRContactsFilter* filter, KRKinrollRef kinroll, KRSearchOperationDelegate* delegate,
-    uint32_t* sequenceNumber) {
+base::RefPtr<KRSearchOperation> KRMembersController::
+    newNameSearchOperationWithString_contactsFilter_kinroll_delegate_inOutSequenceNumber(
+        const std::string& text, KRContactsFilter* filter, KRKinrollRef kinroll, KRSearchOperationDelegate* delegate,
+        uint32_t* sequenceNumber) {
     if (text.empty() || !filter) return nullptr;
     const std::vector<KRRecordRef> sources = pointers(filter->sources());
     const std::vector<KRRecordRef> groups = pointers(filter->groups());

@@ -111,7 +111,8 @@ public:
     bool showCardForPerson_withMemberCell_animate(KRRecordRef person, KRMemberCell* cell, bool animate);
 
     // Name search.
-    static base::RefPtr<KRSearchOperation> newNameSearchOperationWithString_contactsFilter_kinroll_delegate_inOutSequenceNumber(
+    static base::RefPtr<KRSearchOperation>
+    newNameSearchOperationWithString_contactsFilter_kinroll_delegate_inOutSequenceNumber(
         const std::string& text, KRContactsFilter* filter, KRKinrollRef kinroll, KRSearchOperationDelegate* delegate,
         uint32_t* sequenceNumber);
     void _searchForWords(const std::string& text);

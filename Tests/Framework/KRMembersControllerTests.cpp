@@ -92,7 +92,9 @@ TEST_F(KRMembersControllerTests, ResultsReloadOncePerHundredAndFiftyRows) {
     base::Ref<KRContactsFilter> nothing = KRContactsFilter::initWithGroups_sources_kinroll({}, {}, kinroll.ptr());
     makeController(kinroll.ptr(), nothing.ptr());
     const Records people = KRKinrollCopyArrayOfAllPeople(kinroll.ptr());
-    auto batch = [&](size_t from, size_t count) { return Records(people.begin() + long(from), people.begin() + long(from + count)); };
+    auto batch = [&](size_t from, size_t count) {
+        return Records(people.begin() + long(from), people.begin() + long(from + count));
+    };
 
     struct Step {
         size_t count;
@@ -123,8 +125,8 @@ TEST_F(KRMembersControllerTests, ResultsReloadOncePerHundredAndFiftyRows) {
             EXPECT_EQ(controller->searchDataSource().count(), from);
             EXPECT_EQ(results().numberOfRowsInSection(0), step.shownRows) << from;
         }
-        EXPECT_EQ(screen->calls, c.steps.back().moreComing ? std::vector<std::string>{}
-                                                           : std::vector<std::string>{"complete"});
+        EXPECT_EQ(screen->calls,
+                  c.steps.back().moreComing ? std::vector<std::string>{} : std::vector<std::string>{"complete"});
         // A batch of another search changes nothing.
         deliver(batch(0, 5), false, controller->searchSequenceNumber() + 1);
         EXPECT_EQ(controller->searchDataSource().count(), from);
@@ -136,10 +138,12 @@ TEST_F(KRMembersControllerTests, NoSearchWithoutTextOrWithoutSourcesAndGroups) {
     base::Ref<KRContactsFilter> all = KRContactsFilter::initWithKinroll(kinroll.ptr());
     base::Ref<KRContactsFilter> nothing = KRContactsFilter::initWithGroups_sources_kinroll({}, {}, kinroll.ptr());
     uint32_t sequence = 7;
-    EXPECT_FALSE(KRMembersController::newNameSearchOperationWithString_contactsFilter_kinroll_delegate_inOutSequenceNumber(
-        "", all.ptr(), kinroll.ptr(), nullptr, &sequence));
-    EXPECT_FALSE(KRMembersController::newNameSearchOperationWithString_contactsFilter_kinroll_delegate_inOutSequenceNumber(
-        "Ann", nothing.ptr(), kinroll.ptr(), nullptr, &sequence));
+    EXPECT_FALSE(
+        KRMembersController::newNameSearchOperationWithString_contactsFilter_kinroll_delegate_inOutSequenceNumber(
+            "", all.ptr(), kinroll.ptr(), nullptr, &sequence));
+    EXPECT_FALSE(
+        KRMembersController::newNameSearchOperationWithString_contactsFilter_kinroll_delegate_inOutSequenceNumber(
+            "Ann", nothing.ptr(), kinroll.ptr(), nullptr, &sequence));
     EXPECT_EQ(sequence, 7u);
     base::RefPtr<KRSearchOperation> operation =
         KRMembersController::newNameSearchOperationWithString_contactsFilter_kinroll_delegate_inOutSequenceNumber(
@@ -153,7 +157,10 @@ TEST_F(KRMembersControllerTests, NoSearchWithoutTextOrWithoutSourcesAndGroups) {
     struct Case {
         int64_t code;
         std::optional<std::string> text;
-    } cases[] = {{-1, "Search Failed"}, {-2, "Search Failed"}, {0xFFFFFFFF, "Search Failed"}, {5, std::nullopt},
+    } cases[] = {{-1, "Search Failed"},
+                 {-2, "Search Failed"},
+                 {0xFFFFFFFF, "Search Failed"},
+                 {5, std::nullopt},
                  {0, std::nullopt}};
     for (const Case& c : cases) EXPECT_EQ(KRMembersController::_localizedStringForError(c.code), c.text) << c.code;
 }
@@ -186,8 +193,8 @@ TEST_F(KRMembersControllerTests, ATapDoesWhatTheBehaviourSays) {
         controller->__searchController()->setActive(true);
         base::RunLoop::main().runUntilIdle();
         screen->calls.clear();
-        controller->krDataSource_selectedPerson_atIndexPath_withMemberCell_animate(
-            &controller->searchDataSource(), ann.ptr(), {0, 0}, nullptr, true);
+        controller->krDataSource_selectedPerson_atIndexPath_withMemberCell_animate(&controller->searchDataSource(),
+                                                                                   ann.ptr(), {0, 0}, nullptr, true);
         base::RunLoop::main().advanceBy(1);
         std::vector<std::string> told(screen->calls.begin(),
                                       std::find(screen->calls.begin(), screen->calls.end(), "will end"));
@@ -255,8 +262,9 @@ TEST_F(KRMembersControllerThreadedTests, OnlyTheLastKeystrokesResultsAreShown) {
     controller->operationQueue().waitUntilAllOperationsAreFinished();
     base::RunLoop::main().runUntilIdle();
     ASSERT_EQ(controller->searchDataSource().count(), 1u);
-    EXPECT_EQ(KRRecordCopyValue(controller->searchDataSource().records()[0].ptr(), kKRPersonLastNameProperty).stringOr(""),
-              "Apollo");
+    EXPECT_EQ(
+        KRRecordCopyValue(controller->searchDataSource().records()[0].ptr(), kKRPersonLastNameProperty).stringOr(""),
+        "Apollo");
     EXPECT_EQ(std::count(screen->calls.begin(), screen->calls.end(), "complete"), 1);
 }
 
