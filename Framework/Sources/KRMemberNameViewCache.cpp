@@ -22,8 +22,10 @@ public:
 // forwards, the class of the provider it forwards to.
 std::string keyForStyleProvider(KRStyleProviderProtocol& provider) {
     std::string key = typeid(provider).name();
-    if (auto* custom = dynamic_cast<KRCustomAppearanceProvider*>(&provider))
-        key += std::string("/") + typeid(*custom->heldProvider()).name();
+    if (auto* custom = dynamic_cast<KRCustomAppearanceProvider*>(&provider)) {
+        const KRStyleProvider& held = *custom->heldProvider();
+        key += std::string("/") + typeid(held).name();
+    }
     return key;
 }
 
