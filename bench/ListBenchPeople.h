@@ -5,10 +5,15 @@
 // person in a hundred has a name that starts with a digit ("#"), every person
 // has a mobile number and every other one an email address.
 
+#include "Base/Preferences.h"
+#include "Base/RunLoop.h"
 #include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRMultiValue.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <string>
 
 namespace list_bench {
@@ -85,5 +90,44 @@ inline bool seedPeople(KRKinrollRef kinroll, int count) {
     }
     return KRKinrollSave(kinroll);
 }
+
+// The scratch folder of one benchmark process (its preferences live in it;
+// it is removed at exit) and the databases of generated people made in it.
+class ScratchDatabases {
+public:
+    static ScratchDatabases& shared() {
+        static ScratchDatabases databases;
+        return databases;
+    }
+
+    // The database of `people` generated people, made on first use.
+    const std::string& database(int people) {
+        auto found = m_databases.find(people);
+        if (found != m_databases.end()) return found->second;
+        std::string directory = (m_root / ("people-" + std::to_string(people))).string();
+        {
+            base::Ref<KRKinroll> kinroll = KRKinrollCreateWithDatabaseDirectory(directory).releaseNonNull();
+            if (!seedPeople(kinroll.ptr(), people)) std::abort();
+        }
+        base::RunLoop::main().reset();  // change callbacks nobody listens to
+        return m_databases.emplace(people, directory).first->second;
+    }
+
+private:
+    ScratchDatabases() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kinroll-listbench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        m_root = pattern;
+        KRInitialize();
+        base::Preferences::setRoot(m_root / "preferences");
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(shared().m_root, ignored);
+        });
+    }
+
+    std::filesystem::path m_root;
+    std::map<int, std::string> m_databases;
+};
 
 }  // namespace list_bench

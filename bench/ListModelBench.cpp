@@ -60,18 +60,7 @@ public:
         return environment;
     }
 
-    // The database of `people` generated people, made on first use.
-    const std::string& database(int people) {
-        auto found = m_databases.find(people);
-        if (found != m_databases.end()) return found->second;
-        std::string directory = (m_root / ("people-" + std::to_string(people))).string();
-        {
-            base::Ref<KRKinroll> kinroll = KRKinrollCreateWithDatabaseDirectory(directory).releaseNonNull();
-            if (!list_bench::seedPeople(kinroll.ptr(), people)) std::abort();
-        }
-        base::RunLoop::main().reset();  // change callbacks nobody listens to
-        return m_databases.emplace(people, directory).first->second;
-    }
+    const std::string& database(int people) { return list_bench::ScratchDatabases::shared().database(people); }
 
     // Loads the model started since the last call, each on a thread of its
     // own, joined before returning.
@@ -90,24 +79,14 @@ public:
 
 private:
     Environment() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kinroll-listbench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        m_root = pattern;
-        KRInitialize();
-        base::Preferences::setRoot(m_root / "preferences");
+        list_bench::ScratchDatabases::shared();
         KRModel::setBackgroundThreadStarter([this](std::function<void()> task) {
             std::lock_guard<std::mutex> guard(m_lock);
             m_pendingLoads.push_back(std::move(task));
             return true;
         });
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(shared().m_root, ignored);
-        });
     }
 
-    std::filesystem::path m_root;
-    std::map<int, std::string> m_databases;
     std::mutex m_lock;
     std::vector<std::function<void()>> m_pendingLoads;
 };

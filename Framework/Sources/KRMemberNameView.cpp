@@ -48,7 +48,7 @@ std::vector<std::string> graphemes(std::string_view text) {
 }  // namespace
 
 base::Ref<KRMemberNameView> KRMemberNameView::initWithCell_styleProvider(tk::TableViewCell* cell,
-                                                                        KRStyleProviderProtocol* styleProvider) {
+                                                                         KRStyleProviderProtocol* styleProvider) {
     return base::adoptRef(new KRMemberNameView(cell, styleProvider));
 }
 
@@ -155,7 +155,8 @@ tk::Rect KRMemberNameView::_textFrame() {
     tk::Rect frame = bounds();
     frame.origin.x += insets.left;
     frame.size.width -= 2 * insets.left;
-    if (m_isMeCard) frame.size.width -= _cachedMemberNameRegularFont()->sizeOfString(_meMarkerText()).width + insets.right;
+    if (m_isMeCard)
+        frame.size.width -= _cachedMemberNameRegularFont()->sizeOfString(_meMarkerText()).width + insets.right;
     return frame;
 }
 
@@ -190,8 +191,7 @@ void KRMemberNameView::drawRect(const tk::Rect&) {
     // A highlighted row that takes touches (and any highlighted row on the car
     // display) shows the cell's selection behind the name.
     const bool takesTouches = isUserInteractionEnabled();
-    const bool fillsBackground =
-        !m_highlighted || (!takesTouches && traitCollection().userInterfaceIdiom != kCarIdiom);
+    const bool fillsBackground = !m_highlighted || (!takesTouches && traitCollection().userInterfaceIdiom != kCarIdiom);
     if (!glimcall && fillsBackground)
         if (KRColorRef background = provider.membersBackgroundColor()) {
             context->setFillColor(drawingColor(*background));

@@ -31,7 +31,7 @@ using KRMemberNameRuns = std::vector<KRMemberNameRun>;
 class KRMemberNameView : public tk::View {
 public:
     static base::Ref<KRMemberNameView> initWithCell_styleProvider(tk::TableViewCell* cell,
-                                                                 KRStyleProviderProtocol* styleProvider);
+                                                                  KRStyleProviderProtocol* styleProvider);
 
     KRUIPerson* person() const { return m_person.get(); }
     void setPerson(KRUIPerson* person);

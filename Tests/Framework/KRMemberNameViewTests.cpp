@@ -62,7 +62,11 @@ TEST_F(KRMemberNameViewTests, NamesAreBoldWhereTheListSorts) {
         {"roman, only a first name", "Ann", "", true, {"Ann:bold"}},
         {"written without spaces: all bold", "太郎", "山田", true, {"山田:bold", "太郎:bold"}},
         {"no name: the placeholder", "", "", true, {"No Name:placeholder"}},
-        {"a row that takes no touches", "Ann", "Ames", false, {"Ann:disabled plain", " :disabled plain", "Ames:disabled bold"}},
+        {"a row that takes no touches",
+         "Ann",
+         "Ames",
+         false,
+         {"Ann:disabled plain", " :disabled plain", "Ames:disabled bold"}},
         {"no name, no touches", "", "", false, {"No Name:disabled bold"}},
     };
     for (const Case& c : cases) {
@@ -76,7 +80,7 @@ TEST_F(KRMemberNameViewTests, NamesAreBoldWhereTheListSorts) {
     // A roman name without a sort piece is plain throughout.
     base::Ref<KRMemberNameView> view = nameView();
     EXPECT_EQ(describe(view->_attributedNameWithNameComponents_delimiter_highlightedIndex_romanName({"Ann", "Ames"}, " ",
-                                                                                                   -1, true)),
+                                                                                                    -1, true)),
               (std::vector<std::string>{"Ann:plain", " :plain", "Ames:plain"}));
     EXPECT_TRUE(view->_attributedNameWithNameComponents_delimiter_highlightedIndex_romanName({}, " ", 0, true).empty());
 }
@@ -88,7 +92,7 @@ TEST_F(KRMemberNameViewTests, LongNamesAreShortenedByWholeCharacters) {
     const base::Dictionary plain = view->_cachedRegularTextAttributes();
     const base::Dictionary bold = view->_cachedBoldTextAttributes();
     const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";  // one character of five code points
-    const std::string accented = "Zoe\u0308";                                    // "e" with a combining diaeresis
+    const std::string accented = "Zoe\u0308";                                 // "e" with a combining diaeresis
     struct Case {
         const char* name;
         KRMemberNameRuns runs;

@@ -1,0 +1,404 @@
+#include "KRMembersController.h"
+
+#include "Base/DistributedNotificationCenter.h"
+#include "Base/Format.h"
+#include "Base/NumberFormatter.h"
+#include "Base/Preferences.h"
+#include "Base/RunLoop.h"
+#include "KRFrameworkBundles.h"
+#include "KRStyleProvider.h"
+#include "KRUIDataCollector.h"
+#include "Toolkit/Application.h"
+#include "Toolkit/Device.h"
+#include "Toolkit/Screen.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr const char* kDirectorySearchTag = "directory-search";
+constexpr uint32_t kCountLineMinimum = 10;
+
+std::string localizedText(std::string_view key) {
+    return KRKinrollUIBundle()->localizedStringForKey_value_table(key, "", "KR");
+}
+
+std::vector<KRRecordRef> pointers(const std::optional<std::vector<base::Ref<KRRecord>>>& records) {
+    std::vector<KRRecordRef> result;
+    if (records)
+        for (const base::Ref<KRRecord>& record : *records) result.push_back(record.ptr());
+    return result;
+}
+
+}  // namespace
+
+base::Ref<KRMembersController> KRMembersController::initWithKinroll(KRKinrollRef kinroll) {
+    base::Ref<KRMembersController> controller = base::adoptRef(new KRMembersController(kinroll));
+    base::WeakPtr<KRMembersController> weak(controller.ptr());
+    base::DistributedNotificationCenter::defaultCenter().addObserver(
+        controller.ptr(), kKRPreferenceChangedNotification, [weak](const std::string&, const void*) {
+            if (base::RefPtr<KRMembersController> strong = weak.get()) strong->_preferencesChanged();
+        });
+    return controller;
+}
+
+KRMembersController::KRMembersController(KRKinrollRef kinroll) : m_kinroll(kinroll) {}
+
+KRMembersController::~KRMembersController() {
+    base::DistributedNotificationCenter::defaultCenter().removeObserver(this);
+    base::RunLoop::main().cancelAll(this);
+    if (m_operationQueue) {
+        for (const base::Ref<base::Operation>& operation : m_operationQueue->operations())
+            if (auto* search = dynamic_cast<KRSearchOperation*>(operation.ptr()); search && search->delegate() == this)
+                search->setDelegate(nullptr);
+        m_operationQueue->cancelAllOperations();
+    }
+    if (m_tableView) {
+        m_tableView->setDataSource(nullptr);
+        m_tableView->setDelegate(nullptr);
+    }
+}
+
+void KRMembersController::setKinroll(KRKinrollRef kinroll) {
+    m_kinroll = kinroll;
+    if (m_membersDataSource) m_membersDataSource->setKinroll(kinroll);
+    if (m_searchDataSource) m_searchDataSource->setKinroll(kinroll);
+}
+
+void KRMembersController::setStyleProvider(KRStyleProviderProtocol* styleProvider) {
+    m_styleProvider = styleProvider;
+    membersDataSource().setStyleProvider(styleProvider);
+    searchDataSource().setStyleProvider(styleProvider);
+}
+
+KRModel* KRMembersController::_model() {
+    auto delegate = m_membersControllerDelegate.lock();
+    return delegate ? delegate->model() : nullptr;
+}
+
+KRMembersDataSource& KRMembersController::membersDataSource() {
+    if (!m_membersDataSource) {
+        m_membersDataSource = KRMembersDataSource::init();
+        m_membersDataSource->setKinroll(m_kinroll.get());
+        m_membersDataSource->setModel(_model());
+        m_membersDataSource->setStyleProvider(m_styleProvider.get());
+        m_membersDataSource->setDelegate(this);
+    }
+    return *m_membersDataSource;
+}
+
+KRMembersFilteredDataSource& KRMembersController::searchDataSource() {
+    if (!m_searchDataSource) {
+        m_searchDataSource = KRMembersFilteredDataSource::init();
+        m_searchDataSource->setKinroll(m_kinroll.get());
+        m_searchDataSource->setStyleProvider(m_styleProvider.get());
+        m_searchDataSource->setDelegate(this);
+    }
+    return *m_searchDataSource;
+}
+
+base::OperationQueue& KRMembersController::operationQueue() {
+    if (!m_operationQueue) {
+        m_operationQueue = base::OperationQueue::create();
+        m_operationQueue->setMaxConcurrentOperationCount(1);
+    }
+    return *m_operationQueue;
+}
+
+// ---- The screen
+
+tk::View* KRMembersController::contentView() {
+    if (m_contentView) return m_contentView.get();
+    const tk::Rect frame{{0, 0}, tk::Screen::mainScreen().applicationFrame().size};
+    m_contentView = tk::View::initWithFrame(frame);
+    m_contentView->setAutoresizingMask(tk::ViewAutoresizingFlexibleWidth | tk::ViewAutoresizingFlexibleHeight);
+
+    m_tableView = tk::TableView::initWithFrame_style(frame, tk::TableViewStylePlain);
+    m_tableView->setAutoresizingMask(tk::ViewAutoresizingFlexibleWidth | tk::ViewAutoresizingFlexibleHeight);
+    m_tableView->setDataSource(&membersDataSource());
+    m_tableView->setDelegate(&membersDataSource());
+    auto* provider = dynamic_cast<KRStyleProvider*>(m_styleProvider.get());
+    m_tableView->setSectionHeaderHeight(provider ? provider->classMemberHeaderRowHeight()
+                                                 : KRStyleProvider::memberHeaderRowHeight());
+    m_tableView->setRowHeight(provider ? provider->classMemberRowHeight() : KRStyleProvider::memberRowHeight());
+    m_contentView->addSubview(m_tableView.get());
+
+    m_searchBar = tk::SearchBar::create();
+    m_searchBar->setPlaceholder(localizedText("SEARCH_LOCAL_PLACEHOLDER"));
+    m_searchBar->setAutoresizingMask(tk::ViewAutoresizingFlexibleWidth);
+    m_searchBar->setDelegate(this);
+    m_tableView->setTableHeaderView(m_searchBar);
+
+    m_searchController = tk::SearchDisplayController::initWithSearchBar_contentsController(
+        m_searchBar.get(), m_parentViewController.get().get());
+    m_searchController->setDelegate(this);
+    m_searchController->setSearchResultsDataSource(&searchDataSource());
+    m_searchController->setSearchResultsDelegate(&searchDataSource());
+    m_searchController->setNoResultsMessage(std::string());
+    return m_contentView.get();
+}
+
+tk::TableView* KRMembersController::currentTableView() {
+    if (isSearching()) return m_searchController->searchResultsTableView();
+    return m_tableView.get();
+}
+
+bool KRMembersController::isSearching() const {
+    return m_searchController && m_searchController->isActive() && m_searchController->isShowingSearchResults();
+}
+
+std::string KRMembersController::currentSearchText() const { return m_searchBar ? m_searchBar->text() : std::string(); }
+
+bool KRMembersController::isServerSearchGroup() {
+    KRModel* model = _model();
+    return model && model->displayedContactsFilter() && model->displayedContactsFilter()->isDirectory();
+}
+
+bool KRMembersController::shouldShowIndex() {
+    KRModel* model = _model();
+    return model && model->numberOfDisplayedMembers() > 5;
+}
+
+void KRMembersController::reload() {
+    if (m_tableView) m_tableView->reloadData();
+}
+
+void KRMembersController::displayedMembersListChanged() {
+    base::Ref keep(*this);
+    if (m_tableView) {
+        const std::optional<tk::IndexPath> selected = m_tableView->indexPathForSelectedRow();
+        m_tableView->reloadData();
+        if (selected)
+            m_tableView->selectRowAtIndexPath_animated_scrollPosition(selected, false, tk::TableViewScrollPositionNone);
+    }
+    _updateEmptyTableViewAnimated(false);
+    _updateCountString();
+    if (isSearching()) _searchForWords(currentSearchText());
+}
+
+void KRMembersController::resetStateForDisplayedFilterChange() {
+    if (m_searchBar) m_searchBar->setText(std::string());
+    searchDataSource().removeAllRecords();
+    cancelSearchingAnimated(false);
+    m_shouldDeactivateSearch = true;
+}
+
+void KRMembersController::cancelSearchingAnimated(bool animated) {
+    _cancelPendingDirectorySearch();
+    if (m_searchController) m_searchController->setActive_animated(false, animated);
+}
+
+void KRMembersController::_cancelPendingDirectorySearch() {
+    tk::Application::shared().setNetworkActivityIndicatorVisible(false);
+    base::RunLoop::main().cancelAll(this);
+}
+
+// ---- Count and empty list
+
+void KRMembersController::_updateCountString() {
+    KRModel* model = _model();
+    const uint32_t count = model ? model->numberOfDisplayedMembers() : 0;
+    if (count == m_memberCount) return;
+    m_memberCount = count;
+    if (count < kCountLineMinimum) {
+        m_countString.clear();
+        return;
+    }
+    static base::OnceValue<std::optional<base::NumberFormatter>> formatter;
+    const std::optional<base::NumberFormatter>& grouping =
+        formatter.get([] { return base::NumberFormatter::groupingFormatter(); });
+    const std::string number = grouping ? grouping->stringFromInteger(count) : base::format("%ld", long(count));
+    m_countString = base::format(localizedText("CONTACTS_COUNT"), number);
+}
+
+void KRMembersController::_updateEmptyTableViewAnimated(bool) {
+    if (!m_contentView) return;
+    if (isSearching()) return;  // the search display shows its own message
+    if (isServerSearchGroup()) return;
+    KRModel* model = _model();
+    tk::View* existing = m_tableView->viewWithTag(kKRNoContactsLabelTag);
+    if (model && model->numberOfDisplayedMembers() > 0) {
+        if (existing && existing != m_tableView.get()) existing->removeFromSuperview();
+        return;
+    }
+    base::RefPtr<tk::Label> label = dynamic_cast<tk::Label*>(existing);
+    if (!label) {
+        label = tk::Label::create();
+        label->setTag(kKRNoContactsLabelTag);
+        label->setTextColor(tk::Color::colorWithWhite_alpha(0.8f, 1));
+        label->setText(localizedText("NO_CONTACTS"));
+        label->sizeToFit();
+        m_tableView->addSubview(label.get());
+    }
+    const float rowHeight = m_tableView->rowHeight();
+    const float height = label->frame().size.height;
+    const float middleRow = std::floor(m_tableView->bounds().size.height / rowHeight / 2);
+    label->setFrame(tk::Rect{{0, std::ceil(middleRow * rowHeight + (rowHeight - height) / 2)},
+                             {m_tableView->bounds().size.width, height}});
+}
+
+// ---- Taps
+
+bool KRMembersController::showCardForPerson_withMemberCell_animate(KRRecordRef person, KRMemberCell* cell, bool animate) {
+    m_showingCardFromSearch = isSearching();
+    auto delegate = m_membersControllerDelegate.lock();
+    if (!delegate) return true;
+    base::Ref keep(*this);
+    switch (delegate->behavior()) {
+    case 0:
+    case 3:
+        if (auto* withCell =
+                delegate.optional<KRMembersControllerDelegate::Opt_showCardForPerson_withMemberCell_animate>())
+            return withCell->showCardForPerson_withMemberCell_animate(person, cell, animate);
+        return delegate->showCardForPerson_animate(person, animate);
+    case 1: delegate->showInsertEditorForPerson_animate(person, animate); return true;
+    case 2: delegate->personWasSelected(person); return true;
+    default: return true;
+    }
+}
+
+void KRMembersController::krDataSource_selectedPerson_atIndexPath_withMemberCell_animate(
+    base::Object* dataSource, KRRecordRef person, tk::IndexPath path, KRMemberCell* cell, bool animate) {
+    base::Ref keep(*this);
+    m_selectedIndexPath = path;
+    const bool shown = showCardForPerson_withMemberCell_animate(person, cell, animate);
+    const bool fromSearch = dataSource && dataSource == m_searchDataSource.get();
+    if (fromSearch && !shown && tk::Device::current().userInterfaceIdiom() != tk::UserInterfaceIdiomTablet)
+        cancelSearchingAnimated(true);
+}
+
+bool KRMembersController::krDataSourceAllowsShowingPersonsCards(base::Object*) {
+    auto delegate = m_membersControllerDelegate.lock();
+    if (auto* d = delegate.optional<KRMembersControllerDelegate::Opt_allowsShowingPersonsCards>())
+        return d->allowsShowingPersonsCards();
+    return true;
+}
+
+bool KRMembersController::krDataSource_shouldAllowSelectingPersonWithRecordID(base::Object*, KRRecordID recordID) {
+    auto delegate = m_membersControllerDelegate.lock();
+    if (!delegate) return true;
+    return delegate->membersController_shouldAllowSelectingPersonWithRecordID(this, recordID);
+}
+
+// ---- Name search
+
+base::RefPtr<KRSearchOperation> KRMembersController::
+    newNameSearchOperationWithString_contactsFilter_kinroll_delegate_inOutSequenceNumber(
+        const std::string& text, KRContactsFilter* filter, KRKinrollRef kinroll, KRSearchOperationDelegate* delegate,
+        uint32_t* sequenceNumber) {
+    if (text.empty() || !filter) return nullptr;
+    const std::vector<KRRecordRef> sources = pointers(filter->sources());
+    const std::vector<KRRecordRef> groups = pointers(filter->groups());
+    if (sources.empty() && groups.empty()) return nullptr;
+    base::Ref<KRSearchOperation> operation = KRSearchOperation::init();
+    operation->setKinroll(kinroll);
+    operation->setSortOrdering(static_cast<int>(KRModel::sortOrdering()));
+    operation->setDelegate(delegate);
+    if (sequenceNumber) operation->setContext(base::Value(int64_t(++*sequenceNumber)));
+    operation->setPredicate(
+        KRSearchOperation::personPredicateWithNameLike_inGroups_sources_kinroll(text, groups, sources, kinroll));
+    return operation;
+}
+
+void KRMembersController::_searchForWords(const std::string& text) {
+    m_needToClearOldResults = true;
+    KRModel* model = _model();
+    base::RefPtr<KRSearchOperation> operation =
+        newNameSearchOperationWithString_contactsFilter_kinroll_delegate_inOutSequenceNumber(
+            text, model ? model->displayedContactsFilter() : nullptr, m_kinroll.get(), this, &m_searchSequenceNumber);
+    operationQueue().cancelAllOperations();
+    if (operation) {
+        operationQueue().addOperation(operation.releaseNonNull());
+        if (isServerSearchGroup()) tk::Application::shared().setNetworkActivityIndicatorVisible(true);
+    } else {
+        _updateEmptyTableViewAnimated(false);
+    }
+}
+
+std::optional<std::string> KRMembersController::_localizedStringForError(int64_t code) {
+    if (int32_t(code) == -1 || int32_t(code) == -2) return localizedText("SEARCH_FAILED");
+    return std::nullopt;
+}
+
+void KRMembersController::searchOperation_didFindMatches_moreComing(KRSearchOperation* operation,
+                                                                    const std::vector<base::Ref<KRRecord>>& matches,
+                                                                    bool moreComing) {
+    // Results of an older search are dropped.
+    if (!operation || operation->context().asInteger() != std::optional<int64_t>(m_searchSequenceNumber)) return;
+    base::Ref keep(*this);
+    KRMembersFilteredDataSource& results = searchDataSource();
+    if (m_needToClearOldResults) {
+        results.removeAllRecords();
+        m_needToClearOldResults = false;
+    }
+    const size_t before = results.count();
+    results.addRecords(matches);
+    const bool directory = isServerSearchGroup();
+    if (directory && operation->predicate() && operation->predicate()->errorCode() != 0 && m_searchController)
+        m_searchController->setNoResultsMessage(
+            _localizedStringForError(operation->predicate()->errorCode()).value_or(std::string()));
+    const bool crossesStride = before % kKRSearchReloadStride + matches.size() >= kKRSearchReloadStride;
+    if ((directory || !moreComing || crossesStride) && m_searchController)
+        m_searchController->searchResultsTableView()->reloadData();
+    _updateEmptyTableViewAnimated(false);
+    _cancelPendingDirectorySearch();
+    if (!moreComing)
+        if (auto completion = m_searchCompletionDelegate.lock()) completion->membersControllerDidCompleteSearch(this);
+}
+
+bool KRMembersController::searchDisplayController_shouldReloadTableForSearchString(tk::SearchDisplayController*,
+                                                                                   const std::string&) {
+    base::Ref keep(*this);
+    if (isServerSearchGroup()) {
+        _cancelPendingDirectorySearch();
+        const std::string text = currentSearchText();
+        if (!text.empty()) {
+            base::WeakPtr<KRMembersController> weak(this);
+            base::RunLoop::main().schedule(
+                kKRDirectorySearchDelay,
+                [weak, text] {
+                    if (base::RefPtr<KRMembersController> strong = weak.get()) strong->_searchForWords(text);
+                },
+                this, kDirectorySearchTag);
+        } else {
+            searchDataSource().removeAllRecords();
+            if (m_searchController) m_searchController->searchResultsTableView()->reloadData();
+        }
+    } else {
+        _searchForWords(currentSearchText());
+    }
+    return false;
+}
+
+void KRMembersController::searchDisplayControllerWillBeginSearch(tk::SearchDisplayController*) {
+    if (auto delegate = m_membersControllerDelegate.lock()) delegate->membersControllerWillStartSearching(this);
+}
+
+void KRMembersController::searchDisplayControllerWillEndSearch(tk::SearchDisplayController*) {
+    if (auto delegate = m_membersControllerDelegate.lock()) delegate->membersControllerWillEndSearching(this);
+    _updateEmptyTableViewAnimated(true);
+}
+
+void KRMembersController::searchDisplayControllerDidEndSearch(tk::SearchDisplayController*) {
+    if (auto delegate = m_membersControllerDelegate.lock()) delegate->membersControllerDidEndSearching(this);
+}
+
+void KRMembersController::searchBarCancelButtonClicked(tk::SearchBar*) {
+    if (!isServerSearchGroup()) return;
+    cancelSearchingAnimated(true);
+    if (auto delegate = m_membersControllerDelegate.lock()) delegate->membersControllerDidEndServerSearch(this);
+}
+
+// ---- Preferences
+
+void KRMembersController::_preferencesChanged() {
+    base::Ref keep(*this);
+    KRModel* model = _model();
+    if (!model) return;
+    base::Ref<KRModel> keepModel(*model);
+    base::Preferences::peoplePicker()->synchronize();
+    if (std::optional<unsigned> sortOrder = KRModel::storedOrderingPreference(kKRContactsSortOrderKey))
+        model->setSortOrdering(*sortOrder);
+    model->setDisplayNameOrdering(KRModel::storedOrderingPreference(kKRPersonNameOrderingKey).value_or(0));
+    displayedMembersListChanged();
+}

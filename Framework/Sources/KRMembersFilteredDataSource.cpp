@@ -1,0 +1,67 @@
+#include "KRMembersFilteredDataSource.h"
+
+#include "Categories/Color+KRUIDefaultColors.h"
+#include "KRHostSwitches.h"
+#include "KRStyleProvider.h"
+#include "KRUIPerson.h"
+#include "Toolkit/Device.h"
+
+void KRMembersFilteredDataSource::addRecords(const std::vector<base::Ref<KRRecord>>& records) {
+    m_records.insert(m_records.end(), records.begin(), records.end());
+}
+
+int64_t KRMembersFilteredDataSource::tableView_numberOfRowsInSection(tk::TableView*, int64_t) {
+    return int64_t(m_records.size());
+}
+
+float KRMembersFilteredDataSource::tableView_heightForRowAtIndexPath(tk::TableView*, tk::IndexPath) {
+    return KRStyleProvider::memberRowHeight();
+}
+
+base::RefPtr<tk::TableViewCell> KRMembersFilteredDataSource::tableView_cellForRowAtIndexPath(tk::TableView* tableView,
+                                                                                             tk::IndexPath path) {
+    base::RefPtr<KRMemberCell> cell;
+    if (tableView)
+        cell = base::dynamicPointerCast<KRMemberCell>(
+            tableView->dequeueReusableCellWithIdentifier(kKRSearchResultCellIdentifier));
+    if (!cell)
+        cell = KRMemberCell::initWithStyleProvider_reuseIdentifier(m_styleProvider.get(), kKRSearchResultCellIdentifier);
+    auto delegate = m_delegate.lock();
+    base::Ref keep(*this);
+    if (path.row >= 0 && size_t(path.row) < m_records.size()) {
+        base::RefPtr<KRUIPerson> person = KRUIPerson::personWithKRPerson(m_records[size_t(path.row)].ptr());
+        cell->setPerson(person.get());
+        if (delegate && person)
+            cell->setUserInteractionEnabled(
+                delegate->krDataSource_shouldAllowSelectingPersonWithRecordID(this, person->recordID()));
+    }
+    const bool showsCards = !delegate || delegate->krDataSourceAllowsShowingPersonsCards(this);
+    cell->setAccessoryType(showsCards ? tk::TableViewCellAccessoryDisclosureIndicator : tk::TableViewCellAccessoryNone);
+    return cell;
+}
+
+void KRMembersFilteredDataSource::tableView_willDisplayCell_forRowAtIndexPath(tk::TableView* tableView,
+                                                                              tk::TableViewCell* cell, tk::IndexPath) {
+    if (auto* member = dynamic_cast<KRMemberCell*>(cell); member && member->contactNameView() && m_styleProvider)
+        member->contactNameView()->setStyleProvider(m_styleProvider.get());
+    if (tableView && m_styleProvider && m_isInPopover && !KRUIShouldUseLegacyUI() &&
+        tk::Device::current().userInterfaceIdiom() == tk::UserInterfaceIdiomTablet)
+        tableView->setBackgroundColor(KRUIDefaultColors::cardBackgroundInPopoverColor());
+}
+
+void KRMembersFilteredDataSource::tableView_didSelectRowAtIndexPath(tk::TableView* tableView, tk::IndexPath path) {
+    // A row the table shows before it was reloaded may lie past the records.
+    if (path.row < 0 || size_t(path.row) >= m_records.size()) return;
+    auto delegate = m_delegate.lock();
+    if (!delegate) return;
+    base::Ref keep(*this);
+    base::Ref<KRRecord> person = m_records[size_t(path.row)];
+    auto* cell = tableView ? dynamic_cast<KRMemberCell*>(tableView->cellForRowAtIndexPath(path)) : nullptr;
+    delegate->krDataSource_selectedPerson_atIndexPath_withMemberCell_animate(this, person.ptr(), path, cell, true);
+}
+
+void KRMembersFilteredDataSource::scrollViewWillBeginDragging(tk::ScrollView* scrollView) {
+    using Opt = KRMembersDataSourceDelegate::Opt_krScrollViewDidBeginDragging;
+    auto delegate = m_delegate.lock();
+    if (auto* d = delegate.optional<Opt>()) d->krScrollViewDidBeginDragging(scrollView);
+}

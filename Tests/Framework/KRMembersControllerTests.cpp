@@ -1,0 +1,305 @@
+#include "KRMembersController.h"
+
+#include "Base/DistributedNotificationCenter.h"
+#include "Base/Preferences.h"
+#include "Base/RunLoop.h"
+#include "Testing/DatabaseTest.h"
+#include "Toolkit/Application.h"
+#include "Toolkit/Device.h"
+
+namespace {
+
+using Records = std::vector<base::Ref<KRRecord>>;
+
+// The list view controller's side: a behaviour, a model and a log of calls.
+class ListScreen final : public base::Object,
+                         public KRMembersControllerDelegate,
+                         public KRMembersControllerSearchCompletionDelegate {
+public:
+    explicit ListScreen(base::Ref<KRModel> model) : m_model(std::move(model)) {}
+    bool showInsertEditorForPerson_animate(KRRecordRef, bool) override { return note("insert editor"); }
+    bool showCardForPerson_animate(KRRecordRef, bool) override {
+        note("card");
+        return showsCards;
+    }
+    void personWasSelected(KRRecordRef) override { note("selected"); }
+    int64_t behavior() override { return behaviour; }
+    bool membersController_shouldAllowSelectingPersonWithRecordID(KRMembersController*, KRRecordID) override {
+        return true;
+    }
+    void membersControllerWillStartSearching(KRMembersController*) override { note("will start"); }
+    void membersControllerWillEndSearching(KRMembersController*) override { note("will end"); }
+    void membersControllerDidEndSearching(KRMembersController*) override { note("did end"); }
+    void membersControllerDidEndServerSearch(KRMembersController*) override { note("did end server"); }
+    KRModel* model() override { return m_model.ptr(); }
+    void membersControllerDidCompleteSearch(KRMembersController*) override { note("complete"); }
+
+    int64_t behaviour = 0;
+    bool showsCards = true;
+    std::vector<std::string> calls;
+
+private:
+    bool note(const char* call) {
+        calls.push_back(call);
+        return true;
+    }
+    base::Ref<KRModel> m_model;
+};
+
+class KRMembersControllerTests : public testing_support::ContactListTest {
+protected:
+    void makeController(KRKinrollRef kinroll, KRContactsFilter* filter = nullptr) {
+        base::Ref<KRModel> model = KRModel::initWithKinroll(kinroll);
+        if (filter) model->setDisplayedContactsFilter(filter);
+        screen = base::adoptRef(new ListScreen(model));
+        controller = KRMembersController::initWithKinroll(kinroll);
+        controller->setMembersControllerDelegate(screen.get());
+        controller->setSearchCompletionDelegate(screen.get());
+        controller->contentView();
+    }
+    // A batch of the current search, as the search operation delivers it.
+    void deliver(const Records& matches, bool moreComing, std::optional<int64_t> context = std::nullopt,
+                 int errorCode = 0) {
+        base::Ref<KRSearchOperation> operation = KRSearchOperation::init();
+        operation->setContext(base::Value(context.value_or(controller->searchSequenceNumber())));
+        base::Ref<KRSearchPredicate> predicate =
+            KRSearchOperation::personPredicateWithNameLike_inGroups_sources_kinroll("x", {}, {}, nullptr);
+        predicate->setErrorCode(errorCode);
+        operation->setPredicate(predicate);
+        controller->searchOperation_didFindMatches_moreComing(operation.ptr(), matches, moreComing);
+    }
+    tk::TableView& results() { return *controller->__searchController()->searchResultsTableView(); }
+    void TearDown() override {
+        if (controller) controller->operationQueue().waitUntilAllOperationsAreFinished();
+        base::RunLoop::main().runUntilIdle();
+        controller = nullptr;
+        screen = nullptr;
+        ContactListTest::TearDown();
+    }
+
+    base::RefPtr<ListScreen> screen;
+    base::RefPtr<KRMembersController> controller;
+};
+
+// Batches of the current search: the first replaces what was shown, and
+// while more are coming the table reloads only when the results cross a
+// multiple of 150 rows.
+TEST_F(KRMembersControllerTests, ResultsReloadOncePerHundredAndFiftyRows) {
+    base::Ref<KRKinroll> kinroll = open();
+    seedPeople(kinroll.ptr(), 320);
+    // A filter with nothing to search: typing makes no operation, so the
+    // batches below are the only ones.
+    base::Ref<KRContactsFilter> nothing = KRContactsFilter::initWithGroups_sources_kinroll({}, {}, kinroll.ptr());
+    makeController(kinroll.ptr(), nothing.ptr());
+    const Records people = KRKinrollCopyArrayOfAllPeople(kinroll.ptr());
+    auto batch = [&](size_t from, size_t count) {
+        return Records(people.begin() + long(from), people.begin() + long(from + count));
+    };
+
+    struct Step {
+        size_t count;
+        bool moreComing;
+        int64_t shownRows;  // what the results table shows afterwards
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"100 then 60 then the last", {{100, true, 0}, {60, true, 160}, {10, false, 170}}},
+        {"up to a multiple exactly", {{149, true, 0}, {1, true, 150}, {149, true, 150}, {1, true, 300}}},
+        {"a single last batch", {{20, false, 20}}},
+        {"an empty last batch", {{0, false, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen->calls.clear();
+        controller->searchDataSource().removeAllRecords();
+        results().reloadData();
+        ASSERT_EQ(results().numberOfRowsInSection(0), 0);
+        controller->_searchForWords("P");
+        EXPECT_EQ(controller->operationQueue().operationCount(), 0u);
+        size_t from = 0;
+        for (const Step& step : c.steps) {
+            deliver(batch(from, step.count), step.moreComing);
+            from += step.count;
+            EXPECT_EQ(controller->searchDataSource().count(), from);
+            EXPECT_EQ(results().numberOfRowsInSection(0), step.shownRows) << from;
+        }
+        EXPECT_EQ(screen->calls,
+                  c.steps.back().moreComing ? std::vector<std::string>{} : std::vector<std::string>{"complete"});
+        // A batch of another search changes nothing.
+        deliver(batch(0, 5), false, controller->searchSequenceNumber() + 1);
+        EXPECT_EQ(controller->searchDataSource().count(), from);
+    }
+}
+
+TEST_F(KRMembersControllerTests, NoSearchWithoutTextOrWithoutSourcesAndGroups) {
+    base::Ref<KRKinroll> kinroll = open();
+    base::Ref<KRContactsFilter> all = KRContactsFilter::initWithKinroll(kinroll.ptr());
+    base::Ref<KRContactsFilter> nothing = KRContactsFilter::initWithGroups_sources_kinroll({}, {}, kinroll.ptr());
+    uint32_t sequence = 7;
+    EXPECT_FALSE(
+        KRMembersController::newNameSearchOperationWithString_contactsFilter_kinroll_delegate_inOutSequenceNumber(
+            "", all.ptr(), kinroll.ptr(), nullptr, &sequence));
+    EXPECT_FALSE(
+        KRMembersController::newNameSearchOperationWithString_contactsFilter_kinroll_delegate_inOutSequenceNumber(
+            "Ann", nothing.ptr(), kinroll.ptr(), nullptr, &sequence));
+    EXPECT_EQ(sequence, 7u);
+    base::RefPtr<KRSearchOperation> operation =
+        KRMembersController::newNameSearchOperationWithString_contactsFilter_kinroll_delegate_inOutSequenceNumber(
+            "Ann", all.ptr(), kinroll.ptr(), nullptr, &sequence);
+    ASSERT_TRUE(operation);
+    EXPECT_EQ(sequence, 8u);
+    EXPECT_EQ(operation->context().asInteger(), std::optional<int64_t>(8));
+    EXPECT_EQ(operation->predicate()->nameLike(), "Ann");
+    EXPECT_EQ(operation->sortOrdering(), int(KRModel::sortOrdering()));
+
+    struct Case {
+        int64_t code;
+        std::optional<std::string> text;
+    } cases[] = {{-1, "Search Failed"},
+                 {-2, "Search Failed"},
+                 {0xFFFFFFFF, "Search Failed"},
+                 {5, std::nullopt},
+                 {0, std::nullopt}};
+    for (const Case& c : cases) EXPECT_EQ(KRMembersController::_localizedStringForError(c.code), c.text) << c.code;
+}
+
+TEST_F(KRMembersControllerTests, ATapDoesWhatTheBehaviourSays) {
+    base::Ref<KRKinroll> kinroll = open();
+    base::Ref<KRRecord> ann = addPerson(kinroll.ptr(), Saving::Saved, "Ann", "Ames");
+    struct Case {
+        const char* name;
+        int64_t behaviour;
+        bool showsCards;
+        tk::UserInterfaceIdiom idiom;
+        std::vector<std::string> calls;
+        bool searchStays;
+    } cases[] = {
+        {"a card", 0, true, tk::UserInterfaceIdiomPhone, {"card"}, true},
+        {"a refused card on the phone ends the search", 0, false, tk::UserInterfaceIdiomPhone, {"card"}, false},
+        {"a refused card on the tablet keeps it", 0, false, tk::UserInterfaceIdiomTablet, {"card"}, true},
+        {"linking shows the card too", 3, true, tk::UserInterfaceIdiomPhone, {"card"}, true},
+        {"adding to a contact", 1, true, tk::UserInterfaceIdiomPhone, {"insert editor"}, true},
+        {"select only", 2, true, tk::UserInterfaceIdiomPhone, {"selected"}, true},
+        {"an unknown behaviour does nothing", 7, true, tk::UserInterfaceIdiomPhone, {}, true},
+    };
+    makeController(kinroll.ptr());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tk::Device::current().setUserInterfaceIdiom(c.idiom);
+        screen->behaviour = c.behaviour;
+        screen->showsCards = c.showsCards;
+        controller->__searchController()->setActive(true);
+        base::RunLoop::main().runUntilIdle();
+        screen->calls.clear();
+        controller->krDataSource_selectedPerson_atIndexPath_withMemberCell_animate(&controller->searchDataSource(),
+                                                                                   ann.ptr(), {0, 0}, nullptr, true);
+        base::RunLoop::main().advanceBy(1);
+        std::vector<std::string> told(screen->calls.begin(),
+                                      std::find(screen->calls.begin(), screen->calls.end(), "will end"));
+        EXPECT_EQ(told, c.calls);
+        EXPECT_EQ(controller->__searchController()->isActive(), c.searchStays);
+        controller->__searchController()->setActive(false);
+        base::RunLoop::main().runUntilIdle();
+    }
+    tk::Device::current().setUserInterfaceIdiom(tk::UserInterfaceIdiomPhone);
+}
+
+TEST_F(KRMembersControllerTests, TheCountReadsFromTenMembersGrouped) {
+    struct Case {
+        int people;
+        std::string text;
+    } cases[] = {{9, ""}, {10, "10 Contacts"}, {1234, "1,234 Contacts"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.people);
+        base::Ref<KRKinroll> kinroll = open("db-" + std::to_string(c.people));
+        seedPeople(kinroll.ptr(), c.people);
+        makeController(kinroll.ptr());
+        controller->displayedMembersListChanged();
+        EXPECT_EQ(controller->countString(), c.text);
+        controller = nullptr;
+        screen = nullptr;
+    }
+}
+
+// The user's orderings arrive through the system-wide notice; a stored value
+// of the wrong type counts as absent.
+TEST_F(KRMembersControllerTests, PreferenceChangesReorderTheList) {
+    base::Ref<KRKinroll> kinroll = open();
+    addPerson(kinroll.ptr(), Saving::Saved, "Ann", "Zeller");
+    addPerson(kinroll.ptr(), Saving::Saved, "Bob", "Young");
+    makeController(kinroll.ptr());
+    KRModel* model = screen->model();
+    model->setDisplayNameOrdering(1);
+    EXPECT_EQ(KRModel::sortOrdering(), 1u);
+    base::Ref<base::Preferences> prefs = base::Preferences::peoplePicker();
+    prefs->setInteger(kKRContactsSortOrderKey, 0);
+    prefs->setValue(kKRPersonNameOrderingKey, base::Value("1"));
+    prefs->synchronize();
+    base::DistributedNotificationCenter::defaultCenter().postNotificationName(kKRPreferenceChangedNotification);
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(KRModel::sortOrdering(), 0u);
+    EXPECT_EQ(model->displayOrdering(), 0u);
+    EXPECT_EQ(model->displayedMemberSectionLists().entries[0].header, "A");
+}
+
+// Typing runs one search per keystroke on the queue; only the last one's
+// results are shown. A directory is searched once the typing has paused.
+class KRMembersControllerThreadedTests : public KRMembersControllerTests {};
+
+TEST_F(KRMembersControllerThreadedTests, OnlyTheLastKeystrokesResultsAreShown) {
+    base::Ref<KRKinroll> kinroll = open();
+    for (const char* last : {"Apollo", "Apple", "Apex", "Berg"}) addPerson(kinroll.ptr(), Saving::Pending, "X", last);
+    ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
+    makeController(kinroll.ptr());
+    const uint32_t before = controller->searchSequenceNumber();
+    for (const char* text : {"A", "Ap", "Apo"}) {
+        controller->__searchBar()->setText(text);
+        controller->searchDisplayController_shouldReloadTableForSearchString(controller->__searchController(), text);
+    }
+    EXPECT_EQ(controller->searchSequenceNumber(), before + 3);
+    controller->operationQueue().waitUntilAllOperationsAreFinished();
+    base::RunLoop::main().runUntilIdle();
+    ASSERT_EQ(controller->searchDataSource().count(), 1u);
+    EXPECT_EQ(
+        KRRecordCopyValue(controller->searchDataSource().records()[0].ptr(), kKRPersonLastNameProperty).stringOr(""),
+        "Apollo");
+    EXPECT_EQ(std::count(screen->calls.begin(), screen->calls.end(), "complete"), 1);
+}
+
+TEST_F(KRMembersControllerThreadedTests, DirectoriesAreSearchedAfterAPause) {
+    base::Ref<KRKinroll> kinroll = open();
+    KRTestSourceSeed ldap;
+    ldap.name = "Directory";
+    ldap.type = kKRSourceTypeLDAP;
+    KRRecordRef directory = KRTestSeedSource(kinroll.ptr(), ldap);
+    KRTestSetDirectorySource(KRRecordGetRecordID(directory), 0, -1);
+    makeController(kinroll.ptr(), KRContactsFilter::initWithDirectorySource_kinroll(directory, kinroll.ptr()).ptr());
+    ASSERT_TRUE(controller->isServerSearchGroup());
+    const uint32_t before = controller->searchSequenceNumber();
+
+    controller->__searchBar()->setText("Ann");
+    controller->searchDisplayController_shouldReloadTableForSearchString(controller->__searchController(), "Ann");
+    base::RunLoop::main().advanceBy(0.7);
+    EXPECT_EQ(controller->searchSequenceNumber(), before);
+    base::RunLoop::main().advanceBy(0.05);
+    EXPECT_EQ(controller->searchSequenceNumber(), before + 1);
+    EXPECT_TRUE(tk::Application::shared().isNetworkActivityIndicatorVisible());
+    controller->operationQueue().waitUntilAllOperationsAreFinished();
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(tk::Application::shared().isNetworkActivityIndicatorVisible());
+    EXPECT_EQ(controller->__searchController()->noResultsMessage(), "Search Failed");
+
+    // Another error code clears the message; clearing the text empties the results at once.
+    deliver({}, false, std::nullopt, 5);
+    EXPECT_EQ(controller->__searchController()->noResultsMessage(), "");
+    controller->searchDataSource().addRecords(KRKinrollCopyArrayOfAllPeople(kinroll.ptr()));
+    controller->__searchBar()->setText("");
+    controller->searchDisplayController_shouldReloadTableForSearchString(controller->__searchController(), "");
+    EXPECT_EQ(controller->searchDataSource().count(), 0u);
+    base::RunLoop::main().advanceBy(1);
+    EXPECT_EQ(controller->searchSequenceNumber(), before + 1);
+}
+
+}  // namespace
