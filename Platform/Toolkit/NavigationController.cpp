@@ -32,7 +32,7 @@ void NavigationController::loadView() {
 void NavigationController::installContent(ViewController* controller) {
     View* container = view();
     Rect b = container->bounds();
-    float top = m_barHidden ? 0 : 44;
+    float top = m_barHidden || !navigationBarShouldInsetContentOfViewController(controller) ? 0 : 44;
     View* content = controller->view();
     content->setFrame(makeRect(0, top, b.size.width, b.size.height - top));
     container->insertSubview_belowSubview(content, m_bar.ptr());

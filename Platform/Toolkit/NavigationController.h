@@ -68,6 +68,12 @@ public:
         (void)controller;
         return true;
     }
+    // Whether the navigation bar insets a child's content (the content starts
+    // below a shown bar) rather than letting it run under the bar.
+    virtual bool navigationBarShouldInsetContentOfViewController(ViewController* controller) const {
+        (void)controller;
+        return true;
+    }
     // 1 push, 2 pop; 0 before either.
     int lastOperation() const { return m_lastOperation; }
     bool isTransitioning() const { return m_pendingTransitions > 0; }

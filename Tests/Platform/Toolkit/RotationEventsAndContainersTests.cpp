@@ -267,3 +267,25 @@ TEST_F(ContainersTest, TheRestorationRegistryAnswersWhatTheRestorationClassMakes
 }
 
 }  // namespace
+
+namespace {
+// A navigation controller whose bar lets the content run under it.
+class UnderBarNavigationController : public NavigationController {
+public:
+    static base::Ref<UnderBarNavigationController> create() { return base::adoptRef(new UnderBarNavigationController); }
+    bool navigationBarShouldInsetContentOfViewController(ViewController*) const override { return false; }
+};
+}  // namespace
+
+TEST_F(ContainersTest, ContentStartsBelowTheBarOnlyWhereTheControllerSaysTheBarInsetsIt) {
+    auto inset = NavigationController::initWithRootViewController(ViewController::create().ptr());
+    auto under = UnderBarNavigationController::create();
+    under->pushViewController_animated(ViewController::create().ptr(), false);
+    for (NavigationController* nav :
+         {static_cast<NavigationController*>(inset.ptr()), static_cast<NavigationController*>(under.ptr())}) {
+        driver().show(nav);
+        bool insets = nav->navigationBarShouldInsetContentOfViewController(nav->topViewController());
+        EXPECT_EQ(nav->topViewController()->view()->frame().origin.y, insets ? 44 : 0);
+    }
+    EXPECT_TRUE(inset->navigationBarShouldInsetContentOfViewController(inset->topViewController()));
+}
