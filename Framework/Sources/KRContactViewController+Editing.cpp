@@ -68,10 +68,10 @@ void KRContactViewController::updateEditNavigationItemsAnimated(bool animated) {
                 tk::BarButtonSystemItemCancel, this,
                 tk::Selector::make<KRContactViewController>("editCancel:", &KRContactViewController::editCancel)),
             animated);
-    else
-        item->setLeftBarButtonItem_animated(item->backBarButtonItem(), animated);
+    else item->setLeftBarButtonItem_animated(item->backBarButtonItem(), animated);
     if (KRKinrollGetAuthorizationStatus() != kKRAuthorizationStatusAuthorized) return;
-    if (owner != this && owner->isEditing() != isEditing()) owner->tk::ViewController::setEditing_animated(isEditing(), false);
+    if (owner != this && owner->isEditing() != isEditing())
+        owner->tk::ViewController::setEditing_animated(isEditing(), false);
     tk::BarButtonItem* edit = owner->editButtonItem();
     edit->setTarget_action(
         this, tk::Selector::make<KRContactViewController>("toggleEditing:", &KRContactViewController::toggleEditing));
@@ -110,7 +110,7 @@ void KRContactViewController::setEditing_animated(bool editing, bool animated) {
 }
 
 void KRContactViewController::_scrollContactView_toVisibleGroupInContactView(KRContactView* incoming,
-                                                                              KRContactView* outgoing) {
+                                                                             KRContactView* outgoing) {
     incoming->setContentOffset(tk::Point{0, -incoming->contentInset().top});
     float headerHeight = outgoing->tableHeaderView() ? outgoing->tableHeaderView()->frame().size.height : 0;
     if (outgoing->contentOffset().y <= headerHeight - incoming->rowHeight()) return;
@@ -125,7 +125,7 @@ void KRContactViewController::_scrollContactView_toVisibleGroupInContactView(KRC
     int64_t row = rows ? int64_t(rows->size()) / 2 : 0;
     if (section < incoming->numberOfSections() && row < incoming->numberOfRowsInSection(section))
         incoming->scrollToRowAtIndexPath_atScrollPosition_animated(tk::IndexPath{section, row},
-                                                                    tk::TableViewScrollPositionMiddle, false);
+                                                                   tk::TableViewScrollPositionMiddle, false);
 }
 
 // ---- Done and Cancel -----------------------------------------------------------------
@@ -194,9 +194,12 @@ bool KRContactViewController::saveLinkedContactChanges() {
     for (const base::Ref<KPContact>& edited : m_linkedContactsEdits) {
         base::Ref<KPMutableContact> contact = KPMutableContact::initWithRecord_unify(edited->originalRecord(), false);
         if (containsContact(m_mutableContacts, *edited)) {
+            // The link is written from a side that may be saved: a read-only
+            // record refuses its save.
             base::Ref<KPMutableContact> shown =
                 KPMutableContact::initWithRecord_unify(m_contact->originalRecord(), false);
-            saved = shown->linkToContact(edited.ptr()) && saved;
+            if (shown->isReadonly() && !contact->isReadonly()) saved = contact->linkToContact(m_contact.ptr()) && saved;
+            else saved = shown->linkToContact(edited.ptr()) && saved;
         } else {
             saved = contact->unlinkContact() && saved;
         }
@@ -218,11 +221,22 @@ bool KRContactViewController::saveChanges() {
             }
     const bool storeNewEditable = newEditable && _modelHasChanges();
 
-    // Deleted rows are forgotten by a group's save; kept here for a retry.
+    // A group's save forgets its deleted rows and each row's modified mark;
+    // both are kept here so that a refused save can be tried again.
     std::vector<std::pair<KRCardPropertyGroup*, KRPropertyGroupItems>> deleted;
+    std::vector<base::Ref<KRPropertyGroupItem>> modified;
+    const auto noteModified = [&](KRCardPropertyGroup& group) {
+        deleted.emplace_back(&group, group.deletedItems());
+        for (const base::Ref<KRPropertyGroupItem>& item : group.deletedItems())
+            if (item->modified()) modified.push_back(item);
+        if (auto rows = group.editingItems())
+            for (const base::Ref<KRCardGroupItem>& row : *rows)
+                if (auto* item = dynamic_cast<KRPropertyGroupItem*>(row.ptr()); item && item->modified())
+                    modified.emplace_back(*item);
+    };
     for (const base::Ref<KRCardGroup>& group : m_editingGroups)
-        if (auto* propertyGroup = dynamic_cast<KRCardPropertyGroup*>(group.ptr()))
-            deleted.emplace_back(propertyGroup, propertyGroup->deletedItems());
+        if (auto* propertyGroup = dynamic_cast<KRCardPropertyGroup*>(group.ptr())) noteModified(*propertyGroup);
+    for (const base::Ref<KRCardPropertyGroup>& group : m_nameEditingGroups) noteModified(*group);
 
     bool saved = true;
     const auto step = [&](bool ok, const char* what) {
@@ -259,6 +273,7 @@ bool KRContactViewController::saveChanges() {
             if (contact->kinroll()) handles.insert(contact->kinroll());
         for (KRKinroll* handle : handles) KRKinrollRevert(handle);
         for (auto& [group, items] : deleted) group->setDeletedItems(items);
+        for (const base::Ref<KRPropertyGroupItem>& item : modified) item->setModified(true);
         return false;
     }
     m_contact->reloadRecord();
@@ -275,8 +290,7 @@ void KRContactViewController::addEditingItemAtIndexPath(tk::IndexPath path) {
     table->beginUpdates();
     if (group->isMultiValue() && group->canAddEditingItem())
         table->insertRowsAtIndexPaths_withRowAnimation({path}, tk::TableViewRowAnimationMiddle);
-    else
-        table->reloadRowsAtIndexPaths_withRowAnimation({path}, tk::TableViewRowAnimationAutomatic);
+    else table->reloadRowsAtIndexPaths_withRowAnimation({path}, tk::TableViewRowAnimationAutomatic);
     table->endUpdates();
     if (auto* cell = dynamic_cast<KRPropertyCell*>(table->cellForRowAtIndexPath(path)))
         if (tk::Responder* responder = cell->firstResponderItem()) responder->becomeFirstResponder();
@@ -306,7 +320,7 @@ void KRContactViewController::removeEditingItem_atIndexPath(KRPropertyGroupItem*
 }
 
 tk::TableViewCellEditingStyle KRContactViewController::tableView_editingStyleForRowAtIndexPath(tk::TableView*,
-                                                                                              tk::IndexPath path) {
+                                                                                               tk::IndexPath path) {
     if (!isEditing()) return tk::TableViewCellEditingStyleNone;
     KRCardGroupItem* item = _itemAtIndexPath(path);
     if (auto* property = dynamic_cast<KRPropertyGroupItem*>(item)) {
@@ -320,7 +334,7 @@ tk::TableViewCellEditingStyle KRContactViewController::tableView_editingStyleFor
 }
 
 std::string KRContactViewController::tableView_titleForDeleteConfirmationButtonForRowAtIndexPath(tk::TableView*,
-                                                                                                tk::IndexPath path) {
+                                                                                                 tk::IndexPath path) {
     return isKind<KRCardLinkedCardsGroupItem>(_itemAtIndexPath(path)) ? "UNLINK" : "DELETE";
 }
 
@@ -333,8 +347,7 @@ void KRContactViewController::tableView_commitEditingStyle_forRowAtIndexPath(tk:
         if (isKind<KRCardLinkedCardsPlaceholderGroupItem>(item.get())) return;
         addEditingItemAtIndexPath(path);
     } else if (style == tk::TableViewCellEditingStyleDelete) {
-        if (auto* linked = dynamic_cast<KRCardLinkedCardsGroupItem*>(item.get()))
-            removeLinkedContact(linked->contact());
+        if (auto* linked = dynamic_cast<KRCardLinkedCardsGroupItem*>(item.get())) removeLinkedContact(linked->contact());
         else if (auto* property = dynamic_cast<KRPropertyGroupItem*>(item.get()))
             removeEditingItem_atIndexPath(property, path);
     }
@@ -356,7 +369,8 @@ void KRContactViewController::removeLinkedContact(KPContact* contact) {
     if (!contact || contact == m_contact.ptr()) return;
     if (!containsContact(m_mutableContacts, *contact)) return;
     base::Ref<KPContact> keep(*contact);
-    std::erase_if(m_mutableContacts, [&](const base::Ref<KPContact>& held) { return sameOriginalRecord(*held, *contact); });
+    std::erase_if(m_mutableContacts,
+                  [&](const base::Ref<KPContact>& held) { return sameOriginalRecord(*held, *contact); });
     m_linkedContactsEdits.push_back(keep);
     if (m_cardLinkedCardsGroup) m_cardLinkedCardsGroup->setLinkedContacts(m_mutableContacts);
     reloadData();
@@ -391,10 +405,9 @@ void KRContactViewController::addedGroupWithName(const std::string& property) {
         KRCardPropertyGroup::groupForProperty_contact_withLinkedContacts(property, m_contact.ptr(), m_mutableContacts);
     group->addEditingItem();
     auto rank = [&](const std::string& name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
-    auto before = std::find_if(m_nameEditingGroups.begin(), m_nameEditingGroups.end(),
-                               [&](const base::Ref<KRCardPropertyGroup>& held) {
-                                   return rank(held->property()) >= rank(property);
-                               });
+    auto before = std::find_if(
+        m_nameEditingGroups.begin(), m_nameEditingGroups.end(),
+        [&](const base::Ref<KRCardPropertyGroup>& held) { return rank(held->property()) >= rank(property); });
     m_nameEditingGroups.insert(before, group);
     // The header of the current mode takes the new list and selects the new row here once it exists.
     if (isViewLoaded()) contactView()->reloadData();

@@ -169,8 +169,8 @@ void KRContactViewController::_reloadPropertyGroups() {
 void KRContactViewController::_reloadGlimcallGroup() {
     KRCapabilitiesManager& capabilities = KRCapabilitiesManager::defaultCapabilitiesManager();
     bool applies = m_allowsActions && m_allowsConferencing && capabilities.isGlimcallAppAvailable() &&
-                   capabilities.isConferencingAvailable() &&
-                   (m_contact->phoneNumbers() || m_contact->emailAddresses()) && !m_primaryProperty;
+                   capabilities.isConferencingAvailable() && (m_contact->phoneNumbers() || m_contact->emailAddresses()) &&
+                   !m_primaryProperty;
     KRCardPropertyGroup* phones = cardGroupForProperty(std::string(KPContactPhoneNumbersProperty));
     if (applies) {
         // The video-call action is made here once it exists.
@@ -277,21 +277,16 @@ base::RefPtr<tk::TableViewCell> KRContactViewController::tableView_cellForRowAtI
     std::string identifier;
     if (auto* property = dynamic_cast<KRPropertyGroupItem*>(item))
         identifier = KRContactView::cellIdentifierForProperty(property->property());
-    else if (isKind<KRPropertyPlaceholderItem>(item))
-        identifier = KRContactView::cellIdentifierForPropertyPlaceholder();
+    else if (isKind<KRPropertyPlaceholderItem>(item)) identifier = KRContactView::cellIdentifierForPropertyPlaceholder();
     else if (isKind<KRCardActionGroupItem>(item))
         identifier = group && group->useSplitActions() ? KRContactView::cellIdentifierForSplitActions()
                                                        : KRContactView::cellIdentifierForActions();
-    else if (isKind<KRSpacerGroupItem>(item))
-        identifier = KRContactView::cellIdentifierForGroupSpacer();
-    else if (isKind<KRCardGlimcallGroupItem>(item))
-        identifier = KRContactView::cellIdentifierForGlimcallGroup();
-    else if (isKind<KRCardLinkedCardsGroupItem>(item))
-        identifier = KRContactView::cellIdentifierForLinkedCardsGroup();
+    else if (isKind<KRSpacerGroupItem>(item)) identifier = KRContactView::cellIdentifierForGroupSpacer();
+    else if (isKind<KRCardGlimcallGroupItem>(item)) identifier = KRContactView::cellIdentifierForGlimcallGroup();
+    else if (isKind<KRCardLinkedCardsGroupItem>(item)) identifier = KRContactView::cellIdentifierForLinkedCardsGroup();
     else if (isKind<KRCardLinkedCardsPlaceholderGroupItem>(item))
         identifier = KRContactView::cellIdentifierForLinkedCardsPlaceholderGroup();
-    else
-        KR_ASSERT(false, base::format("Unknown group item: %@", item ? item->description() : std::string("(none)")));
+    else KR_ASSERT(false, base::format("Unknown group item: %@", item ? item->description() : std::string("(none)")));
 
     base::Ref<tk::TableViewCell> cell = card->dequeueReusableCellWithIdentifier_forIndexPath(identifier, path);
     if (auto* contactCell = dynamic_cast<KRContactCell*>(cell.ptr())) contactCell->setCardGroupItem(item);
@@ -309,8 +304,7 @@ base::RefPtr<tk::TableViewCell> KRContactViewController::tableView_cellForRowAtI
     return cell;
 }
 
-void KRContactViewController::tableView_willDisplayCell_forRowAtIndexPath(tk::TableView* table,
-                                                                          tk::TableViewCell* cell,
+void KRContactViewController::tableView_willDisplayCell_forRowAtIndexPath(tk::TableView* table, tk::TableViewCell* cell,
                                                                           tk::IndexPath path) {
     auto* contactCell = dynamic_cast<KRContactCell*>(cell);
     if (!contactCell || contactCell->hasBeenDisplayed()) return;
@@ -334,8 +328,8 @@ void KRContactViewController::tableView_willDisplayCell_forRowAtIndexPath(tk::Ta
                         cell->sectionLocation() == tk::TableViewCellSectionLocationSingle;
     std::optional<bool> separator;
     if (isEditing()) {
-        separator = !(isKind<KRCardLinkedCardsPlaceholderGroupItem>(item) ||
-                      group == m_cardEditingDeleteContactGroup.ptr());
+        separator =
+            !(isKind<KRCardLinkedCardsPlaceholderGroupItem>(item) || group == m_cardEditingDeleteContactGroup.ptr());
     } else if (isKind<KRSpacerGroupItem>(item)) {
         separator = false;
         cell->setSelectionStyle(tk::TableViewCellSelectionStyleNone);
@@ -443,14 +437,12 @@ float KRContactViewController::tableView_estimatedHeightForRowAtIndexPath(tk::Ta
 
 float KRContactViewController::tableView_heightForHeaderInSection(tk::TableView*, int64_t section) {
     KRCardGroup* group = _cardGroupAtIndex(section);
-    if (group && group == m_cardLinkedCardsGroup.get() &&
-        (m_contact->linkedContacts().size() >= 2 || isEditing()))
+    if (group && group == m_cardLinkedCardsGroup.get() && (m_contact->linkedContacts().size() >= 2 || isEditing()))
         return group->title() ? 55 : 0;
     return 0;
 }
 
-base::RefPtr<tk::View> KRContactViewController::tableView_viewForHeaderInSection(tk::TableView* table,
-                                                                                 int64_t section) {
+base::RefPtr<tk::View> KRContactViewController::tableView_viewForHeaderInSection(tk::TableView* table, int64_t section) {
     KRCardGroup* group = _cardGroupAtIndex(section);
     if (!group || group != m_cardLinkedCardsGroup.get() || !(m_contact->linkedContacts().size() >= 2 || isEditing()))
         return nullptr;
@@ -472,8 +464,7 @@ float KRContactViewController::tableView_heightForFooterInSection(tk::TableView*
     return 0;
 }
 
-base::RefPtr<tk::View> KRContactViewController::tableView_viewForFooterInSection(tk::TableView* table,
-                                                                                 int64_t section) {
+base::RefPtr<tk::View> KRContactViewController::tableView_viewForFooterInSection(tk::TableView* table, int64_t section) {
     KRCardGroup* group = _cardGroupAtIndex(section);
     auto* card = static_cast<KRContactView*>(table);
     if (group && (group == m_cardLinkedCardsGroup.get() || group == m_cardEditingDeleteContactGroup.ptr()))
@@ -526,8 +517,8 @@ void KRContactViewController::tableView_didSelectRowAtIndexPath(tk::TableView* t
     auto* propertyCell = dynamic_cast<KRPropertyCell*>(contactCell);
     if (!isEditing() && propertyCell && propertyCell->propertyItem()) {
         auto delegate = m_contactDelegate.lock();
-        using Opt =
-            KRContactViewControllerDelegate::Opt_contactViewController_shouldPerformDefaultActionForContact_property_labeledValue;
+        using Opt = KRContactViewControllerDelegate::
+            Opt_contactViewController_shouldPerformDefaultActionForContact_property_labeledValue;
         if (auto* d = delegate.optional<Opt>())
             perform = d->contactViewController_shouldPerformDefaultActionForContact_property_labeledValue(
                 this, m_contact.ptr(), propertyCell->propertyItem()->property(),
@@ -538,7 +529,7 @@ void KRContactViewController::tableView_didSelectRowAtIndexPath(tk::TableView* t
 }
 
 void KRContactViewController::tableView_accessoryButtonTappedForRowWithIndexPath(tk::TableView* table,
-                                                                                  tk::IndexPath path) {
+                                                                                 tk::IndexPath path) {
     if (auto* cell = dynamic_cast<KRContactCell*>(table->cellForRowAtIndexPath(path)))
         if (cell->shouldPerformAccessoryAction()) cell->performAccessoryAction();
 }
@@ -562,8 +553,8 @@ void KRContactViewController::propertyCell_didUpdateItem_withNewValue(KRProperty
     cell->updateWithPropertyItem(item);
 }
 
-void KRContactViewController::propertyCell_performActionForItem_withTransportType(KRPropertyCell*,
-                                                                                  KRPropertyGroupItem*, int64_t) {
+void KRContactViewController::propertyCell_performActionForItem_withTransportType(KRPropertyCell*, KRPropertyGroupItem*,
+                                                                                  int64_t) {
     // The transport actions run here once the card actions exist.
 }
 

@@ -29,32 +29,34 @@ constexpr const char* kRestorationIdentifier = "ContactCard";
 // other rows by the plain card cell) until its class registers itself; the
 // stand-in then steps aside, since a class registers under its own name.
 struct StandIn {
-        std::string identifier;
-        bool valueRow;
+    std::string identifier;
+    bool valueRow;
 };
 
 const std::vector<StandIn>& cardRowIdentifiers() {
     static base::OnceValue<std::vector<StandIn>> list;
-    return list.get([] { return std::vector<StandIn>{
-        {KRContactView::cellIdentifierForProperty(KPContactPhoneNumbersProperty), true},
-        {KRContactView::cellIdentifierForProperty(KPContactEmailAddressesProperty), true},
-        {KRContactView::cellIdentifierForProperty(KPContactUrlAddressesProperty), true},
-        {KRContactView::cellIdentifierForProperty(KPContactPostalAddressesProperty), true},
-        {KRContactView::cellIdentifierForProperty(KPContactNoteProperty), true},
-        {KRContactView::cellIdentifierForProperty(KPContactDatesProperty), true},
-        {KRContactView::cellIdentifierForProperty(KPContactSocialProfilesProperty), true},
-        {KRContactView::cellIdentifierForProperty(KPContactInstantMessageAddressesProperty), true},
-        {KRContactView::cellIdentifierForProperty(KPContactRingtoneProperty), true},
-        {KRContactView::cellIdentifierForProperty(KPContactRelatedNamesProperty), true},
-        {KRContactView::cellIdentifierForProperty(KPContactGivenNameProperty), true},
-        {KRContactView::cellIdentifierForActions(), false},
-        {KRContactView::cellIdentifierForSplitActions(), false},
-        {KRContactView::cellIdentifierForPropertyPlaceholder(), false},
-        {KRContactView::cellIdentifierForGroupSpacer(), false},
-        {KRContactView::cellIdentifierForGlimcallGroup(), false},
-        {KRContactView::cellIdentifierForLinkedCardsGroup(), false},
-        {KRContactView::cellIdentifierForLinkedCardsPlaceholderGroup(), false},
-    }; });
+    return list.get([] {
+        return std::vector<StandIn>{
+            {KRContactView::cellIdentifierForProperty(KPContactPhoneNumbersProperty), true},
+            {KRContactView::cellIdentifierForProperty(KPContactEmailAddressesProperty), true},
+            {KRContactView::cellIdentifierForProperty(KPContactUrlAddressesProperty), true},
+            {KRContactView::cellIdentifierForProperty(KPContactPostalAddressesProperty), true},
+            {KRContactView::cellIdentifierForProperty(KPContactNoteProperty), true},
+            {KRContactView::cellIdentifierForProperty(KPContactDatesProperty), true},
+            {KRContactView::cellIdentifierForProperty(KPContactSocialProfilesProperty), true},
+            {KRContactView::cellIdentifierForProperty(KPContactInstantMessageAddressesProperty), true},
+            {KRContactView::cellIdentifierForProperty(KPContactRingtoneProperty), true},
+            {KRContactView::cellIdentifierForProperty(KPContactRelatedNamesProperty), true},
+            {KRContactView::cellIdentifierForProperty(KPContactGivenNameProperty), true},
+            {KRContactView::cellIdentifierForActions(), false},
+            {KRContactView::cellIdentifierForSplitActions(), false},
+            {KRContactView::cellIdentifierForPropertyPlaceholder(), false},
+            {KRContactView::cellIdentifierForGroupSpacer(), false},
+            {KRContactView::cellIdentifierForGlimcallGroup(), false},
+            {KRContactView::cellIdentifierForLinkedCardsGroup(), false},
+            {KRContactView::cellIdentifierForLinkedCardsPlaceholderGroup(), false},
+        };
+    });
 }
 
 void registerStandInCellClasses() {
@@ -120,10 +122,9 @@ KRContactViewController::KRContactViewController(base::Ref<KPContact> contact)
     // The voice assistant's context provider for the contact joins here once it exists.
     m_needsReload = true;
 
-    base::NotificationCenter::defaultCenter().addOwnedObserver(this, tk::ContentSizeCategoryDidChangeNotification,
-                                                               nullptr, [this](const base::Notification&) {
-                                                                   contentSizeCategoryDidChange();
-                                                               });
+    base::NotificationCenter::defaultCenter().addOwnedObserver(
+        this, tk::ContentSizeCategoryDidChangeNotification, nullptr,
+        [this](const base::Notification&) { contentSizeCategoryDidChange(); });
     // The messaging identity listener registers here once the identity queries exist.
     _registerExternalChangeCallback();
     setRestorationIdentifier(kRestorationIdentifier);
@@ -160,7 +161,8 @@ KRContactViewController::~KRContactViewController() {
 void KRContactViewController::_registerExternalChangeCallback() {
     // An unknown contact has no handle to hear from.
     m_observedKinroll = m_contact->kinroll();
-    if (m_observedKinroll) KRKinrollRegisterExternalChangeCallback(m_observedKinroll.get(), KRExternalChangeHandler, this);
+    if (m_observedKinroll)
+        KRKinrollRegisterExternalChangeCallback(m_observedKinroll.get(), KRExternalChangeHandler, this);
 }
 
 void KRContactViewController::_unregisterExternalChangeCallback() {

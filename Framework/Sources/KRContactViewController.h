@@ -44,22 +44,23 @@ using KRCardGroups = std::vector<base::Ref<KRCardGroup>>;
 // handle of its contact; the context is the controller.
 void KRExternalChangeHandler(KRKinrollRef kinroll, const base::Dictionary* info, void* context);
 
-class KRContactViewController : public tk::TableViewController,
-                                public KRPropertyCellDelegate,
-                                public KRPresenterDelegate,
-                                public KRContactViewDataSource,
-                                public KRContactViewDelegate,
-                                public tk::TableViewDataSource::Opt_numberOfSectionsInTableView,
-                                public tk::TableViewDataSource::Opt_tableView_commitEditingStyle_forRowAtIndexPath,
-                                public tk::TableViewDelegate::Opt_tableView_heightForRowAtIndexPath,
-                                public tk::TableViewDelegate::Opt_tableView_heightForHeaderInSection,
-                                public tk::TableViewDelegate::Opt_tableView_heightForFooterInSection,
-                                public tk::TableViewDelegate::Opt_tableView_viewForHeaderInSection,
-                                public tk::TableViewDelegate::Opt_tableView_willDisplayCell_forRowAtIndexPath,
-                                public tk::TableViewDelegate::Opt_tableView_didSelectRowAtIndexPath,
-                                public tk::TableViewDelegate::Opt_tableView_accessoryButtonTappedForRowWithIndexPath,
-                                public tk::TableViewDelegate::Opt_tableView_editingStyleForRowAtIndexPath,
-                                public tk::TableViewDelegate::Opt_tableView_titleForDeleteConfirmationButtonForRowAtIndexPath {
+class KRContactViewController
+    : public tk::TableViewController,
+      public KRPropertyCellDelegate,
+      public KRPresenterDelegate,
+      public KRContactViewDataSource,
+      public KRContactViewDelegate,
+      public tk::TableViewDataSource::Opt_numberOfSectionsInTableView,
+      public tk::TableViewDataSource::Opt_tableView_commitEditingStyle_forRowAtIndexPath,
+      public tk::TableViewDelegate::Opt_tableView_heightForRowAtIndexPath,
+      public tk::TableViewDelegate::Opt_tableView_heightForHeaderInSection,
+      public tk::TableViewDelegate::Opt_tableView_heightForFooterInSection,
+      public tk::TableViewDelegate::Opt_tableView_viewForHeaderInSection,
+      public tk::TableViewDelegate::Opt_tableView_willDisplayCell_forRowAtIndexPath,
+      public tk::TableViewDelegate::Opt_tableView_didSelectRowAtIndexPath,
+      public tk::TableViewDelegate::Opt_tableView_accessoryButtonTappedForRowWithIndexPath,
+      public tk::TableViewDelegate::Opt_tableView_editingStyleForRowAtIndexPath,
+      public tk::TableViewDelegate::Opt_tableView_titleForDeleteConfirmationButtonForRowAtIndexPath {
 public:
     static base::Ref<KRContactViewController> initWithContact(base::Ref<KPContact> contact);
     ~KRContactViewController() override;

@@ -132,6 +132,8 @@ protected:
         int64_t section = card->indexOfGroup(group);
         ASSERT_GE(section, 0);
         KRContactView* table = card->contactView();
+        table->scrollToRowAtIndexPath_atScrollPosition_animated(tk::IndexPath{section, 0}, tk::TableViewScrollPositionTop,
+                                                                false);
         table->layoutIfNeeded();
         auto* cell = dynamic_cast<KRPropertySimpleCell*>(table->cellForRowAtIndexPath(tk::IndexPath{section, 0}));
         ASSERT_TRUE(cell);
@@ -148,7 +150,8 @@ protected:
             KPContact::initWithRecord_unify(KRKinrollGetPersonWithRecordID(fresh.get(), id), false);
         if (!stored) return numbers;
         for (const Ref<KPLabeledValue>& value : stored->phoneNumbers().value_or(KPLabeledValues())) {
-            if (auto phone = value->value().asObjectOf<KPPhoneNumber>()) numbers.push_back(phone->stringValue().value_or(""));
+            if (auto phone = value->value().asObjectOf<KPPhoneNumber>())
+                numbers.push_back(phone->stringValue().value_or(""));
             if (identifiers) identifiers->push_back(value->multiValueIdentifier());
         }
         return numbers;
@@ -444,6 +447,7 @@ TEST_F(KRContactViewControllerTests, ReadOnlyContactGainsOneLinkedRecordOnlyWhen
     typeIntoFirstRow(kPhones, "555-0142");
     tapDone();
     EXPECT_EQ(KRKinrollGetPersonCount(open().get()), people + 1);
+    EXPECT_FALSE(card->isEditing());
     EXPECT_EQ(card->contact()->linkedContacts().size(), 2u);
     EXPECT_EQ(shownValues(kPhones), std::vector<std::string>{"555-0142"});
 }
