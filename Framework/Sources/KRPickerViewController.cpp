@@ -48,7 +48,7 @@ base::Ref<KRStyleProviderProtocol> KRPickerViewController::provider() const {
 }
 
 float KRPickerViewController::kr_heightToFitForViewInPopoverView() {
-    tk::TableView* table = fittingTableView();
+    tk::TableView* table = tableView();
     const tk::Rect screen = table->convertRect_fromView(tk::Screen::mainScreen().applicationFrame(), nullptr);
     return std::min(table->contentSize().height, screen.size.height);
 }
@@ -61,7 +61,7 @@ void KRPickerViewController::viewDidLoad() {
         frame.size.width = width;
         view()->setFrame(frame);
     }
-    fittingTableView()->reloadData();
+    tableView()->reloadData();
     setContentSizeForViewInPopover(tk::Size{width, kr_heightToFitForViewInPopoverView()});
 }
 

@@ -82,8 +82,6 @@ public:
 
 protected:
     explicit KRPickerViewController(tk::TableViewStyle style) : tk::TableViewController(style) {}
-    // The table the popover height is fitted to.
-    virtual tk::TableView* fittingTableView() { return tableView(); }
     // The style provider, or the default one.
     base::Ref<KRStyleProviderProtocol> provider() const;
     // The delegate, kept alive while the result is held.
