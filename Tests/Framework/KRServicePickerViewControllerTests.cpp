@@ -59,6 +59,8 @@ const ListsCase kListsCases[] = {
       "facebook"}},
 };
 
+void PrintTo(const ListsCase& c, std::ostream* os) { *os << c.country; }
+
 class ServiceListsTests : public testing_support::KRTest, public testing::WithParamInterface<ListsCase> {};
 
 TEST_P(ServiceListsTests, TheOrderFollowsTheDefaultCountryAndIsFrozenAtFirstUse) {
