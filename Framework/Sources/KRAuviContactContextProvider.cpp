@@ -16,10 +16,8 @@ KRAuviContactContextProvider::~KRAuviContactContextProvider() {
 bool KRAuviContactContextProvider::contextManager() { return svc::VoiceAssistant::get().hasContextManager(); }
 
 void KRAuviContactContextProvider::setEnabled(bool enabled) {
-    if (enabled)
-        svc::VoiceAssistant::get().addContextProvider(this);
-    else
-        _removeContextProviderOnMainThread();
+    if (enabled) svc::VoiceAssistant::get().addContextProvider(this);
+    else _removeContextProviderOnMainThread();
 }
 
 void KRAuviContactContextProvider::_removeContextProviderOnMainThread() {

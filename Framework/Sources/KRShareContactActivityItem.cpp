@@ -6,8 +6,7 @@
 #include "KRMonogrammer.h"
 #include "Toolkit/Screen.h"
 
-std::string KRShareContactActivityItem::attachmentBaseNameForDisplayName(
-    const std::optional<std::string>& displayName) {
+std::string KRShareContactActivityItem::attachmentBaseNameForDisplayName(const std::optional<std::string>& displayName) {
     std::string name;
     if (displayName) {
         // Separators, controls and direction overrides could change where the
@@ -18,8 +17,8 @@ std::string KRShareContactActivityItem::attachmentBaseNameForDisplayName(
         name = base::trimmedWhitespaceAndNewlines(name);
     }
     if (name.empty())
-        return KRKinrollUIBundle()->localizedStringForKey_value_table("VCARD_DEFAULT_FILE_NAME", "VCARD_DEFAULT_FILE_NAME",
-                                                                      "KR");
+        return KRKinrollUIBundle()->localizedStringForKey_value_table("VCARD_DEFAULT_FILE_NAME",
+                                                                      "VCARD_DEFAULT_FILE_NAME", "KR");
     return name;
 }
 
@@ -53,13 +52,13 @@ base::RefPtr<tk::Image> KRShareContactActivityItem::activityViewController_thumb
         if (!monogram) return nullptr;
         // The monogrammer draws at the main screen's scale.
         return tk::Image::imageWithCGImage_scale_orientation(base::Ref<gfx::Image>(*monogram),
-                                                              tk::Screen::mainScreen().scale(), tk::ImageOrientationUp);
+                                                             tk::Screen::mainScreen().scale(), tk::ImageOrientationUp);
     }
     std::optional<base::Data> thumbnail = m_contact->photoThumbnail();
     return thumbnail ? tk::Image::imageWithData(*thumbnail) : nullptr;
 }
 
-std::string KRShareContactActivityItem::activityViewController_attachmentNameForActivityType(
-    tk::ActivityViewController*, const std::string&) {
+std::string KRShareContactActivityItem::activityViewController_attachmentNameForActivityType(tk::ActivityViewController*,
+                                                                                             const std::string&) {
     return base::format("%@.vcf", attachmentBaseNameForDisplayName(m_contact ? m_contact->displayName() : std::nullopt));
 }

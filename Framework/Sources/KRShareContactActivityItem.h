@@ -36,8 +36,7 @@ public:
     base::Value activityViewController_itemForActivityType(tk::ActivityViewController*, const std::string&) override;
     std::string activityViewController_dataTypeIdentifierForActivityType(tk::ActivityViewController*,
                                                                          const std::string&) override;
-    std::string activityViewController_subjectForActivityType(tk::ActivityViewController*,
-                                                              const std::string&) override;
+    std::string activityViewController_subjectForActivityType(tk::ActivityViewController*, const std::string&) override;
     base::RefPtr<tk::Image> activityViewController_thumbnailImageForActivityType_suggestedSize(
         tk::ActivityViewController*, const std::string& activityType, tk::Size size) override;
     // "%@.vcf" with the attachment base name.

@@ -57,8 +57,7 @@ TEST_F(KRShareContactActivityItemTests, AnswersTheSheetWithTheContactsCard) {
     EXPECT_EQ(item->activityViewController_itemForActivityType(nullptr, tk::ActivityTypeMail),
               base::Value(*ann->vCardRepresentation()));
     EXPECT_EQ(item->activityViewController_subjectForActivityType(nullptr, tk::ActivityTypeMail), "Ann Lee");
-    EXPECT_EQ(item->activityViewController_attachmentNameForActivityType(nullptr, tk::ActivityTypeMail),
-              "Ann Lee.vcf");
+    EXPECT_EQ(item->activityViewController_attachmentNameForActivityType(nullptr, tk::ActivityTypeMail), "Ann Lee.vcf");
 
     Ref<KPContact> nameless = saved("", "");
     item->setContact(nameless.ptr());
@@ -69,14 +68,13 @@ TEST_F(KRShareContactActivityItemTests, AnswersTheSheetWithTheContactsCard) {
 TEST_F(KRShareContactActivityItemTests, NearbySharingGetsAMonogramOfTheSuggestedWidth) {
     Ref<KPContact> ann = saved("Ann", "Lee");
     Ref<KRShareContactActivityItem> item = KRShareContactActivityItem::initWithContact(ann.ptr());
-    base::RefPtr<tk::Image> monogram =
-        item->activityViewController_thumbnailImageForActivityType_suggestedSize(nullptr, tk::ActivityTypeNearbySharing,
-                                                                                 tk::Size{80, 80});
+    base::RefPtr<tk::Image> monogram = item->activityViewController_thumbnailImageForActivityType_suggestedSize(
+        nullptr, tk::ActivityTypeNearbySharing, tk::Size{80, 80});
     ASSERT_TRUE(monogram);
     EXPECT_EQ(monogram->size().width, 80);
     // Without a photo no other activity gets a thumbnail.
-    EXPECT_FALSE(item->activityViewController_thumbnailImageForActivityType_suggestedSize(
-        nullptr, tk::ActivityTypeMail, tk::Size{80, 80}));
+    EXPECT_FALSE(item->activityViewController_thumbnailImageForActivityType_suggestedSize(nullptr, tk::ActivityTypeMail,
+                                                                                          tk::Size{80, 80}));
     allowLiveObjects();  // the monogrammer keeps its discs for the process
 }
 

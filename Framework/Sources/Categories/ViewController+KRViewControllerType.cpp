@@ -5,8 +5,7 @@
 namespace KRViewControllerType {
 
 int32_t krViewControllerType(const tk::ViewController& controller) {
-    if (const auto* typed = dynamic_cast<const KRViewControllerTyped*>(&controller))
-        return typed->krViewControllerType();
+    if (const auto* typed = dynamic_cast<const KRViewControllerTyped*>(&controller)) return typed->krViewControllerType();
     return -1;
 }
 

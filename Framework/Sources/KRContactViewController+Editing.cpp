@@ -1,0 +1,414 @@
+// Entering and leaving editing: the navigation buttons, the mode switch that
+// keeps the reading place, Done (which saves every linked record) and Cancel
+// (which throws every edit away), rows and name fields added and removed,
+// links made and broken, and another contact merged in.
+
+#include "KRContactViewController.h"
+
+#include "KRCardLinkedCardsGroupItem.h"
+#include "KRCardLinkedCardsPlaceholderGroupItem.h"
+#include "KRPropertyCell.h"
+#include "KRPropertyPlaceholderItem.h"
+#include "KRUIDataCollector.h"
+
+#include "Base/Format.h"
+#include "Base/Log.h"
+#include "ContactsDatabase/KRKinroll.h"
+#include "Toolkit/BarButtonItem.h"
+#include "Toolkit/NavigationItem.h"
+#include "Toolkit/ViewAnimation.h"
+
+#include <algorithm>
+#include <set>
+#include <typeinfo>
+
+namespace {
+
+constexpr double kModeSwitchDuration = 0.25;
+
+template <typename T> bool isKind(const base::Object* object) { return dynamic_cast<const T*>(object) != nullptr; }
+
+// The current person, new-person and unknown-person screens own the card's
+// navigation buttons; they are told apart by their class names.
+bool isOwnerScreen(const tk::ViewController* controller) {
+    if (!controller) return false;
+    const std::string name = base::demangledClassName(typeid(*controller));
+    return name == "KRPersonViewController_Modern" || name == "KRNewPersonViewController_Modern" ||
+           name == "KRUnknownPersonViewController_Modern";
+}
+
+bool sameOriginalRecord(const KPContact& a, const KPContact& b) {
+    return a.originalRecord() && a.originalRecord() == b.originalRecord();
+}
+
+bool containsContact(const KPContacts& contacts, const KPContact& contact) {
+    return std::any_of(contacts.begin(), contacts.end(),
+                       [&](const base::Ref<KPContact>& held) { return sameOriginalRecord(*held, contact); });
+}
+
+}  // namespace
+
+bool KRContactViewController::_parentIsNewPersonScreen() const {
+    tk::ViewController* parent = parentViewController();
+    return parent && base::demangledClassName(typeid(*parent)) == "KRNewPersonViewController_Modern";
+}
+
+// ---- Navigation buttons --------------------------------------------------------------
+
+void KRContactViewController::updateEditNavigationItemsAnimated(bool animated) {
+    tk::ViewController* owner = this;
+    if (isOwnerScreen(parentViewController())) owner = parentViewController();
+    // Any host screen that embeds the card keeps its own buttons: the card
+    // puts them into its owner's item only.
+    if (!isEditing() && (!m_allowsEditing || !m_contact->kinroll())) return;
+    tk::NavigationItem* item = owner->navigationItem();
+    if (isEditing())
+        item->setLeftBarButtonItem_animated(
+            tk::BarButtonItem::initWithBarButtonSystemItem_target_action(
+                tk::BarButtonSystemItemCancel, this,
+                tk::Selector::make<KRContactViewController>("editCancel:", &KRContactViewController::editCancel)),
+            animated);
+    else item->setLeftBarButtonItem_animated(item->backBarButtonItem(), animated);
+    if (KRKinrollGetAuthorizationStatus() != kKRAuthorizationStatusAuthorized) return;
+    if (owner != this && owner->isEditing() != isEditing())
+        owner->tk::ViewController::setEditing_animated(isEditing(), false);
+    tk::BarButtonItem* edit = owner->editButtonItem();
+    edit->setTarget_action(
+        this, tk::Selector::make<KRContactViewController>("toggleEditing:", &KRContactViewController::toggleEditing));
+    item->setRightBarButtonItem_animated(edit, animated);
+}
+
+// ---- Mode switch ---------------------------------------------------------------------
+
+void KRContactViewController::setEditing_animated(bool editing, bool animated) {
+    if (editing == isEditing()) return;
+    base::Ref<KRContactViewController> keep(*this);
+    KRContactView* outgoing = editing ? displayContactView() : editingContactView();
+    KRContactView* incoming = editing ? editingContactView() : displayContactView();
+    incoming->setFrame(outgoing->frame());
+    incoming->setContentInset(outgoing->contentInset());
+    incoming->setScrollIndicatorInsets(outgoing->scrollIndicatorInsets());
+    // The editing header takes the display header's margins here once the header exists.
+    incoming->setAttributesFromContactView(*outgoing);
+
+    tk::ViewController::setEditing_animated(editing, animated);
+    updateEditNavigationItemsAnimated(animated);
+    if (isViewLoaded() && !incoming->superview()) {
+        if (outgoing->superview() == view()) {
+            tk::View::transitionFromView_toView_duration_options_completion(
+                outgoing, incoming, animated ? kModeSwitchDuration : 0, tk::ViewAnimationOptionTransitionCrossDissolve,
+                nullptr);
+        } else {
+            view()->addSubview(incoming);
+        }
+    }
+    if (isViewLoaded()) _scrollContactView_toVisibleGroupInContactView(incoming, outgoing);
+
+    auto delegate = m_contactDelegate.lock();
+    using Opt = KRContactViewControllerDelegate::Opt_contactViewController_didChangeToEditMode;
+    if (auto* d = delegate.optional<Opt>()) d->contactViewController_didChangeToEditMode(this, editing);
+}
+
+void KRContactViewController::_scrollContactView_toVisibleGroupInContactView(KRContactView* incoming,
+                                                                             KRContactView* outgoing) {
+    incoming->setContentOffset(tk::Point{0, -incoming->contentInset().top});
+    float headerHeight = outgoing->tableHeaderView() ? outgoing->tableHeaderView()->frame().size.height : 0;
+    if (outgoing->contentOffset().y <= headerHeight - incoming->rowHeight()) return;
+    KRPropertyCell* first = nullptr;
+    for (tk::TableViewCell* cell : outgoing->visibleCells())
+        if ((first = dynamic_cast<KRPropertyCell*>(cell))) break;
+    if (!first || !first->propertyItem()) return;
+    KRCardPropertyGroup* group = cardGroupForProperty(first->propertyItem()->property());
+    int64_t section = group ? indexOfGroup(group) : -1;
+    if (section < 0) return;
+    auto rows = group->displayItems();
+    int64_t row = rows ? int64_t(rows->size()) / 2 : 0;
+    if (section < incoming->numberOfSections() && row < incoming->numberOfRowsInSection(section))
+        incoming->scrollToRowAtIndexPath_atScrollPosition_animated(tk::IndexPath{section, row},
+                                                                   tk::TableViewScrollPositionMiddle, false);
+}
+
+// ---- Done and Cancel -----------------------------------------------------------------
+
+void KRContactViewController::toggleEditing(base::Object*) {
+    base::Ref<KRContactViewController> keep(*this);
+    const bool wasEditing = isEditing();
+    const bool staysEditing = wasEditing && presentingViewController() && _parentIsNewPersonScreen();
+    if (!staysEditing) setEditing_animated(!wasEditing, true);
+    if (wasEditing) {
+        if (!saveChanges()) {
+            // The database refused: back to the edits, as they were, and no completion.
+            setEditing_animated(true, true);
+            return;
+        }
+        auto delegate = m_contactDelegate.lock();
+        using Opt = KRContactViewControllerDelegate::Opt_contactViewController_didCompleteWithContact;
+        if (auto* d = delegate.optional<Opt>()) d->contactViewController_didCompleteWithContact(this, m_contact.ptr());
+    }
+    reloadData();
+}
+
+void KRContactViewController::editCancel(base::Object*) {
+    base::Ref<KRContactViewController> keep(*this);
+    if (!m_contact->isUnknown()) setEditing_animated(false, true);
+    auto delegate = m_contactDelegate.lock();
+    using Opt = KRContactViewControllerDelegate::Opt_contactViewController_didCompleteWithContact;
+    if (auto* d = delegate.optional<Opt>()) d->contactViewController_didCompleteWithContact(this, nullptr);
+    // What the editing card wrote into the handle (a merged contact, a
+    // refused save) goes, so that no later save stores it.
+    std::set<KRKinroll*> handles;
+    for (const base::Ref<KPContact>& contact : m_mutableContacts)
+        if (contact->kinroll()) handles.insert(contact->kinroll());
+    if (m_contact->kinroll()) handles.insert(m_contact->kinroll());
+    for (KRKinroll* handle : handles) KRKinrollRevert(handle);
+    const bool relinked = !m_linkedContactsEdits.empty();
+    m_linkedContactsEdits.clear();
+    if (relinked || !handles.empty()) _refreshMutableContacts();
+    if (isViewLoaded()) view()->endEditing(true);
+    reloadData();
+}
+
+bool KRContactViewController::_modelHasChanges() const {
+    for (const base::Ref<KRCardGroup>& group : m_editingGroups) {
+        auto* propertyGroup = dynamic_cast<KRCardPropertyGroup*>(group.ptr());
+        if (!propertyGroup) continue;
+        auto rows = propertyGroup->editingItems();
+        if (!rows) continue;
+        for (const base::Ref<KRCardGroupItem>& row : *rows)
+            if (auto* item = dynamic_cast<KRPropertyGroupItem*>(row.ptr()); item && item->modified()) return true;
+        if (!propertyGroup->deletedItems().empty()) return true;
+    }
+    return false;
+}
+
+void KRContactViewController::_linkEditableContactForEditedReadOnlyContact() {
+    for (auto it = m_mutableContacts.rbegin(); it != m_mutableContacts.rend(); ++it) {
+        if ((*it)->isReadonly()) continue;
+        if (!containsContact(m_linkedContactsEdits, **it)) m_linkedContactsEdits.push_back(*it);
+        return;
+    }
+}
+
+bool KRContactViewController::saveLinkedContactChanges() {
+    bool saved = true;
+    for (const base::Ref<KPContact>& edited : m_linkedContactsEdits) {
+        base::Ref<KPMutableContact> contact = KPMutableContact::initWithRecord_unify(edited->originalRecord(), false);
+        if (containsContact(m_mutableContacts, *edited)) {
+            // The link is written from a side that may be saved: a read-only
+            // record refuses its save.
+            base::Ref<KPMutableContact> shown =
+                KPMutableContact::initWithRecord_unify(m_contact->originalRecord(), false);
+            if (shown->isReadonly() && !contact->isReadonly()) saved = contact->linkToContact(m_contact.ptr()) && saved;
+            else saved = shown->linkToContact(edited.ptr()) && saved;
+        } else {
+            saved = contact->unlinkContact() && saved;
+        }
+    }
+    m_linkedContactsEdits.clear();
+    return saved;
+}
+
+bool KRContactViewController::saveChanges() {
+    base::Ref<KRContactViewController> keep(*this);
+    // A read-only contact's new editable contact is stored and linked only
+    // when it holds a change; otherwise it stays out of the database.
+    KPContact* newEditable = nullptr;
+    if (m_contact->isReadonly())
+        for (auto it = m_mutableContacts.rbegin(); it != m_mutableContacts.rend(); ++it)
+            if (!(*it)->isReadonly()) {
+                newEditable = it->ptr();
+                break;
+            }
+    const bool storeNewEditable = newEditable && _modelHasChanges();
+
+    // A group's save forgets its deleted rows and each row's modified mark;
+    // both are kept here so that a refused save can be tried again.
+    std::vector<std::pair<KRCardPropertyGroup*, KRPropertyGroupItems>> deleted;
+    std::vector<base::Ref<KRPropertyGroupItem>> modified;
+    const auto noteModified = [&](KRCardPropertyGroup& group) {
+        deleted.emplace_back(&group, group.deletedItems());
+        for (const base::Ref<KRPropertyGroupItem>& item : group.deletedItems())
+            if (item->modified()) modified.push_back(item);
+        if (auto rows = group.editingItems())
+            for (const base::Ref<KRCardGroupItem>& row : *rows)
+                if (auto* item = dynamic_cast<KRPropertyGroupItem*>(row.ptr()); item && item->modified())
+                    modified.emplace_back(*item);
+    };
+    for (const base::Ref<KRCardGroup>& group : m_editingGroups)
+        if (auto* propertyGroup = dynamic_cast<KRCardPropertyGroup*>(group.ptr())) noteModified(*propertyGroup);
+    for (const base::Ref<KRCardPropertyGroup>& group : m_nameEditingGroups) noteModified(*group);
+
+    bool saved = true;
+    const auto step = [&](bool ok, const char* what) {
+        if (!ok) KR_LOG_ERROR(base::format("Saving the card failed: %@", what));
+        saved = saved && ok;
+    };
+    if (storeNewEditable) {
+        auto* editable = static_cast<KPMutableContact*>(newEditable);
+        step(editable->saveContactInKinroll(m_contact->kinroll()), "new editable contact");
+        if (saved) _linkEditableContactForEditedReadOnlyContact();
+    }
+    if (saved) {
+        for (const base::Ref<KRCardGroup>& group : m_editingGroups)
+            if (auto* propertyGroup = dynamic_cast<KRCardPropertyGroup*>(group.ptr())) propertyGroup->saveChanges();
+        for (const base::Ref<KRCardPropertyGroup>& group : m_nameEditingGroups) group->saveChanges();
+        // The editing header writes the photo edits here once it exists.
+        if (!m_linkedContactsEdits.empty()) step(saveLinkedContactChanges(), "links");
+    }
+    if (saved) {
+        const bool preserveOrganization = _parentIsNewPersonScreen();
+        for (const base::Ref<KPContact>& contact : m_mutableContacts) {
+            auto* editable = dynamic_cast<KPMutableContact*>(contact.ptr());
+            if (!editable || editable->isReadonly()) continue;
+            if (editable == newEditable && !storeNewEditable) continue;
+            editable->updateContactType(preserveOrganization);
+            step(editable->saveContactInKinroll(editable->kinroll()), "editable contact");
+            if (!saved) break;
+        }
+    }
+    if (!saved) {
+        // Nothing refused stays pending on the handles; the rows keep the edits.
+        std::set<KRKinroll*> handles;
+        for (const base::Ref<KPContact>& contact : m_mutableContacts)
+            if (contact->kinroll()) handles.insert(contact->kinroll());
+        for (KRKinroll* handle : handles) KRKinrollRevert(handle);
+        for (auto& [group, items] : deleted) group->setDeletedItems(items);
+        for (const base::Ref<KRPropertyGroupItem>& item : modified) item->setModified(true);
+        return false;
+    }
+    m_contact->reloadRecord();
+    return true;
+}
+
+// ---- Rows added and removed ----------------------------------------------------------
+
+void KRContactViewController::addEditingItemAtIndexPath(tk::IndexPath path) {
+    auto* group = dynamic_cast<KRCardPropertyGroup*>(_cardGroupAtIndex(path.section));
+    if (!group || !group->addEditingItem()) return;
+    KRContactView* table = contactView();
+    _dropHeightsOfSection(path.section);
+    table->beginUpdates();
+    if (group->isMultiValue() && group->canAddEditingItem())
+        table->insertRowsAtIndexPaths_withRowAnimation({path}, tk::TableViewRowAnimationMiddle);
+    else table->reloadRowsAtIndexPaths_withRowAnimation({path}, tk::TableViewRowAnimationAutomatic);
+    table->endUpdates();
+    if (auto* cell = dynamic_cast<KRPropertyCell*>(table->cellForRowAtIndexPath(path)))
+        if (tk::Responder* responder = cell->firstResponderItem()) responder->becomeFirstResponder();
+}
+
+void KRContactViewController::removeEditingItem_atIndexPath(KRPropertyGroupItem* item, tk::IndexPath path) {
+    auto* group = dynamic_cast<KRCardPropertyGroup*>(_cardGroupAtIndex(path.section));
+    if (!group) return;
+    base::Ref<KRPropertyGroupItem> keepItem(*item);
+    const bool couldAdd = group->canAddEditingItem();
+    group->removeEditingItem(item);
+    KRContactView* table = contactView();
+    _dropHeightsOfSection(path.section);
+    table->beginUpdates();
+    if (group->isMultiValue()) {
+        table->deleteRowsAtIndexPaths_withRowAnimation({path}, tk::TableViewRowAnimationLeft);
+        if (!couldAdd) {
+            auto rows = group->editingItems();
+            int64_t last = rows ? int64_t(rows->size()) - 1 : 0;
+            table->insertRowsAtIndexPaths_withRowAnimation({tk::IndexPath{path.section, last}},
+                                                           tk::TableViewRowAnimationAutomatic);
+        }
+    } else {
+        table->reloadRowsAtIndexPaths_withRowAnimation({path}, tk::TableViewRowAnimationAutomatic);
+    }
+    table->endUpdates();
+}
+
+tk::TableViewCellEditingStyle KRContactViewController::tableView_editingStyleForRowAtIndexPath(tk::TableView*,
+                                                                                               tk::IndexPath path) {
+    if (!isEditing()) return tk::TableViewCellEditingStyleNone;
+    KRCardGroupItem* item = _itemAtIndexPath(path);
+    if (auto* property = dynamic_cast<KRPropertyGroupItem*>(item)) {
+        if (property->isReadonly()) return tk::TableViewCellEditingStyleNone;
+        return property->canRemove() ? tk::TableViewCellEditingStyleDelete : tk::TableViewCellEditingStyleNone;
+    }
+    if (isKind<KRPropertyPlaceholderItem>(item)) return tk::TableViewCellEditingStyleInsert;
+    if (isKind<KRCardLinkedCardsGroupItem>(item)) return tk::TableViewCellEditingStyleDelete;
+    if (isKind<KRCardLinkedCardsPlaceholderGroupItem>(item)) return tk::TableViewCellEditingStyleInsert;
+    return tk::TableViewCellEditingStyleNone;
+}
+
+std::string KRContactViewController::tableView_titleForDeleteConfirmationButtonForRowAtIndexPath(tk::TableView*,
+                                                                                                 tk::IndexPath path) {
+    return isKind<KRCardLinkedCardsGroupItem>(_itemAtIndexPath(path)) ? "UNLINK" : "DELETE";
+}
+
+void KRContactViewController::tableView_commitEditingStyle_forRowAtIndexPath(tk::TableView*,
+                                                                             tk::TableViewCellEditingStyle style,
+                                                                             tk::IndexPath path) {
+    base::RefPtr<KRCardGroupItem> item = _itemAtIndexPath(path);
+    if (style == tk::TableViewCellEditingStyleInsert) {
+        // The add-linked-card action performs itself on the linked cards' placeholder here once it exists.
+        if (isKind<KRCardLinkedCardsPlaceholderGroupItem>(item.get())) return;
+        addEditingItemAtIndexPath(path);
+    } else if (style == tk::TableViewCellEditingStyleDelete) {
+        if (auto* linked = dynamic_cast<KRCardLinkedCardsGroupItem*>(item.get())) removeLinkedContact(linked->contact());
+        else if (auto* property = dynamic_cast<KRPropertyGroupItem*>(item.get()))
+            removeEditingItem_atIndexPath(property, path);
+    }
+}
+
+// ---- Links and merging ---------------------------------------------------------------
+
+void KRContactViewController::addLinkedContact(KPContact* contact) {
+    if (!contact || sameOriginalRecord(*contact, *m_contact) || contact == m_contact.ptr()) return;
+    if (containsContact(m_mutableContacts, *contact)) return;
+    m_mutableContacts.push_back(contact->mutableCopy());
+    m_linkedContactsEdits.push_back(base::Ref<KPContact>(*contact));
+    if (m_cardLinkedCardsGroup) m_cardLinkedCardsGroup->setLinkedContacts(m_mutableContacts);
+    reloadData();
+    KRUIDataCollector::sharedCollector()->logContactActionType_attributes(KRUIContactActionTypeLink, {});
+}
+
+void KRContactViewController::removeLinkedContact(KPContact* contact) {
+    if (!contact || contact == m_contact.ptr()) return;
+    if (!containsContact(m_mutableContacts, *contact)) return;
+    base::Ref<KPContact> keep(*contact);
+    std::erase_if(m_mutableContacts,
+                  [&](const base::Ref<KPContact>& held) { return sameOriginalRecord(*held, *contact); });
+    m_linkedContactsEdits.push_back(keep);
+    if (m_cardLinkedCardsGroup) m_cardLinkedCardsGroup->setLinkedContacts(m_mutableContacts);
+    reloadData();
+    KRUIDataCollector::sharedCollector()->logContactActionType_attributes(KRUIContactActionTypeUnlink, {});
+}
+
+void KRContactViewController::setMergeContact(KPContact* contact) {
+    if (!contact) return;
+    for (const base::Ref<KPContact>& held : m_mutableContacts)
+        if (auto* editable = dynamic_cast<KPMutableContact*>(held.ptr()); editable && !editable->isReadonly())
+            editable->addProperties_excludingProperties_fromContact(KRContactView::allCardProperties(),
+                                                                    KRContactView::nameProperties(), contact);
+    setNeedsReload();
+}
+
+// ---- Name fields ---------------------------------------------------------------------
+
+std::vector<std::string> KRContactViewController::alreadyPickedGroups() const {
+    std::vector<std::string> picked;
+    for (const base::Ref<KRCardGroup>& group : m_editingGroups)
+        if (auto* propertyGroup = dynamic_cast<KRCardPropertyGroup*>(group.ptr()))
+            picked.push_back(propertyGroup->property());
+    for (const base::Ref<KRCardPropertyGroup>& group : m_nameEditingGroups) picked.push_back(group->property());
+    return picked;
+}
+
+void KRContactViewController::addedGroupWithName(const std::string& property) {
+    const std::vector<std::string>& order = KRContactView::nameProperties();
+    auto position = std::find(order.begin(), order.end(), property);
+    if (position == order.end()) return;
+    base::Ref<KRCardPropertyGroup> group =
+        KRCardPropertyGroup::groupForProperty_contact_withLinkedContacts(property, m_contact.ptr(), m_mutableContacts);
+    group->addEditingItem();
+    auto rank = [&](const std::string& name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
+    auto before = std::find_if(
+        m_nameEditingGroups.begin(), m_nameEditingGroups.end(),
+        [&](const base::Ref<KRCardPropertyGroup>& held) { return rank(held->property()) >= rank(property); });
+    m_nameEditingGroups.insert(before, group);
+    // The header of the current mode takes the new list and selects the new row here once it exists.
+    if (isViewLoaded()) contactView()->reloadData();
+}

@@ -1,0 +1,482 @@
+#include "KRContactViewController.h"
+
+#include "Categories/IndexPath+KRContactView.h"
+#include "ContactsDatabase/KRConstants.h"
+#include "ContactsDatabase/KRTestSupport.h"
+#include "KPUIContact/KPLabeledValue.h"
+#include "KPUIContact/KPMutableContact.h"
+#include "KPUIContact/KPPhoneNumber.h"
+#include "KRCapabilitiesManager.h"
+#include "KRPixelAlignment.h"
+#include "KRPropertyPlaceholderItem.h"
+#include "KRPropertySimpleCell.h"
+#include "KRSpacerGroupItem.h"
+
+#include "Base/RunLoop.h"
+#include "Testing/DatabaseTest.h"
+#include "Testing/ToolkitDriver.h"
+#include "Toolkit/Application.h"
+#include "Toolkit/BarButtonItem.h"
+#include "Toolkit/Keyboard.h"
+#include "Toolkit/NavigationController.h"
+#include "Toolkit/NavigationItem.h"
+#include "Toolkit/StateRestorationCoder.h"
+#include "Toolkit/TextField.h"
+#include "Toolkit/Window.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using base::Ref;
+using base::RefPtr;
+
+const std::string kPhones(KPContactPhoneNumbersProperty), kEmails(KPContactEmailAddressesProperty);
+
+// The host of a card: it records what the card reports.
+class CardHost final : public base::Object,
+                       public KRContactViewControllerDelegate,
+                       public KRContactViewControllerDelegate::Opt_contactViewController_didCompleteWithContact,
+                       public KRContactViewControllerDelegate::Opt_contactViewController_didChangeToEditMode {
+public:
+    void contactViewController_didCompleteWithContact(KRContactViewController*, KPContact* contact) override {
+        completions.emplace_back(contact);
+        events.push_back(contact ? "complete" : "complete(none)");
+    }
+    void contactViewController_didChangeToEditMode(KRContactViewController*, bool editing) override {
+        events.push_back(editing ? "edit" : "display");
+    }
+    std::vector<RefPtr<KPContact>> completions;
+    std::vector<std::string> events;
+};
+
+class KRContactViewControllerTests : public testing_support::DatabaseHandleTest {
+protected:
+    void SetUp() override {
+        DatabaseHandleTest::SetUp();
+        window = tk::Window::create();
+        driver = std::make_unique<testing_support::ToolkitDriver>(*window);
+        host = base::adoptRef(new CardHost);
+    }
+    void TearDown() override {
+        window->endEditing(true);
+        window->setRootViewController(nullptr);
+        for (auto& sub : std::vector<Ref<tk::View>>(window->subviews())) sub->removeFromSuperview();
+        base::RunLoop::main().runUntilIdle();
+        navigation = nullptr;
+        card = nullptr;
+        host = nullptr;
+        driver.reset();
+        window = nullptr;
+        base::RunLoop::main().runUntilIdle();
+        base::RunLoop::main().reset();
+        tk::Keyboard::shared().reset();
+        // The video-call row asked the capabilities; the manager goes while
+        // the identity service it listens to is still there.
+        KRCapabilitiesManager::_setDefaultCapabilitiesManager(nullptr);
+        DatabaseHandleTest::TearDown();
+    }
+
+    // A saved person named Ann with these phone numbers (label home).
+    Ref<KPMutableContact> savedPerson(const std::vector<std::string>& numbers, KRKinrollRef into = nullptr) {
+        Ref<KPMutableContact> person = KPMutableContact::contact();
+        person->setGivenName("Ann");
+        person->setFamilyName("Lee");
+        if (!numbers.empty()) {
+            KPLabeledValues values;
+            for (const std::string& number : numbers)
+                values.push_back(KPLabeledValue::labeledValueWithLabel_value(
+                    std::string(KPLabelHome), base::Value(KPPhoneNumber::phoneNumberWithStringValue(number))));
+            person->setPhoneNumbers(values);
+        }
+        EXPECT_TRUE(person->saveContactInKinroll(into ? into : kinroll.get()));
+        return person;
+    }
+    Ref<KPContact> unified(const KPContact& person) {
+        return KPContact::initWithRecord(KRKinrollGetPersonWithRecordID(kinroll.get(), person.recordID()))
+            .releaseNonNull();
+    }
+    // The card in a navigation controller in the window, shown.
+    void show(Ref<KPContact> contact) {
+        card = KRContactViewController::initWithContact(std::move(contact));
+        card->setContactDelegate(host.get());
+        navigation = tk::NavigationController::initWithRootViewController(card.get());
+        driver->show(navigation.get());
+        driver->settle();
+    }
+    void tapBarButton(tk::BarButtonItem* item) {
+        ASSERT_TRUE(item);
+        item->action().perform(*item->target(), item);
+        driver->settle();
+    }
+    void tapEdit() { tapBarButton(card->navigationItem()->rightBarButtonItem()); }
+    void tapDone() { tapBarButton(card->navigationItem()->rightBarButtonItem()); }
+    void tapCancel() { tapBarButton(card->navigationItem()->leftBarButtonItem()); }
+
+    // The texts of a property's rows in the card's current table.
+    std::vector<std::string> shownValues(const std::string& property) {
+        std::vector<std::string> texts;
+        KRCardPropertyGroup* group = card->cardGroupForProperty(property);
+        int64_t section = card->indexOfGroup(group);
+        if (section < 0) return texts;
+        KRContactView* table = card->contactView();
+        for (int64_t row = 0; row < table->numberOfRowsInSection(section); ++row) {
+            auto* item = dynamic_cast<KRPropertyGroupItem*>(card->_itemAtIndexPath(tk::IndexPath{section, row}));
+            if (item) texts.push_back(item->displayValue().value_or(""));
+        }
+        return texts;
+    }
+    // Types into the text field of a property's first row while editing.
+    void typeIntoFirstRow(const std::string& property, const std::string& text) {
+        KRCardPropertyGroup* group = card->cardGroupForProperty(property);
+        int64_t section = card->indexOfGroup(group);
+        ASSERT_GE(section, 0);
+        KRContactView* table = card->contactView();
+        table->scrollToRowAtIndexPath_atScrollPosition_animated(tk::IndexPath{section, 0}, tk::TableViewScrollPositionTop,
+                                                                false);
+        table->layoutIfNeeded();
+        auto* cell = dynamic_cast<KRPropertySimpleCell*>(table->cellForRowAtIndexPath(tk::IndexPath{section, 0}));
+        ASSERT_TRUE(cell);
+        ASSERT_TRUE(cell->textField()->becomeFirstResponder());
+        tk::TextField* field = cell->textField();
+        while (!field->text().empty()) driver->pressBackspace();
+        driver->type(text);
+        driver->settle();
+    }
+    std::vector<std::string> storedNumbers(KRRecordID id, std::vector<int32_t>* identifiers = nullptr) {
+        Ref<KRKinroll> fresh = open();
+        std::vector<std::string> numbers;
+        RefPtr<KPContact> stored =
+            KPContact::initWithRecord_unify(KRKinrollGetPersonWithRecordID(fresh.get(), id), false);
+        if (!stored) return numbers;
+        for (const Ref<KPLabeledValue>& value : stored->phoneNumbers().value_or(KPLabeledValues())) {
+            if (auto phone = value->value().asObjectOf<KPPhoneNumber>())
+                numbers.push_back(phone->stringValue().value_or(""));
+            if (identifiers) identifiers->push_back(value->multiValueIdentifier());
+        }
+        return numbers;
+    }
+
+    RefPtr<tk::Window> window;
+    std::unique_ptr<testing_support::ToolkitDriver> driver;
+    RefPtr<CardHost> host;
+    RefPtr<KRContactViewController> card;
+    RefPtr<tk::NavigationController> navigation;
+};
+
+// ---- Creation ------------------------------------------------------------------------
+
+TEST_F(KRContactViewControllerTests, CreationBuildsOnlyGroupsAndEditableContacts) {
+    Ref<KPMutableContact> person = savedPerson({"555-0100"});
+    card = KRContactViewController::initWithContact(unified(*person));
+    EXPECT_FALSE(card->isViewLoaded());
+    EXPECT_TRUE(card->needsReload());
+    ASSERT_EQ(card->mutableContacts().size(), 1u);
+    EXPECT_TRUE(dynamic_cast<KPMutableContact*>(card->mutableContacts()[0].ptr()));
+    EXPECT_EQ(card->mutableContacts()[0]->recordID(), person->recordID());
+    EXPECT_EQ(card->propertyGroups().size(), KRContactView::allCardProperties().size());
+    EXPECT_TRUE(card->displayGroups().empty());
+    // Before the view exists a reload waits.
+    card->reloadData();
+    EXPECT_TRUE(card->needsReload());
+    EXPECT_TRUE(card->displayGroups().empty());
+}
+
+TEST_F(KRContactViewControllerTests, ReadOnlyContactGetsOneNewEditableContactWithItsNames) {
+    KRTestSourceSeed seed;
+    seed.name = "Directory";
+    seed.readOnly = true;
+    KRRecordRef source = KRTestSeedSource(kinroll.get(), seed);
+    ASSERT_TRUE(source);
+    KRRecordRef seeded =
+        KRTestSeedPerson(kinroll.get(), source, {{kKRPersonFirstNameProperty, base::Value(std::string("Bo"))}});
+    ASSERT_TRUE(seeded);
+    Ref<KPContact> contact = KPContact::initWithRecord(seeded).releaseNonNull();
+    ASSERT_TRUE(contact->isReadonly());
+    card = KRContactViewController::initWithContact(contact);
+    ASSERT_EQ(card->mutableContacts().size(), 2u);
+    KPContact* editable = card->mutableContacts()[1].ptr();
+    EXPECT_FALSE(editable->isReadonly());
+    EXPECT_FALSE(editable->hasValidRecordID());
+    EXPECT_EQ(editable->givenName(), "Bo");
+    EXPECT_FALSE(editable->phoneNumbers());
+}
+
+TEST_F(KRContactViewControllerTests, DisplayedPropertiesNoneRestoresAll) {
+    card = KRContactViewController::initWithContact(unified(*savedPerson({})));
+    card->setDisplayedProperties(std::vector<std::string>{kPhones});
+    EXPECT_EQ(card->displayedProperties(), std::vector<std::string>{kPhones});
+    card->setDisplayedProperties(std::nullopt);
+    EXPECT_EQ(card->displayedProperties(), KRContactView::allCardProperties());
+}
+
+// ---- Sections ------------------------------------------------------------------------
+
+TEST_F(KRContactViewControllerTests, DisplaySectionsFollowTheOptions) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> primaryProperty;
+        bool hideCardActions;
+        bool phoneSectionShown;
+        bool primaryGroupShown;
+        bool cardActionsShown;
+    };
+    const Case cases[] = {
+        {"plain", std::nullopt, false, true, false, true},
+        {"primary phones", kPhones, false, false, true, true},
+        {"hidden card actions", std::nullopt, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        show(unified(*savedPerson({"555-0100"})));
+        card->setPrimaryProperty(c.primaryProperty);
+        card->setHideCardActions(c.hideCardActions);
+        card->cardActionsGroup()->addActionWithTitle_target_selector("Share", nullptr, tk::Selector());
+        card->reloadData();
+        auto shows = [&](const KRCardGroup* group) { return card->indexOfGroup(group) >= 0; };
+        EXPECT_EQ(shows(card->cardGroupForProperty(kPhones)), c.phoneSectionShown);
+        EXPECT_EQ(shows(card->cardPrimaryPropertyActionsGroup()), c.primaryGroupShown);
+        EXPECT_EQ(shows(card->cardActionsGroup()), c.cardActionsShown);
+        EXPECT_FALSE(shows(card->cardGroupForProperty(kEmails)));  // no values, no section
+        window->setRootViewController(nullptr);
+        driver->settle();
+        navigation = nullptr;
+        card = nullptr;
+    }
+}
+
+TEST_F(KRContactViewControllerTests, GroupsPlacedAfterASkippedGroupStillAppear) {
+    show(unified(*savedPerson({"555-0100"})));
+    Ref<KRCardGroup> extra = KRCardGroup::groupForContact(card->contact());
+    extra->addActionWithTitle_target_selector("Extra", nullptr, tk::Selector());
+    // The e-mail group has no rows and is skipped; what follows it is not.
+    card->addCardGroup_afterGroup(extra, card->cardGroupForProperty(kEmails));
+    card->reloadData();
+    int64_t phones = card->indexOfGroup(card->cardGroupForProperty(kPhones));
+    int64_t after = card->indexOfGroup(extra.ptr());
+    EXPECT_GE(phones, 0);
+    EXPECT_GT(after, phones);
+    EXPECT_EQ(card->indexOfGroup(card->cardGroupForProperty(kEmails)), -1);
+}
+
+TEST_F(KRContactViewControllerTests, EditingShowsEveryPropertyGroupInCardOrder) {
+    show(unified(*savedPerson({"555-0100"})));
+    tapEdit();
+    ASSERT_TRUE(card->isEditing());
+    std::vector<std::string> shown;
+    for (const Ref<KRCardGroup>& group : card->editingGroups())
+        if (auto* property = dynamic_cast<KRCardPropertyGroup*>(group.ptr())) shown.push_back(property->property());
+    EXPECT_EQ(shown, KRContactView::allCardProperties());
+    EXPECT_EQ(card->tableView(), card->editingContactView());
+}
+
+// ---- Heights -------------------------------------------------------------------------
+
+TEST_F(KRContactViewControllerTests, DisplayRowsOfASectionGetTheirEdgePadding) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> numbers;
+        std::vector<float> extra;  // over the measured single-line height, per row
+    };
+    const Case cases[] = {
+        {"single row", {"555-0100"}, {7}},
+        {"two rows", {"555-0100", "555-0101"}, {3.5f, 3.5f}},
+        {"three rows", {"555-0100", "555-0101", "555-0102"}, {3.5f, 0, 3.5f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        show(unified(*savedPerson(c.numbers)));
+        KRContactView* table = card->contactView();
+        int64_t section = card->indexOfGroup(card->cardGroupForProperty(kPhones));
+        ASSERT_GE(section, 0);
+        const float base = KRPropertyCell::cellHeight();
+        for (size_t row = 0; row < c.extra.size(); ++row)
+            EXPECT_FLOAT_EQ(card->tableView_heightForRowAtIndexPath(table, tk::IndexPath{section, int64_t(row)}),
+                            KRUIRoundToViewScale(base + c.extra[row], table))
+                << "row " << row;
+        window->setRootViewController(nullptr);
+        driver->settle();
+        navigation = nullptr;
+        card = nullptr;
+    }
+}
+
+TEST_F(KRContactViewControllerTests, MergedValuesStillPadTheLastShownRow) {
+    // Two linked records sharing one number and holding one more each: three
+    // shown rows from four values.
+    Ref<KPMutableContact> first = savedPerson({"555-0100", "555-0111"});
+    Ref<KPMutableContact> second = savedPerson({"555-0100", "555-0122"});
+    ASSERT_TRUE(first->linkToContact(second.ptr()));
+    show(unified(*first));
+    KRContactView* table = card->contactView();
+    KRCardPropertyGroup* phones = card->cardGroupForProperty(kPhones);
+    int64_t section = card->indexOfGroup(phones);
+    ASSERT_GE(section, 0);
+    int64_t rows = table->numberOfRowsInSection(section);
+    ASSERT_LT(size_t(rows), phones->propertyItems().size());
+    const float base = KRPropertyCell::cellHeight();
+    EXPECT_FLOAT_EQ(card->tableView_heightForRowAtIndexPath(table, tk::IndexPath{section, rows - 1}),
+                    KRUIRoundToViewScale(base + 3.5f, table));
+}
+
+TEST_F(KRContactViewControllerTests, EditingRowsAreFlatAndUnmeasuredRowsEstimate44) {
+    show(unified(*savedPerson({"555-0100"})));
+    tapEdit();
+    KRContactView* table = card->contactView();
+    int64_t section = card->indexOfGroup(card->cardGroupForProperty(kPhones));
+    EXPECT_FLOAT_EQ(card->tableView_estimatedHeightForRowAtIndexPath(table, tk::IndexPath{section, 5}), 44);
+    EXPECT_FLOAT_EQ(card->tableView_heightForRowAtIndexPath(table, tk::IndexPath{section, 0}), 44);
+}
+
+TEST_F(KRContactViewControllerTests, LabelWidthsOnlyGrow) {
+    card = KRContactViewController::initWithContact(unified(*savedPerson({})));
+    card->_setLabelWidth_forGroup(30, 2);
+    card->_setLabelWidth_forGroup(20, 2);
+    card->_setLabelWidth_forGroup(0, 2);
+    EXPECT_FLOAT_EQ(card->cachedLabelWidth().at(2), 30);
+    card->_setLabelWidth_forGroup(40, 2);
+    EXPECT_FLOAT_EQ(card->cachedLabelWidth().at(2), 40);
+}
+
+// ---- Editing, Done and Cancel, end to end --------------------------------------------
+
+TEST_F(KRContactViewControllerTests, DoneSavesTheTypedNumberUnderTheSameIdentifier) {
+    Ref<KPMutableContact> person = savedPerson({"555-0100"});
+    std::vector<int32_t> before;
+    storedNumbers(person->recordID(), &before);
+    const int64_t people = KRKinrollGetPersonCount(kinroll.get());
+    show(unified(*person));
+    EXPECT_EQ(shownValues(kPhones), std::vector<std::string>{"555-0100"});
+    tapEdit();
+    ASSERT_TRUE(card->isEditing());
+    typeIntoFirstRow(kPhones, "555-0199");
+    tapDone();
+    EXPECT_FALSE(card->isEditing());
+    std::vector<int32_t> after;
+    EXPECT_EQ(storedNumbers(person->recordID(), &after), std::vector<std::string>{"555-0199"});
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(KRKinrollGetPersonCount(open().get()), people);
+    EXPECT_EQ(shownValues(kPhones), std::vector<std::string>{"555-0199"});
+    // The mode switches before the completion.
+    EXPECT_EQ(host->events, (std::vector<std::string>{"edit", "display", "complete"}));
+    ASSERT_EQ(host->completions.size(), 1u);
+    EXPECT_EQ(host->completions[0].get(), card->contact());
+}
+
+TEST_F(KRContactViewControllerTests, CancelDropsTheTypedNumber) {
+    Ref<KPMutableContact> person = savedPerson({"555-0100"});
+    show(unified(*person));
+    tapEdit();
+    typeIntoFirstRow(kPhones, "555-0199");
+    tapCancel();
+    EXPECT_FALSE(card->isEditing());
+    EXPECT_EQ(storedNumbers(person->recordID()), std::vector<std::string>{"555-0100"});
+    EXPECT_EQ(shownValues(kPhones), std::vector<std::string>{"555-0100"});
+    ASSERT_EQ(host->completions.size(), 1u);
+    EXPECT_FALSE(host->completions[0]);
+    // A later Done without changes stores nothing of it either.
+    tapEdit();
+    tapDone();
+    EXPECT_EQ(storedNumbers(person->recordID()), std::vector<std::string>{"555-0100"});
+}
+
+TEST_F(KRContactViewControllerTests, RefusedSaveKeepsEditingAndReportsNoCompletion) {
+    Ref<KPMutableContact> person = savedPerson({"555-0100"});
+    show(unified(*person));
+    tapEdit();
+    typeIntoFirstRow(kPhones, "555-0199");
+    KRTestFailOperation(KRTestOperation::Save);
+    tapDone();
+    EXPECT_TRUE(card->isEditing());
+    EXPECT_TRUE(host->completions.empty());
+    EXPECT_EQ(storedNumbers(person->recordID()), std::vector<std::string>{"555-0100"});
+    // The refused value is not left pending for the handle's next save.
+    EXPECT_TRUE(KRKinrollSave(kinroll.get()));
+    EXPECT_EQ(storedNumbers(person->recordID()), std::vector<std::string>{"555-0100"});
+    // The edit is still there: Done again stores it.
+    EXPECT_EQ(shownValues(kPhones).front(), "555-0199");
+    tapDone();
+    EXPECT_FALSE(card->isEditing());
+    EXPECT_EQ(storedNumbers(person->recordID()), std::vector<std::string>{"555-0199"});
+    EXPECT_EQ(host->completions.size(), 1u);
+}
+
+TEST_F(KRContactViewControllerTests, OutsideChangeWhileEditingWaitsForTheEndOfEditing) {
+    Ref<KPMutableContact> person = savedPerson({"555-0100"});
+    show(unified(*person));
+    tapEdit();
+    typeIntoFirstRow(kPhones, "555-0199");
+    {
+        Ref<KRKinroll> other = open();
+        Ref<KPMutableContact> elsewhere =
+            KPMutableContact::initWithRecord(KRKinrollGetPersonWithRecordID(other.get(), person->recordID()));
+        elsewhere->setFamilyName("Park");
+        ASSERT_TRUE(elsewhere->saveContact());
+    }
+    base::RunLoop::main().advanceBy(kKRExternalChangePollInterval * 2);
+    driver->settle();
+    EXPECT_TRUE(card->isEditing());
+    EXPECT_EQ(shownValues(kPhones).front(), "555-0199");
+    tapDone();
+    EXPECT_EQ(storedNumbers(person->recordID()), std::vector<std::string>{"555-0199"});
+    EXPECT_EQ(shownValues(kPhones), std::vector<std::string>{"555-0199"});
+}
+
+TEST_F(KRContactViewControllerTests, ReadOnlyContactGainsOneLinkedRecordOnlyWhenChanged) {
+    KRTestSourceSeed seed;
+    seed.name = "Directory";
+    seed.readOnly = true;
+    KRRecordRef source = KRTestSeedSource(kinroll.get(), seed);
+    KRRecordRef seeded =
+        KRTestSeedPerson(kinroll.get(), source, {{kKRPersonFirstNameProperty, base::Value(std::string("Bo"))}});
+    ASSERT_TRUE(seeded);
+    const int64_t people = KRKinrollGetPersonCount(kinroll.get());
+    show(KPContact::initWithRecord(seeded).releaseNonNull());
+
+    // Done without a change adds nothing.
+    tapEdit();
+    tapDone();
+    EXPECT_EQ(KRKinrollGetPersonCount(open().get()), people);
+
+    // One new phone: one new record, linked to the shown one.
+    tapEdit();
+    int64_t section = card->indexOfGroup(card->cardGroupForProperty(kPhones));
+    ASSERT_GE(section, 0);
+    card->addEditingItemAtIndexPath(tk::IndexPath{section, 0});
+    driver->settle();
+    typeIntoFirstRow(kPhones, "555-0142");
+    tapDone();
+    EXPECT_EQ(KRKinrollGetPersonCount(open().get()), people + 1);
+    EXPECT_FALSE(card->isEditing());
+    EXPECT_EQ(card->contact()->linkedContacts().size(), 2u);
+    EXPECT_EQ(shownValues(kPhones), std::vector<std::string>{"555-0142"});
+}
+
+// ---- Navigation buttons --------------------------------------------------------------
+
+TEST_F(KRContactViewControllerTests, NoEditButtonWithoutAccess) {
+    KRTestSetAuthorizationStatus(kKRAuthorizationStatusDenied);
+    show(unified(*savedPerson({"555-0100"})));
+    EXPECT_FALSE(card->navigationItem()->rightBarButtonItem());
+    KRTestSetAuthorizationStatus(kKRAuthorizationStatusAuthorized);
+}
+
+// ---- Content size and restoration ----------------------------------------------------
+
+TEST_F(KRContactViewControllerTests, RestorationFindsTheContactAgain) {
+    Ref<KPMutableContact> person = savedPerson({});
+    card = KRContactViewController::initWithContact(unified(*person));
+    EXPECT_EQ(card->restorationIdentifier(), "ContactCard");
+    Ref<tk::StateRestorationCoder> coder = tk::StateRestorationCoder::create();
+    card->encodeRestorableStateWithCoder(*coder);
+    RefPtr<KRContactViewController> restored =
+        KRContactViewController::viewControllerWithRestorationIdentifierPath_coder({"ContactCard"}, *coder);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->contact()->recordID(), person->recordID());
+    restored = nullptr;
+
+    ASSERT_TRUE(person->deleteContact());
+    EXPECT_FALSE(KRContactViewController::viewControllerWithRestorationIdentifierPath_coder({"ContactCard"}, *coder));
+}
+
+}  // namespace
