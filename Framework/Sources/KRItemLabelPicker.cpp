@@ -1,6 +1,5 @@
 #include "KRItemLabelPicker.h"
 
-#include "KRChameleonCell.h"
 #include "KRDatabaseLabels.h"
 #include "KRFrameworkBundles.h"
 #include "KRStyleProvider.h"
@@ -405,19 +404,8 @@ int64_t KRItemLabelPicker::tableView_numberOfRowsInSection(tk::TableView*, int64
 
 base::RefPtr<tk::TableViewCell> KRItemLabelPicker::tableView_cellForRowAtIndexPath(tk::TableView* table,
                                                                                    tk::IndexPath path) {
-    base::Ref<KRStyleProviderProtocol> style = provider();
-    base::RefPtr<KRChameleonCell> cell;
-    if (auto reused = table->dequeueReusableCellWithIdentifier(kKRItemLabelPickerReuseIdentifier))
-        cell = dynamic_cast<KRChameleonCell*>(reused.get());
-    if (!cell) {
-        cell = KRChameleonCell::initWithStyle_reuseIdentifier(tk::TableViewCellStyleDefault,
-                                                              kKRItemLabelPickerReuseIdentifier);
-        cell->setStyleProvider(style.ptr());
-        cell->setKrCellStyle(int32_t(style->krCellStyleForCardTableWhenEditing(false)));
-        if (auto font = style->personValueFont()) cell->textLabel()->setFont(*font);
-        cell->textLabel()->setHighlightedTextColor(style->memberNameSelectedColor());
-        cell->setBackgroundColor(style->cardCellBackgroundColor());
-    }
+    base::Ref<KRChameleonCell> cell =
+        KRTableViewHelper::pickerRowCell(table, kKRItemLabelPickerReuseIdentifier, m_styleProvider.get());
     const LabelInfo* info = infoAt(path.section == 0 ? m_defaultInfos : m_customInfos, path.row);
     cell->textLabel()->setText(info ? info->localizedLabel : localizedFrameworkString("ADD_CUSTOM_LABEL_BUTTON"));
     return cell;

@@ -5,6 +5,7 @@
 #include "KRItemLabelPicker.h"
 
 #include "CardControllerStandIn.h"
+#include "KRTabletStyleProvider.h"
 
 #include "Base/Format.h"
 #include "ContactsDatabase/KRConstants.h"
@@ -377,6 +378,37 @@ TEST_F(KRItemLabelPickerViewTests, ANewLabelTypedOnTheEntryScreenIsReportedAndLi
     EXPECT_EQ(rowTexts(1), (std::vector<std::string>{"Boat", "Gym", "Gym bag", "Add Custom Label"}));
     EXPECT_EQ(picker->selectedPath(), (tk::IndexPath{1, 2}));
     EXPECT_FALSE(stored("Gym bag")) << "a picker never saves a new label";
+}
+
+TEST_F(KRItemLabelPickerViewTests, AProviderThatPushesTheEditorPushesItOnTheHostsNavigation) {
+    picker->setStyleProvider(KRTabletStyleProvider::defaultStyleProvider());
+    picker->reloadData();
+    tapRowWithText("Add Custom Label");
+    driver->settle();
+    EXPECT_FALSE(navigation->presentedViewController());
+    auto* entry = dynamic_cast<KRSimpleTextInputViewController*>(navigation->topViewController());
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->styleProvider(), picker->styleProvider());
+    EXPECT_TRUE(picker->simpleTextInputViewControllerShouldDismissKeyboard(entry))
+        << "a host that does not answer lets the keyboard go";
+
+    // Without a navigation controller there is nowhere to show it.
+    auto alone = LabelPickerHost::create();
+    picker->setDelegate(alone.ptr());
+    picker->createNewCustomLabel();
+    EXPECT_EQ(navigation->topViewController(), entry);
+}
+
+TEST_F(KRItemLabelPickerViewTests, ABackgroundColourReachesTheTableButCellsKeepTheirOwn) {
+    picker->reloadData();
+    tk::TableView* table = picker->tableView();
+    table->setBackgroundView(tk::View::create());
+    base::RefPtr<tk::Color> cellColour(table->visibleCells().back()->backgroundColor());
+    auto blue = tk::Color::colorWithRed_green_blue_alpha(0, 0, 1, 1);
+    picker->setBackgroundColor(blue.ptr());
+    EXPECT_EQ(table->backgroundColor(), blue.ptr());
+    EXPECT_TRUE(table->backgroundView()) << "the default provider keeps an opaque background";
+    for (tk::TableViewCell* cell : table->visibleCells()) EXPECT_EQ(cell->backgroundColor(), cellColour.get());
 }
 
 TEST_F(KRItemLabelPickerViewTests, DeletingCustomLabelsInEditingRemovesThemFromTheDatabase) {
