@@ -12,6 +12,7 @@
 #include "KRPropertySimpleCell.h"
 #include "KRSpacerGroupItem.h"
 
+#include "Base/Preferences.h"
 #include "Base/RunLoop.h"
 #include "Testing/DatabaseTest.h"
 #include "Testing/ToolkitDriver.h"
@@ -477,6 +478,178 @@ TEST_F(KRContactViewControllerTests, RestorationFindsTheContactAgain) {
 
     ASSERT_TRUE(person->deleteContact());
     EXPECT_FALSE(KRContactViewController::viewControllerWithRestorationIdentifierPath_coder({"ContactCard"}, *coder));
+}
+
+// ---- Rows added and removed under the table's batch checks --------------------------
+
+TEST_F(KRContactViewControllerTests, AFullPhoneSectionTurnsItsPlaceholderIntoTheValueAndBack) {
+    KRTestSourceSeed seed;
+    seed.name = "Limited";
+    seed.hasPolicy = true;
+    KRTestPolicyRule rule;
+    rule.recordType = kKRPersonType;
+    rule.property = kKRPersonPhoneProperty;
+    rule.maximumCount = 2;
+    seed.policyRules.push_back(rule);
+    KRRecordRef source = KRTestSeedSource(kinroll.get(), seed);
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(KRTestSetDefaultSource(kinroll.get(), source));
+    Ref<KPMutableContact> person = savedPerson({"555-0100"});
+    show(unified(*person));
+    tapEdit();
+    KRContactView* table = card->contactView();
+    KRCardPropertyGroup* phones = card->cardGroupForProperty(kPhones);
+    const int64_t section = card->indexOfGroup(phones);
+    ASSERT_GE(section, 0);
+    ASSERT_EQ(table->numberOfRowsInSection(section), 2);  // the value, the placeholder
+    ASSERT_TRUE(card->_itemAtIndexPath(tk::IndexPath{section, 1}));
+    EXPECT_TRUE(dynamic_cast<KRPropertyPlaceholderItem*>(card->_itemAtIndexPath(tk::IndexPath{section, 1})));
+
+    // The second value fills the section: the placeholder row becomes it.
+    card->addEditingItemAtIndexPath(tk::IndexPath{section, 1});
+    driver->settle();
+    EXPECT_EQ(table->numberOfRowsInSection(section), 2);
+    EXPECT_TRUE(dynamic_cast<KRPropertyGroupItem*>(card->_itemAtIndexPath(tk::IndexPath{section, 1})));
+    EXPECT_FALSE(phones->canAddEditingItem());
+
+    // Removing one brings the placeholder back as the last row.
+    auto* first = dynamic_cast<KRPropertyGroupItem*>(card->_itemAtIndexPath(tk::IndexPath{section, 0}));
+    ASSERT_TRUE(first);
+    card->removeEditingItem_atIndexPath(first, tk::IndexPath{section, 0});
+    driver->settle();
+    EXPECT_EQ(table->numberOfRowsInSection(section), 2);
+    EXPECT_TRUE(dynamic_cast<KRPropertyPlaceholderItem*>(card->_itemAtIndexPath(tk::IndexPath{section, 1})));
+
+    // Below the maximum a new value is inserted above the placeholder.
+    card->addEditingItemAtIndexPath(tk::IndexPath{section, 1});
+    driver->settle();
+    EXPECT_EQ(table->numberOfRowsInSection(section), 2);
+    auto* second = dynamic_cast<KRPropertyGroupItem*>(card->_itemAtIndexPath(tk::IndexPath{section, 1}));
+    ASSERT_TRUE(second);
+    card->removeEditingItem_atIndexPath(second, tk::IndexPath{section, 1});
+    card->removeEditingItem_atIndexPath(
+        dynamic_cast<KRPropertyGroupItem*>(card->_itemAtIndexPath(tk::IndexPath{section, 0})), tk::IndexPath{section, 0});
+    driver->settle();
+    EXPECT_EQ(table->numberOfRowsInSection(section), 1);
+    card->addEditingItemAtIndexPath(tk::IndexPath{section, 0});
+    driver->settle();
+    EXPECT_EQ(table->numberOfRowsInSection(section), 2);
+    EXPECT_TRUE(dynamic_cast<KRPropertyPlaceholderItem*>(card->_itemAtIndexPath(tk::IndexPath{section, 1})));
+}
+
+// ---- Merging -------------------------------------------------------------------------
+
+TEST_F(KRContactViewControllerTests, CancelAfterAMergeLeavesTheHandleAsItWas) {
+    Ref<KPMutableContact> person = savedPerson({"555-0100"});
+    Ref<KPMutableContact> other = savedPerson({"555-0177"});
+    show(unified(*person));
+    tapEdit();
+    card->setMergeContact(unified(*other).ptr());
+    driver->settle();
+    EXPECT_EQ(shownValues(kPhones).size(), 2u);
+    tapCancel();
+    EXPECT_EQ(shownValues(kPhones), std::vector<std::string>{"555-0100"});
+    // Nothing merged waits on the handle for its next save.
+    EXPECT_TRUE(KRKinrollSave(kinroll.get()));
+    EXPECT_EQ(storedNumbers(person->recordID()), std::vector<std::string>{"555-0100"});
+}
+
+// ---- Database changes ----------------------------------------------------------------
+
+TEST_F(KRContactViewControllerTests, AnUnknownContactRegistersNoChangeCallback) {
+    card = KRContactViewController::initWithContact(KPContact::contact());
+    card->view();
+    card->reloadData();
+    EXPECT_FALSE(card->displayGroups().empty() && card->propertyGroups().empty());
+    card = nullptr;
+}
+
+TEST_F(KRContactViewControllerTests, AReleasedCardHearsNoMoreChanges) {
+    Ref<KPMutableContact> person = savedPerson({"555-0100"});
+    show(unified(*person));
+    window->setRootViewController(nullptr);
+    driver->settle();
+    navigation = nullptr;
+    card = nullptr;
+    const int before = KRTestGetCounters().externalCallbacks;
+    {
+        Ref<KRKinroll> other = open();
+        Ref<KPMutableContact> elsewhere =
+            KPMutableContact::initWithRecord(KRKinrollGetPersonWithRecordID(other.get(), person->recordID()));
+        elsewhere->setFamilyName("Park");
+        ASSERT_TRUE(elsewhere->saveContact());
+    }
+    base::RunLoop::main().advanceBy(kKRExternalChangePollInterval * 2);
+    EXPECT_EQ(KRTestGetCounters().externalCallbacks, before);
+}
+
+TEST_F(KRContactViewControllerTests, OutsideChangeOutsideEditingShowsAtOnce) {
+    Ref<KPMutableContact> person = savedPerson({"555-0100"});
+    show(unified(*person));
+    {
+        Ref<KRKinroll> other = open();
+        Ref<KPMutableContact> elsewhere =
+            KPMutableContact::initWithRecord(KRKinrollGetPersonWithRecordID(other.get(), person->recordID()));
+        KPLabeledValues values = *elsewhere->phoneNumbers();
+        values.push_back(KPLabeledValue::labeledValueWithLabel_value(
+            std::string(KPLabelWork), base::Value(KPPhoneNumber::phoneNumberWithStringValue("555-0188"))));
+        elsewhere->setPhoneNumbers(values);
+        ASSERT_TRUE(elsewhere->saveContact());
+    }
+    base::RunLoop::main().advanceBy(kKRExternalChangePollInterval * 2);
+    driver->settle();
+    card->contact()->reloadRecord();
+    card->reloadData();
+    EXPECT_EQ(shownValues(kPhones), (std::vector<std::string>{"555-0100", "555-0188"}));
+}
+
+// ---- Text size changes ---------------------------------------------------------------
+
+TEST_F(KRContactViewControllerTests, TextSizeChangePopsOnlyTheCardOnTop) {
+    base::Preferences::anyApplication()->setBool("KRUserFontSizesEnabled", true);
+    Ref<tk::ViewController> list = tk::ViewController::create();
+    navigation = tk::NavigationController::initWithRootViewController(list.ptr());
+    driver->show(navigation.get());
+    card = KRContactViewController::initWithContact(unified(*savedPerson({"555-0100"})));
+    navigation->pushViewController_animated(card.get(), false);
+    driver->settle();
+
+    // Under another screen the card is only marked for rebuilding.
+    Ref<tk::ViewController> above = tk::ViewController::create();
+    navigation->pushViewController_animated(above.ptr(), false);
+    driver->settle();
+    driver->changeContentSizeCategory(tk::ContentSizeCategoryExtraSmall);
+    driver->settle();
+    EXPECT_EQ(navigation->topViewController(), above.ptr());
+    EXPECT_TRUE(card->needsReload());
+
+    navigation->popViewControllerAnimated(false);
+    driver->settle();
+    EXPECT_FALSE(card->needsReload());
+    driver->changeContentSizeCategory(tk::ContentSizeCategorySmall);
+    driver->settle();
+    EXPECT_EQ(navigation->topViewController(), list.ptr());
+}
+
+// ---- Presenting ----------------------------------------------------------------------
+
+TEST_F(KRContactViewControllerTests, DismissingAControllerNoLongerPresentedDoesNothing) {
+    show(unified(*savedPerson({})));
+    Ref<tk::ViewController> first = tk::ViewController::create();
+    Ref<tk::ViewController> second = tk::ViewController::create();
+    card->sender_presentViewController(nullptr, first.ptr());
+    driver->settle();
+    card->sender_dismissViewController(nullptr, first.ptr());
+    driver->settle();
+    EXPECT_FALSE(card->isPresentingModalViewController());
+    card->sender_presentViewController(nullptr, second.ptr());
+    driver->settle();
+    // A late dismissal of the first leaves the second up.
+    card->sender_dismissViewController(nullptr, first.ptr());
+    driver->settle();
+    EXPECT_EQ(card->presentedViewController(), second.ptr());
+    card->sender_dismissViewController(nullptr, second.ptr());
+    driver->settle();
 }
 
 }  // namespace
