@@ -6,6 +6,7 @@
 #include "KRContactViewController.h"
 
 #include "KRCardLinkedCardsGroupItem.h"
+#include "KRContactCardOwner.h"
 #include "KRCardLinkedCardsPlaceholderGroupItem.h"
 #include "KRPropertyCell.h"
 #include "KRPropertyPlaceholderItem.h"
@@ -20,7 +21,6 @@
 
 #include <algorithm>
 #include <set>
-#include <typeinfo>
 
 namespace {
 
@@ -28,13 +28,9 @@ constexpr double kModeSwitchDuration = 0.25;
 
 template <typename T> bool isKind(const base::Object* object) { return dynamic_cast<const T*>(object) != nullptr; }
 
-// The current person, new-person and unknown-person screens own the card's
-// navigation buttons; they are told apart by their class names.
-bool isOwnerScreen(const tk::ViewController* controller) {
-    if (!controller) return false;
-    const std::string name = base::demangledClassName(typeid(*controller));
-    return name == "KRPersonViewController_Modern" || name == "KRNewPersonViewController_Modern" ||
-           name == "KRUnknownPersonViewController_Modern";
+// The screen that owns the card's navigation buttons, if the parent is one.
+const KRContactCardOwner* ownerScreen(const tk::ViewController* controller) {
+    return dynamic_cast<const KRContactCardOwner*>(controller);
 }
 
 bool sameOriginalRecord(const KPContact& a, const KPContact& b) {
@@ -49,15 +45,21 @@ bool containsContact(const KPContacts& contacts, const KPContact& contact) {
 }  // namespace
 
 bool KRContactViewController::_parentIsNewPersonScreen() const {
-    tk::ViewController* parent = parentViewController();
-    return parent && base::demangledClassName(typeid(*parent)) == "KRNewPersonViewController_Modern";
+    const KRContactCardOwner* owner = ownerScreen(parentViewController());
+    return owner && owner->contactCardOwnerKind() == KRContactCardOwnerKind::NewPerson;
+}
+
+bool KRContactViewController::_isPresentedModally() const {
+    for (const tk::ViewController* c = this; c; c = c->parentViewController())
+        if (c->presentingViewController()) return true;
+    return false;
 }
 
 // ---- Navigation buttons --------------------------------------------------------------
 
 void KRContactViewController::updateEditNavigationItemsAnimated(bool animated) {
     tk::ViewController* owner = this;
-    if (isOwnerScreen(parentViewController())) owner = parentViewController();
+    if (ownerScreen(parentViewController())) owner = parentViewController();
     // Any host screen that embeds the card keeps its own buttons: the card
     // puts them into its owner's item only.
     if (!isEditing() && (!m_allowsEditing || !m_contact->kinroll())) return;
@@ -133,7 +135,7 @@ void KRContactViewController::_scrollContactView_toVisibleGroupInContactView(KRC
 void KRContactViewController::toggleEditing(base::Object*) {
     base::Ref<KRContactViewController> keep(*this);
     const bool wasEditing = isEditing();
-    const bool staysEditing = wasEditing && presentingViewController() && _parentIsNewPersonScreen();
+    const bool staysEditing = wasEditing && _isPresentedModally() && _parentIsNewPersonScreen();
     if (!staysEditing) setEditing_animated(!wasEditing, true);
     if (wasEditing) {
         if (!saveChanges()) {

@@ -271,6 +271,7 @@ private:
     void _unregisterExternalChangeCallback();
     bool _isOnTopOfNavigation() const;
     bool _parentIsNewPersonScreen() const;
+    bool _isPresentedModally() const;
     KRContactView* makeContactView();
 
     base::Ref<KPContact> m_contact;

@@ -7,6 +7,7 @@
 #include "KPUIContact/KPMutableContact.h"
 #include "KPUIContact/KPPhoneNumber.h"
 #include "KRCapabilitiesManager.h"
+#include "KRContactCardOwner.h"
 #include "KRPixelAlignment.h"
 #include "KRPropertyPlaceholderItem.h"
 #include "KRPropertySimpleCell.h"
@@ -650,6 +651,58 @@ TEST_F(KRContactViewControllerTests, DismissingAControllerNoLongerPresentedDoesN
     EXPECT_EQ(card->presentedViewController(), second.ptr());
     card->sender_dismissViewController(nullptr, second.ptr());
     driver->settle();
+}
+
+// ---- Owner screens -------------------------------------------------------------------
+
+class OwnerScreen final : public tk::ViewController, public KRContactCardOwner {
+public:
+    explicit OwnerScreen(KRContactCardOwnerKind kind) : m_kind(kind) {}
+    KRContactCardOwnerKind contactCardOwnerKind() const override { return m_kind; }
+
+private:
+    KRContactCardOwnerKind m_kind;
+};
+
+TEST_F(KRContactViewControllerTests, OwnerScreensCarryTheButtonsAndTheNewPersonScreenStaysInEditing) {
+    struct Case {
+        KRContactCardOwnerKind kind;
+        bool editingAfterDone;
+    };
+    for (const Case& c : {Case{KRContactCardOwnerKind::NewPerson, true}, Case{KRContactCardOwnerKind::Person, false}}) {
+        SCOPED_TRACE(int(c.kind));
+        Ref<KPMutableContact> person = savedPerson({"555-0100"});
+        Ref<OwnerScreen> owner = base::adoptRef(new OwnerScreen(c.kind));
+        card = KRContactViewController::initWithContact(unified(*person));
+        card->setContactDelegate(host.get());
+        owner->addChildViewController(card.get());
+        owner->view()->addSubview(card->view());
+        card->didMoveToParentViewController(owner.ptr());
+        Ref<tk::ViewController> root = tk::ViewController::create();
+        driver->show(root.ptr());
+        navigation = tk::NavigationController::initWithRootViewController(owner.ptr());
+        root->presentViewController_animated_completion(navigation.get(), false, nullptr);
+        driver->settle();
+        card->viewWillAppear(false);
+
+        EXPECT_FALSE(card->navigationItem()->rightBarButtonItem());
+        tapBarButton(owner->navigationItem()->rightBarButtonItem());
+        ASSERT_TRUE(card->isEditing());
+        EXPECT_TRUE(owner->isEditing());
+        typeIntoFirstRow(kPhones, "555-0166");
+        tapBarButton(owner->navigationItem()->rightBarButtonItem());
+        EXPECT_EQ(card->isEditing(), c.editingAfterDone);
+        EXPECT_EQ(storedNumbers(person->recordID()), std::vector<std::string>{"555-0166"});
+        EXPECT_EQ(host->completions.size(), 1u);
+
+        root->dismissViewControllerAnimated_completion(false, nullptr);
+        window->setRootViewController(nullptr);
+        driver->settle();
+        card->removeFromParentViewController();
+        navigation = nullptr;
+        card = nullptr;
+        host->completions.clear();
+    }
 }
 
 }  // namespace
