@@ -27,6 +27,7 @@
 #include "KRContactViewDelegate.h"
 #include "KRPresenterDelegate.h"
 #include "KRPropertyCellDelegate.h"
+#include "KRStyleProviderProtocol.h"
 
 #include "Base/NotificationCenter.h"
 #include "Base/Protocol.h"
@@ -169,6 +170,11 @@ public:
     void reloadData();
     bool needsReload() const { return m_needsReload; }
     float desiredHeightForWidth(float width);
+
+    // ---- Style (the StyleProvision category)
+    // The provider's colours, once, on the table (and the header, once it
+    // exists) of the current mode; the provider is not kept.
+    void applyStyleProvider(KRStyleProviderProtocol& provider);
 
     // ---- Row heights (by index path, per mode) and label widths (by editing section)
     const std::map<tk::IndexPath, float>& cachedCellsHeights() const { return m_cachedCellsHeights; }

@@ -12,6 +12,7 @@
 #include "KRPropertyPlaceholderItem.h"
 #include "KRPropertySimpleCell.h"
 #include "KRSpacerGroupItem.h"
+#include "KRStyleProvider.h"
 
 #include "Base/Preferences.h"
 #include "Base/RunLoop.h"
@@ -27,6 +28,8 @@
 #include "Toolkit/Window.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -703,6 +706,95 @@ TEST_F(KRContactViewControllerTests, OwnerScreensCarryTheButtonsAndTheNewPersonS
         card = nullptr;
         host->completions.clear();
     }
+}
+
+// ---- Editing answers -----------------------------------------------------------------
+
+TEST_F(KRContactViewControllerTests, EditingStylesAndDeleteTitlesFollowTheRow) {
+    show(unified(*savedPerson({"555-0100"})));
+    KRContactView* display = card->contactView();
+    const int64_t displaySection = card->indexOfGroup(card->cardGroupForProperty(kPhones));
+    EXPECT_EQ(card->tableView_editingStyleForRowAtIndexPath(display, tk::IndexPath{displaySection, 0}),
+              tk::TableViewCellEditingStyleNone);
+    tapEdit();
+    KRContactView* table = card->contactView();
+    const int64_t section = card->indexOfGroup(card->cardGroupForProperty(kPhones));
+    struct Case {
+        int64_t row;
+        tk::TableViewCellEditingStyle style;
+    };
+    for (const Case& c : {Case{0, tk::TableViewCellEditingStyleDelete}, Case{1, tk::TableViewCellEditingStyleInsert}}) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(card->tableView_editingStyleForRowAtIndexPath(table, tk::IndexPath{section, c.row}), c.style);
+    }
+    EXPECT_EQ(card->tableView_titleForDeleteConfirmationButtonForRowAtIndexPath(table, tk::IndexPath{section, 0}),
+              "DELETE");
+    // Swiping the value and confirming removes it through the group.
+    card->tableView_commitEditingStyle_forRowAtIndexPath(table, tk::TableViewCellEditingStyleDelete,
+                                                         tk::IndexPath{section, 0});
+    driver->settle();
+    EXPECT_EQ(table->numberOfRowsInSection(section), 1);
+    EXPECT_TRUE(dynamic_cast<KRPropertyPlaceholderItem*>(card->_itemAtIndexPath(tk::IndexPath{section, 0})));
+}
+
+TEST_F(KRContactViewControllerTests, AddedNameFieldsTakeTheirPlaceInNameOrder) {
+    show(unified(*savedPerson({})));
+    tapEdit();
+    const std::vector<std::string>& order = KRContactView::nameProperties();
+    auto rank = [&](const std::string& name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
+    auto names = [&] {
+        std::vector<std::string> list;
+        for (const Ref<KRCardPropertyGroup>& group : card->nameEditingGroups()) list.push_back(group->property());
+        return list;
+    };
+    ASSERT_FALSE(names().empty());
+    card->addedGroupWithName(std::string(KPContactMiddleNameProperty));
+    card->addedGroupWithName(std::string(KPContactNamePrefixProperty));
+    card->addedGroupWithName(kPhones);  // not a name: nothing
+    std::vector<std::string> added = names();
+    EXPECT_EQ(std::count(added.begin(), added.end(), std::string(KPContactMiddleNameProperty)), 1);
+    EXPECT_EQ(added.front(), std::string(KPContactNamePrefixProperty));
+    EXPECT_EQ(std::count(added.begin(), added.end(), kPhones), 0);
+    EXPECT_TRUE(std::is_sorted(added.begin(), added.end(),
+                               [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); }));
+    std::vector<std::string> picked = card->alreadyPickedGroups();
+    EXPECT_NE(std::find(picked.begin(), picked.end(), std::string(KPContactMiddleNameProperty)), picked.end());
+}
+
+TEST_F(KRContactViewControllerTests, FootersCloseTheLastSectionOutsideEditingAndEverySectionInEditing) {
+    show(unified(*savedPerson({"555-0100"})));
+    KRContactView* table = card->contactView();
+    const int64_t last = table->numberOfSections() - 1;
+    ASSERT_GT(last, 0);
+    EXPECT_FLOAT_EQ(card->tableView_heightForFooterInSection(table, 0), 0);
+    EXPECT_FLOAT_EQ(card->tableView_heightForFooterInSection(table, last), 44);
+    EXPECT_FALSE(card->tableView_viewForFooterInSection(table, 0));
+    EXPECT_TRUE(card->tableView_viewForFooterInSection(table, last));
+    EXPECT_FLOAT_EQ(card->tableView_heightForHeaderInSection(table, 0), 0);
+    tapEdit();
+    KRContactView* editing = card->contactView();
+    EXPECT_FLOAT_EQ(card->tableView_heightForFooterInSection(editing, 0), 44);
+}
+
+TEST_F(KRContactViewControllerTests, CopyMenuOnlyOnValueRowsOutsideEditing) {
+    show(unified(*savedPerson({"555-0100"})));
+    const int64_t section = card->indexOfGroup(card->cardGroupForProperty(kPhones));
+    EXPECT_TRUE(card->tableView_shouldShowMenuForRowAtIndexPath(card->contactView(), tk::IndexPath{section, 0}));
+    tapEdit();
+    const int64_t editingSection = card->indexOfGroup(card->cardGroupForProperty(kPhones));
+    EXPECT_FALSE(card->tableView_shouldShowMenuForRowAtIndexPath(card->contactView(), tk::IndexPath{editingSection, 0}));
+}
+
+TEST_F(KRContactViewControllerTests, StyleProviderColoursTheCurrentTable) {
+    show(unified(*savedPerson({"555-0100"})));
+    Ref<KRStyleProvider> provider = KRStyleProvider::defaultStyleProvider();
+    card->applyStyleProvider(*provider);
+    KRContactView* table = card->contactView();
+    ASSERT_TRUE(table->backgroundColor());
+    EXPECT_TRUE(table->backgroundColor()->isEqual(provider->cardCellBackgroundColor().get()));
+    RefPtr<tk::Color> notes = table->valueTextAttributes().get("KRNotesAttributeTextColor").asObjectOf<tk::Color>();
+    ASSERT_TRUE(notes);
+    EXPECT_TRUE(notes->isEqual(provider->cardValueTextColor().get()));
 }
 
 }  // namespace
