@@ -59,7 +59,9 @@ foreach(layer IN LISTS kr_layers)
   if(dir STREQUAL "Framework/Sources")
     set(prefix "")
   endif()
-  file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+  # Headers, and the operation lists some of them include.
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_SOURCE_DIR}/${dir}/*.h
+       ${CMAKE_SOURCE_DIR}/${dir}/*.inc)
   foreach(header IN LISTS headers)
     get_filename_component(sub ${header} DIRECTORY)
     install(FILES ${CMAKE_SOURCE_DIR}/${dir}/${header} DESTINATION ${KR_INSTALL_INCLUDE_DIR}/${prefix}/${sub})

@@ -7,7 +7,9 @@
 // prints the card of the first one as shown and as edited. Then
 // it lists the database's accounts with their sources, and writes each
 // contact's photo or monogram as a PNG file into the folder given with
-// --monograms DIR (by default "monograms" beside the database).
+// --monograms DIR (by default "monograms" beside the database), with the
+// first contacts' photos as the contact list frames them (a placeholder for
+// those without one).
 #include "Base/Bundle.h"
 #include "Base/RunLoop.h"
 #include "Base/Version.h"
@@ -15,6 +17,7 @@
 #include "ContactsDatabase/KRMultiValue.h"
 #include "ContactsDatabase/KRPersonNames.h"
 #include "ContactsDatabase/KRProperties.h"
+#include "Toolkit/Image.h"
 #include "KPUIContact/KPContact.h"
 #include "KPUIContact/KPLabeledValue.h"
 #include "KPUIContact/KPMutableContact.h"
@@ -22,6 +25,7 @@
 #include "KPUIContact/KPPostalAddress.h"
 #include "KRAccounts.h"
 #include "KRCardPropertyGroup.h"
+#include "KRContactListPhotoView.h"
 #include "KRContactView.h"
 #include "KRModel.h"
 #include "KRMonogrammer.h"
@@ -246,6 +250,28 @@ bool writeMonograms(KRKinrollRef db, const std::string& folder) {
     return true;
 }
 
+// The contact list's framed photos of the first contacts, as list-ID.png.
+bool writeListPhotos(KRKinrollRef db, const std::string& folder) {
+    base::Ref<KRContactListPhotoView> view = KRContactListPhotoView::initWithFrame_style(tk::makeRect(0, 0, 32, 32), 0);
+    size_t written = 0;
+    for (const auto& person : KRKinrollCopyArrayOfAllPeople(db)) {
+        if (written++ == 5) break;
+        view->setRecord(person.ptr());
+        base::RunLoop::main().runUntilIdle();  // the framing task
+        const base::Data png = tk::ImagePNGRepresentation(view->contactImageView()->image());
+        const auto path =
+            std::filesystem::path(folder) / ("list-" + std::to_string(KRRecordGetRecordID(person.ptr())) + ".png");
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        if (png.empty() || !file) {
+            std::fprintf(stderr, "Cannot write %s\n", path.string().c_str());
+            return false;
+        }
+        std::printf("  %4d  %s (list photo)\n", KRRecordGetRecordID(person.ptr()), path.string().c_str());
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -283,7 +309,8 @@ int main(int argc, char** argv) {
         if (!db) status = 1;
         else {
             listAccounts(db.get());
-            if (!writeMonograms(db.get(), monogramFolder(argc, argv, directory))) status = 1;
+            const std::string folder = monogramFolder(argc, argv, directory);
+            if (!writeMonograms(db.get(), folder) || !writeListPhotos(db.get(), folder)) status = 1;
         }
     }
     loop.schedule(0, [&] { loop.stop(); });

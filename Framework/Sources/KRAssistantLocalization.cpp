@@ -1,5 +1,7 @@
 #include "KRAssistantLocalization.h"
 
+#include "KRFrameworkBundles.h"
+
 #include "Base/Log.h"
 #include "Base/ProcessSetting.h"
 
@@ -30,4 +32,11 @@ std::optional<std::string> KRUIAssistantLocalizedString(const base::Bundle& bund
     std::optional<KRAssistantLocalizer> localizer = AssistantLocalizerSetting::get();
     if (!localizer) return std::nullopt;
     return (*localizer)(bundle, key, table);
+}
+
+std::string KRUILocalizedDatabaseString(std::string_view key, std::string_view defaultText) {
+    base::Ref<base::Bundle> bundle = KRKinrollBundle();
+    if (KRUIShouldUseAuviLocalization())
+        if (std::optional<std::string> text = KRUIAssistantLocalizedString(*bundle, key, "Localized")) return *text;
+    return bundle->localizedStringForKey_value_table(key, defaultText, "Localized");
 }

@@ -20,3 +20,6 @@ void KRUISetAssistantLocalizer(std::optional<KRAssistantLocalizer> localizer);
 // The assistant's text for a key (only meaningful when KRUIShouldUseAuviLocalization).
 std::optional<std::string> KRUIAssistantLocalizedString(const base::Bundle& bundle, std::string_view key,
                                                         std::string_view table);
+// A key of the database library's "Localized" table: the assistant's text when
+// its localisation is on and has one, else the bundle's, else the default text.
+std::string KRUILocalizedDatabaseString(std::string_view key, std::string_view defaultText);

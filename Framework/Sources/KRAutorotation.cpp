@@ -1,5 +1,7 @@
 #include "KRAutorotation.h"
 
+#include "KRStyleProviderProtocol.h"
+
 #include "Base/Bundle.h"
 #include "Base/ProcessSetting.h"
 
@@ -23,4 +25,11 @@ void KRKinrollGetDefaultRotationContentSettings(tk::RotationContentSettings* set
     settings->shouldSkipRotationSnapshot = true;
     settings->shouldUseLayoutGuides = true;
     settings->rotationDuration = 24.0f;
+}
+
+unsigned KRInterfaceOrientationsOfStyleProvider(KRStyleProviderProtocol& provider) {
+    unsigned mask = 0;
+    for (int orientation = 1; orientation <= 4; ++orientation)
+        if (provider.shouldAutorotateToInterfaceOrientation(orientation)) mask |= 1u << orientation;
+    return mask;
 }

@@ -10,6 +10,7 @@
 #include "KRGroupHeaderFooterView.h"
 #include "KRHostSwitches.h"
 #include "KRPersonAdditions.h"
+#include "KRPropertySimpleCell.h"
 
 #include "Base/Assert.h"
 #include "Base/Format.h"
@@ -66,7 +67,7 @@ std::vector<KRClassName> rowCellClasses() { return {viewClass<KRContactCell>()};
 // Property cell classes registered after the rows, in this order as they
 // exist: simple, date, e-mail, note, phone-number, postal-address,
 // social-profile, instant-message, URL, alert and related-name cells.
-std::vector<KRClassName> propertyCellClasses() { return {}; }
+std::vector<KRClassName> propertyCellClasses() { return {viewClass<KRPropertySimpleCell>()}; }
 
 using PreCacheRows = std::vector<std::pair<KRClassName, int>>;
 
@@ -170,6 +171,8 @@ void KRContactView::applyCellAppearance(tk::TableViewCell* cell) const {
     cell->contentView()->setBackgroundColor(cardColor);
     cell->textLabel()->setBackgroundColor(cardColor);
     if (contactCell) contactCell->setContactSeparatorColor(separatorColor());
+    auto* propertyCell = dynamic_cast<KRPropertyCell*>(cell);
+    if (propertyCell) propertyCell->setNeedsUpdateDisplayConstraints();
 
     const bool overBlur = KRUIIsGlimcall() && KRUIIsBlurSupported();
     if (m_selectedCellBackgroundColor) {
@@ -190,6 +193,17 @@ void KRContactView::applyCellAppearance(tk::TableViewCell* cell) const {
     // By cell class, first match: the property, linked-cards, action and
     // video-call cells take the table's attributes here as they exist; any
     // other cell takes nothing more.
+    if (propertyCell) {
+        propertyCell->setLabelTextAttributes(m_labelTextAttributes);
+        propertyCell->setValueTextAttributes(m_valueTextAttributes);
+        propertyCell->setBackgroundColor(cardColor);
+        if (auto* simpleCell = dynamic_cast<KRPropertySimpleCell*>(cell)) {
+            simpleCell->setActionsColor(
+                m_actionTextAttributes.get(TextAttributes::kForegroundColorAttribute).asObjectOf<tk::Color>());
+            if (tk::TextField* field = simpleCell->textField()) field->setBackgroundColor(cardColor);
+        }
+        return;
+    }
 }
 
 // ---- Pre-caching ------------------------------------------------------------------

@@ -88,9 +88,30 @@ void KRKeyboardAdjuster::manuallyAdjustEdgeInsets_force(tk::EdgeInsets insets, b
     }
 }
 
+// As long as an adjustment for a keyboard that names no duration.
+constexpr double kResetAnimationDuration = 0.3;
+
 void KRKeyboardAdjuster::resetAdjustment() {
     if (!tk::Keyboard::shared().isVisible()) return;
-    adjustEveryRecord(base::Dictionary());
+    // Each view's bottom insets lose what the keyboard added, as if it had gone.
+    for (const base::Ref<KRAdjusterRecord>& record : std::vector<base::Ref<KRAdjusterRecord>>(m_records)) {
+        const float adjustment = record->adjustment();
+        record->setAdjustment(0);
+        record->setManuallyAdjusted(false);
+        if (adjustment == 0) continue;
+        base::Ref<tk::ScrollView> view(*record->scrollView());
+        tk::View::animateWithDuration_delay_options_animations_completion(
+            kResetAnimationDuration, 0, tk::ViewAnimationOptionBeginFromCurrentState,
+            [&view, adjustment] {
+                tk::EdgeInsets content = view->contentInset();
+                content.bottom -= adjustment;
+                view->setContentInset(content);
+                tk::EdgeInsets indicators = view->scrollIndicatorInsets();
+                indicators.bottom -= adjustment;
+                view->setScrollIndicatorInsets(indicators);
+            },
+            nullptr);
+    }
 }
 
 bool KRKeyboardAdjuster::shouldForceAutomaticKeyboardForView(const tk::View* view) const {

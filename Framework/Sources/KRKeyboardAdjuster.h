@@ -56,8 +56,8 @@ public:
     // last set by hand (or of every view when forced) and counts the bottom
     // inset as the adjustment already made.
     void manuallyAdjustEdgeInsets_force(tk::EdgeInsets insets, bool force);
-    // While the keyboard is on screen, adjusts every view as for a keyboard
-    // without a frame (the overlap reaches the top of the screen).
+    // While the keyboard is on screen, takes each view's recorded adjustment
+    // off its bottom insets and records none.
     void resetAdjustment();
     // Whether the view is a registered view or inside one.
     bool shouldForceAutomaticKeyboardForView(const tk::View* view) const;

@@ -39,6 +39,10 @@ base::Ref<KRMembersController> KRMembersController::initWithKinroll(KRKinrollRef
         controller.ptr(), kKRPreferenceChangedNotification, [weak](const std::string&, const void*) {
             if (base::RefPtr<KRMembersController> strong = weak.get()) strong->_preferencesChanged();
         });
+    controller->m_contentSizeObserver = base::NotificationCenter::defaultCenter().addObserver(
+        tk::ContentSizeCategoryDidChangeNotification, nullptr, [weak](const base::Notification&) {
+            if (base::RefPtr<KRMembersController> strong = weak.get()) strong->_reloadFontSizes();
+        });
     return controller;
 }
 
@@ -191,6 +195,89 @@ void KRMembersController::cancelSearchingAnimated(bool animated) {
 void KRMembersController::_cancelPendingDirectorySearch() {
     tk::Application::shared().setNetworkActivityIndicatorVisible(false);
     base::RunLoop::main().cancelAll(this);
+}
+
+// ---- Finding members and appearing
+
+int64_t KRMembersController::globalIndexOfMember(KRRecordRef person) {
+    if (isSearching()) {
+        const auto& records = searchDataSource().records();
+        for (size_t i = 0; i < records.size(); ++i)
+            if (records[i].ptr() == person) return int64_t(i);
+        return kKRMembersNotFound;
+    }
+    KRModel* model = _model();
+    if (!model) return kKRMembersNotFound;
+    const uint32_t member = model->indexForDisplayedMember(person);
+    return membersDataSource().globalRowForDisplayedMemberIndex(member == kKRModelNotFound ? kKRMembersNotFound
+                                                                                           : int64_t(member));
+}
+
+std::optional<tk::IndexPath> KRMembersController::tableViewPathToMember(KRRecordRef person) {
+    if (!person || !m_tableView) return std::nullopt;
+    int64_t global = globalIndexOfMember(person);
+    if (global == kKRMembersNotFound) return std::nullopt;
+    for (int64_t section = 0; section < m_tableView->numberOfSections(); ++section) {
+        const int64_t rows = m_tableView->numberOfRowsInSection(section);
+        if (global < rows) return tk::IndexPath{section, global};
+        global -= rows;
+    }
+    return std::nullopt;
+}
+
+bool KRMembersController::selectAndScrollMemberVisible(KRRecordRef person) {
+    std::optional<tk::IndexPath> path = tableViewPathToMember(person);
+    if (!path) return false;
+    m_selectedIndexPath = path;
+    m_tableView->selectRowAtIndexPath_animated_scrollPosition(path, false, tk::TableViewScrollPositionMiddle);
+    return true;
+}
+
+void KRMembersController::deselectAllRowsWithAnimation(bool animated) {
+    if (tk::TableView* table = currentTableView())
+        if (std::optional<tk::IndexPath> selected = table->indexPathForSelectedRow())
+            table->deselectRowAtIndexPath_animated(*selected, animated);
+    m_selectedIndexPath.reset();
+}
+
+void KRMembersController::_reselectLastSelectedCellIfNeeded() {
+    tk::TableView* table = currentTableView();
+    if (!table || table->indexPathForSelectedRow() || !m_selectedIndexPath) return;
+    KRModel* model = _model();
+    KRRecordRef person = model ? model->selectedPerson() : nullptr;
+    if (person && KRRecordGetRecordID(person) != kKRRecordInvalidID) {
+        auto* cell = dynamic_cast<KRMemberCell*>(table->cellForRowAtIndexPath(*m_selectedIndexPath));
+        if (cell && cell->person() && cell->person()->recordID() == KRRecordGetRecordID(person)) {
+            table->selectRowAtIndexPath_animated_scrollPosition(m_selectedIndexPath, false,
+                                                                tk::TableViewScrollPositionNone);
+            return;
+        }
+    }
+    selectAndScrollMemberVisible(person);
+}
+
+void KRMembersController::viewWillAppear(bool animated, bool afterPop) {
+    base::Ref keep(*this);
+    if (afterPop) _reselectLastSelectedCellIfNeeded();
+    // The row just selected again fades as the list appears.
+    deselectAllRowsWithAnimation(animated);
+    _updateEmptyTableViewAnimated(false);
+    if (m_shouldDeactivateSearch) {
+        if (m_searchController) m_searchController->setActive_animated(false, false);
+        if (m_searchBar) m_searchBar->resignFirstResponder();
+        m_shouldDeactivateSearch = false;
+    }
+}
+
+void KRMembersController::viewDidAppear(bool) { m_showingCardFromSearch = false; }
+
+void KRMembersController::_reloadFontSizes() {
+    if (!m_tableView) return;
+    auto* provider = dynamic_cast<KRStyleProvider*>(m_styleProvider.get());
+    m_tableView->setSectionHeaderHeight(provider ? provider->classMemberHeaderRowHeight()
+                                                 : KRStyleProvider::memberHeaderRowHeight());
+    m_tableView->setRowHeight(provider ? provider->classMemberRowHeight() : KRStyleProvider::memberRowHeight());
+    m_tableView->reloadData();
 }
 
 // ---- Count and empty list

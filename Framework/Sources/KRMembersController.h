@@ -107,6 +107,22 @@ public:
     void resetStateForDisplayedFilterChange();
     void cancelSearchingAnimated(bool animated);
 
+    // Finding and showing a member: while searching, the position in the
+    // results; otherwise the model's row, as a global row of the main table.
+    int64_t globalIndexOfMember(KRRecordRef person);
+    std::optional<tk::IndexPath> tableViewPathToMember(KRRecordRef person);
+    bool selectAndScrollMemberVisible(KRRecordRef person);
+    void deselectAllRowsWithAnimation(bool animated);
+    const std::optional<tk::IndexPath>& selectedIndexPath() const { return m_selectedIndexPath; }
+    // Appearing: after a pop the row of the person last chosen is selected
+    // again (no animation, no scrolling) when its cell still shows that
+    // person, else found and scrolled to.
+    void viewWillAppear(bool animated, bool afterPop);
+    void viewDidAppear(bool animated);
+    void _reselectLastSelectedCellIfNeeded();
+    // Row and header heights of the provider's class, after a text-size change.
+    void _reloadFontSizes();
+
     // A tap on a person in either table.
     bool showCardForPerson_withMemberCell_animate(KRRecordRef person, KRMemberCell* cell, bool animate);
 
@@ -163,4 +179,5 @@ private:
     std::optional<tk::IndexPath> m_selectedIndexPath;
     bool m_needToClearOldResults = false;
     base::WeakDelegate<KRMembersControllerSearchCompletionDelegate> m_searchCompletionDelegate;
+    base::ObserverToken m_contentSizeObserver;
 };

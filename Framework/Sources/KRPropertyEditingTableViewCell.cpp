@@ -22,7 +22,7 @@ KRPropertyEditingTableViewCell::KRPropertyEditingTableViewCell(std::string reuse
     setSelectionStyle(tk::TableViewCellSelectionStyleNone);
     base::Ref<KRStyleProviderProtocol> styles = provider();
     m_textField->setAdjustsFontSizeToFitWidth(true);
-    m_textField->setFont(*styles->editorViewSmallFont());
+    if (KRFontRef font = styles->editorViewSmallFont()) m_textField->setFont(*font);
     m_textField->setTextColor(styles->editorViewColor());
     contentView()->addSubview(m_textField.ptr());
     base::WeakPtr<KRPropertyEditingTableViewCell> weak(this);

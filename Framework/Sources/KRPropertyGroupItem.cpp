@@ -130,10 +130,7 @@ std::optional<std::string> KRPropertyGroupItem::placeholderString() const {
 }
 
 std::string KRPropertyGroupItem::localizedDatabaseString(std::string_view key, std::string_view defaultText) {
-    Ref<base::Bundle> bundle = KRKinrollBundle();
-    if (KRUIShouldUseAuviLocalization())
-        if (std::optional<std::string> text = KRUIAssistantLocalizedString(*bundle, key, "Localized")) return *text;
-    return bundle->localizedStringForKey_value_table(key, defaultText, "Localized");
+    return KRUILocalizedDatabaseString(key, defaultText);
 }
 
 std::optional<std::string> KRPropertyGroupItem::serviceLabel(const std::optional<std::string>& service,

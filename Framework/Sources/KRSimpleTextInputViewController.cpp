@@ -104,11 +104,7 @@ bool KRSimpleTextInputViewController::shouldAutorotateToInterfaceOrientation(tk:
 }
 
 unsigned KRSimpleTextInputViewController::supportedInterfaceOrientations() const {
-    base::Ref<KRStyleProviderProtocol> styles = provider();
-    unsigned mask = 0;
-    for (int orientation = 1; orientation <= 4; ++orientation)
-        if (styles->shouldAutorotateToInterfaceOrientation(orientation)) mask |= 1u << orientation;
-    return mask;
+    return KRInterfaceOrientationsOfStyleProvider(*provider());
 }
 
 // Table ---------------------------------------------------------------------------------------

@@ -1,8 +1,14 @@
 #include "KRSocialProfileServicePickerController.h"
 
+#include "KPUIContact/KPPostalAddress.h"
+#include "KRFrameworkBundles.h"
+#include "KRAssistantLocalization.h"
+
+#include "Base/Format.h"
 #include "Base/Once.h"
 #include "ContactsDatabase/KRConstants.h"
-#include "KPUIContact/KPPostalAddress.h"
+
+#include <algorithm>
 
 const std::vector<std::string>& KRSocialProfileServicePickerController::defaultServices() {
     static base::OnceValue<std::vector<std::string>> services;
@@ -14,4 +20,21 @@ const std::vector<std::string>& KRSocialProfileServicePickerController::defaultS
         if (KPPostalAddress::defaultCountryCode() == "cn") std::rotate(list.begin(), list.end() - 1, list.end());
         return list;
     });
+}
+
+base::Ref<KRSocialProfileServicePickerController> KRSocialProfileServicePickerController::initWithFormfileName_bundle(
+    std::optional<std::string>, const base::Bundle*) {
+    base::Ref<KRSocialProfileServicePickerController> picker = base::adoptRef(new KRSocialProfileServicePickerController);
+    picker->build();
+    picker->setBuiltinItems(defaultServices());
+    return picker;
+}
+
+std::string KRSocialProfileServicePickerController::titleForPickerItem(const std::string& item) {
+    return KRUILocalizedDatabaseString(base::format("%@ SERVICE_NAME", item), item);
+}
+
+std::string KRSocialProfileServicePickerController::titleForAddCustomItem() {
+    return KRKinrollUIBundle()->localizedStringForKey_value_table("ADD_CUSTOM_SERVICE_BUTTON",
+                                                                  "ADD_CUSTOM_SERVICE_BUTTON", "KR");
 }

@@ -29,6 +29,21 @@ void KRTableViewHelper::syncTableView_withIndexPath_animated_styleProvider(tk::T
     table->deselectRowAtIndexPath_animated(*indexPath, true);
 }
 
+base::Ref<KRChameleonCell> KRTableViewHelper::pickerRowCell(tk::TableView* table, const std::string& reuseIdentifier,
+                                                            KRStyleProviderProtocol* styleProvider) {
+    base::RefPtr<KRStyleProviderProtocol> provider(styleProvider);
+    if (!provider) provider = KRStyleProvider::defaultStyleProvider();
+    base::RefPtr<tk::TableViewCell> reused = table->dequeueReusableCellWithIdentifier(reuseIdentifier);
+    base::RefPtr<KRChameleonCell> cell = dynamic_cast<KRChameleonCell*>(reused.get());
+    if (!cell) cell = KRChameleonCell::initWithStyle_reuseIdentifier(tk::TableViewCellStyleDefault, reuseIdentifier);
+    cell->setStyleProvider(provider);
+    cell->setKrCellStyle(int32_t(provider->krCellStyleForCardTableWhenEditing(false)));
+    if (KRFontRef font = provider->personValueFont()) cell->textLabel()->setFont(base::Ref<tk::Font>(*font));
+    cell->textLabel()->setHighlightedTextColor(provider->memberNameSelectedColor());
+    cell->setBackgroundColor(provider->cardCellBackgroundColor());
+    return base::Ref<KRChameleonCell>(*cell);
+}
+
 base::Ref<tk::Label> KRTableViewHelper::newOverlayLabel() {
     auto label = tk::Label::create();
     label->setAutoresizingMask(tk::ViewAutoresizingFlexibleWidth);

@@ -2,6 +2,7 @@
 // Styling shared by the picker lists: the selected row's look, and the label
 // shown over an empty list.
 
+#include "KRChameleonCell.h"
 #include "KRStyleProviderProtocol.h"
 
 #include "Toolkit/Label.h"
@@ -22,6 +23,11 @@ public:
     static void syncTableView_withIndexPath_animated_styleProvider(tk::TableView* table,
                                                                    const std::optional<tk::IndexPath>& indexPath,
                                                                    bool animated, KRStyleProviderProtocol* styleProvider);
+    // A row of a legacy picker list, reused under the identifier: a chameleon
+    // cell of the default style in the provider's value font and the card's
+    // cell background (the default provider when none is given).
+    static base::Ref<KRChameleonCell> pickerRowCell(tk::TableView* table, const std::string& reuseIdentifier,
+                                                    KRStyleProviderProtocol* styleProvider);
     // The label over an empty list: centred, bold, grey on clear.
     static base::Ref<tk::Label> newOverlayLabel();
 };

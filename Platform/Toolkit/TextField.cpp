@@ -20,10 +20,18 @@ void TextField::setSelectedRange(base::Range r) { m_selection = clampedSelection
 bool TextField::shouldShowClearButton() const {
     switch (m_clearMode) {
     case TextFieldViewModeAlways: return true;
-    case TextFieldViewModeWhileEditing: return m_editing && !m_text.empty();
+    case TextFieldViewModeWhileEditing: return m_editing && (!m_text.empty() || shouldShowClearButtonOnEmptyField());
     case TextFieldViewModeUnlessEditing: return !m_editing;
     default: return false;
     }
+}
+
+bool TextField::tabKeyPressed(bool forward) {
+    base::Ref<TextField> keep(*this);
+    Responder* target = forward ? nextKeyResponder() : previousKeyResponder();
+    if (!target || target == this) return false;
+    base::Ref<Responder> keepTarget(*target);
+    return target->becomeFirstResponder();
 }
 
 bool TextField::becomeFirstResponder() {

@@ -92,13 +92,16 @@ public:
     bool adjustsFontSizeToFitWidth() const { return m_adjusts; }
     void setAdjustsFontSizeToFitWidth(bool v) { m_adjusts = v; }
     Color* textColor() const { return m_textColor.get(); }
-    void setTextColor(base::RefPtr<Color> c) { m_textColor = std::move(c); }
+    virtual void setTextColor(base::RefPtr<Color> c) { m_textColor = std::move(c); }
     TextBorderStyle borderStyle() const { return m_border; }
     void setBorderStyle(TextBorderStyle s) { m_border = s; }
     TextFieldViewMode clearButtonMode() const { return m_clearMode; }
     void setClearButtonMode(TextFieldViewMode m) { m_clearMode = m; }
     // Whether the clear button shows now (overridable: "when empty?").
     virtual bool shouldShowClearButton() const;
+    // Whether a field editing with the clear button while editing shows it
+    // also while its text is empty.
+    virtual bool shouldShowClearButtonOnEmptyField() const { return false; }
     View* leftView() const { return m_leftView.get(); }
     void setLeftView(base::RefPtr<View> v) { m_leftView = std::move(v); }
     TextFieldViewMode leftViewMode() const { return m_leftMode; }
@@ -124,6 +127,14 @@ public:
     void deleteBackward() override;
     // Replaces a range as one change, through the delegate. Answers whether it was accepted.
     bool replaceRange_withText(base::Range range, const std::string& text);
+    // The keyboard's next and previous keys (Tab and Shift-Tab) move the focus
+    // to the responder these name, when they name one.
+    virtual Responder* nextKeyResponder() const { return m_nextKeyResponder.get().get(); }
+    virtual Responder* previousKeyResponder() const { return m_previousKeyResponder.get().get(); }
+    void setNextKeyResponder(Responder* r) { m_nextKeyResponder = r; }
+    void setPreviousKeyResponder(Responder* r) { m_previousKeyResponder = r; }
+    // Next (forward) or previous. Answers whether another responder took the focus.
+    virtual bool tabKeyPressed(bool forward);
     // The clear button. Answers whether the field was cleared.
     bool clearButtonTapped();
     // The Return key: asks the delegate and sends editing-did-end-on-exit.
@@ -158,6 +169,7 @@ private:
     bool m_editing = false;
     base::Range m_selection{0, 0};
     base::WeakDelegate<TextFieldDelegate> m_delegate;
+    base::WeakPtr<Responder> m_nextKeyResponder, m_previousKeyResponder;
 };
 
 }  // namespace tk

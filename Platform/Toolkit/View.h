@@ -169,7 +169,7 @@ public:
     bool translatesAutoresizingMaskIntoConstraints() const { return m_translatesMask; }
     void setTranslatesAutoresizingMaskIntoConstraints(bool v) { m_translatesMask = v; }
     virtual void updateConstraints() { m_needsUpdateConstraints = false; }
-    void setNeedsUpdateConstraints() { m_needsUpdateConstraints = true; }
+    virtual void setNeedsUpdateConstraints() { m_needsUpdateConstraints = true; }
     bool needsUpdateConstraints() const { return m_needsUpdateConstraints; }
     void updateConstraintsIfNeeded();
     static bool requiresConstraintBasedLayout() { return false; }

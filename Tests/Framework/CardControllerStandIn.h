@@ -3,14 +3,22 @@
 // a view controller that presents and dismisses what the cells ask, the way
 // the card controller does (it dismisses what it presents by dismissing from
 // itself), and as the cells' delegate applies labels and values to the row
-// items and shows them again. Every message is recorded.
+// items and shows them again. Every message is recorded. CardWindowTest is
+// the fixture of such tests: a database handle, a key window and the driver.
 
 #include "KRPresenterDelegate.h"
 #include "KRPropertyCell.h"
 #include "KRPropertyCellDelegate.h"
 #include "KRPropertyGroupItem.h"
 
+#include "Base/RunLoop.h"
+#include "Testing/DatabaseTest.h"
+#include "Testing/ToolkitDriver.h"
+#include "Toolkit/Keyboard.h"
 #include "Toolkit/ViewController.h"
+#include "Toolkit/Window.h"
+
+#include <memory>
 
 #include <optional>
 #include <string>
@@ -73,4 +81,32 @@ public:
 
 protected:
     CardControllerStandIn() = default;
+};
+
+// The window is emptied and the run loop drained before the leak check;
+// subclasses let go of what they hold in releaseTestObjects.
+class CardWindowTest : public testing_support::DatabaseHandleTest {
+protected:
+    void SetUp() override {
+        DatabaseHandleTest::SetUp();
+        window = tk::Window::create();
+        driver = std::make_unique<testing_support::ToolkitDriver>(*window);
+    }
+    void TearDown() override {
+        window->endEditing(true);
+        window->setRootViewController(nullptr);
+        for (auto& sub : std::vector<base::Ref<tk::View>>(window->subviews())) sub->removeFromSuperview();
+        base::RunLoop::main().runUntilIdle();
+        releaseTestObjects();
+        driver.reset();
+        window = nullptr;
+        base::RunLoop::main().runUntilIdle();
+        base::RunLoop::main().reset();
+        tk::Keyboard::shared().reset();
+        DatabaseHandleTest::TearDown();
+    }
+    virtual void releaseTestObjects() {}
+
+    base::RefPtr<tk::Window> window;
+    std::unique_ptr<testing_support::ToolkitDriver> driver;
 };

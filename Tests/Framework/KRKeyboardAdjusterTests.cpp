@@ -209,16 +209,22 @@ TEST_F(KRKeyboardAdjusterTest, InsetsSetByHandCountAsAdjustmentAlreadyMade) {
     EXPECT_EQ(manual->contentInset().bottom, 260) << "adjusted by the keyboard since";
 }
 
-TEST_F(KRKeyboardAdjusterTest, AResetCountsTheKeyboardAsReachingTheTopOfTheScreen) {
+TEST_F(KRKeyboardAdjusterTest, AResetTakesEachViewsAdjustmentOff) {
     base::Ref<tk::ScrollView> view = scrollViewOfHeight(548);
+    view->setContentInset(tk::EdgeInsets{0, 0, 10, 0});
     adjuster().addScrollView(view.ptr());
     adjuster().resetAdjustment();
-    EXPECT_EQ(view->contentInset().bottom, 0) << "nothing while the keyboard is off screen";
+    EXPECT_EQ(view->contentInset().bottom, 10) << "nothing while the keyboard is off screen";
     tk::Keyboard::shared().show();
+    EXPECT_EQ(view->contentInset().bottom, 226);
     adjuster().resetAdjustment();
-    // From the top of the screen to the bottom of the view, which starts 20 points down.
-    EXPECT_EQ(view->contentInset().bottom, 568);
+    EXPECT_EQ(view->contentInset().bottom, 10);
+    EXPECT_EQ(view->scrollIndicatorInsets().bottom, 0);
+    EXPECT_EQ(adjuster().recordForScrollView(view.ptr())->adjustment(), 0);
     EXPECT_EQ(animationDurations().back(), 0.3);
+    // The keyboard going now leaves nothing to take off.
+    tk::Keyboard::shared().hide();
+    EXPECT_EQ(view->contentInset().bottom, 10);
 }
 
 TEST_F(KRKeyboardAdjusterTest, TheFirstRespondersRowComesIntoViewOnTheNextTurn) {
@@ -391,3 +397,26 @@ TEST_F(KRKeyboardAdjusterTest, TheKeyboardIsActiveWhenItMeetsTheKeyWindow) {
 }
 
 }  // namespace
+
+// A host screen as a person uses it: a table of fields registered with the
+// adjuster, insets set by hand first, then a field tapped and the keyboard
+// put away again.
+TEST_F(KRKeyboardAdjusterTest, AHostTableFollowsTheKeyboardFromAManualAdjustmentAndBack) {
+    auto rows = base::adoptRef(new PlainRows);
+    base::Ref<tk::TableView> table = tableShowing(*rows);
+    adjuster().addScrollView(table.ptr());
+    adjuster().manuallyAdjustEdgeInsets_force(tk::EdgeInsets{0, 0, 50, 0}, true);
+
+    driver().tap(*rows->field);
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(tk::rectFromValue(posted[0].second.get(tk::KeyboardFrameEndUserInfoKey)), tk::Keyboard::shared().frame());
+    EXPECT_EQ(animationDurations(), (std::vector<double>{tk::Keyboard::kAnimationDuration}));
+    EXPECT_EQ(table->contentInset().bottom, 216) << "the hand-set 50 points count as already made";
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(scrolledRows(), (std::vector<int64_t>{10}));
+    EXPECT_EQ(table->contentOffset().y, 484 - (548 - 216)) << "the edited row ends above the keyboard";
+
+    rows->field->resignFirstResponder();
+    EXPECT_EQ(table->contentInset().bottom, 0);
+    EXPECT_EQ(table->scrollIndicatorInsets().bottom, 0);
+}

@@ -3,6 +3,7 @@
 #include "Base/DistributedNotificationCenter.h"
 #include "Base/Preferences.h"
 #include "Base/RunLoop.h"
+#include "KRStyleProvider.h"
 #include "Testing/DatabaseTest.h"
 #include "Toolkit/Application.h"
 #include "Toolkit/Device.h"
@@ -300,6 +301,63 @@ TEST_F(KRMembersControllerThreadedTests, DirectoriesAreSearchedAfterAPause) {
     EXPECT_EQ(controller->searchDataSource().count(), 0u);
     base::RunLoop::main().advanceBy(1);
     EXPECT_EQ(controller->searchSequenceNumber(), before + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Back from a card, the list finds the person last chosen: by the remembered
+// row while its cell still shows that person, else by looking the person up.
+TEST_F(KRMembersControllerTests, ThePersonLastChosenIsFoundAgain) {
+    base::Ref<KRKinroll> kinroll = open();
+    seedPeople(kinroll.ptr(), 40);
+    makeController(kinroll.ptr());
+    KRModel* model = screen->model();
+    tk::TableView& table = *controller->tableView();
+    table.reloadData();
+    table.layoutSubviews();
+
+    KRRecordRef shown = model->displayedMemberAtIndex(2);
+    const std::optional<tk::IndexPath> path = controller->tableViewPathToMember(shown);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(controller->globalIndexOfMember(shown), 2);
+    EXPECT_EQ(controller->tableViewPathToMember(nullptr), std::nullopt);
+
+    struct Case {
+        const char* name;
+        std::optional<tk::IndexPath> remembered;
+        bool found;
+    } cases[] = {
+        {"the remembered row still shows the person", path, true},
+        {"the remembered row shows someone else", tk::IndexPath{0, 0}, true},
+        {"nothing remembered", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        controller->deselectAllRowsWithAnimation(false);
+        EXPECT_EQ(controller->selectedIndexPath(), std::nullopt);
+        model->setSelectedPerson(shown);
+        if (c.remembered)
+            controller->krDataSource_selectedPerson_atIndexPath_withMemberCell_animate(
+                &controller->membersDataSource(), shown, *c.remembered, nullptr, false);
+        controller->_reselectLastSelectedCellIfNeeded();
+        EXPECT_EQ(table.indexPathForSelectedRow(), c.found ? path : std::nullopt);
+    }
+
+    // Appearing after the pop lets the selection go again.
+    controller->viewWillAppear(false, true);
+    EXPECT_EQ(table.indexPathForSelectedRow(), std::nullopt);
+    EXPECT_EQ(controller->selectedIndexPath(), std::nullopt);
+}
+
+TEST_F(KRMembersControllerTests, ANewTextSizeReloadsTheRowHeights) {
+    base::Ref<KRKinroll> kinroll = open();
+    makeController(kinroll.ptr());
+    const float before = controller->tableView()->rowHeight();
+    tk::Application::shared().setPreferredContentSizeCategory(tk::ContentSizeCategoryAccessibilityMedium);
+    EXPECT_EQ(controller->tableView()->rowHeight(), KRStyleProvider::memberRowHeight());
+    EXPECT_GT(controller->tableView()->rowHeight(), before);
 }
 
 }  // namespace

@@ -145,8 +145,8 @@ TEST_F(KRMembersDataSourceTests, HeadersAndIndexNeedEnoughMembers) {
         EXPECT_EQ(!titles.empty(), shown);
         if (shown) {
             EXPECT_EQ(titles.back(), "#");
-            auto* header = dynamic_cast<KRSectionListHeaderView*>(
-                dataSource->tableView_viewForHeaderInSection(table.get(), 1).get());
+            base::RefPtr<KRSectionListHeaderView> header = base::dynamicPointerCast<KRSectionListHeaderView>(
+                dataSource->tableView_viewForHeaderInSection(table.get(), 1));
             ASSERT_TRUE(header);
             EXPECT_EQ(header->textLabel()->text(), "B");
         }

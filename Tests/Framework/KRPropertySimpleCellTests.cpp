@@ -28,28 +28,16 @@ using base::RefPtr;
 
 const std::string kHome(KPLabelHome), kWork(KPLabelWork), kMobile(KPPhoneNumberLabelMobile);
 
-class KRPropertySimpleCellTests : public testing_support::DatabaseHandleTest {
+class KRPropertySimpleCellTests : public CardWindowTest {
 protected:
     void SetUp() override {
-        DatabaseHandleTest::SetUp();
-        window = tk::Window::create();
-        driver = std::make_unique<testing_support::ToolkitDriver>(*window);
+        CardWindowTest::SetUp();
         controller = CardControllerStandIn::create();
     }
-    void TearDown() override {
-        window->endEditing(true);
-        window->setRootViewController(nullptr);
-        for (auto& sub : std::vector<Ref<tk::View>>(window->subviews())) sub->removeFromSuperview();
-        base::RunLoop::main().runUntilIdle();
+    void releaseTestObjects() override {
         controller->forget();
         controller = nullptr;
         root = nullptr;
-        driver.reset();
-        window = nullptr;
-        base::RunLoop::main().runUntilIdle();
-        base::RunLoop::main().reset();
-        tk::Keyboard::shared().reset();
-        DatabaseHandleTest::TearDown();
     }
 
     // A saved contact in the default source (no policy: every built-in label).
@@ -122,8 +110,6 @@ protected:
         return nullptr;
     }
 
-    RefPtr<tk::Window> window;
-    std::unique_ptr<testing_support::ToolkitDriver> driver;
     RefPtr<CardControllerStandIn> controller;
     RefPtr<tk::ViewController> root;
 };

@@ -357,3 +357,40 @@ TEST_F(InputControlsTest, TheEditMenuShowsAtItsTargetAndRoutesCommands) {
 }
 
 }  // namespace
+
+namespace {
+// A field that shows its clear button also while empty.
+class EmptyClearField final : public TextField {
+public:
+    static base::Ref<EmptyClearField> create() { return base::adoptRef(new EmptyClearField); }
+    bool shouldShowClearButtonOnEmptyField() const override { return true; }
+
+private:
+    EmptyClearField() : TextField(Rect(0, 0, 100, 30)) {}
+};
+}  // namespace
+
+TEST_F(InputControlsTest, TabMovesToTheNamedKeyResponderAndTheClearButtonMayShowOnAnEmptyField) {
+    auto first = TextField::initWithFrame(Rect(0, 0, 100, 30));
+    auto second = EmptyClearField::create();
+    for (TextField* f : {first.ptr(), static_cast<TextField*>(second.ptr())}) {
+        f->setClearButtonMode(TextFieldViewModeWhileEditing);
+        window().addSubview(f);
+    }
+    first->setNextKeyResponder(second.ptr());
+    second->setPreviousKeyResponder(first.ptr());
+    ASSERT_TRUE(first->becomeFirstResponder());
+    EXPECT_FALSE(first->shouldShowClearButton()) << "empty: no clear button";
+    EXPECT_FALSE(first->tabKeyPressed(false)) << "no previous responder named";
+    EXPECT_EQ(driver().firstResponder(), first.ptr());
+
+    EXPECT_FALSE(second->shouldShowClearButton()) << "not editing yet";
+    EXPECT_TRUE(first->tabKeyPressed(true));
+    EXPECT_EQ(driver().firstResponder(), second.ptr());
+    EXPECT_TRUE(second->shouldShowClearButton());
+    EXPECT_TRUE(second->tabKeyPressed(false));
+    EXPECT_EQ(driver().firstResponder(), first.ptr());
+
+    second->removeFromSuperview();
+    first->removeFromSuperview();
+}

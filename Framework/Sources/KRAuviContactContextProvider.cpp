@@ -1,0 +1,34 @@
+#include "KRAuviContactContextProvider.h"
+
+#include "ContactsDatabase/KRRecord.h"
+#include "KRCapabilitiesManager.h"
+
+base::RefPtr<KRAuviContactContextProvider> KRAuviContactContextProvider::initWithContact(base::Ref<KPContact> contact) {
+    if (!KRCapabilitiesManager::defaultCapabilitiesManager().hasAuviCapability()) return nullptr;
+    return base::adoptRef(new KRAuviContactContextProvider(std::move(contact)));
+}
+
+KRAuviContactContextProvider::~KRAuviContactContextProvider() {
+    // Any thread: the context manager posts the removal and returns at once.
+    _removeContextProviderOnMainThread();
+}
+
+bool KRAuviContactContextProvider::contextManager() { return svc::VoiceAssistant::get().hasContextManager(); }
+
+void KRAuviContactContextProvider::setEnabled(bool enabled) {
+    if (enabled) svc::VoiceAssistant::get().addContextProvider(this);
+    else _removeContextProviderOnMainThread();
+}
+
+void KRAuviContactContextProvider::_removeContextProviderOnMainThread() {
+    svc::VoiceAssistant::get().removeContextProvider(this);
+}
+
+std::optional<base::Array> KRAuviContactContextProvider::getCurrentContext() {
+    KRRecordRef record = m_contact->record();
+    if (!record) return std::nullopt;
+    std::optional<base::Dictionary> person =
+        svc::VoiceAssistant::get().personRecordDictionary(m_contact->kinroll(), KRRecordGetRecordID(record));
+    if (!person) return std::nullopt;
+    return base::Array{base::Value(std::move(*person))};
+}

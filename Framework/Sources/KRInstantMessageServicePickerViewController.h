@@ -1,0 +1,19 @@
+#pragma once
+// The legacy card's picker of an instant-message service.
+
+#include "KRServicePickerViewController.h"
+
+class KRInstantMessageServicePickerViewController : public KRServicePickerViewController {
+public:
+    // The services offered, made once per process for the phone numbers'
+    // default country.
+    static const std::vector<std::string>& defaultServices();
+    // The first of them: the service a new value takes.
+    static std::optional<std::string> defaultService();
+
+    // Selects defaultService.
+    static base::Ref<KRInstantMessageServicePickerViewController> init();
+
+protected:
+    KRInstantMessageServicePickerViewController() : KRServicePickerViewController(defaultServices()) {}
+};
