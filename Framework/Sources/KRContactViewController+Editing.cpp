@@ -5,6 +5,7 @@
 
 #include "KRContactViewController.h"
 
+#include "KRCardActionGroupItem.h"
 #include "KRCardLinkedCardsGroupItem.h"
 #include "KRContactCardOwner.h"
 #include "KRCardLinkedCardsPlaceholderGroupItem.h"
@@ -12,6 +13,7 @@
 #include "KRPropertyPlaceholderItem.h"
 #include "KRUIDataCollector.h"
 
+#include "Base/Assert.h"
 #include "Base/Format.h"
 #include "Base/Log.h"
 #include "ContactsDatabase/KRKinroll.h"
@@ -413,4 +415,64 @@ void KRContactViewController::addedGroupWithName(const std::string& property) {
     m_nameEditingGroups.insert(before, group);
     // The header of the current mode takes the new list and selects the new row here once it exists.
     if (isViewLoaded()) contactView()->reloadData();
+}
+
+// ---- Transition description ----------------------------------------------------------
+
+namespace {
+
+size_t contactCount(const KRCardGroupItem* item) {
+    if (auto* property = dynamic_cast<const KRPropertyGroupItem*>(item)) return property->contacts().size();
+    return 1;
+}
+
+bool holds(const KRCardGroups& groups, const KRCardGroup* group) {
+    return std::any_of(groups.begin(), groups.end(),
+                       [&](const base::Ref<KRCardGroup>& held) { return held.ptr() == group; });
+}
+
+}  // namespace
+
+KRCardTransition KRContactViewController::editingTransition() {
+    reloadDataIfNeeded();
+    KRCardTransition transition;
+    for (size_t e = 0; e < m_editingGroups.size(); ++e)
+        if (!holds(m_displayGroups, m_editingGroups[e].ptr())) transition.insertedSections.insert(int64_t(e));
+    for (size_t d = 0; d < m_displayGroups.size(); ++d)
+        if (!holds(m_editingGroups, m_displayGroups[d].ptr())) transition.deletedSections.insert(int64_t(d));
+
+    size_t e = 0;
+    for (size_t d = 0; d < m_displayGroups.size(); ++d) {
+        if (transition.deletedSections.count(int64_t(d))) continue;
+        while (e < m_editingGroups.size() && transition.insertedSections.count(int64_t(e))) ++e;
+        if (e >= m_editingGroups.size()) break;
+        KRCardGroup* group = m_displayGroups[d].ptr();
+        KR_ASSERT(group == m_editingGroups[e].ptr(), "the groups should be the same here");
+        const KRCardGroupItems displayRows = group->displayItems().value_or(KRCardGroupItems());
+        const KRCardGroupItems editingRows = group->editingItems().value_or(KRCardGroupItems());
+        const int64_t firstEditingContacts = editingRows.empty() ? 0 : int64_t(contactCount(editingRows[0].ptr()));
+        int64_t valueRows = 0;
+        for (size_t r = 0; r < displayRows.size(); ++r) {
+            if (isKind<KRCardActionGroupItem>(displayRows[r].ptr())) {
+                transition.deletedRows.push_back(tk::IndexPath{int64_t(d), int64_t(r)});
+                continue;
+            }
+            ++valueRows;
+            for (int64_t further = int64_t(contactCount(displayRows[r].ptr())) - firstEditingContacts; further > 0;
+                 --further)
+                transition.insertedRows.push_back(tk::IndexPath{int64_t(e), further});
+        }
+        for (int64_t row = valueRows; row < int64_t(editingRows.size()); ++row)
+            transition.insertedRows.push_back(tk::IndexPath{int64_t(e), row});
+        ++e;
+    }
+    return transition;
+}
+
+KRCardTransition KRContactViewController::transitionToEditing(bool editing) {
+    KRCardTransition transition = editingTransition();
+    if (editing) return transition;
+    std::swap(transition.insertedSections, transition.deletedSections);
+    std::swap(transition.insertedRows, transition.deletedRows);
+    return transition;
 }

@@ -35,11 +35,19 @@
 #include "Toolkit/TableViewController.h"
 
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
 
 using KRCardGroups = std::vector<base::Ref<KRCardGroup>>;
+
+// The row changes of a switch between display and editing mode, for a host
+// that animates the switch itself.
+struct KRCardTransition {
+    std::set<int64_t> insertedSections, deletedSections;
+    std::vector<tk::IndexPath> insertedRows, deletedRows;
+};
 
 // The database change callback every card controller registers with the
 // handle of its contact; the context is the controller.
@@ -198,6 +206,10 @@ public:
     void setMergeContact(KPContact* contact);
     void addedGroupWithName(const std::string& property);
     std::vector<std::string> alreadyPickedGroups() const;
+    // From display to editing mode, after a pending reload.
+    KRCardTransition editingTransition();
+    // NO: the step back, from editing to display mode.
+    KRCardTransition transitionToEditing(bool editing);
 
     // ---- Life cycle
     void viewWillAppear(bool animated) override;

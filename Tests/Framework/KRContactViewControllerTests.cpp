@@ -797,4 +797,46 @@ TEST_F(KRContactViewControllerTests, StyleProviderColoursTheCurrentTable) {
     EXPECT_TRUE(notes->isEqual(provider->cardValueTextColor().get()));
 }
 
+TEST_F(KRContactViewControllerTests, TransitionDescribesTheRowsEditingAdds) {
+    show(unified(*savedPerson({"555-0100"})));
+    Ref<KRCardGroup> top = Ref<KRCardGroup>(*card->cardTopGroup());
+    top->addActionWithTitle_target_selector("Top", nullptr, tk::Selector());
+    card->reloadData();
+    const KRCardTransition toEditing = card->editingTransition();
+    int64_t displayPhones = -1, editingPhones = -1, displayTop = -1;
+    for (size_t i = 0; i < card->displayGroups().size(); ++i) {
+        if (card->displayGroups()[i].ptr() == card->cardGroupForProperty(kPhones)) displayPhones = int64_t(i);
+        if (card->displayGroups()[i].ptr() == top.ptr()) displayTop = int64_t(i);
+    }
+    for (size_t i = 0; i < card->editingGroups().size(); ++i)
+        if (card->editingGroups()[i].ptr() == card->cardGroupForProperty(kPhones)) editingPhones = int64_t(i);
+    ASSERT_GE(displayPhones, 0);
+    ASSERT_GE(editingPhones, 0);
+    ASSERT_GE(displayTop, 0);
+    auto shownIn = [](const KRCardGroups& groups, const KRCardGroup* group) {
+        return std::any_of(groups.begin(), groups.end(), [&](const Ref<KRCardGroup>& g) { return g.ptr() == group; });
+    };
+    std::set<int64_t> inserted, deleted;
+    for (size_t i = 0; i < card->editingGroups().size(); ++i)
+        if (!shownIn(card->displayGroups(), card->editingGroups()[i].ptr())) inserted.insert(int64_t(i));
+    for (size_t i = 0; i < card->displayGroups().size(); ++i)
+        if (!shownIn(card->editingGroups(), card->displayGroups()[i].ptr())) deleted.insert(int64_t(i));
+    EXPECT_TRUE(deleted.count(displayTop));
+    EXPECT_EQ(toEditing.deletedSections, deleted);
+    EXPECT_EQ(toEditing.insertedSections, inserted);
+    EXPECT_FALSE(toEditing.insertedSections.count(editingPhones));
+    // The phone section gains its placeholder row.
+    EXPECT_NE(std::find(toEditing.insertedRows.begin(), toEditing.insertedRows.end(), tk::IndexPath{editingPhones, 1}),
+              toEditing.insertedRows.end());
+    EXPECT_EQ(std::count_if(toEditing.insertedRows.begin(), toEditing.insertedRows.end(),
+                            [&](const tk::IndexPath& path) { return path.section == editingPhones; }),
+              1);
+    EXPECT_TRUE(toEditing.deletedRows.empty());
+
+    const KRCardTransition back = card->transitionToEditing(false);
+    EXPECT_EQ(back.insertedSections, toEditing.deletedSections);
+    EXPECT_EQ(back.deletedSections, toEditing.insertedSections);
+    EXPECT_EQ(back.deletedRows, toEditing.insertedRows);
+}
+
 }  // namespace
