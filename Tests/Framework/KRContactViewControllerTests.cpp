@@ -7,6 +7,7 @@
 #include "KPUIContact/KPMutableContact.h"
 #include "KPUIContact/KPPhoneNumber.h"
 #include "KRCapabilitiesManager.h"
+#include "KRContactCell.h"
 #include "KRContactCardOwner.h"
 #include "KRPixelAlignment.h"
 #include "KRPropertyPlaceholderItem.h"
@@ -837,6 +838,35 @@ TEST_F(KRContactViewControllerTests, TransitionDescribesTheRowsEditingAdds) {
     EXPECT_EQ(back.insertedSections, toEditing.deletedSections);
     EXPECT_EQ(back.deletedSections, toEditing.insertedSections);
     EXPECT_EQ(back.deletedRows, toEditing.insertedRows);
+}
+
+TEST_F(KRContactViewControllerTests, SeparatorsCloseAGroupInDisplayAndEveryRowInEditing) {
+    show(unified(*savedPerson({"555-0100", "555-0101"})));
+    struct Case {
+        bool editing;
+        int64_t row;
+        bool separator;
+    };
+    const Case cases[] = {
+        {false, 0, false},  // inside the group
+        {false, 1, true},   // the group's last row, no action rows after it
+        {true, 0, true},
+        {true, 1, true},
+        {true, 2, true},  // the placeholder
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.editing ? "editing" : "display") << " row " << c.row);
+        if (c.editing != card->isEditing()) c.editing ? tapEdit() : tapDone();
+        KRContactView* table = card->contactView();
+        const int64_t section = card->indexOfGroup(card->cardGroupForProperty(kPhones));
+        table->scrollToRowAtIndexPath_atScrollPosition_animated(tk::IndexPath{section, 0}, tk::TableViewScrollPositionTop,
+                                                                 false);
+        table->layoutIfNeeded();
+        auto* cell = dynamic_cast<KRContactCell*>(table->cellForRowAtIndexPath(tk::IndexPath{section, c.row}));
+        ASSERT_TRUE(cell);
+        EXPECT_TRUE(cell->hasBeenDisplayed());
+        EXPECT_EQ(cell->showSeparator(), c.separator);
+    }
 }
 
 }  // namespace
