@@ -562,11 +562,14 @@ TEST_F(KRContactViewControllerTests, CancelAfterAMergeLeavesTheHandleAsItWas) {
 // ---- Database changes ----------------------------------------------------------------
 
 TEST_F(KRContactViewControllerTests, AnUnknownContactRegistersNoChangeCallback) {
-    card = KRContactViewController::initWithContact(KPContact::contact());
+    // With no handle there is nothing to register with, and nothing to
+    // unregister from when the card goes.
+    EXPECT_NO_THROW(card = KRContactViewController::initWithContact(KPContact::contact()));
+    ASSERT_TRUE(card);
     card->view();
     card->reloadData();
-    EXPECT_FALSE(card->displayGroups().empty() && card->propertyGroups().empty());
-    card = nullptr;
+    EXPECT_FALSE(card->needsReload());
+    EXPECT_NO_THROW(card = nullptr);
 }
 
 TEST_F(KRContactViewControllerTests, AReleasedCardHearsNoMoreChanges) {
