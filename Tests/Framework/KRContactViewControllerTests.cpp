@@ -426,6 +426,10 @@ TEST_F(KRContactViewControllerTests, OutsideChangeWhileEditingWaitsForTheEndOfEd
     tapDone();
     EXPECT_EQ(storedNumbers(person->recordID()), std::vector<std::string>{"555-0199"});
     EXPECT_EQ(shownValues(kPhones), std::vector<std::string>{"555-0199"});
+    // The outside change is kept, not written over by the card's save.
+    Ref<KRKinroll> fresh = open();
+    EXPECT_EQ(KPContact::initWithRecord(KRKinrollGetPersonWithRecordID(fresh.get(), person->recordID()))->familyName(),
+              "Park");
 }
 
 TEST_F(KRContactViewControllerTests, ReadOnlyContactGainsOneLinkedRecordOnlyWhenChanged) {
@@ -606,8 +610,6 @@ TEST_F(KRContactViewControllerTests, OutsideChangeOutsideEditingShowsAtOnce) {
     }
     base::RunLoop::main().advanceBy(kKRExternalChangePollInterval * 2);
     driver->settle();
-    card->contact()->reloadRecord();
-    card->reloadData();
     EXPECT_EQ(shownValues(kPhones), (std::vector<std::string>{"555-0100", "555-0188"}));
 }
 
@@ -851,11 +853,9 @@ TEST_F(KRContactViewControllerTests, SeparatorsCloseAGroupInDisplayAndEveryRowIn
         bool separator;
     };
     const Case cases[] = {
-        {false, 0, false},  // inside the group
-        {false, 1, true},   // the group's last row, no action rows after it
-        {true, 0, true},
-        {true, 1, true},
-        {true, 2, true},  // the placeholder
+        {false, 0, false},                                    // inside the group
+        {false, 1, true},                                     // the group's last row, no action rows after it
+        {true, 0, true},   {true, 1, true}, {true, 2, true},  // the placeholder
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.editing ? "editing" : "display") << " row " << c.row);
@@ -863,7 +863,7 @@ TEST_F(KRContactViewControllerTests, SeparatorsCloseAGroupInDisplayAndEveryRowIn
         KRContactView* table = card->contactView();
         const int64_t section = card->indexOfGroup(card->cardGroupForProperty(kPhones));
         table->scrollToRowAtIndexPath_atScrollPosition_animated(tk::IndexPath{section, 0}, tk::TableViewScrollPositionTop,
-                                                                 false);
+                                                                false);
         table->layoutIfNeeded();
         auto* cell = dynamic_cast<KRContactCell*>(table->cellForRowAtIndexPath(tk::IndexPath{section, c.row}));
         ASSERT_TRUE(cell);
