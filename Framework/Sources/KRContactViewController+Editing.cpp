@@ -223,7 +223,14 @@ bool KRContactViewController::saveChanges() {
                 newEditable = it->ptr();
                 break;
             }
-    const bool storeNewEditable = newEditable && _modelHasChanges();
+    bool namesChanged = false;
+    for (const base::Ref<KRCardPropertyGroup>& group : m_nameEditingGroups)
+        for (const base::Ref<KRCardGroupItem>& row : group->editingItems().value_or(KRCardGroupItems()))
+            if (auto* item = dynamic_cast<KRPropertyGroupItem*>(row.ptr()); item && item->modified()) namesChanged = true;
+    // Something was entered: a record the database does not hold yet is
+    // added only then.
+    const bool entered = _modelHasChanges() || namesChanged;
+    const bool storeNewEditable = newEditable && entered;
 
     // A group's save forgets its deleted rows and each row's modified mark;
     // both are kept here so that a refused save can be tried again.
@@ -265,6 +272,7 @@ bool KRContactViewController::saveChanges() {
             auto* editable = dynamic_cast<KPMutableContact*>(contact.ptr());
             if (!editable || editable->isReadonly()) continue;
             if (editable == newEditable && !storeNewEditable) continue;
+            if (!editable->hasValidRecordID() && !entered) continue;
             editable->updateContactType(preserveOrganization);
             step(editable->saveContactInKinroll(editable->kinroll()), "editable contact");
             if (!saved) break;

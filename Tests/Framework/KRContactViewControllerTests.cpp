@@ -872,4 +872,24 @@ TEST_F(KRContactViewControllerTests, SeparatorsCloseAGroupInDisplayAndEveryRowIn
     }
 }
 
+TEST_F(KRContactViewControllerTests, DoneOnAnEmptyNewRecordAddsNothingUntilSomethingIsEntered) {
+    const int64_t people = KRKinrollGetPersonCount(kinroll.get());
+    Ref<KPMutableContact> empty = KPMutableContact::contact();
+    empty->setKinroll(kinroll.get());
+    show(empty);
+    tapEdit();
+    ASSERT_TRUE(card->isEditing());
+    tapDone();
+    EXPECT_EQ(KRKinrollGetPersonCount(open().get()), people);
+    EXPECT_EQ(host->completions.size(), 1u);
+
+    tapEdit();
+    const int64_t section = card->indexOfGroup(card->cardGroupForProperty(kPhones));
+    card->addEditingItemAtIndexPath(tk::IndexPath{section, 0});
+    driver->settle();
+    typeIntoFirstRow(kPhones, "555-0150");
+    tapDone();
+    EXPECT_EQ(KRKinrollGetPersonCount(open().get()), people + 1);
+}
+
 }  // namespace
