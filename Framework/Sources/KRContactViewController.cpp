@@ -1,5 +1,6 @@
 #include "KRContactViewController.h"
 
+#include "Categories/Label+TextAttributes.h"
 #include "KRCachingTableView.h"
 #include "KRContactCell.h"
 #include "KRHostSwitches.h"
@@ -321,6 +322,21 @@ float KRContactViewController::desiredHeightForWidth(float width) {
 void KRContactViewController::_refreshMutableContacts() {
     _loadMutableLinkedContactsForUnifiedContact();
     for (auto& [property, group] : m_propertyGroups) group->setContacts(m_mutableContacts);
+}
+
+// ---- Style ---------------------------------------------------------------------------
+
+void KRContactViewController::applyStyleProvider(KRStyleProviderProtocol& provider) {
+    KRContactView* table = contactView();
+    table->setBackgroundColor(provider.cardCellBackgroundColor());
+    table->setSeparatorColor(provider.cardCellDividerColorVertical(false));
+    table->setSelectedCellBackgroundColor(provider.cardLabelSelectedBackgroundColor());
+    base::Dictionary attributes = table->valueTextAttributes();
+    const base::Value valueColor(base::RefPtr<base::Object>(provider.cardValueTextColor()));
+    attributes.set(TextAttributes::kForegroundColorAttribute, valueColor);
+    attributes.set("KRNotesAttributeTextColor", valueColor);
+    table->setValueTextAttributes(std::move(attributes));
+    // The header of the current mode takes the background and the name and tagline colours here once it exists.
 }
 
 // ---- Life cycle ----------------------------------------------------------------------

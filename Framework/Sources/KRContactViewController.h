@@ -28,6 +28,7 @@
 #include "KRContactViewDelegate.h"
 #include "KRPresenterDelegate.h"
 #include "KRPropertyCellDelegate.h"
+#include "KRStyleProviderProtocol.h"
 
 #include "Base/NotificationCenter.h"
 #include "Base/Protocol.h"
@@ -35,11 +36,19 @@
 #include "Toolkit/TableViewController.h"
 
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
 
 using KRCardGroups = std::vector<base::Ref<KRCardGroup>>;
+
+// The row changes of a switch between display and editing mode, for a host
+// that animates the switch itself.
+struct KRCardTransition {
+    std::set<int64_t> insertedSections, deletedSections;
+    std::vector<tk::IndexPath> insertedRows, deletedRows;
+};
 
 // The database change callback every card controller registers with the
 // handle of its contact; the context is the controller.
@@ -174,6 +183,11 @@ public:
     bool needsReload() const { return m_needsReload; }
     float desiredHeightForWidth(float width);
 
+    // ---- Style (the StyleProvision category)
+    // The provider's colours, once, on the table (and the header, once it
+    // exists) of the current mode; the provider is not kept.
+    void applyStyleProvider(KRStyleProviderProtocol& provider);
+
     // ---- Row heights (by index path, per mode) and label widths (by editing section)
     const std::map<tk::IndexPath, float>& cachedCellsHeights() const { return m_cachedCellsHeights; }
     const std::map<tk::IndexPath, float>& cachedCellsHeightsEditing() const { return m_cachedCellsHeightsEditing; }
@@ -196,6 +210,10 @@ public:
     void setMergeContact(KPContact* contact);
     void addedGroupWithName(const std::string& property);
     std::vector<std::string> alreadyPickedGroups() const;
+    // From display to editing mode, after a pending reload.
+    KRCardTransition editingTransition();
+    // NO: the step back, from editing to display mode.
+    KRCardTransition transitionToEditing(bool editing);
 
     // ---- Life cycle
     void viewWillAppear(bool animated) override;
@@ -275,6 +293,7 @@ private:
     void _unregisterExternalChangeCallback();
     bool _isOnTopOfNavigation() const;
     bool _parentIsNewPersonScreen() const;
+    bool _isPresentedModally() const;
     KRContactView* makeContactView();
 
     base::Ref<KPContact> m_contact;
