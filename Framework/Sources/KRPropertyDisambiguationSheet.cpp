@@ -13,10 +13,11 @@ KRPropertyDisambiguationSheet::KRPropertyDisambiguationSheet(base::RefPtr<KPCont
     : m_contact(std::move(contact)), m_items(items) {
     // The first tag of each button is the position of its item.
     for (size_t i = 0; i < m_items.size(); ++i)
-        kr_addButtonWithTitle_label_tag(m_items[i]->displayValue().value_or(""),
-                                        m_items[i]->displayLabel().value_or(""), int32_t(i));
+        kr_addButtonWithTitle_label_tag(m_items[i]->displayValue().value_or(""), m_items[i]->displayLabel().value_or(""),
+                                        int32_t(i));
     if (numberOfButtons() > 1)
-        setCancelButtonIndex(addButtonWithTitle(KRKinrollUIBundle()->localizedStringForKey_value_table("CANCEL", "CANCEL", "KR")));
+        setCancelButtonIndex(
+            addButtonWithTitle(KRKinrollUIBundle()->localizedStringForKey_value_table("CANCEL", "CANCEL", "KR")));
 }
 
 KRPropertyGroupItem* KRPropertyDisambiguationSheet::defaultPropertyItem() const {

@@ -16,8 +16,8 @@ std::optional<KRPropertyAction::Destination> KRPropertyGlimcallAction::destinati
     KPContact* person = contact();
     if (!person) return std::nullopt;
     for (std::string_view property : {KPContactPhoneNumbersProperty, KPContactEmailAddressesProperty}) {
-        std::optional<KPLabeledValues> values = property == KPContactPhoneNumbersProperty ? person->phoneNumbers()
-                                                                                          : person->emailAddresses();
+        std::optional<KPLabeledValues> values =
+            property == KPContactPhoneNumbersProperty ? person->phoneNumbers() : person->emailAddresses();
         if (values && !values->empty()) return destinationForValue_property(values->front()->value(), property);
     }
     return std::nullopt;

@@ -99,8 +99,8 @@ protected:
         contact->setGivenName("Ann");
         KPLabeledValues phones, mails;
         for (const char* number : numbers)
-            phones.push_back(labeled(Value(RefPtr<base::Object>(
-                KPPhoneNumber::phoneNumberWithStringValue(std::string(number)).ptr()))));
+            phones.push_back(labeled(
+                Value(RefPtr<base::Object>(KPPhoneNumber::phoneNumberWithStringValue(std::string(number)).ptr()))));
         for (const char* address : addresses) mails.push_back(labeled(Value(std::string(address))));
         if (!phones.empty()) contact->setPhoneNumbers(phones);
         if (!mails.empty()) contact->setEmailAddresses(mails);
@@ -115,8 +115,7 @@ protected:
     static KRPropertyGroupItems rows(const Ref<KPMutableContact>& contact) {
         KRPropertyGroupItems items;
         for (std::string_view property : {KPContactPhoneNumbersProperty, KPContactEmailAddressesProperty}) {
-            auto values = property == KPContactPhoneNumbersProperty ? contact->phoneNumbers()
-                                                                    : contact->emailAddresses();
+            auto values = property == KPContactPhoneNumbersProperty ? contact->phoneNumbers() : contact->emailAddresses();
             for (const Ref<KPLabeledValue>& value : values.value_or(KPLabeledValues{}))
                 items.push_back(KRPropertyGroupItem::propertyGroupItemWithLabeledValue_property_contact(
                     value.ptr(), property, contact.ptr()));
@@ -149,8 +148,10 @@ TEST_F(KRPropertyActionTests, OneValueIsMessagedAtOnceCountedBeforeItOpens) {
     action->setDelegate(card.get());
     action->performActionWithSender(nullptr);
     EXPECT_EQ(card->heard, (std::vector<std::string>{"finished"}));
-    EXPECT_EQ(countedAndOpened(), (std::vector<std::string>{"count com.orvane.contacts.ui.contactAction.com-orvane-mobilephone.sendMessage.phoneNumber",
-                                                            "open sms:555-0100"}));
+    EXPECT_EQ(countedAndOpened(),
+              (std::vector<std::string>{
+                  "count com.orvane.contacts.ui.contactAction.com-orvane-mobilephone.sendMessage.phoneNumber",
+                  "open sms:555-0100"}));
 }
 
 TEST_F(KRPropertyActionTests, SeveralValuesAreChosenOnTheSheetAndTheSenderIsPassedOn) {
@@ -164,8 +165,8 @@ TEST_F(KRPropertyActionTests, SeveralValuesAreChosenOnTheSheetAndTheSenderIsPass
     auto* sheet = dynamic_cast<KRPropertyDisambiguationSheet*>(card->shown.get());
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(sheet->isVisible());
-    EXPECT_EQ(titles(*sheet), (std::vector<std::string>{rows(ann)[0]->displayValue().value_or("?"),
-                                                        "ann@example.com", "Cancel"}));
+    EXPECT_EQ(titles(*sheet),
+              (std::vector<std::string>{rows(ann)[0]->displayValue().value_or("?"), "ann@example.com", "Cancel"}));
     EXPECT_EQ(sheet->cancelButtonIndex(), 2);
     EXPECT_EQ(sheet->sender().get(), cell.ptr());
     EXPECT_TRUE(sheet->needsDisambiguation());
@@ -176,9 +177,10 @@ TEST_F(KRPropertyActionTests, SeveralValuesAreChosenOnTheSheetAndTheSenderIsPass
     ASSERT_TRUE(weakAction.get());
     sheet->tapButtonAtIndex(1);
     EXPECT_EQ(card->heard, (std::vector<std::string>{"sheet", "finished"}));
-    EXPECT_EQ(countedAndOpened(),
-              (std::vector<std::string>{"count com.orvane.contacts.ui.contactAction.com-orvane-mobilephone.sendMessage.email",
-                                        "open sms:ann@example.com"}));
+    EXPECT_EQ(
+        countedAndOpened(),
+        (std::vector<std::string>{"count com.orvane.contacts.ui.contactAction.com-orvane-mobilephone.sendMessage.email",
+                                  "open sms:ann@example.com"}));
     card->shown = nullptr;
     driver->settle();
     EXPECT_FALSE(weakAction.get()) << "the action is given up once the choice is made";
@@ -227,8 +229,7 @@ TEST_F(KRPropertyActionTests, AVideoCallGoesToTheTappedValueOrForARowWithoutOneT
         std::string url, key;
     } cases[] = {
         {both.ptr(), rows(both)[1].ptr(), 3, "glimcall://555-0101?krid=" + id, "glimcall.video.phoneNumber"},
-        {both.ptr(), rows(both)[2].ptr(), 1, "glimcall-audio://ann%40example.com?krid=" + id,
-         "glimcall.audio.email"},
+        {both.ptr(), rows(both)[2].ptr(), 1, "glimcall-audio://ann%40example.com?krid=" + id, "glimcall.audio.email"},
         {both.ptr(), videoRow.ptr(), 0, "glimcall://555-0100?krid=" + id, "glimcall.video.phoneNumber"},
         {mailOnly.ptr(), videoRow.ptr(), 0, "glimcall://bea%40example.com?krid=" + mailId, "glimcall.video.email"},
     };
@@ -239,8 +240,9 @@ TEST_F(KRPropertyActionTests, AVideoCallGoesToTheTappedValueOrForARowWithoutOneT
         action->setType(c.type);
         action->setDelegate(card.get());
         action->performActionWithSender(nullptr);
-        EXPECT_EQ(countedAndOpened(), (std::vector<std::string>{"count com.orvane.contacts.ui.contactAction.com-orvane-mobilephone." + c.key,
-                                                                "open " + c.url}));
+        EXPECT_EQ(countedAndOpened(),
+                  (std::vector<std::string>{"count com.orvane.contacts.ui.contactAction.com-orvane-mobilephone." + c.key,
+                                            "open " + c.url}));
     }
 }
 
