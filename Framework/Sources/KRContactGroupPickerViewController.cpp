@@ -82,7 +82,8 @@ void KRContactGroupPickerViewController::loadView() {
     if (auto delegate = m_groupPickerDelegate.lock()) picked = delegate->alreadyPickedGroups();
     m_pickableGroups = pickableGroupsWithPickedGroups(picked);
 
-    base::Ref<tk::TableView> table = tk::TableView::initWithFrame_style(tk::Rect(0, 0, 320, 480), tk::TableViewStyleGrouped);
+    base::Ref<tk::TableView> table =
+        tk::TableView::initWithFrame_style(tk::Rect(0, 0, 320, 480), tk::TableViewStyleGrouped);
     table->setAutoresizingMask(tk::ViewAutoresizingFlexibleWidth | tk::ViewAutoresizingFlexibleHeight);
     table->setDataSource(this);
     table->setDelegate(this);
@@ -125,13 +126,14 @@ int64_t KRContactGroupPickerViewController::numberOfSectionsInTableView(tk::Tabl
 
 int64_t KRContactGroupPickerViewController::tableView_numberOfRowsInSection(tk::TableView*, int64_t section) {
     return section >= 0 && size_t(section) < m_pickableGroups.size() ? int64_t(m_pickableGroups[size_t(section)].size())
-                                                                      : 0;
+                                                                     : 0;
 }
 
 base::RefPtr<tk::TableViewCell> KRContactGroupPickerViewController::tableView_cellForRowAtIndexPath(tk::TableView* table,
                                                                                                     tk::IndexPath path) {
     base::RefPtr<tk::TableViewCell> cell = table->dequeueReusableCellWithIdentifier(kCellReuseIdentifier);
-    if (!cell) cell = tk::TableViewCell::initWithStyle_reuseIdentifier(tk::TableViewCellStyleDefault, kCellReuseIdentifier);
+    if (!cell)
+        cell = tk::TableViewCell::initWithStyle_reuseIdentifier(tk::TableViewCellStyleDefault, kCellReuseIdentifier);
     const std::string* key = keyAtIndexPath(path);
     cell->textLabel()->setText(
         key ? KRPersonCopyLocalizedPropertyName(KPContact::propertyIDForProperty(*key)).value_or(*key) : std::string());

@@ -18,8 +18,8 @@ using base::RefPtr;
 using Keys = std::vector<std::string>;
 using testing_support::ToolkitTest;
 
-const Keys kNames{"namePrefix",         "givenName",  "phoneticGivenName",  "middleName", "phoneticMiddleName",
-                  "familyName",         "phoneticFamilyName", "nameSuffix", "nickname"};
+const Keys kNames{"namePrefix", "givenName",          "phoneticGivenName", "middleName", "phoneticMiddleName",
+                  "familyName", "phoneticFamilyName", "nameSuffix",        "nickname"};
 const Keys kJob{"jobTitle", "departmentName", "organizationName"};
 
 // The card's side: presents the picker and hears what it reports.

@@ -3,7 +3,9 @@
 
 #include "KRPropertyAction.h"
 #include "KRPropertyDisambiguationSheet.h"
+#include "KRCardGroup.h"
 #include "KRPropertyGlimcallAction.h"
+#include "KRPropertyLinkedCardsAction.h"
 #include "KRPropertySendMessageAction.h"
 
 #include "Base/Bundle.h"
@@ -48,8 +50,9 @@ public:
     void action_presentViewController_sender(KRContactAction*, tk::ViewController*, base::Object*) override {
         heard.push_back("present");
     }
-    void action_pushViewController_sender(KRContactAction*, tk::ViewController*, base::Object*) override {
+    void action_pushViewController_sender(KRContactAction*, tk::ViewController* controller, base::Object*) override {
         heard.push_back("push");
+        pushed = controller;
     }
     void action_presentActionSheet_sender(KRContactAction*, tk::ActionSheet* sheet, base::Object*) override {
         heard.push_back("sheet");
@@ -61,6 +64,7 @@ public:
 
     std::vector<std::string> heard;
     RefPtr<tk::ActionSheet> shown;
+    RefPtr<tk::ViewController> pushed;
 
 private:
     explicit Card(tk::Window& window) : m_window(window) {}
@@ -244,6 +248,59 @@ TEST_F(KRPropertyActionTests, AVideoCallGoesToTheTappedValueOrForARowWithoutOneT
                   (std::vector<std::string>{"count com.orvane.contacts.ui.contactAction.com-orvane-mobilephone." + c.key,
                                             "open " + c.url}));
     }
+}
+
+TEST_F(KRPropertyActionTests, ALinkedCardOffersItsNameOnlyWhenNotPreferredAndDifferentAndDropsTheOfferOnceTaken) {
+    Ref<KPMutableContact> ann = KPMutableContact::contact();
+    ann->setGivenName("Ann");
+    ann->setFamilyName("Smith");
+    ASSERT_TRUE(ann->saveContactInKinroll(kinroll.get()));
+    Ref<KPMutableContact> annie = KPMutableContact::contact();
+    annie->setGivenName("Annie");
+    ASSERT_TRUE(annie->saveContactInKinroll(kinroll.get()));
+    ASSERT_TRUE(ann->linkToContact(annie.ptr()));
+    RefPtr<KPContact> unified = KPContact::contactWithRecord(ann->record());
+    ASSERT_TRUE(unified);
+    const std::string setName = "SET_PREFERRED_NAME_ACTION_BUTTON_TITLE";
+    auto titles = [](KRContactViewController* controller) {
+        std::vector<std::string> out;
+        for (const Ref<KRContactAction>& action : controller->cardTopGroup()->actions()) out.push_back(action->title());
+        return out;
+    };
+    auto action = KRPropertyLinkedCardsAction::initWithContact_propertyItems(unified, {});
+    action->setDelegate(card.get());
+
+    std::vector<Ref<KPContact>> linked = unified->linkedContacts();
+    ASSERT_EQ(linked.size(), 2u);
+    auto preferred = std::find_if(linked.begin(), linked.end(), [](auto& c) { return c->isPreferredForName(); });
+    ASSERT_NE(preferred, linked.end());
+    const Ref<KPContact>& other = *preferred == linked[0] ? linked[1] : linked[0];
+
+    action->performActionForItem_sender(KRCardLinkedCardsGroupItem::initWithContact(*preferred).ptr(), nullptr);
+    ASSERT_TRUE(action->contactController());
+    EXPECT_EQ(titles(action->contactController()), std::vector<std::string>{}) << "already preferred for the name";
+
+    action->performActionForItem_sender(KRCardLinkedCardsGroupItem::initWithContact(other).ptr(), nullptr);
+    KRContactViewController* pushed = action->contactController();
+    ASSERT_TRUE(pushed);
+    EXPECT_EQ(card->pushed.get(), pushed);
+    EXPECT_EQ(card->heard, (std::vector<std::string>{"push", "push"}));
+    EXPECT_EQ(pushed->title(), other->primarySourceName());
+    ASSERT_TRUE(action->linkedContact());
+    EXPECT_EQ(action->linkedContact()->fullName(), other->fullName());
+    ASSERT_EQ(titles(pushed), std::vector<std::string>{setName});
+
+    // Taking the offer makes that contact preferred and takes the action off the card.
+    Ref<KRContactAction> offer = pushed->cardTopGroup()->actions().front();
+    offer->performActionWithSender(nullptr);
+    EXPECT_EQ(titles(pushed), std::vector<std::string>{});
+    EXPECT_TRUE(other->isPreferredForName());
+
+    // The pushed card does not keep the action alive.
+    base::WeakPtr<KRPropertyLinkedCardsAction> weak(action);
+    card->pushed = nullptr;
+    action = KRPropertyLinkedCardsAction::initWithContact_propertyItems(nullptr, {});
+    EXPECT_FALSE(weak.get());
 }
 
 }  // namespace
