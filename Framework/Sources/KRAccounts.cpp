@@ -12,8 +12,6 @@
 
 namespace {
 
-std::string text(std::string_view key) { return KRKinrollUIBundle()->localizedStringForKey_value_table(key, key, "KR"); }
-
 // The given store, or one made for this call.
 class StoreForCall {
 public:
@@ -59,7 +57,7 @@ base::RefPtr<KRRecord> chooseSource(KRKinrollRef kinroll, KRRecordRef account, c
 std::string kindText(KRSourceType type, const std::optional<svc::AccountType>& accountType) {
     auto describedOr = [&](std::string_view fallbackKey) {
         if (accountType && !accountType->description.empty()) return accountType->description;
-        return text(fallbackKey);
+        return KRLocalizedFrameworkString(fallbackKey);
     };
     switch (type & ~kKRSourceTypeSearchableMask) {
     case kKRSourceTypeCardDAV: return describedOr("CARDDAV");
@@ -117,7 +115,7 @@ bool addAccount(KRKinrollRef kinroll, KRRecordRef account, svc::AccountsStore* s
             title = store->displayAccountDescription(identifier).value_or(std::string());
             if (title.empty()) title = accountType->description;
         }
-        lists.titles->push_back(title.empty() ? text("CONTACTS") : title);
+        lists.titles->push_back(title.empty() ? KRLocalizedFrameworkString("CONTACTS") : title);
     }
     return true;
 }
@@ -143,7 +141,7 @@ void KRCopyAccountInformation(KRKinrollRef kinroll, std::vector<std::string>* id
 
 std::string KRAccountPrimarySourceNameForPerson(KRRecordRef person, svc::AccountsStore* givenStore) {
     base::RefPtr<KRRecord> source = KRPersonCopySource(person);
-    if (!source) return text("UNKNOWN_SOURCE_STRING");
+    if (!source) return KRLocalizedFrameworkString("UNKNOWN_SOURCE_STRING");
     auto identifier = KRKinrollCopyAccountIdentifierForSource(KRRecordGetKinroll(source.get()), source.get());
     if (!identifier) return svc::Capabilities::get().modelName();
 
@@ -154,7 +152,7 @@ std::string KRAccountPrimarySourceNameForPerson(KRRecordRef person, svc::Account
         if (name.empty())
             if (auto type = store.get()->displayAccountType(*identifier)) name = type->description;
     }
-    return name.empty() ? text("UNKNOWN_SOURCE_STRING") : name;
+    return name.empty() ? KRLocalizedFrameworkString("UNKNOWN_SOURCE_STRING") : name;
 }
 
 bool KRAccountSourceIsNubilo(KRRecordRef source, svc::AccountsStore* givenStore) {

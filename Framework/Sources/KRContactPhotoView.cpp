@@ -24,8 +24,6 @@
 
 namespace {
 
-std::string text(std::string_view key) { return KRKinrollUIBundle()->localizedStringForKey_value_table(key, key, "KR"); }
-
 base::Data jpegOf(const tk::Image* image) { return tk::ImageJPEGRepresentation(image, KRContactPhotoView::kJPEGQuality); }
 
 base::RefPtr<tk::Image> imageIn(const base::Dictionary& info, const char* key) {
@@ -78,7 +76,7 @@ KRContactPhotoView::KRContactPhotoView(base::RefPtr<KPContact> contact, const tk
     m_addPhotoLabel->setTextAlignment(tk::TextAlignmentCenter);
     m_addPhotoLabel->setFont(tk::Font::systemFontOfSize(13));
     m_addPhotoLabel->setNumberOfLines(3);
-    m_addPhotoLabel->setText(text("PHOTO_ADD_LABEL"));
+    m_addPhotoLabel->setText(KRLocalizedFrameworkString("PHOTO_ADD_LABEL"));
     m_addPhotoLabel->setHidden(true);
     m_addPhotoLabel->sizeToFit();
     addSubview(m_addPhotoLabel.ptr());
@@ -86,7 +84,7 @@ KRContactPhotoView::KRContactPhotoView(base::RefPtr<KPContact> contact, const tk
     m_editPhotoLabel->setTextColor(tintColor());
     m_editPhotoLabel->setTextAlignment(tk::TextAlignmentCenter);
     m_editPhotoLabel->setFont(tk::Font::preferredFontForTextStyle(tk::FontTextStyleFootnote));
-    m_editPhotoLabel->setText(text("PHOTO_EDIT_LABEL"));
+    m_editPhotoLabel->setText(KRLocalizedFrameworkString("PHOTO_EDIT_LABEL"));
     m_editPhotoLabel->setHidden(true);
     m_editPhotoLabel->sizeToFit();
     addSubview(m_editPhotoLabel.ptr());
@@ -297,14 +295,14 @@ void KRContactPhotoView::showPhotoSheet() {
                                     tk::Application::shared().applicationState() == tk::ApplicationStateBackground;
     if (tk::ImagePickerController::isSourceTypeAvailable(tk::ImagePickerControllerSourceTypeCamera) &&
         !tabletInBackground)
-        sheet->kr_addButtonWithTitle_tag(text("TAKE_PHOTO"), kTakePhotoTag);
+        sheet->kr_addButtonWithTitle_tag(KRLocalizedFrameworkString("TAKE_PHOTO"), kTakePhotoTag);
     if (tk::ImagePickerController::isSourceTypeAvailable(tk::ImagePickerControllerSourceTypePhotoLibrary))
-        sheet->kr_addButtonWithTitle_tag(text("CHOOSE_PHOTO"), kChoosePhotoTag);
+        sheet->kr_addButtonWithTitle_tag(KRLocalizedFrameworkString("CHOOSE_PHOTO"), kChoosePhotoTag);
     if (showsImage()) {
-        sheet->kr_addButtonWithTitle_tag(text("EDIT_PHOTO"), kEditPhotoTag);
-        sheet->kr_addButtonWithTitle_tag(text("DELETE_PHOTO"), kDeletePhotoTag);
+        sheet->kr_addButtonWithTitle_tag(KRLocalizedFrameworkString("EDIT_PHOTO"), kEditPhotoTag);
+        sheet->kr_addButtonWithTitle_tag(KRLocalizedFrameworkString("DELETE_PHOTO"), kDeletePhotoTag);
     }
-    sheet->setCancelButtonIndex(sheet->addButtonWithTitle(text("CANCEL")));
+    sheet->setCancelButtonIndex(sheet->addButtonWithTitle(KRLocalizedFrameworkString("CANCEL")));
     delegate->sender_presentActionSheet(this, sheet.ptr());
 }
 
@@ -342,7 +340,7 @@ void KRContactPhotoView::actionSheet_willDismissWithButtonIndex(tk::ActionSheet*
     case kDeletePhotoTag: {
         base::Ref<tk::ActionSheet> confirmation =
             tk::ActionSheet::initWithTitle_delegate_cancelButtonTitle_destructiveButtonTitle_otherButtonTitles(
-                "", this, text("CANCEL"), text("DELETE_PHOTO"), {});
+                "", this, KRLocalizedFrameworkString("CANCEL"), KRLocalizedFrameworkString("DELETE_PHOTO"), {});
         delegate->sender_presentActionSheet(this, confirmation.ptr());
         break;
     }

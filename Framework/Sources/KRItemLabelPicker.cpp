@@ -232,10 +232,6 @@ std::optional<Labels> KRItemLabelPicker::offeredLabels(KRPropertyID property, co
 
 namespace {
 
-std::string localizedFrameworkString(std::string_view key) {
-    return KRKinrollUIBundle()->localizedStringForKey_value_table(key, key, "KR");
-}
-
 KRItemLabelPicker::LabelInfo infoFor(const std::string& label) { return {label, KRLocalizedDatabaseLabel(label)}; }
 
 const KRItemLabelPicker::LabelInfo* infoAt(const std::optional<std::vector<KRItemLabelPicker::LabelInfo>>& list,
@@ -407,7 +403,7 @@ base::RefPtr<tk::TableViewCell> KRItemLabelPicker::tableView_cellForRowAtIndexPa
     base::Ref<KRChameleonCell> cell =
         KRTableViewHelper::pickerRowCell(table, kKRItemLabelPickerReuseIdentifier, m_styleProvider.get());
     const LabelInfo* info = infoAt(path.section == 0 ? m_defaultInfos : m_customInfos, path.row);
-    cell->textLabel()->setText(info ? info->localizedLabel : localizedFrameworkString("ADD_CUSTOM_LABEL_BUTTON"));
+    cell->textLabel()->setText(info ? info->localizedLabel : KRLocalizedFrameworkString("ADD_CUSTOM_LABEL_BUTTON"));
     return cell;
 }
 
@@ -517,7 +513,7 @@ void KRItemLabelPicker::createNewCustomLabel() {
     editor->setStyleProvider(m_styleProvider);
     editor->setDelegate(this);
     editor->setTitleLocalizationKey("CUSTOM_NAVIGATION_TITLE");
-    editor->setPlaceholder(localizedFrameworkString("CUSTOM_LABEL_PLACEHOLDER"));
+    editor->setPlaceholder(KRLocalizedFrameworkString("CUSTOM_LABEL_PLACEHOLDER"));
     if (navigation->isShownAsSheet() || provider()->labelPickerShouldPushCustomLabelCreator()) {
         navigation->pushViewController_animated(editor.ptr(), true);
         return;

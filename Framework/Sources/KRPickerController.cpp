@@ -13,9 +13,6 @@ namespace {
 // The platform's blend mode that draws a view as an overlay of the backdrop behind it.
 constexpr int kBackdropOverlayBlendMode = 3;
 
-std::string localized(std::string_view key) {
-    return KRKinrollUIBundle()->localizedStringForKey_value_table(key, key, "KR");
-}
 }  // namespace
 
 KRPickerController::KRPickerController()
@@ -56,7 +53,7 @@ std::string KRPickerController::titleForPickerItem(const std::string& item) {
     return KPLabeledValue::labeledValueWithLabel_value(item, base::Value())->localizedLabel().value_or(item);
 }
 
-std::string KRPickerController::titleForAddCustomItem() { return localized("ADD_CUSTOM_LABEL_BUTTON"); }
+std::string KRPickerController::titleForAddCustomItem() { return KRLocalizedFrameworkString("ADD_CUSTOM_LABEL_BUTTON"); }
 
 void KRPickerController::setCustomItems(std::vector<std::string> items) {
     m_customItems = std::move(items);

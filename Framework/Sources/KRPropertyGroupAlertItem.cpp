@@ -4,12 +4,6 @@
 #include "KRFrameworkBundles.h"
 #include "Services/ToneLibrary.h"
 
-namespace {
-
-std::string text(std::string_view key) { return KRKinrollUIBundle()->localizedStringForKey_value_table(key, key, "KR"); }
-
-}  // namespace
-
 bool KRPropertyGroupAlertItem::isTone() const {
     const int32_t slot = labeledValue()->multiValueIdentifier();
     return slot == KPContactRingtoneSlot || slot == KPContactTextToneSlot;
@@ -22,7 +16,7 @@ bool KRPropertyGroupAlertItem::isVibration() const {
 
 std::optional<std::string> KRPropertyGroupAlertItem::displayStringForValue(const base::Value& value) const {
     const std::string* identifier = value.asString();
-    if (value.isAbsent() || !identifier) return text("RINGTONE_CARD_ITEM_DEFAULT_VALUE");
+    if (value.isAbsent() || !identifier) return KRLocalizedFrameworkString("RINGTONE_CARD_ITEM_DEFAULT_VALUE");
     svc::ToneLibrary* library = svc::Tones::loaded();
     if (!library) return *identifier;
     if (isVibration()) return library->vibrationName(*identifier);
@@ -30,8 +24,9 @@ std::optional<std::string> KRPropertyGroupAlertItem::displayStringForValue(const
 }
 
 std::optional<std::string> KRPropertyGroupAlertItem::displayLabel() const {
-    if (isVibration()) return text("VIBRATION_CARD_ITEM_LABEL");
-    return text(property() == KPContactTextToneProperty ? "TEXTTONE_CARD_ITEM_LABEL" : "RINGTONE_CARD_ITEM_LABEL");
+    if (isVibration()) return KRLocalizedFrameworkString("VIBRATION_CARD_ITEM_LABEL");
+    return KRLocalizedFrameworkString(property() == KPContactTextToneProperty ? "TEXTTONE_CARD_ITEM_LABEL"
+                                                                              : "RINGTONE_CARD_ITEM_LABEL");
 }
 
 bool KRPropertyGroupAlertItem::isEquivalentToItem_whenEditing(const KRPropertyGroupItem* other, bool) const {

@@ -9,12 +9,6 @@
 
 #include <algorithm>
 
-namespace {
-std::string localized(std::string_view key) {
-    return KRKinrollUIBundle()->localizedStringForKey_value_table(key, key, "KR");
-}
-}  // namespace
-
 const std::vector<std::string>& KRServicePickerViewController::defaultServices() {
     static const std::vector<std::string> none;
     return none;
@@ -35,13 +29,17 @@ void KRServicePickerViewController::build() {
     navigationItem()->setLeftBarButtonItem(cancelBarButtonItem());
 }
 
-std::string KRServicePickerViewController::selectServiceTitle() const { return localized("SELECT_SERVICE_TITLE"); }
-std::string KRServicePickerViewController::addCustomServiceTitle() const { return localized("ADD_CUSTOM_SERVICE_TITLE"); }
+std::string KRServicePickerViewController::selectServiceTitle() const {
+    return KRLocalizedFrameworkString("SELECT_SERVICE_TITLE");
+}
+std::string KRServicePickerViewController::addCustomServiceTitle() const {
+    return KRLocalizedFrameworkString("ADD_CUSTOM_SERVICE_TITLE");
+}
 std::string KRServicePickerViewController::addCustomServiceButtonLabel() const {
-    return localized("ADD_CUSTOM_SERVICE_BUTTON");
+    return KRLocalizedFrameworkString("ADD_CUSTOM_SERVICE_BUTTON");
 }
 std::string KRServicePickerViewController::addCustomServicePlaceholder() const {
-    return localized("ADD_CUSTOM_SERVICE_PLACEHOLDER");
+    return KRLocalizedFrameworkString("ADD_CUSTOM_SERVICE_PLACEHOLDER");
 }
 
 void KRServicePickerViewController::setSelectedService(const std::optional<std::string>& service) {

@@ -25,7 +25,7 @@ base::Ref<KRSimpleTextInputViewController> KRSimpleTextInputViewController::init
 }
 
 void KRSimpleTextInputViewController::setTitleLocalizationKey(const std::string& key) {
-    setTitle(KRKinrollUIBundle()->localizedStringForKey_value_table(key, key, "KR"));
+    setTitle(KRLocalizedFrameworkString(key));
 }
 
 void KRSimpleTextInputViewController::setStringValue(std::string value) {
