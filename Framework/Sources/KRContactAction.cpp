@@ -17,6 +17,8 @@ tk::Selector KRContactAction::performActionSelector() {
 }
 
 std::string KRContactAction::description() const {
+    if (!m_target && m_contact)
+        return base::format("<%@ %p> %@", className(), base::FormatArg::pointer(this), m_contact->description());
     return base::format("<%@ %p> %@ (%@ %@)", className(), base::FormatArg::pointer(this), m_title,
                         m_target ? m_target->className() : std::string("(null)"), m_selector.name());
 }

@@ -2,9 +2,14 @@
 // A command of the current card, shown as a tappable row or one half of a
 // split row. The target/selector kind sends its selector to its target with
 // the tapped sender; a card group wraps each action it files in such an
-// action whose target is the filed action.
+// action whose target is the filed action. The subclasses act on a contact
+// and tell their delegate (the card controller) what to present and how they
+// ended.
 
+#include "Base/Protocol.h"
 #include "Base/Ref.h"
+#include "KPUIContact/KPContact.h"
+#include "KRContactActionDelegate.h"
 #include "Toolkit/Selector.h"
 
 #include <string>
@@ -27,6 +32,12 @@ public:
     bool isDestructive() const { return m_destructive; }
     void setDestructive(bool destructive) { m_destructive = destructive; }
 
+    // The contact acted on, kept.
+    KPContact* contact() const { return m_contact.get(); }
+    void setContact(base::RefPtr<KPContact> contact) { m_contact = std::move(contact); }
+    KRContactActionDelegate* delegate() const { return m_delegate.unsafeGet(); }
+    void setDelegate(KRContactActionDelegate* delegate) { m_delegate = delegate; }
+
     // Sends the selector to the target when both are set.
     virtual void performActionWithSender(base::Object* sender);
     // As a selector a target/selector action can send.
@@ -39,10 +50,17 @@ protected:
         : m_title(std::move(title)), m_target(std::move(target)), m_selector(std::move(selector)),
           m_destructive(destructive) {}
     KRContactAction() = default;
+    // An action of a subclass for a contact; title, target and selector stay empty.
+    explicit KRContactAction(base::RefPtr<KPContact> contact) : m_contact(std::move(contact)) {}
+
+    // The delegate, held alive while the result is in scope.
+    base::WeakDelegate<KRContactActionDelegate>::Locked lockDelegate() const { return m_delegate.lock(); }
 
 private:
     std::string m_title;
     base::RefPtr<base::Object> m_target;
     tk::Selector m_selector;
     bool m_destructive = false;
+    base::RefPtr<KPContact> m_contact;
+    base::WeakDelegate<KRContactActionDelegate> m_delegate;
 };

@@ -120,7 +120,7 @@ KRContactViewController::KRContactViewController(base::Ref<KPContact> contact)
     m_cardFooterGroup->setAddSpacerFromPreviousGroup(true);
     _loadMutableLinkedContactsForUnifiedContact();
     _loadPropertyGroups();
-    // The voice assistant's context provider for the contact joins here once it exists.
+    m_auviContextProvider = KRAuviContactContextProvider::initWithContact(m_contact);
     m_needsReload = true;
 
     base::NotificationCenter::defaultCenter().addOwnedObserver(
@@ -346,11 +346,12 @@ void KRContactViewController::viewWillAppear(bool animated) {
     m_pendingContentSizeReload = false;
     reloadDataIfNeeded();
     updateEditNavigationItemsAnimated(false);
-    // The voice assistant's context provider is enabled here once it exists.
+    if (m_auviContextProvider) m_auviContextProvider->setEnabled(true);
 }
 
 void KRContactViewController::viewWillDisappear(bool animated) {
     tk::ViewController::viewWillDisappear(animated);
+    if (m_auviContextProvider) m_auviContextProvider->setEnabled(false);
     if (isMovingFromParentViewController() && !presentingDelegate()->isPresentingModalViewController()) {
         if (m_displayContactView) m_displayContactView->cacheCellsForReuse();
         if (m_editingContactView) m_editingContactView->cacheCellsForReuse();

@@ -17,6 +17,7 @@
 
 #include "KPUIContact/KPContact.h"
 #include "KPUIContact/KPMutableContact.h"
+#include "KRAuviContactContextProvider.h"
 #include "KRCardGlimcallGroup.h"
 #include "KRCardGroup.h"
 #include "KRCardLinkedCardsGroup.h"
@@ -83,6 +84,9 @@ public:
 
     // ---- The contact and its editable copies
     KPContact* contact() const { return m_contact.ptr(); }
+    // Tells the voice assistant of the contact while the card is on screen;
+    // none without the assistant capability.
+    KRAuviContactContextProvider* auviContextProvider() const { return m_auviContextProvider.get(); }
     const KPContacts& mutableContacts() const { return m_mutableContacts; }
     const std::map<std::string, base::Ref<KRCardPropertyGroup>>& propertyGroups() const { return m_propertyGroups; }
     const KPContacts& linkedContactsEdits() const { return m_linkedContactsEdits; }
@@ -293,6 +297,7 @@ private:
     KRContactView* makeContactView();
 
     base::Ref<KPContact> m_contact;
+    base::RefPtr<KRAuviContactContextProvider> m_auviContextProvider;
     std::vector<std::string> m_displayedProperties;
     bool m_allowsEditing = true, m_allowsActions = true, m_allowsCardActions = true, m_allowsConferencing = true,
          m_allowsSharing = true, m_allowsAddToFavorites = true, m_allowsSendMessage = true,

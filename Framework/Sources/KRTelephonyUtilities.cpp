@@ -21,3 +21,13 @@ std::optional<base::URL> KRTelephonyUtilities::kr_glimcallURLWithDestinationID(s
     }
     return base::URL::fromString(telephony->videoCallURL(destination, options));
 }
+
+std::optional<base::URL> KRTelephonyUtilities::kr_glimcallURLWithDestinationID_kinrollUID_audioOnly(
+    std::string_view destination, KRRecordID recordID, bool audioOnly) {
+    svc::TelephonyUtilities* telephony = svc::TelephonyURLs::loaded();
+    if (!telephony) return std::nullopt;
+    svc::VideoCallOptions options;
+    options.recordIdentifier = recordID == -1 ? svc::kNoRecordIdentifier : int32_t(recordID);
+    options.audioOnly = audioOnly;
+    return base::URL::fromString(telephony->videoCallURL(destination, options));
+}

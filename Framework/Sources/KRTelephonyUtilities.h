@@ -19,4 +19,9 @@ public:
     // A phone number: its video-call address with no record identifier and
     // assistance forced on; any other destination: its video-call address.
     static std::optional<base::URL> kr_glimcallURLWithDestinationID(std::string_view destination);
+    // The video-call address, or audio-call address when audio only, of a
+    // destination, carrying the record identifier (left out for -1).
+    static std::optional<base::URL> kr_glimcallURLWithDestinationID_kinrollUID_audioOnly(std::string_view destination,
+                                                                                         KRRecordID recordID,
+                                                                                         bool audioOnly);
 };

@@ -489,4 +489,44 @@ TEST_F(KRContactPhotoViewTests, ALongPressShowsTheMenuWithTheHighlightUntilItHid
     EXPECT_EQ(tk::Pasteboard::generalPasteboard().numberOfItems(), 1u);
 }
 
+TEST_F(KRContactPhotoViewTests, TheEditLabelSitsBelowThePhotoAndTheViewIsTallEnoughForIt) {
+    Ref<KRRecord> ann = personWithPhoto("Ann", 100, {0, 0, 100, 100});
+    show(ann.ptr());
+    const tk::Font* font = photoView->editPhotoLabel()->font();
+    const float below = font->lineHeight() + font->leading() + 2;
+    EXPECT_EQ(photoView->intrinsicContentSize(), (tk::Size{60, 60 + below}));
+    EXPECT_EQ(photoView->sizeThatFits(tk::Size{500, 500}), photoView->intrinsicContentSize());
+    photoView->layoutSubviews();
+    const tk::Rect edit = photoView->editPhotoLabel()->frame();
+    EXPECT_NEAR(edit.origin.x + edit.size.width / 2, 30, 0.5);
+    EXPECT_NEAR(edit.origin.y + edit.size.height / 2, 60 + below / 2, 0.5);
+    EXPECT_EQ(photoView->addPhotoLabel()->frame(), tk::Rect(0.5f, 0.5f, 59, 59));
+}
+
+TEST_F(KRContactPhotoViewTests, AFacebookPhotoWearsItsBadgeOutsideEditing) {
+    KRTestSourceSeed seed;
+    seed.name = "Facebook";
+    seed.type = kKRSourceTypeFacebook;
+    KRRecordRef facebook = KRTestSeedSource(kinroll.get(), seed);
+    Ref<KRRecord> ann = personWithoutPhoto("Ann");
+    Ref<KRRecord> friendOf = personWithPhoto("Ann", 100, {0, 0, 100, 100}, facebook);
+    link(ann.ptr(), friendOf.ptr());
+    KPContact::contactWithRecord_unify(friendOf.ptr(), false)->setPreferredForPhoto(true);
+    ASSERT_TRUE(KRKinrollSave(kinroll.get()));
+
+    show(ann.ptr(), false);
+    ASSERT_TRUE(photoView->attributionImageView());
+    EXPECT_FALSE(photoView->attributionImageView()->isHidden());
+    photoView->layoutSubviews();
+    const tk::Rect badge = photoView->attributionImageView()->frame();
+    EXPECT_EQ(badge.origin.x, 0);
+    EXPECT_NEAR(badge.origin.y + badge.size.height, 59, 0.5);
+    photoView->setEditing(true);
+    EXPECT_TRUE(photoView->attributionImageView()->isHidden());
+
+    Ref<KRRecord> bo = personWithPhoto("Bo", 100, {0, 0, 100, 100});
+    show(bo.ptr(), false);
+    EXPECT_FALSE(photoView->attributionImageView() && !photoView->attributionImageView()->isHidden());
+}
+
 }  // namespace

@@ -1,0 +1,88 @@
+#include "KRPropertyLinkedCardsAction.h"
+
+#include "KRCardGroup.h"
+#include "KRContactView.h"
+#include "KRFrameworkBundles.h"
+
+namespace {
+std::string text(std::string_view key) { return KRKinrollUIBundle()->localizedStringForKey_value_table(key, key, "KR"); }
+
+class CardTarget final : public base::Object {
+public:
+    static base::Ref<CardTarget> create(KRPropertyLinkedCardsAction* action) {
+        return base::adoptRef(new CardTarget(action));
+    }
+    void setPreferredPhoto(base::Object* sender) {
+        if (auto action = m_action.get()) action->setPreferredPhoto(sender);
+    }
+    void setPreferredName(base::Object* sender) {
+        if (auto action = m_action.get()) action->setPreferredName(sender);
+    }
+
+private:
+    explicit CardTarget(KRPropertyLinkedCardsAction* action) : m_action(action) {}
+    base::WeakPtr<KRPropertyLinkedCardsAction> m_action;
+};
+
+tk::Selector setPreferredPhotoSelector() { return TK_SELECTOR(CardTarget, setPreferredPhoto); }
+tk::Selector setPreferredNameSelector() { return TK_SELECTOR(CardTarget, setPreferredName); }
+
+// The card table the sender (a cell or button of it) sits in.
+const KRContactView* contactViewHolding(base::Object* sender) {
+    for (auto* view = dynamic_cast<tk::View*>(sender); view; view = view->superview())
+        if (auto* table = dynamic_cast<const KRContactView*>(view)) return table;
+    return nullptr;
+}
+}  // namespace
+
+base::Ref<KRPropertyLinkedCardsAction> KRPropertyLinkedCardsAction::initWithContact_propertyItems(
+    base::RefPtr<KPContact> contact, KRPropertyGroupItems items) {
+    return base::adoptRef(new KRPropertyLinkedCardsAction(std::move(contact), std::move(items)));
+}
+
+void KRPropertyLinkedCardsAction::performActionForItem_sender(KRCardLinkedCardsGroupItem* item, base::Object* sender) {
+    if (!item || !item->contact()) return;
+    base::Ref keep(*this);
+    base::Ref<KPContact> linked(*item->contact());
+    base::Ref<KRContactViewController> card = KRContactViewController::initWithContact(linked);
+    card->setTitle(linked->primarySourceName());
+    card->setAllowsEditing(!linked->isReadonly());
+    m_contactController = card.ptr();
+    m_shownContact = linked.ptr();
+    m_cardTarget = CardTarget::create(this).ptr();
+
+    KPContact* unified = contact();
+    if (!linked->isPreferredForPhoto()) {
+        std::optional<base::Data> thumbnail = linked->photoThumbnail();
+        if (thumbnail && (!unified || unified->photoThumbnail() != thumbnail))
+            card->cardTopGroup()->addActionWithTitle_target_selector(text("SET_PREFERRED_PHOTO_ACTION_BUTTON_TITLE"),
+                                                                     m_cardTarget, setPreferredPhotoSelector());
+    }
+    if (!linked->isPreferredForName()) {
+        std::optional<std::string> name = linked->fullName();
+        if (name && (!unified || unified->fullName() != name))
+            card->cardTopGroup()->addActionWithTitle_target_selector(text("SET_PREFERRED_NAME_ACTION_BUTTON_TITLE"),
+                                                                     m_cardTarget, setPreferredNameSelector());
+    }
+    m_linkedContact = linked->mutableCopy().ptr();
+    if (const KRContactView* table = contactViewHolding(sender)) card->contactView()->setAttributesFromContactView(*table);
+    if (auto delegate = lockDelegate()) delegate->action_pushViewController_sender(this, card.ptr(), sender);
+}
+
+void KRPropertyLinkedCardsAction::setPreferredPhoto(base::Object*) { makePreferred(true); }
+
+void KRPropertyLinkedCardsAction::setPreferredName(base::Object*) { makePreferred(false); }
+
+void KRPropertyLinkedCardsAction::makePreferred(bool photo) {
+    base::Ref keep(*this);
+    if (m_shownContact) {
+        if (photo)
+            m_shownContact->setPreferredForPhoto(true);
+        else
+            m_shownContact->setPreferredForName(true);
+    }
+    if (!m_contactController) return;
+    KRCardGroup* top = m_contactController->cardTopGroup();
+    top->removeActionWithTarget_selector(m_cardTarget.get(), photo ? setPreferredPhotoSelector() : setPreferredNameSelector());
+    m_contactController->reloadCardGroup(top);
+}
