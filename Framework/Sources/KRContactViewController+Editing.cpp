@@ -62,8 +62,8 @@ bool KRContactViewController::_isPresentedModally() const {
 void KRContactViewController::updateEditNavigationItemsAnimated(bool animated) {
     tk::ViewController* owner = this;
     if (ownerScreen(parentViewController())) owner = parentViewController();
-    // Any host screen that embeds the card keeps its own buttons: the card
-    // puts them into its owner's item only.
+    // A wrapping screen (KRContactCardOwner) shows the buttons in its own
+    // navigation item; otherwise the card shows them in its own.
     if (!isEditing() && (!m_allowsEditing || !m_contact->kinroll())) return;
     tk::NavigationItem* item = owner->navigationItem();
     if (isEditing())

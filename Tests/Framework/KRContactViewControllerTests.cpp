@@ -892,4 +892,31 @@ TEST_F(KRContactViewControllerTests, DoneOnAnEmptyNewRecordAddsNothingUntilSomet
     EXPECT_EQ(KRKinrollGetPersonCount(open().get()), people + 1);
 }
 
+TEST_F(KRContactViewControllerTests, LinksMadeWhileEditingAreSavedByDoneAndDroppedByCancel) {
+    Ref<KPMutableContact> first = savedPerson({"555-0100"});
+    Ref<KPMutableContact> second = savedPerson({"555-0200"});
+    auto linkedCount = [&] {
+        Ref<KRKinroll> fresh = open();
+        return KPContact::initWithRecord(KRKinrollGetPersonWithRecordID(fresh.get(), first->recordID()))
+            ->linkedContacts()
+            .size();
+    };
+    show(unified(*first));
+    tapEdit();
+    card->addLinkedContact(unified(*second).ptr());
+    EXPECT_EQ(card->mutableContacts().size(), 2u);
+    tapCancel();
+    EXPECT_TRUE(card->linkedContactsEdits().empty());
+    EXPECT_EQ(card->mutableContacts().size(), 1u);
+    tapEdit();
+    tapDone();
+    EXPECT_EQ(linkedCount(), 1u);
+
+    tapEdit();
+    card->addLinkedContact(unified(*second).ptr());
+    tapDone();
+    EXPECT_EQ(linkedCount(), 2u);
+    EXPECT_EQ(card->contact()->linkedContacts().size(), 2u);
+}
+
 }  // namespace
