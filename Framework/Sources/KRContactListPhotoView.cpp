@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -25,7 +26,7 @@ public:
         m_observer = base::NotificationCenter::defaultCenter().addObserver(
             std::string(base::kMemoryWarningNotification), nullptr, [this](const base::Notification&) { removeAll(); });
     }
-    ~PhotoCache() { m_observer.reset(); }
+    ~PhotoCache();
 
     base::RefPtr<tk::Image> imageForPerson(const base::Ref<KRUIPerson>& person) {
         std::lock_guard g(m_lock);
@@ -45,6 +46,9 @@ public:
         std::lock_guard g(m_lock);
         return m_images.size();
     }
+    // Listens to the handle's saves once for the process: the clearing
+    // touches only this cache, so no view needs to take it back.
+    void listenTo(KRKinrollRef kinroll);
 
 private:
     struct PersonHash {
@@ -60,6 +64,7 @@ private:
     mutable std::mutex m_lock;
     Images m_images;
     base::ObserverToken m_observer;
+    std::vector<base::WeakPtr<KRKinroll>> m_listenedTo;  // main thread only
 };
 
 PhotoCache& photoCache() {
@@ -70,14 +75,26 @@ PhotoCache& photoCache() {
 // Whatever handle reported it and whatever changed.
 void photoCacheDatabaseChanged(KRKinrollRef, const base::Dictionary*, void*) { photoCache().removeAll(); }
 
+PhotoCache::~PhotoCache() {
+    m_observer.reset();
+    for (const base::WeakPtr<KRKinroll>& handle : m_listenedTo)
+        if (base::RefPtr<KRKinroll> kinroll = handle.get())
+            KRKinrollUnregisterChangeCallback(kinroll.get(), photoCacheDatabaseChanged, nullptr);
+}
+
+void PhotoCache::listenTo(KRKinrollRef kinroll) {
+    std::erase_if(m_listenedTo, [](const base::WeakPtr<KRKinroll>& handle) { return !handle.get(); });
+    for (const base::WeakPtr<KRKinroll>& handle : m_listenedTo)
+        if (handle.get() == kinroll) return;
+    KRKinrollRegisterChangeCallback(kinroll, photoCacheDatabaseChanged, nullptr);
+    m_listenedTo.emplace_back(kinroll);
+}
+
 }  // namespace
 
 KRContactListPhotoView::KRContactListPhotoView(const tk::Rect& frame) : tk::View(frame) { photoCache(); }
 
-KRContactListPhotoView::~KRContactListPhotoView() {
-    if (m_person && m_person->kinroll())
-        KRKinrollUnregisterChangeCallback(m_person->kinroll(), photoCacheDatabaseChanged, nullptr);
-}
+KRContactListPhotoView::~KRContactListPhotoView() = default;
 
 base::Ref<KRContactListPhotoView> KRContactListPhotoView::initWithFrame(const tk::Rect& frame) {
     return base::adoptRef(new KRContactListPhotoView(frame));
@@ -111,8 +128,7 @@ void KRContactListPhotoView::setRecord(KRRecordRef record) { setPerson(KRUIPerso
 void KRContactListPhotoView::setPerson(base::RefPtr<KRUIPerson> person) {
     if (person == m_person) return;
     m_person = std::move(person);
-    if (m_person && m_person->kinroll())
-        KRKinrollRegisterChangeCallback(m_person->kinroll(), photoCacheDatabaseChanged, nullptr);
+    if (m_person && m_person->kinroll()) photoCache().listenTo(m_person->kinroll());
     if (m_person) {
         if (base::RefPtr<tk::Image> cached = photoCache().imageForPerson(base::Ref<KRUIPerson>(*m_person))) {
             _showImage(std::move(cached));

@@ -8,7 +8,8 @@
 // wrapper's equality and hash), so scrolling a list frames each photo once.
 // The cache has no limit and gives its contents up under memory pressure; it
 // is emptied whenever a change is saved through the database handle of any
-// person a photo view has shown. Main thread only.
+// person a photo view has shown (it listens to each such handle once, for as
+// long as the handle lives). Main thread only.
 
 #include "KRStyleProviderProtocol.h"
 #include "KRUIPerson.h"

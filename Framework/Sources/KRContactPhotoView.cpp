@@ -62,11 +62,9 @@ base::Ref<KRContactPhotoView> KRContactPhotoView::initWithContact_frame(base::Re
 }
 
 KRContactPhotoView::KRContactPhotoView(base::RefPtr<KPContact> contact, const tk::Rect& frame)
-    : tk::Control(frame),
-      m_contact(std::move(contact)),
+    : tk::Control(frame), m_contact(std::move(contact)),
       m_contactImageView(tk::ImageView::initWithFrame(tk::Rect(0, 0, kPhotoSide, kPhotoSide))),
-      m_addPhotoLabel(tk::Label::create()),
-      m_editPhotoLabel(tk::Label::create()) {
+      m_addPhotoLabel(tk::Label::create()), m_editPhotoLabel(tk::Label::create()) {
     m_currentThumbnailImage = thumbnailOf(m_contact.get());
 
     m_contactImageView->setContentMode(tk::ViewContentModeScaleAspectFill);
@@ -93,9 +91,9 @@ KRContactPhotoView::KRContactPhotoView(base::RefPtr<KPContact> contact, const tk
     m_editPhotoLabel->sizeToFit();
     addSubview(m_editPhotoLabel.ptr());
 
-    addGestureRecognizer(
-        tk::TapGestureRecognizer::initWithTarget_action(this, tk::Selector::make("tapGesture:", &KRContactPhotoView::tapGesture))
-            .ptr());
+    addGestureRecognizer(tk::TapGestureRecognizer::initWithTarget_action(
+                             this, tk::Selector::make("tapGesture:", &KRContactPhotoView::tapGesture))
+                             .ptr());
     addGestureRecognizer(tk::LongPressGestureRecognizer::initWithTarget_action(
                              this, tk::Selector::make("longPressGesture:", &KRContactPhotoView::longPressGesture))
                              .ptr());
@@ -185,7 +183,9 @@ float KRContactPhotoView::editLabelLineHeight() const {
     return font->lineHeight() + font->leading() + 2;
 }
 
-tk::Size KRContactPhotoView::intrinsicContentSize() const { return tk::Size{kPhotoSide, kPhotoSide + editLabelLineHeight()}; }
+tk::Size KRContactPhotoView::intrinsicContentSize() const {
+    return tk::Size{kPhotoSide, kPhotoSide + editLabelLineHeight()};
+}
 
 tk::Size KRContactPhotoView::sizeThatFits(const tk::Size&) const { return intrinsicContentSize(); }
 
@@ -269,8 +269,8 @@ void KRContactPhotoView::zoomPhoto() {
     tk::View::animateWithDuration_animations_completion(
         0.15,
         [imageView, frame] {
-            imageView->setFrame(tk::Rect(frame.origin.x - 5, frame.origin.y - 5, frame.size.width + 10,
-                                         frame.size.height + 10));
+            imageView->setFrame(
+                tk::Rect(frame.origin.x - 5, frame.origin.y - 5, frame.size.width + 10, frame.size.height + 10));
         },
         [imageView, frame](bool) {
             tk::View::animateWithDuration_animations(0.15, [imageView, frame] { imageView->setFrame(frame); });
@@ -346,8 +346,7 @@ void KRContactPhotoView::actionSheet_willDismissWithButtonIndex(tk::ActionSheet*
         delegate->sender_presentActionSheet(this, confirmation.ptr());
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -375,7 +374,7 @@ void KRContactPhotoView::releasePicker(tk::ImagePickerController* picker) {
 }
 
 void KRContactPhotoView::imagePickerController_didFinishPickingMediaWithInfo(tk::ImagePickerController* picker,
-                                                                          const base::Dictionary& info) {
+                                                                             const base::Dictionary& info) {
     m_photoPickerInfo = info;
     m_currentImage = nullptr;
     m_currentThumbnailImage = imageIn(info, tk::ImagePickerControllerEditedImage);
@@ -501,20 +500,20 @@ void KRContactPhotoView::saveEdits() {
         for (const base::Ref<KPContact>& target : targets) {
             target->removePhoto();
             if (original)
-                target->setImageData_forFormat_cropRect(*original, kKRImageFormatOriginal,
-                                                        gfx::Rect(crop.origin.x, crop.origin.y, crop.size.width,
-                                                                  crop.size.height));
+                target->setImageData_forFormat_cropRect(
+                    *original, kKRImageFormatOriginal,
+                    gfx::Rect(crop.origin.x, crop.origin.y, crop.size.width, crop.size.height));
             if (fullScreen) {
                 const tk::Size size = fullScreen->size();
-                const int format = KRPersonImageFormatIsLessThanOrEqualToPixelSize(
-                                       kKRImageFormatLargeFullScreen, int(size.width), int(size.height))
+                const int format = KRPersonImageFormatIsLessThanOrEqualToPixelSize(kKRImageFormatLargeFullScreen,
+                                                                                   int(size.width), int(size.height))
                                        ? kKRImageFormatLargeFullScreen
                                        : kKRImageFormatFullScreen;
                 target->setImageData_forFormat_cropRect(jpegOf(fullScreen.get()), format, gfx::Rect{});
             }
             if (m_currentThumbnailImage)
-                target->setImageData_forFormat_cropRect(jpegOf(m_currentThumbnailImage.get()),
-                                                        kKRImageFormatThumbnail, gfx::Rect{});
+                target->setImageData_forFormat_cropRect(jpegOf(m_currentThumbnailImage.get()), kKRImageFormatThumbnail,
+                                                        gfx::Rect{});
         }
         return;
     }
@@ -522,9 +521,7 @@ void KRContactPhotoView::saveEdits() {
     // Pasted or deleted.
     const std::optional<base::Data> data = currentImageData();
     for (const base::Ref<KPContact>& target : targets) {
-        if (data)
-            target->setPhoto(*data);
-        else
-            target->removePhoto();
+        if (data) target->setPhoto(*data);
+        else target->removePhoto();
     }
 }

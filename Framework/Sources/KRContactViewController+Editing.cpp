@@ -5,12 +5,15 @@
 
 #include "KRContactViewController.h"
 
+#include "KRCardActionGroupItem.h"
 #include "KRCardLinkedCardsGroupItem.h"
+#include "KRContactCardOwner.h"
 #include "KRCardLinkedCardsPlaceholderGroupItem.h"
 #include "KRPropertyCell.h"
 #include "KRPropertyPlaceholderItem.h"
 #include "KRUIDataCollector.h"
 
+#include "Base/Assert.h"
 #include "Base/Format.h"
 #include "Base/Log.h"
 #include "ContactsDatabase/KRKinroll.h"
@@ -20,7 +23,6 @@
 
 #include <algorithm>
 #include <set>
-#include <typeinfo>
 
 namespace {
 
@@ -28,13 +30,9 @@ constexpr double kModeSwitchDuration = 0.25;
 
 template <typename T> bool isKind(const base::Object* object) { return dynamic_cast<const T*>(object) != nullptr; }
 
-// The current person, new-person and unknown-person screens own the card's
-// navigation buttons; they are told apart by their class names.
-bool isOwnerScreen(const tk::ViewController* controller) {
-    if (!controller) return false;
-    const std::string name = base::demangledClassName(typeid(*controller));
-    return name == "KRPersonViewController_Modern" || name == "KRNewPersonViewController_Modern" ||
-           name == "KRUnknownPersonViewController_Modern";
+// The screen that owns the card's navigation buttons, if the parent is one.
+const KRContactCardOwner* ownerScreen(const tk::ViewController* controller) {
+    return dynamic_cast<const KRContactCardOwner*>(controller);
 }
 
 bool sameOriginalRecord(const KPContact& a, const KPContact& b) {
@@ -49,15 +47,21 @@ bool containsContact(const KPContacts& contacts, const KPContact& contact) {
 }  // namespace
 
 bool KRContactViewController::_parentIsNewPersonScreen() const {
-    tk::ViewController* parent = parentViewController();
-    return parent && base::demangledClassName(typeid(*parent)) == "KRNewPersonViewController_Modern";
+    const KRContactCardOwner* owner = ownerScreen(parentViewController());
+    return owner && owner->contactCardOwnerKind() == KRContactCardOwnerKind::NewPerson;
+}
+
+bool KRContactViewController::_isPresentedModally() const {
+    for (const tk::ViewController* c = this; c; c = c->parentViewController())
+        if (c->presentingViewController()) return true;
+    return false;
 }
 
 // ---- Navigation buttons --------------------------------------------------------------
 
 void KRContactViewController::updateEditNavigationItemsAnimated(bool animated) {
     tk::ViewController* owner = this;
-    if (isOwnerScreen(parentViewController())) owner = parentViewController();
+    if (ownerScreen(parentViewController())) owner = parentViewController();
     // Any host screen that embeds the card keeps its own buttons: the card
     // puts them into its owner's item only.
     if (!isEditing() && (!m_allowsEditing || !m_contact->kinroll())) return;
@@ -133,7 +137,7 @@ void KRContactViewController::_scrollContactView_toVisibleGroupInContactView(KRC
 void KRContactViewController::toggleEditing(base::Object*) {
     base::Ref<KRContactViewController> keep(*this);
     const bool wasEditing = isEditing();
-    const bool staysEditing = wasEditing && presentingViewController() && _parentIsNewPersonScreen();
+    const bool staysEditing = wasEditing && _isPresentedModally() && _parentIsNewPersonScreen();
     if (!staysEditing) setEditing_animated(!wasEditing, true);
     if (wasEditing) {
         if (!saveChanges()) {
@@ -219,7 +223,14 @@ bool KRContactViewController::saveChanges() {
                 newEditable = it->ptr();
                 break;
             }
-    const bool storeNewEditable = newEditable && _modelHasChanges();
+    bool namesChanged = false;
+    for (const base::Ref<KRCardPropertyGroup>& group : m_nameEditingGroups)
+        for (const base::Ref<KRCardGroupItem>& row : group->editingItems().value_or(KRCardGroupItems()))
+            if (auto* item = dynamic_cast<KRPropertyGroupItem*>(row.ptr()); item && item->modified()) namesChanged = true;
+    // Something was entered: a record the database does not hold yet is
+    // added only then.
+    const bool entered = _modelHasChanges() || namesChanged;
+    const bool storeNewEditable = newEditable && entered;
 
     // A group's save forgets its deleted rows and each row's modified mark;
     // both are kept here so that a refused save can be tried again.
@@ -261,6 +272,7 @@ bool KRContactViewController::saveChanges() {
             auto* editable = dynamic_cast<KPMutableContact*>(contact.ptr());
             if (!editable || editable->isReadonly()) continue;
             if (editable == newEditable && !storeNewEditable) continue;
+            if (!editable->hasValidRecordID() && !entered) continue;
             editable->updateContactType(preserveOrganization);
             step(editable->saveContactInKinroll(editable->kinroll()), "editable contact");
             if (!saved) break;
@@ -411,4 +423,64 @@ void KRContactViewController::addedGroupWithName(const std::string& property) {
     m_nameEditingGroups.insert(before, group);
     // The header of the current mode takes the new list and selects the new row here once it exists.
     if (isViewLoaded()) contactView()->reloadData();
+}
+
+// ---- Transition description ----------------------------------------------------------
+
+namespace {
+
+size_t contactCount(const KRCardGroupItem* item) {
+    if (auto* property = dynamic_cast<const KRPropertyGroupItem*>(item)) return property->contacts().size();
+    return 1;
+}
+
+bool holds(const KRCardGroups& groups, const KRCardGroup* group) {
+    return std::any_of(groups.begin(), groups.end(),
+                       [&](const base::Ref<KRCardGroup>& held) { return held.ptr() == group; });
+}
+
+}  // namespace
+
+KRCardTransition KRContactViewController::editingTransition() {
+    reloadDataIfNeeded();
+    KRCardTransition transition;
+    for (size_t e = 0; e < m_editingGroups.size(); ++e)
+        if (!holds(m_displayGroups, m_editingGroups[e].ptr())) transition.insertedSections.insert(int64_t(e));
+    for (size_t d = 0; d < m_displayGroups.size(); ++d)
+        if (!holds(m_editingGroups, m_displayGroups[d].ptr())) transition.deletedSections.insert(int64_t(d));
+
+    size_t e = 0;
+    for (size_t d = 0; d < m_displayGroups.size(); ++d) {
+        if (transition.deletedSections.count(int64_t(d))) continue;
+        while (e < m_editingGroups.size() && transition.insertedSections.count(int64_t(e))) ++e;
+        if (e >= m_editingGroups.size()) break;
+        KRCardGroup* group = m_displayGroups[d].ptr();
+        KR_ASSERT(group == m_editingGroups[e].ptr(), "the groups should be the same here");
+        const KRCardGroupItems displayRows = group->displayItems().value_or(KRCardGroupItems());
+        const KRCardGroupItems editingRows = group->editingItems().value_or(KRCardGroupItems());
+        const int64_t firstEditingContacts = editingRows.empty() ? 0 : int64_t(contactCount(editingRows[0].ptr()));
+        int64_t valueRows = 0;
+        for (size_t r = 0; r < displayRows.size(); ++r) {
+            if (isKind<KRCardActionGroupItem>(displayRows[r].ptr())) {
+                transition.deletedRows.push_back(tk::IndexPath{int64_t(d), int64_t(r)});
+                continue;
+            }
+            ++valueRows;
+            for (int64_t further = int64_t(contactCount(displayRows[r].ptr())) - firstEditingContacts; further > 0;
+                 --further)
+                transition.insertedRows.push_back(tk::IndexPath{int64_t(e), further});
+        }
+        for (int64_t row = valueRows; row < int64_t(editingRows.size()); ++row)
+            transition.insertedRows.push_back(tk::IndexPath{int64_t(e), row});
+        ++e;
+    }
+    return transition;
+}
+
+KRCardTransition KRContactViewController::transitionToEditing(bool editing) {
+    KRCardTransition transition = editingTransition();
+    if (editing) return transition;
+    std::swap(transition.insertedSections, transition.deletedSections);
+    std::swap(transition.insertedRows, transition.deletedRows);
+    return transition;
 }

@@ -1,5 +1,6 @@
 #include "KRContactViewController.h"
 
+#include "Categories/Label+TextAttributes.h"
 #include "KRCachingTableView.h"
 #include "KRContactCell.h"
 #include "KRHostSwitches.h"
@@ -119,7 +120,7 @@ KRContactViewController::KRContactViewController(base::Ref<KPContact> contact)
     m_cardFooterGroup->setAddSpacerFromPreviousGroup(true);
     _loadMutableLinkedContactsForUnifiedContact();
     _loadPropertyGroups();
-    // The voice assistant's context provider for the contact joins here once it exists.
+    m_auviContextProvider = KRAuviContactContextProvider::initWithContact(m_contact);
     m_needsReload = true;
 
     base::NotificationCenter::defaultCenter().addOwnedObserver(
@@ -323,6 +324,21 @@ void KRContactViewController::_refreshMutableContacts() {
     for (auto& [property, group] : m_propertyGroups) group->setContacts(m_mutableContacts);
 }
 
+// ---- Style ---------------------------------------------------------------------------
+
+void KRContactViewController::applyStyleProvider(KRStyleProviderProtocol& provider) {
+    KRContactView* table = contactView();
+    table->setBackgroundColor(provider.cardCellBackgroundColor());
+    table->setSeparatorColor(provider.cardCellDividerColorVertical(false));
+    table->setSelectedCellBackgroundColor(provider.cardLabelSelectedBackgroundColor());
+    base::Dictionary attributes = table->valueTextAttributes();
+    const base::Value valueColor(base::RefPtr<base::Object>(provider.cardValueTextColor()));
+    attributes.set(TextAttributes::kForegroundColorAttribute, valueColor);
+    attributes.set("KRNotesAttributeTextColor", valueColor);
+    table->setValueTextAttributes(std::move(attributes));
+    // The header of the current mode takes the background and the name and tagline colours here once it exists.
+}
+
 // ---- Life cycle ----------------------------------------------------------------------
 
 void KRContactViewController::viewWillAppear(bool animated) {
@@ -330,11 +346,12 @@ void KRContactViewController::viewWillAppear(bool animated) {
     m_pendingContentSizeReload = false;
     reloadDataIfNeeded();
     updateEditNavigationItemsAnimated(false);
-    // The voice assistant's context provider is enabled here once it exists.
+    if (m_auviContextProvider) m_auviContextProvider->setEnabled(true);
 }
 
 void KRContactViewController::viewWillDisappear(bool animated) {
     tk::ViewController::viewWillDisappear(animated);
+    if (m_auviContextProvider) m_auviContextProvider->setEnabled(false);
     if (isMovingFromParentViewController() && !presentingDelegate()->isPresentingModalViewController()) {
         if (m_displayContactView) m_displayContactView->cacheCellsForReuse();
         if (m_editingContactView) m_editingContactView->cacheCellsForReuse();

@@ -17,6 +17,7 @@
 
 #include "KPUIContact/KPContact.h"
 #include "KPUIContact/KPMutableContact.h"
+#include "KRAuviContactContextProvider.h"
 #include "KRCardGlimcallGroup.h"
 #include "KRCardGroup.h"
 #include "KRCardLinkedCardsGroup.h"
@@ -27,6 +28,7 @@
 #include "KRContactViewDelegate.h"
 #include "KRPresenterDelegate.h"
 #include "KRPropertyCellDelegate.h"
+#include "KRStyleProviderProtocol.h"
 
 #include "Base/NotificationCenter.h"
 #include "Base/Protocol.h"
@@ -34,11 +36,19 @@
 #include "Toolkit/TableViewController.h"
 
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
 
 using KRCardGroups = std::vector<base::Ref<KRCardGroup>>;
+
+// The row changes of a switch between display and editing mode, for a host
+// that animates the switch itself.
+struct KRCardTransition {
+    std::set<int64_t> insertedSections, deletedSections;
+    std::vector<tk::IndexPath> insertedRows, deletedRows;
+};
 
 // The database change callback every card controller registers with the
 // handle of its contact; the context is the controller.
@@ -74,6 +84,9 @@ public:
 
     // ---- The contact and its editable copies
     KPContact* contact() const { return m_contact.ptr(); }
+    // Tells the voice assistant of the contact while the card is on screen;
+    // none without the assistant capability.
+    KRAuviContactContextProvider* auviContextProvider() const { return m_auviContextProvider.get(); }
     const KPContacts& mutableContacts() const { return m_mutableContacts; }
     const std::map<std::string, base::Ref<KRCardPropertyGroup>>& propertyGroups() const { return m_propertyGroups; }
     const KPContacts& linkedContactsEdits() const { return m_linkedContactsEdits; }
@@ -170,6 +183,11 @@ public:
     bool needsReload() const { return m_needsReload; }
     float desiredHeightForWidth(float width);
 
+    // ---- Style (the StyleProvision category)
+    // The provider's colours, once, on the table (and the header, once it
+    // exists) of the current mode; the provider is not kept.
+    void applyStyleProvider(KRStyleProviderProtocol& provider);
+
     // ---- Row heights (by index path, per mode) and label widths (by editing section)
     const std::map<tk::IndexPath, float>& cachedCellsHeights() const { return m_cachedCellsHeights; }
     const std::map<tk::IndexPath, float>& cachedCellsHeightsEditing() const { return m_cachedCellsHeightsEditing; }
@@ -192,6 +210,10 @@ public:
     void setMergeContact(KPContact* contact);
     void addedGroupWithName(const std::string& property);
     std::vector<std::string> alreadyPickedGroups() const;
+    // From display to editing mode, after a pending reload.
+    KRCardTransition editingTransition();
+    // NO: the step back, from editing to display mode.
+    KRCardTransition transitionToEditing(bool editing);
 
     // ---- Life cycle
     void viewWillAppear(bool animated) override;
@@ -271,9 +293,11 @@ private:
     void _unregisterExternalChangeCallback();
     bool _isOnTopOfNavigation() const;
     bool _parentIsNewPersonScreen() const;
+    bool _isPresentedModally() const;
     KRContactView* makeContactView();
 
     base::Ref<KPContact> m_contact;
+    base::RefPtr<KRAuviContactContextProvider> m_auviContextProvider;
     std::vector<std::string> m_displayedProperties;
     bool m_allowsEditing = true, m_allowsActions = true, m_allowsCardActions = true, m_allowsConferencing = true,
          m_allowsSharing = true, m_allowsAddToFavorites = true, m_allowsSendMessage = true,

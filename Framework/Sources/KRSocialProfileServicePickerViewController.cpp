@@ -4,21 +4,16 @@
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRPhoneFormatting.h"
 
-#include <algorithm>
-
 const std::vector<std::string>& KRSocialProfileServicePickerViewController::defaultServices() {
     static base::OnceValue<std::vector<std::string>> services;
     return services.get([] {
+        const std::string facebook(kKRPersonSocialProfileServiceFacebook), twitter(kKRPersonSocialProfileServiceTwitter),
+            flickr(kKRPersonSocialProfileServiceFlickr), linkedIn(kKRPersonSocialProfileServiceLinkedIn),
+            myspace(kKRPersonSocialProfileServiceMyspace), sinaWeibo(kKRPersonSocialProfileServiceSinaWeibo);
         // Outside China the legacy card puts Facebook first (the current card, Twitter).
-        std::vector<std::string> list = {
-            std::string(kKRPersonSocialProfileServiceFacebook), std::string(kKRPersonSocialProfileServiceTwitter),
-            std::string(kKRPersonSocialProfileServiceFlickr),   std::string(kKRPersonSocialProfileServiceLinkedIn),
-            std::string(kKRPersonSocialProfileServiceMyspace),  std::string(kKRPersonSocialProfileServiceSinaWeibo)};
-        if (KRPhoneFormatting::krDefaultCountryCode() == "cn") {
-            std::rotate(list.begin(), list.end() - 1, list.end());
-            std::swap(list[1], list[2]);
-        }
-        return list;
+        if (KRPhoneFormatting::krDefaultCountryCode() == "cn")
+            return std::vector<std::string>{sinaWeibo, twitter, facebook, flickr, linkedIn, myspace};
+        return std::vector<std::string>{facebook, twitter, flickr, linkedIn, myspace, sinaWeibo};
     });
 }
 

@@ -502,6 +502,11 @@ void KRKinroll::unregisterCallback(KRKinrollChangeCallback callback, void* conte
     }
 }
 
+size_t KRKinroll::registrationCount(bool external) const {
+    return size_t(std::count_if(m_registrations.begin(), m_registrations.end(),
+                                [external](const Registration& r) { return r.external == external; }));
+}
+
 void KRKinroll::schedulePoll() {
     m_pollTimer = base::RunLoop::main().schedule(
         kKRExternalChangePollInterval,

@@ -108,6 +108,8 @@ public:
 
     void registerCallback(KRKinrollChangeCallback callback, void* context, bool external);
     void unregisterCallback(KRKinrollChangeCallback callback, void* context, bool external);
+    // Registrations held now, each counted (a callback registered twice is there twice).
+    size_t registrationCount(bool external) const;
     void checkForExternalChanges();
     // Forgets every stored snapshot (after seeding or an external change).
     void invalidateStoredState();

@@ -62,6 +62,10 @@ void KRTestClearInjectedFailures() {
     locked(lock).failures.clear();
 }
 
+size_t KRTestChangeCallbackRegistrationCount(KRKinrollRef kinroll, bool external) {
+    return kinroll->registrationCount(external);
+}
+
 KRTestCounters KRTestGetCounters() {
     std::unique_lock<std::mutex> lock;
     return locked(lock).counters;

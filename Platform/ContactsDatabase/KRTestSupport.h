@@ -38,6 +38,9 @@ struct KRTestCounters {
     int externalCallbacks = 0;  // external change callbacks delivered
 };
 KRTestCounters KRTestGetCounters();
+// Local (or external) change callbacks registered with the handle now, each
+// registration counted.
+size_t KRTestChangeCallbackRegistrationCount(KRKinrollRef kinroll, bool external = false);
 
 // Authorization status answered by KRKinrollGetAuthorizationStatus (default 3),
 // and what a request answers while the status is 0 (default: granted).

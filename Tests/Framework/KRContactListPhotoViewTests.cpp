@@ -8,6 +8,7 @@
 
 #include "Base/Cache.h"
 #include "ContactsDatabase/KRPersonImage.h"
+#include "ContactsDatabase/KRTestSupport.h"
 #include "Testing/DatabaseTest.h"
 #include "Toolkit/Screen.h"
 
@@ -282,26 +283,27 @@ TEST_F(KRContactListPhotoViewTest, SavingThroughAShownPersonsHandleEmptiesTheWho
     EXPECT_EQ(KRContactListPhotoView::cachedPhotoCount(), 1u);
 }
 
-TEST_F(KRContactListPhotoViewTest, ViewThatGoesAwayStopsListeningToItsPersonsHandle) {
-    base::Ref<KRKinroll> left = open(), kept = open();
-    base::Ref<KRRecord> ann = addPersonWithPhoto(left.ptr(), "Ann");
-    base::Ref<KRRecord> bob = addPersonWithPhoto(kept.ptr(), "Bob");
+// The cache listens to each handle once, however many people and views have
+// shown its people: a change is one clearing, and views that go leave it listening.
+TEST_F(KRContactListPhotoViewTest, EachHandleIsListenedToOnceForTheProcess) {
+    base::Ref<KRKinroll> kinroll = open();
+    std::vector<base::Ref<KRRecord>> people;
+    for (const char* name : {"Ann", "Bob", "Cy"}) people.push_back(addPersonWithPhoto(kinroll.ptr(), name));
     {
-        base::Ref<KRContactListPhotoView> view = makeView();
-        view->setPerson(wrap(ann.ptr()));
-        view->setPerson(view->person());  // the same person registers nothing more
-        runUntilIdle();
+        base::Ref<KRContactListPhotoView> view = makeView(), other = makeView();
+        for (const base::Ref<KRRecord>& person : people) {
+            view->setRecord(person.ptr());
+            other->setRecord(person.ptr());
+            runUntilIdle();
+        }
     }
-    base::Ref<KRContactListPhotoView> bobView = makeView();
-    bobView->setRecord(bob.ptr());
-    runUntilIdle();
-    ASSERT_EQ(KRContactListPhotoView::cachedPhotoCount(), 2u);
+    ASSERT_EQ(KRContactListPhotoView::cachedPhotoCount(), 3u);
+    EXPECT_EQ(KRTestChangeCallbackRegistrationCount(kinroll.ptr()), 1u);
 
-    addPerson(left.ptr(), Saving::Saved, "Cy");
+    const int before = KRTestGetCounters().localCallbacks;
+    addPerson(kinroll.ptr(), Saving::Saved, "Di");
     runUntilIdle();
-    EXPECT_EQ(KRContactListPhotoView::cachedPhotoCount(), 2u) << "nobody listens to that handle any more";
-    addPerson(kept.ptr(), Saving::Saved, "Di");
-    runUntilIdle();
+    EXPECT_EQ(KRTestGetCounters().localCallbacks - before, 1) << "one registration for the handle";
     EXPECT_EQ(KRContactListPhotoView::cachedPhotoCount(), 0u);
 }
 

@@ -30,9 +30,7 @@ using kp_links::CropRect;
 using testing_support::ToolkitDriver;
 using State = KRContactPhotoView::PhotoState;
 
-std::string localized(const char* key) {
-    return KRKinrollUIBundle()->localizedStringForKey_value_table(key, key, "KR");
-}
+std::string localized(const char* key) { return KRKinrollUIBundle()->localizedStringForKey_value_table(key, key, "KR"); }
 
 // Shows what the photo view asks, as the card controller does.
 class Presenter final : public tk::ViewController, public KRPresenterDelegate {
@@ -155,8 +153,7 @@ protected:
             return stored;
         }
         stored.original = kp_links::copyImageDataAndCropRect(reread, kKRImageFormatOriginal, &stored.crop);
-        for (int format : {0, 1, 2, 4})
-            stored.formats[format] = kp_links::copyImageDataWithFormat(reread, format);
+        for (int format : {0, 1, 2, 4}) stored.formats[format] = kp_links::copyImageDataWithFormat(reread, format);
         return stored;
     }
     static base::Dictionary pickerResult(float fullScreenWidth, float fullScreenHeight) {
@@ -236,7 +233,8 @@ TEST_F(KRContactPhotoViewTests, APickIsSavedAsOriginalFullScreenAndThumbnail) {
         EXPECT_EQ(presenter->dismissals, 1);
         EXPECT_FALSE(photoView->imagePicker());
         tk::Rect crop{};
-        EXPECT_EQ(photoView->currentImageDataAndCropRect(&crop), picture_fixtures::pngOf(400, 300, gfx::Color{0, 1, 0, 1}));
+        EXPECT_EQ(photoView->currentImageDataAndCropRect(&crop),
+                  picture_fixtures::pngOf(400, 300, gfx::Color{0, 1, 0, 1}));
         EXPECT_EQ(crop, tk::Rect(10, 20, 300, 250));
 
         const Stored stored = saveAndReadBack(person.ptr());
@@ -246,8 +244,8 @@ TEST_F(KRContactPhotoViewTests, APickIsSavedAsOriginalFullScreenAndThumbnail) {
             const base::Data fullScreen = tk::ImageJPEGRepresentation(
                 info.get(tk::ImagePickerControllerFullScreenImage).asObjectOf<tk::Image>().get(), 0.8f);
             EXPECT_EQ(stored.formats[c.fullScreenFormat], fullScreen) << c.fullScreenWidth;
-            const int other = c.fullScreenFormat == kKRImageFormatFullScreen ? kKRImageFormatLargeFullScreen
-                                                                             : kKRImageFormatFullScreen;
+            const int other =
+                c.fullScreenFormat == kKRImageFormatFullScreen ? kKRImageFormatLargeFullScreen : kKRImageFormatFullScreen;
             EXPECT_NE(stored.formats[other], fullScreen) << c.fullScreenWidth;
         }
         const base::Data thumbnail = tk::ImageJPEGRepresentation(
@@ -396,8 +394,7 @@ TEST_F(KRContactPhotoViewTests, TheSheetOffersWhatTheDeviceAndThePhotoAllow) {
         if (c.background) driver->enterBackground();
         show(c.photo ? withPhoto.ptr() : without.ptr());
         driver->tap(*photoView);
-        EXPECT_EQ(presenter->lastSheetTitles(), c.titles)
-            << c.photo << c.camera << c.tablet << c.background;
+        EXPECT_EQ(presenter->lastSheetTitles(), c.titles) << c.photo << c.camera << c.tablet << c.background;
         presenter->tapInLastSheet(localized("CANCEL"));
         if (c.background) driver->enterForeground();
         photoView->removeFromSuperview();
@@ -490,6 +487,46 @@ TEST_F(KRContactPhotoViewTests, ALongPressShowsTheMenuWithTheHighlightUntilItHid
     EXPECT_TRUE(tk::MenuController::shared().performCommand("copy"));
     EXPECT_EQ(photoView->contactImageView()->layer()->borderWidth(), 0);
     EXPECT_EQ(tk::Pasteboard::generalPasteboard().numberOfItems(), 1u);
+}
+
+TEST_F(KRContactPhotoViewTests, TheEditLabelSitsBelowThePhotoAndTheViewIsTallEnoughForIt) {
+    Ref<KRRecord> ann = personWithPhoto("Ann", 100, {0, 0, 100, 100});
+    show(ann.ptr());
+    const tk::Font* font = photoView->editPhotoLabel()->font();
+    const float below = font->lineHeight() + font->leading() + 2;
+    EXPECT_EQ(photoView->intrinsicContentSize(), (tk::Size{60, 60 + below}));
+    EXPECT_EQ(photoView->sizeThatFits(tk::Size{500, 500}), photoView->intrinsicContentSize());
+    photoView->layoutSubviews();
+    const tk::Rect edit = photoView->editPhotoLabel()->frame();
+    EXPECT_NEAR(edit.origin.x + edit.size.width / 2, 30, 0.5);
+    EXPECT_NEAR(edit.origin.y + edit.size.height / 2, 60 + below / 2, 0.5);
+    EXPECT_EQ(photoView->addPhotoLabel()->frame(), tk::Rect(0.5f, 0.5f, 59, 59));
+}
+
+TEST_F(KRContactPhotoViewTests, AFacebookPhotoWearsItsBadgeOutsideEditing) {
+    KRTestSourceSeed seed;
+    seed.name = "Facebook";
+    seed.type = kKRSourceTypeFacebook;
+    KRRecordRef facebook = KRTestSeedSource(kinroll.get(), seed);
+    Ref<KRRecord> ann = personWithoutPhoto("Ann");
+    Ref<KRRecord> friendOf = personWithPhoto("Ann", 100, {0, 0, 100, 100}, facebook);
+    link(ann.ptr(), friendOf.ptr());
+    KPContact::contactWithRecord_unify(friendOf.ptr(), false)->setPreferredForPhoto(true);
+    ASSERT_TRUE(KRKinrollSave(kinroll.get()));
+
+    show(ann.ptr(), false);
+    ASSERT_TRUE(photoView->attributionImageView());
+    EXPECT_FALSE(photoView->attributionImageView()->isHidden());
+    photoView->layoutSubviews();
+    const tk::Rect badge = photoView->attributionImageView()->frame();
+    EXPECT_EQ(badge.origin.x, 0);
+    EXPECT_NEAR(badge.origin.y + badge.size.height, 59, 0.5);
+    photoView->setEditing(true);
+    EXPECT_TRUE(photoView->attributionImageView()->isHidden());
+
+    Ref<KRRecord> bo = personWithPhoto("Bo", 100, {0, 0, 100, 100});
+    show(bo.ptr(), false);
+    EXPECT_FALSE(photoView->attributionImageView() && !photoView->attributionImageView()->isHidden());
 }
 
 }  // namespace

@@ -7,11 +7,15 @@
 #include "KPUIContact/KPMutableContact.h"
 #include "KPUIContact/KPPhoneNumber.h"
 #include "KRCapabilitiesManager.h"
+#include "KRContactCell.h"
+#include "KRContactCardOwner.h"
 #include "KRPixelAlignment.h"
 #include "KRPropertyPlaceholderItem.h"
 #include "KRPropertySimpleCell.h"
 #include "KRSpacerGroupItem.h"
+#include "KRStyleProvider.h"
 
+#include "Base/Preferences.h"
 #include "Base/RunLoop.h"
 #include "Testing/DatabaseTest.h"
 #include "Testing/ToolkitDriver.h"
@@ -25,6 +29,8 @@
 #include "Toolkit/Window.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -420,6 +426,10 @@ TEST_F(KRContactViewControllerTests, OutsideChangeWhileEditingWaitsForTheEndOfEd
     tapDone();
     EXPECT_EQ(storedNumbers(person->recordID()), std::vector<std::string>{"555-0199"});
     EXPECT_EQ(shownValues(kPhones), std::vector<std::string>{"555-0199"});
+    // The outside change is kept, not written over by the card's save.
+    Ref<KRKinroll> fresh = open();
+    EXPECT_EQ(KPContact::initWithRecord(KRKinrollGetPersonWithRecordID(fresh.get(), person->recordID()))->familyName(),
+              "Park");
 }
 
 TEST_F(KRContactViewControllerTests, ReadOnlyContactGainsOneLinkedRecordOnlyWhenChanged) {
@@ -477,6 +487,409 @@ TEST_F(KRContactViewControllerTests, RestorationFindsTheContactAgain) {
 
     ASSERT_TRUE(person->deleteContact());
     EXPECT_FALSE(KRContactViewController::viewControllerWithRestorationIdentifierPath_coder({"ContactCard"}, *coder));
+}
+
+// ---- Rows added and removed under the table's batch checks --------------------------
+
+TEST_F(KRContactViewControllerTests, AFullPhoneSectionTurnsItsPlaceholderIntoTheValueAndBack) {
+    KRTestSourceSeed seed;
+    seed.name = "Limited";
+    seed.hasPolicy = true;
+    KRTestPolicyRule rule;
+    rule.recordType = kKRPersonType;
+    rule.property = kKRPersonPhoneProperty;
+    rule.maximumCount = 2;
+    seed.policyRules.push_back(rule);
+    KRRecordRef source = KRTestSeedSource(kinroll.get(), seed);
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(KRTestSetDefaultSource(kinroll.get(), source));
+    Ref<KPMutableContact> person = savedPerson({"555-0100"});
+    show(unified(*person));
+    tapEdit();
+    KRContactView* table = card->contactView();
+    KRCardPropertyGroup* phones = card->cardGroupForProperty(kPhones);
+    const int64_t section = card->indexOfGroup(phones);
+    ASSERT_GE(section, 0);
+    ASSERT_EQ(table->numberOfRowsInSection(section), 2);  // the value, the placeholder
+    ASSERT_TRUE(card->_itemAtIndexPath(tk::IndexPath{section, 1}));
+    EXPECT_TRUE(dynamic_cast<KRPropertyPlaceholderItem*>(card->_itemAtIndexPath(tk::IndexPath{section, 1})));
+
+    // The second value fills the section: the placeholder row becomes it.
+    card->addEditingItemAtIndexPath(tk::IndexPath{section, 1});
+    driver->settle();
+    EXPECT_EQ(table->numberOfRowsInSection(section), 2);
+    EXPECT_TRUE(dynamic_cast<KRPropertyGroupItem*>(card->_itemAtIndexPath(tk::IndexPath{section, 1})));
+    EXPECT_FALSE(phones->canAddEditingItem());
+
+    // Removing one brings the placeholder back as the last row.
+    auto* first = dynamic_cast<KRPropertyGroupItem*>(card->_itemAtIndexPath(tk::IndexPath{section, 0}));
+    ASSERT_TRUE(first);
+    card->removeEditingItem_atIndexPath(first, tk::IndexPath{section, 0});
+    driver->settle();
+    EXPECT_EQ(table->numberOfRowsInSection(section), 2);
+    EXPECT_TRUE(dynamic_cast<KRPropertyPlaceholderItem*>(card->_itemAtIndexPath(tk::IndexPath{section, 1})));
+
+    // Below the maximum a new value is inserted above the placeholder.
+    card->addEditingItemAtIndexPath(tk::IndexPath{section, 1});
+    driver->settle();
+    EXPECT_EQ(table->numberOfRowsInSection(section), 2);
+    auto* second = dynamic_cast<KRPropertyGroupItem*>(card->_itemAtIndexPath(tk::IndexPath{section, 1}));
+    ASSERT_TRUE(second);
+    card->removeEditingItem_atIndexPath(second, tk::IndexPath{section, 1});
+    card->removeEditingItem_atIndexPath(
+        dynamic_cast<KRPropertyGroupItem*>(card->_itemAtIndexPath(tk::IndexPath{section, 0})), tk::IndexPath{section, 0});
+    driver->settle();
+    EXPECT_EQ(table->numberOfRowsInSection(section), 1);
+    card->addEditingItemAtIndexPath(tk::IndexPath{section, 0});
+    driver->settle();
+    EXPECT_EQ(table->numberOfRowsInSection(section), 2);
+    EXPECT_TRUE(dynamic_cast<KRPropertyPlaceholderItem*>(card->_itemAtIndexPath(tk::IndexPath{section, 1})));
+}
+
+// ---- Merging -------------------------------------------------------------------------
+
+TEST_F(KRContactViewControllerTests, CancelAfterAMergeLeavesTheHandleAsItWas) {
+    Ref<KPMutableContact> person = savedPerson({"555-0100"});
+    Ref<KPMutableContact> other = savedPerson({"555-0177"});
+    show(unified(*person));
+    tapEdit();
+    card->setMergeContact(unified(*other).ptr());
+    driver->settle();
+    EXPECT_EQ(shownValues(kPhones).size(), 2u);
+    tapCancel();
+    EXPECT_EQ(shownValues(kPhones), std::vector<std::string>{"555-0100"});
+    // Nothing merged waits on the handle for its next save.
+    EXPECT_TRUE(KRKinrollSave(kinroll.get()));
+    EXPECT_EQ(storedNumbers(person->recordID()), std::vector<std::string>{"555-0100"});
+}
+
+// ---- Database changes ----------------------------------------------------------------
+
+TEST_F(KRContactViewControllerTests, AnUnknownContactRegistersNoChangeCallback) {
+    // With no handle there is nothing to register with, and nothing to
+    // unregister from when the card goes.
+    EXPECT_NO_THROW(card = KRContactViewController::initWithContact(KPContact::contact()));
+    ASSERT_TRUE(card);
+    card->view();
+    card->reloadData();
+    EXPECT_FALSE(card->needsReload());
+    EXPECT_NO_THROW(card = nullptr);
+}
+
+TEST_F(KRContactViewControllerTests, AReleasedCardHearsNoMoreChanges) {
+    Ref<KPMutableContact> person = savedPerson({"555-0100"});
+    show(unified(*person));
+    window->setRootViewController(nullptr);
+    driver->settle();
+    navigation = nullptr;
+    card = nullptr;
+    const int before = KRTestGetCounters().externalCallbacks;
+    {
+        Ref<KRKinroll> other = open();
+        Ref<KPMutableContact> elsewhere =
+            KPMutableContact::initWithRecord(KRKinrollGetPersonWithRecordID(other.get(), person->recordID()));
+        elsewhere->setFamilyName("Park");
+        ASSERT_TRUE(elsewhere->saveContact());
+    }
+    base::RunLoop::main().advanceBy(kKRExternalChangePollInterval * 2);
+    EXPECT_EQ(KRTestGetCounters().externalCallbacks, before);
+}
+
+TEST_F(KRContactViewControllerTests, OutsideChangeOutsideEditingShowsAtOnce) {
+    Ref<KPMutableContact> person = savedPerson({"555-0100"});
+    show(unified(*person));
+    {
+        Ref<KRKinroll> other = open();
+        Ref<KPMutableContact> elsewhere =
+            KPMutableContact::initWithRecord(KRKinrollGetPersonWithRecordID(other.get(), person->recordID()));
+        KPLabeledValues values = *elsewhere->phoneNumbers();
+        values.push_back(KPLabeledValue::labeledValueWithLabel_value(
+            std::string(KPLabelWork), base::Value(KPPhoneNumber::phoneNumberWithStringValue("555-0188"))));
+        elsewhere->setPhoneNumbers(values);
+        ASSERT_TRUE(elsewhere->saveContact());
+    }
+    base::RunLoop::main().advanceBy(kKRExternalChangePollInterval * 2);
+    driver->settle();
+    EXPECT_EQ(shownValues(kPhones), (std::vector<std::string>{"555-0100", "555-0188"}));
+}
+
+// ---- Text size changes ---------------------------------------------------------------
+
+TEST_F(KRContactViewControllerTests, TextSizeChangePopsOnlyTheCardOnTop) {
+    base::Preferences::anyApplication()->setBool("KRUserFontSizesEnabled", true);
+    Ref<tk::ViewController> list = tk::ViewController::create();
+    navigation = tk::NavigationController::initWithRootViewController(list.ptr());
+    driver->show(navigation.get());
+    card = KRContactViewController::initWithContact(unified(*savedPerson({"555-0100"})));
+    navigation->pushViewController_animated(card.get(), false);
+    driver->settle();
+
+    // Under another screen the card is only marked for rebuilding.
+    Ref<tk::ViewController> above = tk::ViewController::create();
+    navigation->pushViewController_animated(above.ptr(), false);
+    driver->settle();
+    driver->changeContentSizeCategory(tk::ContentSizeCategoryExtraSmall);
+    driver->settle();
+    EXPECT_EQ(navigation->topViewController(), above.ptr());
+    EXPECT_TRUE(card->needsReload());
+
+    navigation->popViewControllerAnimated(false);
+    driver->settle();
+    EXPECT_FALSE(card->needsReload());
+    driver->changeContentSizeCategory(tk::ContentSizeCategorySmall);
+    driver->settle();
+    EXPECT_EQ(navigation->topViewController(), list.ptr());
+}
+
+// ---- Presenting ----------------------------------------------------------------------
+
+TEST_F(KRContactViewControllerTests, DismissingAControllerNoLongerPresentedDoesNothing) {
+    show(unified(*savedPerson({})));
+    Ref<tk::ViewController> first = tk::ViewController::create();
+    Ref<tk::ViewController> second = tk::ViewController::create();
+    card->sender_presentViewController(nullptr, first.ptr());
+    driver->settle();
+    card->sender_dismissViewController(nullptr, first.ptr());
+    driver->settle();
+    EXPECT_FALSE(card->isPresentingModalViewController());
+    card->sender_presentViewController(nullptr, second.ptr());
+    driver->settle();
+    // A late dismissal of the first leaves the second up.
+    card->sender_dismissViewController(nullptr, first.ptr());
+    driver->settle();
+    EXPECT_EQ(card->presentedViewController(), second.ptr());
+    card->sender_dismissViewController(nullptr, second.ptr());
+    driver->settle();
+}
+
+// ---- Owner screens -------------------------------------------------------------------
+
+class OwnerScreen final : public tk::ViewController, public KRContactCardOwner {
+public:
+    explicit OwnerScreen(KRContactCardOwnerKind kind) : m_kind(kind) {}
+    KRContactCardOwnerKind contactCardOwnerKind() const override { return m_kind; }
+
+private:
+    KRContactCardOwnerKind m_kind;
+};
+
+TEST_F(KRContactViewControllerTests, OwnerScreensCarryTheButtonsAndTheNewPersonScreenStaysInEditing) {
+    struct Case {
+        KRContactCardOwnerKind kind;
+        bool editingAfterDone;
+    };
+    for (const Case& c : {Case{KRContactCardOwnerKind::NewPerson, true}, Case{KRContactCardOwnerKind::Person, false}}) {
+        SCOPED_TRACE(int(c.kind));
+        Ref<KPMutableContact> person = savedPerson({"555-0100"});
+        Ref<OwnerScreen> owner = base::adoptRef(new OwnerScreen(c.kind));
+        card = KRContactViewController::initWithContact(unified(*person));
+        card->setContactDelegate(host.get());
+        owner->addChildViewController(card.get());
+        owner->view()->addSubview(card->view());
+        card->didMoveToParentViewController(owner.ptr());
+        Ref<tk::ViewController> root = tk::ViewController::create();
+        driver->show(root.ptr());
+        navigation = tk::NavigationController::initWithRootViewController(owner.ptr());
+        root->presentViewController_animated_completion(navigation.get(), false, nullptr);
+        driver->settle();
+        card->viewWillAppear(false);
+
+        EXPECT_FALSE(card->navigationItem()->rightBarButtonItem());
+        tapBarButton(owner->navigationItem()->rightBarButtonItem());
+        ASSERT_TRUE(card->isEditing());
+        EXPECT_TRUE(owner->isEditing());
+        typeIntoFirstRow(kPhones, "555-0166");
+        tapBarButton(owner->navigationItem()->rightBarButtonItem());
+        EXPECT_EQ(card->isEditing(), c.editingAfterDone);
+        EXPECT_EQ(storedNumbers(person->recordID()), std::vector<std::string>{"555-0166"});
+        EXPECT_EQ(host->completions.size(), 1u);
+
+        root->dismissViewControllerAnimated_completion(false, nullptr);
+        window->setRootViewController(nullptr);
+        driver->settle();
+        card->removeFromParentViewController();
+        navigation = nullptr;
+        card = nullptr;
+        host->completions.clear();
+    }
+}
+
+// ---- Editing answers -----------------------------------------------------------------
+
+TEST_F(KRContactViewControllerTests, EditingStylesAndDeleteTitlesFollowTheRow) {
+    show(unified(*savedPerson({"555-0100"})));
+    KRContactView* display = card->contactView();
+    const int64_t displaySection = card->indexOfGroup(card->cardGroupForProperty(kPhones));
+    EXPECT_EQ(card->tableView_editingStyleForRowAtIndexPath(display, tk::IndexPath{displaySection, 0}),
+              tk::TableViewCellEditingStyleNone);
+    tapEdit();
+    KRContactView* table = card->contactView();
+    const int64_t section = card->indexOfGroup(card->cardGroupForProperty(kPhones));
+    struct Case {
+        int64_t row;
+        tk::TableViewCellEditingStyle style;
+    };
+    for (const Case& c : {Case{0, tk::TableViewCellEditingStyleDelete}, Case{1, tk::TableViewCellEditingStyleInsert}}) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(card->tableView_editingStyleForRowAtIndexPath(table, tk::IndexPath{section, c.row}), c.style);
+    }
+    EXPECT_EQ(card->tableView_titleForDeleteConfirmationButtonForRowAtIndexPath(table, tk::IndexPath{section, 0}),
+              "DELETE");
+    // Swiping the value and confirming removes it through the group.
+    card->tableView_commitEditingStyle_forRowAtIndexPath(table, tk::TableViewCellEditingStyleDelete,
+                                                         tk::IndexPath{section, 0});
+    driver->settle();
+    EXPECT_EQ(table->numberOfRowsInSection(section), 1);
+    EXPECT_TRUE(dynamic_cast<KRPropertyPlaceholderItem*>(card->_itemAtIndexPath(tk::IndexPath{section, 0})));
+}
+
+TEST_F(KRContactViewControllerTests, AddedNameFieldsTakeTheirPlaceInNameOrder) {
+    show(unified(*savedPerson({})));
+    tapEdit();
+    const std::vector<std::string>& order = KRContactView::nameProperties();
+    auto rank = [&](const std::string& name) { return std::find(order.begin(), order.end(), name) - order.begin(); };
+    auto names = [&] {
+        std::vector<std::string> list;
+        for (const Ref<KRCardPropertyGroup>& group : card->nameEditingGroups()) list.push_back(group->property());
+        return list;
+    };
+    ASSERT_FALSE(names().empty());
+    card->addedGroupWithName(std::string(KPContactMiddleNameProperty));
+    card->addedGroupWithName(std::string(KPContactNamePrefixProperty));
+    card->addedGroupWithName(kPhones);  // not a name: nothing
+    std::vector<std::string> added = names();
+    EXPECT_EQ(std::count(added.begin(), added.end(), std::string(KPContactMiddleNameProperty)), 1);
+    EXPECT_EQ(added.front(), std::string(KPContactNamePrefixProperty));
+    EXPECT_EQ(std::count(added.begin(), added.end(), kPhones), 0);
+    EXPECT_TRUE(std::is_sorted(added.begin(), added.end(),
+                               [&](const std::string& a, const std::string& b) { return rank(a) < rank(b); }));
+    std::vector<std::string> picked = card->alreadyPickedGroups();
+    EXPECT_NE(std::find(picked.begin(), picked.end(), std::string(KPContactMiddleNameProperty)), picked.end());
+}
+
+TEST_F(KRContactViewControllerTests, FootersCloseTheLastSectionOutsideEditingAndEverySectionInEditing) {
+    show(unified(*savedPerson({"555-0100"})));
+    KRContactView* table = card->contactView();
+    const int64_t last = table->numberOfSections() - 1;
+    ASSERT_GT(last, 0);
+    EXPECT_FLOAT_EQ(card->tableView_heightForFooterInSection(table, 0), 0);
+    EXPECT_FLOAT_EQ(card->tableView_heightForFooterInSection(table, last), 44);
+    EXPECT_FALSE(card->tableView_viewForFooterInSection(table, 0));
+    EXPECT_TRUE(card->tableView_viewForFooterInSection(table, last));
+    EXPECT_FLOAT_EQ(card->tableView_heightForHeaderInSection(table, 0), 0);
+    tapEdit();
+    KRContactView* editing = card->contactView();
+    EXPECT_FLOAT_EQ(card->tableView_heightForFooterInSection(editing, 0), 44);
+}
+
+TEST_F(KRContactViewControllerTests, CopyMenuOnlyOnValueRowsOutsideEditing) {
+    show(unified(*savedPerson({"555-0100"})));
+    const int64_t section = card->indexOfGroup(card->cardGroupForProperty(kPhones));
+    EXPECT_TRUE(card->tableView_shouldShowMenuForRowAtIndexPath(card->contactView(), tk::IndexPath{section, 0}));
+    tapEdit();
+    const int64_t editingSection = card->indexOfGroup(card->cardGroupForProperty(kPhones));
+    EXPECT_FALSE(card->tableView_shouldShowMenuForRowAtIndexPath(card->contactView(), tk::IndexPath{editingSection, 0}));
+}
+
+TEST_F(KRContactViewControllerTests, StyleProviderColoursTheCurrentTable) {
+    show(unified(*savedPerson({"555-0100"})));
+    Ref<KRStyleProvider> provider = KRStyleProvider::defaultStyleProvider();
+    card->applyStyleProvider(*provider);
+    KRContactView* table = card->contactView();
+    ASSERT_TRUE(table->backgroundColor());
+    EXPECT_TRUE(table->backgroundColor()->isEqual(provider->cardCellBackgroundColor().get()));
+    RefPtr<tk::Color> notes = table->valueTextAttributes().get("KRNotesAttributeTextColor").asObjectOf<tk::Color>();
+    ASSERT_TRUE(notes);
+    EXPECT_TRUE(notes->isEqual(provider->cardValueTextColor().get()));
+}
+
+TEST_F(KRContactViewControllerTests, TransitionDescribesTheRowsEditingAdds) {
+    show(unified(*savedPerson({"555-0100"})));
+    Ref<KRCardGroup> top = Ref<KRCardGroup>(*card->cardTopGroup());
+    top->addActionWithTitle_target_selector("Top", nullptr, tk::Selector());
+    card->reloadData();
+    const KRCardTransition toEditing = card->editingTransition();
+    int64_t displayPhones = -1, editingPhones = -1, displayTop = -1;
+    for (size_t i = 0; i < card->displayGroups().size(); ++i) {
+        if (card->displayGroups()[i].ptr() == card->cardGroupForProperty(kPhones)) displayPhones = int64_t(i);
+        if (card->displayGroups()[i].ptr() == top.ptr()) displayTop = int64_t(i);
+    }
+    for (size_t i = 0; i < card->editingGroups().size(); ++i)
+        if (card->editingGroups()[i].ptr() == card->cardGroupForProperty(kPhones)) editingPhones = int64_t(i);
+    ASSERT_GE(displayPhones, 0);
+    ASSERT_GE(editingPhones, 0);
+    ASSERT_GE(displayTop, 0);
+    auto shownIn = [](const KRCardGroups& groups, const KRCardGroup* group) {
+        return std::any_of(groups.begin(), groups.end(), [&](const Ref<KRCardGroup>& g) { return g.ptr() == group; });
+    };
+    std::set<int64_t> inserted, deleted;
+    for (size_t i = 0; i < card->editingGroups().size(); ++i)
+        if (!shownIn(card->displayGroups(), card->editingGroups()[i].ptr())) inserted.insert(int64_t(i));
+    for (size_t i = 0; i < card->displayGroups().size(); ++i)
+        if (!shownIn(card->editingGroups(), card->displayGroups()[i].ptr())) deleted.insert(int64_t(i));
+    EXPECT_TRUE(deleted.count(displayTop));
+    EXPECT_EQ(toEditing.deletedSections, deleted);
+    EXPECT_EQ(toEditing.insertedSections, inserted);
+    EXPECT_FALSE(toEditing.insertedSections.count(editingPhones));
+    // The phone section gains its placeholder row.
+    EXPECT_NE(std::find(toEditing.insertedRows.begin(), toEditing.insertedRows.end(), tk::IndexPath{editingPhones, 1}),
+              toEditing.insertedRows.end());
+    EXPECT_EQ(std::count_if(toEditing.insertedRows.begin(), toEditing.insertedRows.end(),
+                            [&](const tk::IndexPath& path) { return path.section == editingPhones; }),
+              1);
+    EXPECT_TRUE(toEditing.deletedRows.empty());
+
+    const KRCardTransition back = card->transitionToEditing(false);
+    EXPECT_EQ(back.insertedSections, toEditing.deletedSections);
+    EXPECT_EQ(back.deletedSections, toEditing.insertedSections);
+    EXPECT_EQ(back.deletedRows, toEditing.insertedRows);
+}
+
+TEST_F(KRContactViewControllerTests, SeparatorsCloseAGroupInDisplayAndEveryRowInEditing) {
+    show(unified(*savedPerson({"555-0100", "555-0101"})));
+    struct Case {
+        bool editing;
+        int64_t row;
+        bool separator;
+    };
+    const Case cases[] = {
+        {false, 0, false},                                    // inside the group
+        {false, 1, true},                                     // the group's last row, no action rows after it
+        {true, 0, true},   {true, 1, true}, {true, 2, true},  // the placeholder
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.editing ? "editing" : "display") << " row " << c.row);
+        if (c.editing != card->isEditing()) c.editing ? tapEdit() : tapDone();
+        KRContactView* table = card->contactView();
+        const int64_t section = card->indexOfGroup(card->cardGroupForProperty(kPhones));
+        table->scrollToRowAtIndexPath_atScrollPosition_animated(tk::IndexPath{section, 0}, tk::TableViewScrollPositionTop,
+                                                                false);
+        table->layoutIfNeeded();
+        auto* cell = dynamic_cast<KRContactCell*>(table->cellForRowAtIndexPath(tk::IndexPath{section, c.row}));
+        ASSERT_TRUE(cell);
+        EXPECT_TRUE(cell->hasBeenDisplayed());
+        EXPECT_EQ(cell->showSeparator(), c.separator);
+    }
+}
+
+TEST_F(KRContactViewControllerTests, DoneOnAnEmptyNewRecordAddsNothingUntilSomethingIsEntered) {
+    const int64_t people = KRKinrollGetPersonCount(kinroll.get());
+    Ref<KPMutableContact> empty = KPMutableContact::contact();
+    empty->setKinroll(kinroll.get());
+    show(empty);
+    tapEdit();
+    ASSERT_TRUE(card->isEditing());
+    tapDone();
+    EXPECT_EQ(KRKinrollGetPersonCount(open().get()), people);
+    EXPECT_EQ(host->completions.size(), 1u);
+
+    tapEdit();
+    const int64_t section = card->indexOfGroup(card->cardGroupForProperty(kPhones));
+    card->addEditingItemAtIndexPath(tk::IndexPath{section, 0});
+    driver->settle();
+    typeIntoFirstRow(kPhones, "555-0150");
+    tapDone();
+    EXPECT_EQ(KRKinrollGetPersonCount(open().get()), people + 1);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "Base/PhoneNumbers.h"
 #include "Testing/ToolkitDriver.h"
+#include "Toolkit/Device.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ const ListsCase kListsCases[] = {
       "Skype",
       "facebook"}},
 };
+
+void PrintTo(const ListsCase& c, std::ostream* os) { *os << c.country; }
 
 class ServiceListsTests : public testing_support::KRTest, public testing::WithParamInterface<ListsCase> {};
 
@@ -247,6 +250,45 @@ TEST_F(KRServicePickerViewControllerTests, CancellingTheEntryScreenReportsThePre
     EXPECT_EQ(delegate->reports, (Services{"item linkedin"}));
     EXPECT_EQ(picker->customService(), std::nullopt);
     EXPECT_EQ(picker->selectedIndexPath(), (tk::IndexPath{0, 3}));
+}
+
+TEST_F(KRServicePickerViewControllerTests, TheEntryScreenIsPushedInASheetOrForAProviderThatPushesElsePresented) {
+    // The phone provider (style 3) never pushes; the tablet one always does.
+    enum class Provider { Default, NonPushing, Tablet };
+    struct Case {
+        const char* name;
+        tk::UserInterfaceIdiom idiom;
+        tk::ModalPresentationStyle style;
+        Provider provider;
+        bool pushed;
+    };
+    const Case cases[] = {
+        {"phone, full screen", tk::UserInterfaceIdiomPhone, tk::ModalPresentationFullScreen, Provider::Default, false},
+        {"phone, pushing provider", tk::UserInterfaceIdiomPhone, tk::ModalPresentationFullScreen, Provider::Tablet, true},
+        {"tablet form sheet", tk::UserInterfaceIdiomTablet, tk::ModalPresentationFormSheet, Provider::NonPushing, true},
+        {"tablet full screen", tk::UserInterfaceIdiomTablet, tk::ModalPresentationFullScreen, Provider::NonPushing,
+         false},
+        {"tablet, its own provider", tk::UserInterfaceIdiomTablet, tk::ModalPresentationFullScreen, Provider::Default,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tk::Device::current().setUserInterfaceIdiom(c.idiom);
+        picker = KRInstantMessageServicePickerViewController::init();
+        if (c.provider == Provider::NonPushing)
+            picker->setStyleProvider(KRStyleProvider::defaultStyleProviderForStyle(3));
+        if (c.provider == Provider::Tablet) picker->setStyleProvider(KRTabletStyleProvider::defaultStyleProvider());
+        navigation = tk::NavigationController::initWithRootViewController(picker.get());
+        navigation->setModalPresentationStyle(c.style);
+        card->presentViewController_animated_completion(navigation.get(), false, nullptr);
+        driver().settle();
+        table()->tapRowAtIndexPath(tk::IndexPath{1, 0});
+        driver().settle();
+        EXPECT_EQ(navigation->viewControllers().size(), c.pushed ? 2u : 1u);
+        EXPECT_EQ(picker->presentedViewController() != nullptr, !c.pushed);
+        card->dismissViewControllerAnimated_completion(false, nullptr);
+        driver().settle();
+    }
 }
 
 TEST_F(KRServicePickerViewControllerTests, AProviderWithoutAnOpaqueBackgroundTakesTheTablesBackgroundViewAway) {

@@ -1,0 +1,16 @@
+#pragma once
+// A screen that wraps a card controller as its child and shows the card's
+// navigation buttons in its own navigation item: the current person,
+// new-person and unknown-person screens, or any host screen that embeds the
+// card the same way. The card recognises its owner by this type.
+
+#include "Base/Protocol.h"
+
+enum class KRContactCardOwnerKind { Person, NewPerson, UnknownPerson };
+
+class KRContactCardOwner : public base::Protocol {
+public:
+    // Which screen this is; the new-person screen stays in editing after Done
+    // and keeps an organization's kind when it saves.
+    virtual KRContactCardOwnerKind contactCardOwnerKind() const = 0;
+};
