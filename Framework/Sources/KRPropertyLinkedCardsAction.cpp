@@ -65,7 +65,8 @@ void KRPropertyLinkedCardsAction::performActionForItem_sender(KRCardLinkedCardsG
                                                                      m_cardTarget, setPreferredNameSelector());
     }
     m_linkedContact = linked->mutableCopy().ptr();
-    if (const KRContactView* table = contactViewHolding(sender)) card->contactView()->setAttributesFromContactView(*table);
+    if (const KRContactView* table = contactViewHolding(sender))
+        card->contactView()->setAttributesFromContactView(*table);
     if (auto delegate = lockDelegate()) delegate->action_pushViewController_sender(this, card.ptr(), sender);
 }
 
@@ -76,13 +77,12 @@ void KRPropertyLinkedCardsAction::setPreferredName(base::Object*) { makePreferre
 void KRPropertyLinkedCardsAction::makePreferred(bool photo) {
     base::Ref keep(*this);
     if (m_shownContact) {
-        if (photo)
-            m_shownContact->setPreferredForPhoto(true);
-        else
-            m_shownContact->setPreferredForName(true);
+        if (photo) m_shownContact->setPreferredForPhoto(true);
+        else m_shownContact->setPreferredForName(true);
     }
     if (!m_contactController) return;
     KRCardGroup* top = m_contactController->cardTopGroup();
-    top->removeActionWithTarget_selector(m_cardTarget.get(), photo ? setPreferredPhotoSelector() : setPreferredNameSelector());
+    top->removeActionWithTarget_selector(m_cardTarget.get(),
+                                         photo ? setPreferredPhotoSelector() : setPreferredNameSelector());
     m_contactController->reloadCardGroup(top);
 }

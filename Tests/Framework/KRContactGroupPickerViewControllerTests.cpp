@@ -3,7 +3,11 @@
 
 #include "KRContactGroupPickerViewController.h"
 
+#include "Base/Bundle.h"
+#include "Categories/Color+KRGlimcallColors.h"
 #include "ContactsDatabase/KRProperties.h"
+#include "KRBlurSupport.h"
+#include "Toolkit/Layer.h"
 #include "KPUIContact/KPContact.h"
 #include "Testing/ToolkitDriver.h"
 #include "Toolkit/BarButtonItem.h"
@@ -125,6 +129,24 @@ TEST_F(KRContactGroupPickerViewControllerTests, CancelOnlyReports) {
     driver().settle();
     EXPECT_EQ(card->heard, (Keys{"cancel"}));
     EXPECT_TRUE(card->presentedViewController());
+}
+
+TEST_F(KRContactGroupPickerViewControllerTests, InTheVideoCallApplicationRowsAreWhiteOnClearAndSelectOverTheBlur) {
+    base::Bundle::setMainBundle(mainBundleRoot(), "com.orvane.glimcall", {});
+    KRUISetBackdropBlurRadiusSource([](int) { return 12.0f; });
+    present(kNames);
+    tk::TableView* table = picker->tableView();
+    EXPECT_TRUE(tk::colorsEqual(table->backgroundColor(), tk::Color::clearColor().ptr()));
+    EXPECT_TRUE(tk::colorsEqual(table->separatorColor(), KRGlimcallColors::glimcallLightSeparatorColor().get()));
+    for (tk::TableViewCell* cell : table->visibleCells()) {
+        SCOPED_TRACE(cell->textLabel()->text());
+        EXPECT_TRUE(tk::colorsEqual(cell->textLabel()->textColor(), tk::Color::whiteColor().ptr()));
+        ASSERT_TRUE(cell->selectedBackgroundView());
+        EXPECT_EQ(cell->selectedBackgroundView()->layer()->blendMode(), 3);
+        EXPECT_FALSE(cell->layer()->allowsGroupOpacity());
+        EXPECT_FALSE(cell->layer()->allowsGroupBlending());
+    }
+    EXPECT_EQ(table->visibleCells().size(), kJob.size());
 }
 
 }  // namespace

@@ -202,6 +202,18 @@ TEST_F(KRPropertyActionTests, CancellingTheSheetActsOnNothing) {
     EXPECT_TRUE(countedAndOpened().empty());
 }
 
+TEST_F(KRPropertyActionTests, ASheetDismissedWithoutATapEndsAsACancel) {
+    Ref<KPMutableContact> ann = person({"555-0100"}, {"ann@example.com"});
+    auto action = KRPropertySendMessageAction::initWithContact_propertyItems(ann.ptr(), rows(ann));
+    action->setDelegate(card.get());
+    action->performActionWithSender(nullptr);
+    ASSERT_TRUE(card->shown);
+    card->shown->dismissWithClickedButtonIndex_animated(0, false);
+    driver->settle();
+    EXPECT_EQ(card->heard, (std::vector<std::string>{"sheet", "canceled"}));
+    EXPECT_TRUE(countedAndOpened().empty());
+}
+
 TEST_F(KRPropertyActionTests, TheMessageAddressEscapesTheValueAsOneComponent) {
     // A "?" or "&" in a value must not start a body or add recipients.
     struct Case {
