@@ -107,7 +107,7 @@ TEST_F(KRContactGroupPickerViewControllerTests, ListsTheJobFieldsAndReportsTheTa
     present(kNames);
     ASSERT_EQ(picker->tableView()->numberOfSections(), 1);
     EXPECT_EQ(rowTexts(), (Keys{nameOf("jobTitle"), nameOf("departmentName"), nameOf("organizationName")}));
-    EXPECT_EQ(picker->title(), "ADD_MORE_PROPERTIES_NAV_TITLE");
+    EXPECT_EQ(picker->title(), "Add Field");
 
     // What is listed is fixed when the view loads.
     card->picked.push_back("departmentName");

@@ -170,10 +170,10 @@ protected:
                  base::Value(base::Array{base::Value(10.0), base::Value(20.0), base::Value(300.0), base::Value(250.0)}));
         return info;
     }
-    // Picks through the sheet's "CHOOSE_PHOTO" and the picker.
+    // Picks through the sheet's "Choose Photo" and the picker.
     void pick(const base::Dictionary& info) {
         driver->tap(*photoView);
-        presenter->tapInLastSheet("CHOOSE_PHOTO");
+        presenter->tapInLastSheet("Choose Photo");
         ASSERT_TRUE(photoView->imagePicker());
         photoView->imagePicker()->finishPickingWithInfo(info);
         driver->settle();
@@ -358,10 +358,10 @@ TEST_F(KRContactPhotoViewTests, DeletingThroughTheSheetRemovesThePhotoFromEveryW
     EXPECT_TRUE(photoView->addPhotoLabel()->isHidden());
 
     driver->tap(*photoView);
-    presenter->tapInLastSheet("DELETE_PHOTO");
+    presenter->tapInLastSheet("Delete Photo");
     ASSERT_EQ(presenter->sheets.size(), 2u);
     EXPECT_EQ(presenter->sheets.back()->destructiveButtonIndex() >= 0, true);
-    presenter->tapInLastSheet("DELETE_PHOTO");
+    presenter->tapInLastSheet("Delete Photo");
     EXPECT_EQ(photoView->photoState(), State::Deleted);
     EXPECT_FALSE(photoView->contactImageView()->image());
     EXPECT_EQ(photoView->contactImageView()->layer()->borderWidth(), 1);
@@ -378,12 +378,12 @@ TEST_F(KRContactPhotoViewTests, TheSheetOffersWhatTheDeviceAndThePhotoAllow) {
         std::vector<std::string> titles;
     };
     const Case cases[] = {
-        {false, false, false, false, {"CHOOSE_PHOTO", localized("CANCEL")}},
-        {false, true, false, false, {"TAKE_PHOTO", "CHOOSE_PHOTO", localized("CANCEL")}},
-        {true, true, false, false, {"TAKE_PHOTO", "CHOOSE_PHOTO", "EDIT_PHOTO", "DELETE_PHOTO", localized("CANCEL")}},
-        {true, true, false, true, {"TAKE_PHOTO", "CHOOSE_PHOTO", "EDIT_PHOTO", "DELETE_PHOTO", localized("CANCEL")}},
-        {true, true, true, false, {"TAKE_PHOTO", "CHOOSE_PHOTO", "EDIT_PHOTO", "DELETE_PHOTO", localized("CANCEL")}},
-        {true, true, true, true, {"CHOOSE_PHOTO", "EDIT_PHOTO", "DELETE_PHOTO", localized("CANCEL")}},
+        {false, false, false, false, {"Choose Photo", localized("CANCEL")}},
+        {false, true, false, false, {"Take Photo", "Choose Photo", localized("CANCEL")}},
+        {true, true, false, false, {"Take Photo", "Choose Photo", "Edit Photo", "Delete Photo", localized("CANCEL")}},
+        {true, true, false, true, {"Take Photo", "Choose Photo", "Edit Photo", "Delete Photo", localized("CANCEL")}},
+        {true, true, true, false, {"Take Photo", "Choose Photo", "Edit Photo", "Delete Photo", localized("CANCEL")}},
+        {true, true, true, true, {"Choose Photo", "Edit Photo", "Delete Photo", localized("CANCEL")}},
     };
     Ref<KRRecord> withPhoto = personWithPhoto("Ann", 100, {0, 0, 100, 100});
     Ref<KRRecord> without = personWithoutPhoto("Bo");
@@ -406,7 +406,7 @@ TEST_F(KRContactPhotoViewTests, TakeAndEditPresentTheirPickersAndCancelLetsGo) {
     Ref<KRRecord> ann = personWithPhoto("Ann", 100, {5, 5, 90, 90});
     show(ann.ptr());
     driver->tap(*photoView);
-    presenter->tapInLastSheet("TAKE_PHOTO");
+    presenter->tapInLastSheet("Take Photo");
     RefPtr<tk::ImagePickerController> camera = photoView->imagePicker();
     ASSERT_TRUE(camera);
     EXPECT_EQ(camera->sourceType(), tk::ImagePickerControllerSourceTypeCamera);
@@ -420,7 +420,7 @@ TEST_F(KRContactPhotoViewTests, TakeAndEditPresentTheirPickersAndCancelLetsGo) {
     EXPECT_EQ(photoView->photoState(), State::Stored);
 
     driver->tap(*photoView);
-    presenter->tapInLastSheet("EDIT_PHOTO");
+    presenter->tapInLastSheet("Edit Photo");
     ASSERT_TRUE(photoView->imagePicker());
     EXPECT_EQ(photoView->imagePicker()->editingCropRect(), tk::Rect(5, 5, 90, 90));
     EXPECT_EQ(photoView->imagePicker()->modalPresentationStyle(), tk::ModalPresentationCurrentContext);

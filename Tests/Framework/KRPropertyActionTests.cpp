@@ -273,7 +273,7 @@ TEST_F(KRPropertyActionTests, ALinkedCardOffersItsNameOnlyWhenNotPreferredAndDif
     ASSERT_TRUE(ann->linkToContact(annie.ptr()));
     RefPtr<KPContact> unified = KPContact::contactWithRecord(ann->record());
     ASSERT_TRUE(unified);
-    const std::string setName = "SET_PREFERRED_NAME_ACTION_BUTTON_TITLE";
+    const std::string setName = "Use This Name";
     auto titles = [](KRContactViewController* controller) {
         std::vector<std::string> out;
         for (const Ref<KRContactAction>& action : controller->cardTopGroup()->actions()) out.push_back(action->title());

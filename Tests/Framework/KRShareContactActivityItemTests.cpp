@@ -29,8 +29,8 @@ TEST_F(KRShareContactActivityItemTests, AttachmentNameIsASafeFileNameOfTheDispla
     const std::string longName(300, 'a');
     const Case cases[] = {
         {"Ann Lee", "Ann Lee"},
-        {std::nullopt, "VCARD_DEFAULT_FILE_NAME"},
-        {"", "VCARD_DEFAULT_FILE_NAME"},
+        {std::nullopt, "Contact"},
+        {"", "Contact"},
         {"../../etc/passwd", "etcpasswd"},
         {"a\\b:c", "abc"},
         {"..hidden", "hidden"},
@@ -39,7 +39,7 @@ TEST_F(KRShareContactActivityItemTests, AttachmentNameIsASafeFileNameOfTheDispla
         // A right-to-left override would make "gpj.exe" read as "exe.jpg".
         {"Ann\u202Egpj.exe", "Anngpj.exe"},
         {"Ann\u2066Lee\u2069\u200F", "AnnLee"},
-        {"/../", "VCARD_DEFAULT_FILE_NAME"},
+        {"/../", "Contact"},
         {longName, std::string(KRShareContactActivityItem::kMaximumAttachmentNameLength, 'a')},
         {"Zoë 👩‍👩‍👧", "Zoë 👩‍👩‍👧"},
     };
@@ -61,8 +61,7 @@ TEST_F(KRShareContactActivityItemTests, AnswersTheSheetWithTheContactsCard) {
 
     Ref<KPContact> nameless = saved("", "");
     item->setContact(nameless.ptr());
-    EXPECT_EQ(item->activityViewController_attachmentNameForActivityType(nullptr, tk::ActivityTypeMail),
-              "VCARD_DEFAULT_FILE_NAME.vcf");
+    EXPECT_EQ(item->activityViewController_attachmentNameForActivityType(nullptr, tk::ActivityTypeMail), "Contact.vcf");
 }
 
 TEST_F(KRShareContactActivityItemTests, NearbySharingGetsAMonogramOfTheSuggestedWidth) {
