@@ -58,8 +58,7 @@ TEST_F(KRContactViewControllerAssistantTests, TheShownCardIsTheAssistantsContext
     svc::Capabilities::standIn().set(svc::capability::kAssistant, true);
     showCard();
     ASSERT_TRUE(card->auviContextProvider());
-    EXPECT_EQ(assistant().providers(),
-              std::vector<const svc::AssistantContextProvider*>{card->auviContextProvider()});
+    EXPECT_EQ(assistant().providers(), std::vector<const svc::AssistantContextProvider*>{card->auviContextProvider()});
     EXPECT_EQ(&card->auviContextProvider()->contact(), card->contact());
 
     navigation->pushViewController_animated(tk::ViewController::create().ptr(), false);
