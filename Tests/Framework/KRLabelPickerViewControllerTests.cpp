@@ -4,76 +4,32 @@
 
 #include "KRLabelPickerViewController.h"
 
-#include "CardControllerStandIn.h"
 #include "KRTabletStyleProvider.h"
 #include "LabelPickerStandIns.h"
 
-#include "ContactsDatabase/KRConstants.h"
-#include "Toolkit/NavigationController.h"
 
 namespace {
 
-using testing_support::LabelPickersDelegateStandIn;
-using testing_support::PickerDismisserStandIn;
 using testing_support::PickersDelegateStandIn;
 using Reports = std::vector<std::string>;
 
-class KRLabelPickerViewControllerTests : public CardWindowTest {
+class KRLabelPickerViewControllerTests : public LabelPickerCardTest {
 protected:
+    std::string itemLabel() const override { return "Gym"; }
     void SetUp() override {
-        CardWindowTest::SetUp();
+        LabelPickerCardTest::SetUp();
         // Two custom labels stored in the database.
         KRTestSeedPerson(kinroll.get(), nullptr,
                          {{kKRPersonPhoneProperty, asValue(multiString({{"555 0100", "Gym"}, {"555 0101", "Boat"}}))}});
-        KRRecordRef record = KRTestSeedPerson(
-            kinroll.get(), nullptr, {{kKRPersonEmailProperty, asValue(multiString({{"ann@example.com", "Gym"}}))}});
-        person = KRUIPerson::initWithKRPerson(record);
-        group = KRPropertyGroup::initWithProperty_defaultPolicy(kKRPersonEmailProperty, nullptr);
-        group->setItems({{std::string("Gym"), {{base::Ref<KRUIPerson>(*person), 0}}}});
-        navigation = tk::NavigationController::initWithRootViewController(tk::ViewController::create().ptr());
-        driver->show(navigation.get());
-        driver->settle();
     }
-    void releaseTestObjects() override {
-        picker = nullptr;
-        navigation = nullptr;
-        group = nullptr;
-        person = nullptr;
+    void openOn(KRPropertyGroup* onGroup, std::optional<std::string> selected,
+                KRPickerViewControllerDelegate* hearer = nullptr) {
+        openPicker(onGroup, {"Cabin"}, std::move(selected), hearer);
     }
-    // Opens the picker on the group's item the way the card does: its
-    // delegates and the label selection action set, pushed.
-    void open(KRPropertyGroup* onGroup, std::optional<std::string> selected,
-              KRPickerViewControllerDelegate* hearer = nullptr) {
-        picker = KRLabelPickerViewController::initWithKinroll_propertyGroup_itemIndex_additionalLabels(
-            kinroll, base::RefPtr<KRPropertyGroup>(onGroup), 0, {"Cabin"});
-        picker->setDelegate(hearer ? hearer : static_cast<KRPickerViewControllerDelegate*>(delegate.ptr()));
-        picker->setDismissDelegate(dismisser.ptr());
-        picker->setSelectionAction(KRLabelPickerViewController::shouldDismissAfterSelectingLabelAction());
-        picker->setSelectedLabel(std::move(selected));
-        navigation->pushViewController_animated(picker.get(), false);
-        driver->settle();
-    }
-    void tapRowWithText(const std::string& text) {
-        testing_support::tapRowWithText(*driver, *picker->tableView(), text);
-        driver->settle();
-    }
-    void deleteRow(tk::IndexPath path) {
-        ASSERT_TRUE(picker->tableView()->swipeToDeleteRowAtIndexPath(path));
-        ASSERT_TRUE(picker->tableView()->tapDeleteConfirmationButton());
-        driver->settle();
-    }
-    bool shown() const { return navigation->topViewController() == picker.get(); }
-
-    base::RefPtr<KRUIPerson> person;
-    base::RefPtr<KRPropertyGroup> group;
-    base::RefPtr<tk::NavigationController> navigation;
-    base::RefPtr<KRLabelPickerViewController> picker;
-    base::Ref<LabelPickersDelegateStandIn> delegate = LabelPickersDelegateStandIn::create();
-    base::Ref<PickerDismisserStandIn> dismisser = PickerDismisserStandIn::create();
 };
 
 TEST_F(KRLabelPickerViewControllerTests, OpensOnTheLabelViewAndReportsTheTappedLabelThroughTheCardsAction) {
-    open(group.get(), std::string("Gym"));
+    openOn(group.get(), std::string("Gym"));
     EXPECT_EQ(picker->title(), "Label");
     EXPECT_TRUE(picker->hidesBottomBarWhenPushed());
     EXPECT_EQ(picker->navigationItem()->leftBarButtonItem()->systemItem(), tk::BarButtonSystemItemCancel);
@@ -108,7 +64,7 @@ TEST_F(KRLabelPickerViewControllerTests, CancelAndACancelledEntryScreenReportThe
         delegate->reports.clear();
         delegate->answer = c.answer;
         dismisser->dismissals = 0;
-        open(group.get(), std::string("_$!<Home>!$_"));
+        openOn(group.get(), std::string("_$!<Home>!$_"));
         if (c.viaEntryScreen) {
             tapRowWithText("Add Custom Label");
             auto* wrapper = dynamic_cast<tk::NavigationController*>(navigation->presentedViewController());
@@ -129,14 +85,14 @@ TEST_F(KRLabelPickerViewControllerTests, CancelAndACancelledEntryScreenReportThe
 
     // A delegate without the label action answers NO; nothing is dismissed.
     auto plain = PickersDelegateStandIn::create();
-    open(group.get(), std::nullopt, plain.ptr());
+    openOn(group.get(), std::nullopt, plain.ptr());
     picker->cancelButtonClicked(nullptr);
     EXPECT_TRUE(plain->reports.empty());
     EXPECT_TRUE(shown());
 }
 
 TEST_F(KRLabelPickerViewControllerTests, DeletingTheSelectedAndThenTheLastCustomLabelReportsOtherAndDropsEdit) {
-    open(group.get(), std::string("Gym"));
+    openOn(group.get(), std::string("Gym"));
     delegate->answer = false;
     picker->editButtonItem()->sendAction();
     ASSERT_TRUE(picker->labelPicker()->isEditing()) << "editing on the controller reaches the label view";
@@ -162,7 +118,7 @@ TEST_F(KRLabelPickerViewControllerTests, DeletingTheSelectedAndThenTheLastCustom
 TEST_F(KRLabelPickerViewControllerTests, AnItemWithoutCustomLabelsHasNoEditItem) {
     auto lonely = KRPropertyGroup::initWithProperty_defaultPolicy(kKRPersonEmailProperty, nullptr);
     lonely->setItems({{std::nullopt, {}}});
-    open(lonely.ptr(), std::nullopt);
+    openOn(lonely.ptr(), std::nullopt);
     EXPECT_EQ(picker->tableView()->numberOfSections(), 1);
     EXPECT_FALSE(picker->navigationItem()->rightBarButtonItem());
 }
