@@ -9,7 +9,9 @@
 // contact's photo or monogram as a PNG file into the folder given with
 // --monograms DIR (by default "monograms" beside the database), with the
 // first contacts' photos as the contact list frames them (a placeholder for
-// those without one).
+// those without one). Last it prints the choices the legacy card's pickers
+// offer: the labels for a new phone number of the first contact, with the
+// best one, and the instant-message and social-profile services.
 #include "Base/Bundle.h"
 #include "Base/RunLoop.h"
 #include "Base/Version.h"
@@ -27,9 +29,13 @@
 #include "KRCardPropertyGroup.h"
 #include "KRContactListPhotoView.h"
 #include "KRContactView.h"
+#include "KRInstantMessagePickerController.h"
+#include "KRItemLabelPicker.h"
 #include "KRModel.h"
 #include "KRMonogrammer.h"
 #include "KRPropertyPlaceholderItem.h"
+#include "KRSocialProfileServicePickerController.h"
+#include "KRUIPerson.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -201,6 +207,30 @@ void showCard(const std::string& directory) {
     }
 }
 
+// What the pickers offer: the labels for a new phone number of the first
+// contact (the best one marked) and the service lists for the default country.
+void showPickerChoices(KRKinrollRef db) {
+    auto people = KRKinrollCopyArrayOfAllPeople(db);
+    if (base::RefPtr<KRUIPerson> person = people.empty() ? nullptr : KRUIPerson::initWithKRPerson(people.front().ptr())) {
+        int64_t best = KRItemLabelPicker::kLabelIndexNotFound;
+        auto labels = KRItemLabelPicker::defaultLabelsForProperty_person_kinroll_outBestLabelIndex_forceIncludeLabels(
+            kKRPersonPhoneProperty, person.get(), db, &best, std::nullopt);
+        std::string line;
+        for (size_t i = 0; labels && i < labels->size(); ++i)
+            line += (i ? ", " : "") + KRKinrollCopyLocalizedLabel((*labels)[i]).value_or((*labels)[i]) +
+                    (int64_t(i) == best ? " (best)" : "");
+        std::printf("Labels for a new phone number: %s\n", line.empty() ? "(none)" : line.c_str());
+    }
+    const auto joined = [](const std::vector<std::string>& names) {
+        std::string text;
+        for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+        return text;
+    };
+    std::printf("Instant-message services: %s\n", joined(KRInstantMessagePickerController::defaultServices()).c_str());
+    std::printf("Social-profile services: %s\n",
+                joined(KRSocialProfileServicePickerController::defaultServices()).c_str());
+}
+
 std::string monogramFolder(int argc, char** argv, const std::string& databaseDirectory) {
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--monograms") == 0) return argv[i + 1];
@@ -311,6 +341,7 @@ int main(int argc, char** argv) {
             listAccounts(db.get());
             const std::string folder = monogramFolder(argc, argv, directory);
             if (!writeMonograms(db.get(), folder) || !writeListPhotos(db.get(), folder)) status = 1;
+            showPickerChoices(db.get());
         }
     }
     loop.schedule(0, [&] { loop.stop(); });

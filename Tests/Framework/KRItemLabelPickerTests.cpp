@@ -6,6 +6,7 @@
 
 #include "CardControllerStandIn.h"
 #include "KRTabletStyleProvider.h"
+#include "LabelPickerStandIns.h"
 
 #include "Base/Format.h"
 #include "ContactsDatabase/KRConstants.h"
@@ -261,14 +262,7 @@ protected:
         return texts;
     }
     // Taps the row whose cell shows the text.
-    void tapRowWithText(const std::string& text) {
-        tk::View* view = driver->viewWithText(text);
-        while (view && !dynamic_cast<tk::TableViewCell*>(view)) view = view->superview();
-        ASSERT_TRUE(view) << text;
-        auto path = picker->tableView()->indexPathForCell(static_cast<tk::TableViewCell*>(view));
-        ASSERT_TRUE(path) << text;
-        picker->tableView()->tapRowAtIndexPath(*path);
-    }
+    void tapRowWithText(const std::string& text) { testing_support::tapRowWithText(*driver, *picker->tableView(), text); }
     std::vector<std::string> storedLabels() {
         auto other = open();
         return KRKinrollCopyAllLabels(other.ptr());
