@@ -22,6 +22,7 @@
 #include "Toolkit/Keyboard.h"
 #include "Toolkit/NavigationController.h"
 #include "Toolkit/NavigationItem.h"
+#include "Toolkit/StateRestorationCoder.h"
 #include "Toolkit/TextField.h"
 #include "Toolkit/Window.h"
 
@@ -268,6 +269,92 @@ TEST_F(KRPersonViewControllerTests, HighlightMarksTheChosenValuesOfTheDisplayedP
     RefPtr<tk::Color> red = colourOf(*values[1], *card()->contact());
     ASSERT_TRUE(red);
     EXPECT_TRUE(red->isEqual(tk::Color::redColor().ptr()));
+}
+
+// ---- Actions -------------------------------------------------------------------------
+
+TEST_F(KRPersonViewControllerTests, ActionsGoToTheGroupOfTheirLocation) {
+    Ref<KRPersonViewController_Modern> controller = makePersonController(savedPerson({"555-0100"})->recordID());
+    KRContactViewController* built = controller->contactViewController();
+    Ref<base::Object> target = base::adoptRef(new NoQuestions);
+    const tk::Selector first("first", [](base::Object&, base::Object*) {});
+    const tk::Selector second("second", [](base::Object&, base::Object*) {});
+    auto titles = [](KRCardGroup* group) {
+        std::vector<std::string> texts;
+        for (const auto& action : group->actions()) texts.push_back(action->title());
+        return texts;
+    };
+    using Titles = std::vector<std::string>;
+
+    controller->addActionWithTitle_target_selector_location_destructive("Top", target, first, 0, false);
+    controller->addActionWithTitle_target_selector_location_destructive("Bottom", target, first, 1, false);
+    controller->addActionWithTitle_target_selector_location_destructive("Footer", target, first, 2, true);
+    controller->addActionWithTitle_target_selector_location_destructive("Nowhere", target, first, 3, false);
+    EXPECT_EQ(titles(built->cardTopGroup()), Titles{"Top"});
+    EXPECT_EQ(titles(built->cardBottomGroup()), Titles{"Bottom"});
+    EXPECT_EQ(titles(built->cardFooterGroup()), Titles{"Footer"});
+
+    controller->replaceActionWithTarget_selector_withTitle_target_selector_location_destructive(
+        target.ptr(), first, "Top again", target, second, 0, false);
+    EXPECT_EQ(titles(built->cardTopGroup()), Titles{"Top again"});
+    controller->removeActionWithSelector_target_location(first, target.ptr(), 1);
+    EXPECT_EQ(titles(built->cardBottomGroup()), Titles{});
+
+    // The legacy forms: the grouping names the group; an unknown one adds nothing.
+    struct Case {
+        int64_t grouping;
+        KRCardGroup* group;
+    };
+    for (const Case& c : {Case{0, built->cardTopGroup()}, Case{0x7FFFFFFE, built->cardBottomGroup()},
+                          Case{0x7FFFFFFF, built->cardFooterGroup()}, Case{5, nullptr}}) {
+        SCOPED_TRACE(c.grouping);
+        std::vector<size_t> before;
+        for (KRCardGroup* g : {built->cardTopGroup(), built->cardBottomGroup(), built->cardFooterGroup()})
+            before.push_back(g->actions().size());
+        controller->addActionWithTitle_target_selector_forProperty_withActionGrouping_ordering(
+            "Legacy", target, second, kKRPersonPhoneProperty, c.grouping, 7);
+        size_t added = 0, index = 0;
+        for (KRCardGroup* g : {built->cardTopGroup(), built->cardBottomGroup(), built->cardFooterGroup()}) {
+            const size_t grew = g->actions().size() - before[index++];
+            added += grew;
+            if (grew) {
+                EXPECT_EQ(g, c.group);
+                EXPECT_FALSE(g->actions().back()->isDestructive());
+            }
+        }
+        EXPECT_EQ(added, c.group ? 1u : 0u);
+        controller->removeActionWithSelector_target_forProperty_withActionGrouping_ordering(
+            second, target.ptr(), kKRPersonPhoneProperty, c.grouping, 7);
+    }
+    EXPECT_EQ(titles(built->cardBottomGroup()), Titles{});
+}
+
+// ---- State restoration ---------------------------------------------------------------
+
+TEST_F(KRPersonViewControllerTests, RestorationFindsThePersonOnlyWhileItsNamesMatch) {
+    Ref<KPMutableContact> saved = savedPerson({"555-0100"});
+    Ref<KRPersonViewController_Modern> controller = makePersonController(saved->recordID());
+    controller->setShouldShowLinkedPeople(true);
+    Ref<tk::StateRestorationCoder> coder = tk::StateRestorationCoder::create();
+    controller->encodeRestorableStateWithCoder(*coder);
+    EXPECT_EQ(coder->decodeStringForKey("FirstName"), "Ann");
+    EXPECT_FALSE(coder->containsValueForKey("LastName"));
+
+    RefPtr<tk::ViewController> restored =
+        tk::ViewController::viewControllerWithRestorationIdentifierPath_coder(controller->restorationClass(), {}, *coder);
+    auto* again = dynamic_cast<KRPersonViewController_Modern*>(restored.get());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(KRRecordGetRecordID(again->displayedPerson()), saved->recordID());
+    EXPECT_TRUE(again->shouldShowLinkedPeople());
+
+    // The stored last name no longer matches the record.
+    coder->encodeString_forKey("Lee", "LastName");
+    EXPECT_FALSE(KRPersonViewController_Modern::viewControllerWithRestorationIdentifierPath_coder({}, *coder));
+    // Nothing displayed: nothing to find again.
+    Ref<tk::StateRestorationCoder> empty = tk::StateRestorationCoder::create();
+    makePersonController()->encodeRestorableStateWithCoder(*empty);
+    EXPECT_TRUE(empty->containsValueForKey("kKRDisplayedPersonShowLinkedPeople"));
+    EXPECT_FALSE(KRPersonViewController_Modern::viewControllerWithRestorationIdentifierPath_coder({}, *empty));
 }
 
 }  // namespace
