@@ -269,6 +269,14 @@ TEST_F(KRPersonViewControllerTests, HighlightMarksTheChosenValuesOfTheDisplayedP
     RefPtr<tk::Color> red = colourOf(*values[1], *card()->contact());
     ASSERT_TRUE(red);
     EXPECT_TRUE(red->isEqual(tk::Color::redColor().ptr()));
+
+    // Unimportant: the tint colour of the controller's view, as it is now.
+    person->setHighlightedItemForProperty_withIdentifier(kKRPersonPhoneProperty, values[1]->multiValueIdentifier());
+    Ref<tk::Color> green = tk::Color::colorWithRed_green_blue_alpha(0, 1, 0, 1);
+    person->view()->setTintColor(green);
+    RefPtr<tk::Color> tint = colourOf(*values[1], *card()->contact());
+    ASSERT_TRUE(tint);
+    EXPECT_TRUE(tint->isEqual(green.ptr()));
 }
 
 // ---- Actions -------------------------------------------------------------------------
