@@ -225,10 +225,11 @@ TEST_F(KRPersonViewControllerTests, DefaultActionIsYesUnlessTheDelegateAnswers) 
     Ref<KRPersonViewController_Modern> controller = makePersonController(saved->recordID());
     KRContactViewController* built = controller->contactViewController();
     KPContact* contact = built->contact();
-    KPLabeledValue* value = contact->phoneNumbers()->at(0).ptr();
+    // The contact hands out new labelled values: keep the one asked about.
+    Ref<KPLabeledValue> value = contact->phoneNumbers()->at(0);
     auto ask = [&] {
         return controller->contactViewController_shouldPerformDefaultActionForContact_property_labeledValue(
-            built, contact, kPhones, value);
+            built, contact, kPhones, value.ptr());
     };
     EXPECT_TRUE(ask());
     Ref<NoQuestions> silent = base::adoptRef(new NoQuestions);
