@@ -5,8 +5,7 @@
 #include "KRFrameworkBundles.h"
 
 std::optional<std::string> KRCardLinkedCardsGroup::title() const {
-    return KRKinrollUIBundle()->localizedStringForKey_value_table("LINKED_CARDS_TABLE_SECTION_TITLE",
-                                                                  "LINKED_CARDS_TABLE_SECTION_TITLE", "KR");
+    return KRLocalizedFrameworkString("LINKED_CARDS_TABLE_SECTION_TITLE");
 }
 
 std::optional<KRCardGroupItems> KRCardLinkedCardsGroup::displayItems() {

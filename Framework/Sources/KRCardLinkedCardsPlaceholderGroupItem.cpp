@@ -4,8 +4,7 @@
 #include "KRFrameworkBundles.h"
 
 std::string KRCardLinkedCardsPlaceholderGroupItem::title() const {
-    return KRKinrollUIBundle()->localizedStringForKey_value_table("LINK_ANOTHER_CONTACT_TABLE_CELL_TITLE",
-                                                                  "LINK_ANOTHER_CONTACT_TABLE_CELL_TITLE", "KR");
+    return KRLocalizedFrameworkString("LINK_ANOTHER_CONTACT_TABLE_CELL_TITLE");
 }
 
 std::string KRCardLinkedCardsPlaceholderGroupItem::cellClass() const {

@@ -41,8 +41,7 @@ base::Ref<KRContactGroupPickerViewController> KRContactGroupPickerViewController
 }
 
 KRContactGroupPickerViewController::KRContactGroupPickerViewController() {
-    setTitle(KRKinrollUIBundle()->localizedStringForKey_value_table("ADD_MORE_PROPERTIES_NAV_TITLE",
-                                                                    "ADD_MORE_PROPERTIES_NAV_TITLE", "KR"));
+    setTitle(KRLocalizedFrameworkString("ADD_MORE_PROPERTIES_NAV_TITLE"));
 }
 
 const KRContactGroupSections& KRContactGroupPickerViewController::propertySections() {

@@ -12,10 +12,6 @@ namespace {
 
 using Records = KRContactsFilter::Records;
 
-std::string localizedText(std::string_view key) {
-    return KRKinrollUIBundle()->localizedStringForKey_value_table(key, "", "KR");
-}
-
 bool contains(const std::optional<Records>& list, const KRRecord* record) {
     if (!list) return false;
     return std::any_of(list->begin(), list->end(), [&](const base::Ref<KRRecord>& r) { return r.ptr() == record; });
@@ -63,7 +59,7 @@ bool KRContactsFilter::sourceIsSearchable(KRRecordRef source) {
 }
 
 Records KRContactsFilter::_sortedRecordsForRecords_byNameProperty(const Records& records, KRPropertyID property) {
-    const std::string fallback = localizedText("CONTACTS");
+    const std::string fallback = KRLocalizedFrameworkStringOrEmpty("CONTACTS");
     std::vector<std::pair<std::string, base::Ref<KRRecord>>> named;
     named.reserve(records.size());
     for (const base::Ref<KRRecord>& record : records) {
@@ -123,7 +119,9 @@ void KRContactsFilter::invalidateSourcesForAllContacts() {
     if (m_showsAllContacts) m_sources.reset();
 }
 
-std::string KRContactsFilter::name() const { return localizedText(m_showsAllContacts ? "ALL_CONTACTS" : "CONTACTS"); }
+std::string KRContactsFilter::name() const {
+    return KRLocalizedFrameworkStringOrEmpty(m_showsAllContacts ? "ALL_CONTACTS" : "CONTACTS");
+}
 
 bool KRContactsFilter::isEditable() {
     if (const auto& list = sources())

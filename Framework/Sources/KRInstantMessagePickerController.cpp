@@ -39,6 +39,5 @@ std::string KRInstantMessagePickerController::titleForPickerItem(const std::stri
 }
 
 std::string KRInstantMessagePickerController::titleForAddCustomItem() {
-    return KRKinrollUIBundle()->localizedStringForKey_value_table("ADD_CUSTOM_SERVICE_BUTTON",
-                                                                  "ADD_CUSTOM_SERVICE_BUTTON", "KR");
+    return KRLocalizedFrameworkString("ADD_CUSTOM_SERVICE_BUTTON");
 }

@@ -18,6 +18,5 @@ base::Ref<KRLabelPickerController> KRLabelPickerController::initForContact_prope
 
 void KRLabelPickerController::viewWillAppear(bool animated) {
     KRPickerController::viewWillAppear(animated);
-    if (tk::ViewController* top = topViewController())
-        top->setTitle(KRKinrollUIBundle()->localizedStringForKey_value_table("EDIT_ITEM_LABEL", "EDIT_ITEM_LABEL", "KR"));
+    if (tk::ViewController* top = topViewController()) top->setTitle(KRLocalizedFrameworkString("EDIT_ITEM_LABEL"));
 }

@@ -28,7 +28,7 @@ base::Ref<KRLabelPickerViewController> KRLabelPickerViewController::
                                                              std::vector<std::string> additionalLabels) {
     base::Ref<KRLabelPickerViewController> picker = base::adoptRef(new KRLabelPickerViewController(
         std::move(kinroll), std::move(propertyGroup), itemIndex, std::move(additionalLabels)));
-    picker->setTitle(KRKinrollUIBundle()->localizedStringForKey_value_table("EDIT_ITEM_LABEL", "EDIT_ITEM_LABEL", "KR"));
+    picker->setTitle(KRLocalizedFrameworkString("EDIT_ITEM_LABEL"));
     picker->setHidesBottomBarWhenPushed(true);
     picker->navigationItem()->setLeftBarButtonItem(picker->cancelBarButtonItem());
     return picker;

@@ -16,10 +16,6 @@ namespace {
 constexpr const char* kEllipsis = "\u2026";
 constexpr int kCarIdiom = 3;
 
-std::string localizedText(std::string_view key) {
-    return KRKinrollUIBundle()->localizedStringForKey_value_table(key, "", "KR");
-}
-
 base::RefPtr<tk::Font> fontOf(const base::Dictionary& attributes) {
     return attributes.get(TextAttributes::kFontAttribute).asObjectOf<tk::Font>();
 }
@@ -148,7 +144,7 @@ KRMemberNameRuns KRMemberNameView::_shortenedName_toFitWidth(const KRMemberNameR
     }
 }
 
-std::string KRMemberNameView::_meMarkerText() const { return localizedText("ME_CELL_INDICATOR"); }
+std::string KRMemberNameView::_meMarkerText() const { return KRLocalizedFrameworkStringOrEmpty("ME_CELL_INDICATOR"); }
 
 tk::Rect KRMemberNameView::_textFrame() {
     const tk::EdgeInsets insets = _provider().memberNameInsets();
@@ -171,7 +167,7 @@ KRMemberNameRuns KRMemberNameView::_displayedName() {
     if (pieces.empty()) {
         const base::Dictionary attributes =
             isUserInteractionEnabled() ? _cachedPlaceholderTextAttributes() : _cachedDisabledBoldTextAttributes();
-        return {{localizedText("NO_NAME"), attributes}};
+        return {{KRLocalizedFrameworkStringOrEmpty("NO_NAME"), attributes}};
     }
     const bool roman = delimiter == " ";
     KRMemberNameRuns name = _attributedNameWithNameComponents_delimiter_highlightedIndex_romanName(

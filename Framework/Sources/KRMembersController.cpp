@@ -19,10 +19,6 @@ namespace {
 constexpr const char* kDirectorySearchTag = "directory-search";
 constexpr uint32_t kCountLineMinimum = 10;
 
-std::string localizedText(std::string_view key) {
-    return KRKinrollUIBundle()->localizedStringForKey_value_table(key, "", "KR");
-}
-
 std::vector<KRRecordRef> pointers(const std::optional<std::vector<base::Ref<KRRecord>>>& records) {
     std::vector<KRRecordRef> result;
     if (records)
@@ -128,7 +124,7 @@ tk::View* KRMembersController::contentView() {
     m_contentView->addSubview(m_tableView.get());
 
     m_searchBar = tk::SearchBar::create();
-    m_searchBar->setPlaceholder(localizedText("SEARCH_LOCAL_PLACEHOLDER"));
+    m_searchBar->setPlaceholder(KRLocalizedFrameworkStringOrEmpty("SEARCH_LOCAL_PLACEHOLDER"));
     m_searchBar->setAutoresizingMask(tk::ViewAutoresizingFlexibleWidth);
     m_searchBar->setDelegate(this);
     m_tableView->setTableHeaderView(m_searchBar);
@@ -295,7 +291,7 @@ void KRMembersController::_updateCountString() {
     const std::optional<base::NumberFormatter>& grouping =
         formatter.get([] { return base::NumberFormatter::groupingFormatter(); });
     const std::string number = grouping ? grouping->stringFromInteger(count) : base::format("%ld", long(count));
-    m_countString = base::format(localizedText("CONTACTS_COUNT"), number);
+    m_countString = base::format(KRLocalizedFrameworkStringOrEmpty("CONTACTS_COUNT"), number);
 }
 
 void KRMembersController::_updateEmptyTableViewAnimated(bool) {
@@ -313,7 +309,7 @@ void KRMembersController::_updateEmptyTableViewAnimated(bool) {
         label = tk::Label::create();
         label->setTag(kKRNoContactsLabelTag);
         label->setTextColor(tk::Color::colorWithWhite_alpha(0.8f, 1));
-        label->setText(localizedText("NO_CONTACTS"));
+        label->setText(KRLocalizedFrameworkStringOrEmpty("NO_CONTACTS"));
         label->sizeToFit();
         m_tableView->addSubview(label.get());
     }
@@ -403,7 +399,7 @@ void KRMembersController::_searchForWords(const std::string& text) {
 }
 
 std::optional<std::string> KRMembersController::_localizedStringForError(int64_t code) {
-    if (int32_t(code) == -1 || int32_t(code) == -2) return localizedText("SEARCH_FAILED");
+    if (int32_t(code) == -1 || int32_t(code) == -2) return KRLocalizedFrameworkStringOrEmpty("SEARCH_FAILED");
     return std::nullopt;
 }
 

@@ -15,9 +15,7 @@ KRPropertyDisambiguationSheet::KRPropertyDisambiguationSheet(base::RefPtr<KPCont
     for (size_t i = 0; i < m_items.size(); ++i)
         kr_addButtonWithTitle_label_tag(m_items[i]->displayValue().value_or(""), m_items[i]->displayLabel().value_or(""),
                                         int32_t(i));
-    if (numberOfButtons() > 1)
-        setCancelButtonIndex(
-            addButtonWithTitle(KRKinrollUIBundle()->localizedStringForKey_value_table("CANCEL", "CANCEL", "KR")));
+    if (numberOfButtons() > 1) setCancelButtonIndex(addButtonWithTitle(KRLocalizedFrameworkString("CANCEL")));
 }
 
 KRPropertyGroupItem* KRPropertyDisambiguationSheet::defaultPropertyItem() const {

@@ -5,8 +5,6 @@
 #include "KRFrameworkBundles.h"
 
 namespace {
-std::string text(std::string_view key) { return KRKinrollUIBundle()->localizedStringForKey_value_table(key, key, "KR"); }
-
 class CardTarget final : public base::Object {
 public:
     static base::Ref<CardTarget> create(KRPropertyLinkedCardsAction* action) {
@@ -55,14 +53,16 @@ void KRPropertyLinkedCardsAction::performActionForItem_sender(KRCardLinkedCardsG
     if (!linked->isPreferredForPhoto()) {
         std::optional<base::Data> thumbnail = linked->photoThumbnail();
         if (thumbnail && (!unified || unified->photoThumbnail() != thumbnail))
-            card->cardTopGroup()->addActionWithTitle_target_selector(text("SET_PREFERRED_PHOTO_ACTION_BUTTON_TITLE"),
-                                                                     m_cardTarget, setPreferredPhotoSelector());
+            card->cardTopGroup()->addActionWithTitle_target_selector(
+                KRLocalizedFrameworkString("SET_PREFERRED_PHOTO_ACTION_BUTTON_TITLE"), m_cardTarget,
+                setPreferredPhotoSelector());
     }
     if (!linked->isPreferredForName()) {
         std::optional<std::string> name = linked->fullName();
         if (name && (!unified || unified->fullName() != name))
-            card->cardTopGroup()->addActionWithTitle_target_selector(text("SET_PREFERRED_NAME_ACTION_BUTTON_TITLE"),
-                                                                     m_cardTarget, setPreferredNameSelector());
+            card->cardTopGroup()->addActionWithTitle_target_selector(
+                KRLocalizedFrameworkString("SET_PREFERRED_NAME_ACTION_BUTTON_TITLE"), m_cardTarget,
+                setPreferredNameSelector());
     }
     m_linkedContact = linked->mutableCopy().ptr();
     if (const KRContactView* table = contactViewHolding(sender))

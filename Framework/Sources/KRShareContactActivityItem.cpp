@@ -16,9 +16,7 @@ std::string KRShareContactActivityItem::attachmentBaseNameForDisplayName(const s
         name = base::truncatedToUTF16Length(name, kMaximumAttachmentNameLength);
         name = base::trimmedWhitespaceAndNewlines(name);
     }
-    if (name.empty())
-        return KRKinrollUIBundle()->localizedStringForKey_value_table("VCARD_DEFAULT_FILE_NAME",
-                                                                      "VCARD_DEFAULT_FILE_NAME", "KR");
+    if (name.empty()) return KRLocalizedFrameworkString("VCARD_DEFAULT_FILE_NAME");
     return name;
 }
 

@@ -35,6 +35,5 @@ std::string KRSocialProfileServicePickerController::titleForPickerItem(const std
 }
 
 std::string KRSocialProfileServicePickerController::titleForAddCustomItem() {
-    return KRKinrollUIBundle()->localizedStringForKey_value_table("ADD_CUSTOM_SERVICE_BUTTON",
-                                                                  "ADD_CUSTOM_SERVICE_BUTTON", "KR");
+    return KRLocalizedFrameworkString("ADD_CUSTOM_SERVICE_BUTTON");
 }
