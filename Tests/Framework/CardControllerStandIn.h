@@ -6,10 +6,14 @@
 // items and shows them again. Every message is recorded. CardWindowTest is
 // the fixture of such tests: a database handle, a key window and the driver.
 
+#include "KRCardPropertyGroup.h"
+#include "KRContactView.h"
+#include "KRContactViewController.h"
 #include "KRPresenterDelegate.h"
 #include "KRPropertyCell.h"
 #include "KRPropertyCellDelegate.h"
 #include "KRPropertyGroupItem.h"
+#include "KRPropertySimpleCell.h"
 
 #include "Base/RunLoop.h"
 #include "Testing/DatabaseTest.h"
@@ -106,6 +110,32 @@ protected:
         DatabaseHandleTest::TearDown();
     }
     virtual void releaseTestObjects() {}
+
+    // The texts of a property's rows in the card's current table.
+    static std::vector<std::string> shownValues(KRContactViewController& card, const std::string& property) {
+        std::vector<std::string> texts;
+        int64_t section = card.indexOfGroup(card.cardGroupForProperty(property));
+        if (section < 0) return texts;
+        for (int64_t row = 0; row < card.contactView()->numberOfRowsInSection(section); ++row)
+            if (auto* item = dynamic_cast<KRPropertyGroupItem*>(card._itemAtIndexPath(tk::IndexPath{section, row})))
+                texts.push_back(item->displayValue().value_or(""));
+        return texts;
+    }
+    // Types into the text field of a property's first row while editing, as a person would.
+    void typeIntoFirstRow(KRContactViewController& card, const std::string& property, const std::string& text) {
+        int64_t section = card.indexOfGroup(card.cardGroupForProperty(property));
+        ASSERT_GE(section, 0);
+        KRContactView* table = card.contactView();
+        table->scrollToRowAtIndexPath_atScrollPosition_animated(tk::IndexPath{section, 0}, tk::TableViewScrollPositionTop,
+                                                                false);
+        table->layoutIfNeeded();
+        auto* cell = dynamic_cast<KRPropertySimpleCell*>(table->cellForRowAtIndexPath(tk::IndexPath{section, 0}));
+        ASSERT_TRUE(cell);
+        ASSERT_TRUE(cell->textField()->becomeFirstResponder());
+        while (!cell->textField()->text().empty()) driver->pressBackspace();
+        driver->type(text);
+        driver->settle();
+    }
 
     base::RefPtr<tk::Window> window;
     std::unique_ptr<testing_support::ToolkitDriver> driver;

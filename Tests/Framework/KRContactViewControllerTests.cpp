@@ -1,5 +1,7 @@
 #include "KRContactViewController.h"
 
+#include "CardControllerStandIn.h"
+
 #include "Categories/IndexPath+KRContactView.h"
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRTestSupport.h"
@@ -56,31 +58,19 @@ public:
     std::vector<std::string> events;
 };
 
-class KRContactViewControllerTests : public testing_support::DatabaseHandleTest {
+class KRContactViewControllerTests : public CardWindowTest {
 protected:
     void SetUp() override {
-        DatabaseHandleTest::SetUp();
-        window = tk::Window::create();
-        driver = std::make_unique<testing_support::ToolkitDriver>(*window);
+        CardWindowTest::SetUp();
         host = base::adoptRef(new CardHost);
     }
-    void TearDown() override {
-        window->endEditing(true);
-        window->setRootViewController(nullptr);
-        for (auto& sub : std::vector<Ref<tk::View>>(window->subviews())) sub->removeFromSuperview();
-        base::RunLoop::main().runUntilIdle();
+    void releaseTestObjects() override {
         navigation = nullptr;
         card = nullptr;
         host = nullptr;
-        driver.reset();
-        window = nullptr;
-        base::RunLoop::main().runUntilIdle();
-        base::RunLoop::main().reset();
-        tk::Keyboard::shared().reset();
         // The video-call row asked the capabilities; the manager goes while
         // the identity service it listens to is still there.
         KRCapabilitiesManager::_setDefaultCapabilitiesManager(nullptr);
-        DatabaseHandleTest::TearDown();
     }
 
     // A saved person named Ann with these phone numbers (label home).
@@ -119,35 +109,11 @@ protected:
     void tapDone() { tapBarButton(card->navigationItem()->rightBarButtonItem()); }
     void tapCancel() { tapBarButton(card->navigationItem()->leftBarButtonItem()); }
 
-    // The texts of a property's rows in the card's current table.
     std::vector<std::string> shownValues(const std::string& property) {
-        std::vector<std::string> texts;
-        KRCardPropertyGroup* group = card->cardGroupForProperty(property);
-        int64_t section = card->indexOfGroup(group);
-        if (section < 0) return texts;
-        KRContactView* table = card->contactView();
-        for (int64_t row = 0; row < table->numberOfRowsInSection(section); ++row) {
-            auto* item = dynamic_cast<KRPropertyGroupItem*>(card->_itemAtIndexPath(tk::IndexPath{section, row}));
-            if (item) texts.push_back(item->displayValue().value_or(""));
-        }
-        return texts;
+        return CardWindowTest::shownValues(*card, property);
     }
-    // Types into the text field of a property's first row while editing.
     void typeIntoFirstRow(const std::string& property, const std::string& text) {
-        KRCardPropertyGroup* group = card->cardGroupForProperty(property);
-        int64_t section = card->indexOfGroup(group);
-        ASSERT_GE(section, 0);
-        KRContactView* table = card->contactView();
-        table->scrollToRowAtIndexPath_atScrollPosition_animated(tk::IndexPath{section, 0}, tk::TableViewScrollPositionTop,
-                                                                false);
-        table->layoutIfNeeded();
-        auto* cell = dynamic_cast<KRPropertySimpleCell*>(table->cellForRowAtIndexPath(tk::IndexPath{section, 0}));
-        ASSERT_TRUE(cell);
-        ASSERT_TRUE(cell->textField()->becomeFirstResponder());
-        tk::TextField* field = cell->textField();
-        while (!field->text().empty()) driver->pressBackspace();
-        driver->type(text);
-        driver->settle();
+        CardWindowTest::typeIntoFirstRow(*card, property, text);
     }
     std::vector<std::string> storedNumbers(KRRecordID id, std::vector<int32_t>* identifiers = nullptr) {
         Ref<KRKinroll> fresh = open();
@@ -163,8 +129,6 @@ protected:
         return numbers;
     }
 
-    RefPtr<tk::Window> window;
-    std::unique_ptr<testing_support::ToolkitDriver> driver;
     RefPtr<CardHost> host;
     RefPtr<KRContactViewController> card;
     RefPtr<tk::NavigationController> navigation;

@@ -102,29 +102,8 @@ protected:
         driver->settle();
     }
     KRContactViewController* card() { return person->contactViewController(); }
-    std::vector<std::string> shownNumbers() {
-        std::vector<std::string> texts;
-        int64_t section = card()->indexOfGroup(card()->cardGroupForProperty(kPhones));
-        if (section < 0) return texts;
-        for (int64_t row = 0; row < card()->contactView()->numberOfRowsInSection(section); ++row)
-            if (auto* item = dynamic_cast<KRPropertyGroupItem*>(card()->_itemAtIndexPath(tk::IndexPath{section, row})))
-                texts.push_back(item->displayValue().value_or(""));
-        return texts;
-    }
-    void typeIntoFirstPhoneRow(const std::string& text) {
-        int64_t section = card()->indexOfGroup(card()->cardGroupForProperty(kPhones));
-        ASSERT_GE(section, 0);
-        KRContactView* table = card()->contactView();
-        table->scrollToRowAtIndexPath_atScrollPosition_animated(tk::IndexPath{section, 0}, tk::TableViewScrollPositionTop,
-                                                                false);
-        table->layoutIfNeeded();
-        auto* cell = dynamic_cast<KRPropertySimpleCell*>(table->cellForRowAtIndexPath(tk::IndexPath{section, 0}));
-        ASSERT_TRUE(cell);
-        ASSERT_TRUE(cell->textField()->becomeFirstResponder());
-        while (!cell->textField()->text().empty()) driver->pressBackspace();
-        driver->type(text);
-        driver->settle();
-    }
+    std::vector<std::string> shownNumbers() { return shownValues(*card(), kPhones); }
+    void typeIntoFirstPhoneRow(const std::string& text) { typeIntoFirstRow(*card(), kPhones, text); }
     std::vector<Ref<KPLabeledValue>> storedPhones(KRRecordID id) {
         Ref<KRKinroll> fresh = open();
         RefPtr<KPContact> stored =
