@@ -12,6 +12,7 @@
 // those without one). Last it prints the choices the legacy card's pickers
 // offer: the labels for a new phone number of the first contact, with the
 // best one, and the instant-message and social-profile services.
+#include "ExampleDemos.h"
 #include "Base/Bundle.h"
 #include "Base/RunLoop.h"
 #include "Base/Version.h"
@@ -344,6 +345,7 @@ int main(int argc, char** argv) {
             showPickerChoices(db.get());
         }
     }
+    // The single-screen demonstrations (ExampleDemos.h), each on the same database.
     loop.schedule(0, [&] { loop.stop(); });
     loop.run();
     return status;

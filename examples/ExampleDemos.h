@@ -1,0 +1,12 @@
+#pragma once
+// The example host's demonstrations of single screens, one file each
+// (examples/<Screen>Demo.cpp). Each runs on a database directory the host
+// has already filled, prints what a person would see and answers whether it
+// worked. The host calls them in the order listed here.
+#include <string>
+
+namespace demos {
+
+// Add one line per demonstration, in the order the host runs them.
+
+}  // namespace demos
