@@ -4,9 +4,7 @@
 #include "Base/Format.h"
 #include "Base/StringUtilities.h"
 
-std::string KRCountry::description() const {
-    return base::format("<%@ %@>", className(), m_countryCode);
-}
+std::string KRCountry::description() const { return base::format("<%@ %@>", className(), m_countryCode); }
 
 std::vector<KRCountry::Entry> KRCountry::entriesWithAddressFormats(const FormatLookup& formats,
                                                                    const NameLocalizer& localize) {
@@ -19,7 +17,7 @@ std::vector<KRCountry::Entry> KRCountry::entriesWithAddressFormats(const FormatL
         std::string name = localize(nameKey).value_or(std::string());
         // Without a localisation of its own the country takes the platform's
         // name for it in the current locale.
-        if (name.empty() || name == nameKey) name = base::Countries::displayName(code);
+        if (name.empty()) name = base::Countries::displayName(code);
         if (name.empty()) name = nameKey;
         const std::string phoneticKey = format->get("PHONETIC_COUNTRY").stringOr();
         std::optional<std::string> phonetic = phoneticKey.empty() ? std::nullopt : localize(phoneticKey);
@@ -36,7 +34,7 @@ std::vector<std::vector<size_t>> KRCountry::sectionIndexes(const std::vector<std
     for (size_t i = 0; i < phoneticNames.size(); ++i)
         sections[std::min(collation.sectionForString(phoneticNames[i]), sections.size() - 1)].push_back(i);
     for (std::vector<size_t>& section : sections)
-        section = collation.sortedArray<size_t>(std::move(section),
-                                                [&](const size_t& index) { return phoneticNames[index]; });
+        section =
+            collation.sortedArray<size_t>(std::move(section), [&](const size_t& index) { return phoneticNames[index]; });
     return sections;
 }

@@ -19,8 +19,8 @@ KRCountryPickerController::~KRCountryPickerController() {
     }
 }
 
-base::Ref<KRCountryPickerController> KRCountryPickerController::initWithFormfileName_bundle(
-    std::optional<std::string>, const base::Bundle*) {
+base::Ref<KRCountryPickerController> KRCountryPickerController::initWithFormfileName_bundle(std::optional<std::string>,
+                                                                                            const base::Bundle*) {
     base::Ref<KRCountryPickerController> picker = base::adoptRef(new KRCountryPickerController);
     picker->setTableViewController(picker->m_tableViewController);
     if (KRUIIsGlimcall()) {
@@ -132,8 +132,8 @@ base::RefPtr<tk::TableViewCell> KRCountryPickerController::tableView_cellForRowA
     return cell;
 }
 
-void KRCountryPickerController::tableView_willDisplayCell_forRowAtIndexPath(tk::TableView* table,
-                                                                            tk::TableViewCell* cell, tk::IndexPath) {
+void KRCountryPickerController::tableView_willDisplayCell_forRowAtIndexPath(tk::TableView* table, tk::TableViewCell* cell,
+                                                                            tk::IndexPath) {
     if (KRUIIsGlimcall()) {
         cell->setBackgroundColor(tk::Color::clearColor());
         cell->textLabel()->setTextColor(tk::Color::whiteColor());

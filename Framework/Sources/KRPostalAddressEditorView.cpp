@@ -259,8 +259,7 @@ base::RefPtr<tk::TableViewCell> KRPostalAddressEditorView::tableView_cellForRowA
     return cell;
 }
 
-void KRPostalAddressEditorView::setUpField(tk::TextField* field, const std::string& key,
-                                           const base::Dictionary* format) {
+void KRPostalAddressEditorView::setUpField(tk::TextField* field, const std::string& key, const base::Dictionary* format) {
     field->setText(valueForKey(key));
     const std::string labelKey = streetRow(key) ? std::string(kStreetKey) : key;
     const std::string label = format ? format->get(labelKey).stringOr() : std::string();
@@ -294,8 +293,8 @@ base::RefPtr<tk::Color> KRPostalAddressEditorView::fieldTextColor() const {
     return KRUIDefaultColors::cardValueTextColor();
 }
 
-void KRPostalAddressEditorView::tableView_willDisplayCell_forRowAtIndexPath(tk::TableView* table,
-                                                                            tk::TableViewCell* cell, tk::IndexPath) {
+void KRPostalAddressEditorView::tableView_willDisplayCell_forRowAtIndexPath(tk::TableView* table, tk::TableViewCell* cell,
+                                                                            tk::IndexPath) {
     cell->setBackgroundColor(base::RefPtr<tk::Color>(table->backgroundColor()));
 }
 

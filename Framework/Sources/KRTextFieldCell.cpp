@@ -27,6 +27,7 @@ void KRTextFieldCell::setTextFieldOffset(float offset) {
 void KRTextFieldCell::layoutSubviews() {
     tk::TableViewCell::layoutSubviews();
     const tk::Rect bounds = contentView()->bounds();
-    m_editableTextField->setFrame(tk::Rect{{bounds.origin.x + m_textFieldOffset, bounds.origin.y},
-                                           {std::max(0.f, bounds.size.width - 2 * m_textFieldOffset), bounds.size.height}});
+    m_editableTextField->setFrame(
+        tk::Rect{{bounds.origin.x + m_textFieldOffset, bounds.origin.y},
+                 {std::max(0.f, bounds.size.width - 2 * m_textFieldOffset), bounds.size.height}});
 }

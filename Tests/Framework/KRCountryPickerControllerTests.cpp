@@ -65,8 +65,8 @@ protected:
         driver().settle();
     }
 
-    static const KRCountry* find(const std::vector<std::vector<base::Ref<KRCountry>>>& sections,
-                                 const std::string& code, size_t* sectionOut = nullptr) {
+    static const KRCountry* find(const std::vector<std::vector<base::Ref<KRCountry>>>& sections, const std::string& code,
+                                 size_t* sectionOut = nullptr) {
         for (size_t s = 0; s < sections.size(); ++s)
             for (const base::Ref<KRCountry>& country : sections[s])
                 if (country->countryCode() == code) {
@@ -109,11 +109,8 @@ TEST_F(KRCountryPickerControllerTests, SectionsAndOrderFollowTheLocalesCollation
         const char* sectionTitle;
     };
     const Case cases[] = {
-        {"en_US", "de", "Germany", "G"},
-        {"en_US", "jp", "Japan", "J"},
-        {"de_DE", "de", "Deutschland", "D"},
-        {"de_DE", "at", "Österreich", "O"},
-        {"fr_FR", "de", "Allemagne", "A"},
+        {"en_US", "de", "Germany", "G"},    {"en_US", "jp", "Japan", "J"},     {"de_DE", "de", "Deutschland", "D"},
+        {"de_DE", "at", "Österreich", "O"}, {"fr_FR", "de", "Allemagne", "A"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " " + c.code);
@@ -132,7 +129,8 @@ TEST_F(KRCountryPickerControllerTests, SectionsAndOrderFollowTheLocalesCollation
                           0)
                     << rows[i - 1]->countryName() << " / " << rows[i]->countryName();
             for (const auto& row : rows)
-                EXPECT_EQ(made->collation()->sectionForString(row->phoneticCountryName()), size_t(&rows - &made->sections()[0]));
+                EXPECT_EQ(made->collation()->sectionForString(row->phoneticCountryName()),
+                          size_t(&rows - &made->sections()[0]));
         }
     }
 }
