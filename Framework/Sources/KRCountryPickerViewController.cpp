@@ -121,8 +121,7 @@ void KRCountryPickerViewController::setStyleProvider(base::RefPtr<KRStyleProvide
     }
     const auto cellStyle = provider->krCellStyleForMembersTable();
     table->setSeparatorStyle(tk::TableViewCellSeparatorStyle(provider->separatorStyleForCellStyle(cellStyle)));
-    if (base::RefPtr<tk::Color> color = provider->separatorColorForCellStyle(cellStyle))
-        table->setSeparatorColor(color);
+    if (base::RefPtr<tk::Color> color = provider->separatorColorForCellStyle(cellStyle)) table->setSeparatorColor(color);
 }
 
 void KRCountryPickerViewController::loadView() {
@@ -173,7 +172,7 @@ KRCountryInfo* KRCountryPickerViewController::countryAt(const tk::TableView* tab
     if (isResultsTable(table)) {
         const std::vector<base::Ref<KRCountryInfo>>& list = m_filteredCountries ? *m_filteredCountries : m_allCountries;
         return path.section == 0 && path.row >= 0 && size_t(path.row) < list.size() ? list[size_t(path.row)].ptr()
-                                                                                     : nullptr;
+                                                                                    : nullptr;
     }
     if (path.section < 0 || size_t(path.section) >= m_sections.size()) return nullptr;
     const auto& section = m_sections[size_t(path.section)];
@@ -269,8 +268,8 @@ void KRCountryPickerViewController::tableView_didSelectRowAtIndexPath(tk::TableV
     if (!code.empty()) attemptDismissAfterSelectingItem(base::Value(code));
 }
 
-bool KRCountryPickerViewController::searchDisplayController_shouldReloadTableForSearchString(
-    tk::SearchDisplayController*, const std::string& text) {
+bool KRCountryPickerViewController::searchDisplayController_shouldReloadTableForSearchString(tk::SearchDisplayController*,
+                                                                                             const std::string& text) {
     m_filteredCountries = countriesMatchingSearchText(text);
     return true;
 }
