@@ -10,6 +10,7 @@
 #include "KRGroupHeaderFooterView.h"
 #include "KRHostSwitches.h"
 #include "KRPersonAdditions.h"
+#include "KRPropertyPostalAddressCell.h"
 #include "KRPropertySimpleCell.h"
 
 #include "Base/Assert.h"
@@ -67,7 +68,9 @@ std::vector<KRClassName> rowCellClasses() { return {viewClass<KRContactCell>()};
 // Property cell classes registered after the rows, in this order as they
 // exist: simple, date, e-mail, note, phone-number, postal-address,
 // social-profile, instant-message, URL, alert and related-name cells.
-std::vector<KRClassName> propertyCellClasses() { return {viewClass<KRPropertySimpleCell>()}; }
+std::vector<KRClassName> propertyCellClasses() {
+    return {viewClass<KRPropertySimpleCell>(), viewClass<KRPropertyPostalAddressCell>()};
+}
 
 using PreCacheRows = std::vector<std::pair<KRClassName, int>>;
 
