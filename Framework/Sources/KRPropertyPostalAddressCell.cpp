@@ -139,8 +139,7 @@ void KRPropertyPostalAddressCell::valueChanged(base::Object*) {
     KRPropertyGroupItem* item = propertyItem();
     if (!item || !m_addressEditor) return;
     base::Ref<KRPropertyGroupItem> heldItem(*item);
-    heldItem->updateLabeledValueWithValue(
-        base::Value(base::RefPtr<base::Object>(m_addressEditor->address()->copy())));
+    heldItem->updateLabeledValueWithValue(base::Value(base::RefPtr<base::Object>(m_addressEditor->address()->copy())));
 }
 
 void KRPropertyPostalAddressCell::layoutChanged(base::Object*) {

@@ -69,8 +69,8 @@ protected:
         ASSERT_GE(section, 0);
         ASSERT_TRUE(dynamic_cast<KRPropertyPlaceholderItem*>(card->_itemAtIndexPath(tk::IndexPath{section, 0})));
         KRContactView* table = card->contactView();
-        table->scrollToRowAtIndexPath_atScrollPosition_animated(tk::IndexPath{section, 0},
-                                                                tk::TableViewScrollPositionTop, false);
+        table->scrollToRowAtIndexPath_atScrollPosition_animated(tk::IndexPath{section, 0}, tk::TableViewScrollPositionTop,
+                                                                false);
         table->layoutIfNeeded();
         table->tapRowAtIndexPath(tk::IndexPath{section, 0});
         driver->settle();
@@ -143,7 +143,7 @@ TEST_F(KRPropertyPostalAddressCellTests, AnAddressAddedOnTheCardIsSavedWithItsCo
     EXPECT_FALSE(picker->presentingViewController());
     EXPECT_FALSE(editor->countryPicker());
     const KRPostalAddressEditorView::RowLayout britishRows = {{"Street1"}, {"Street2"}, {"City"},
-                                                             {"State"},   {"ZIP"},     {"Country"}};
+                                                              {"State"},   {"ZIP"},     {"Country"}};
     EXPECT_EQ(editor->cellsLayout(), britishRows);
     // The row is measured again for its new rows.
     EXPECT_FLOAT_EQ(card->tableView_heightForRowAtIndexPath(table, tk::IndexPath{section, 0}),
