@@ -151,9 +151,8 @@ void KRNewPersonViewController_Modern::contactViewController_didCompleteWithCont
     auto delegate = m_newPersonViewDelegate.lock();
     if (!delegate) return;
     // Done that stored nothing (nothing was entered) reports no record, as Cancel does.
-    KRRecordRef person = contact && contact->kinroll() && contact->recordID() != kKRRecordInvalidID
-                             ? contact->record()
-                             : nullptr;
+    KRRecordRef person =
+        contact && contact->kinroll() && contact->recordID() != kKRRecordInvalidID ? contact->record() : nullptr;
     delegate->newPersonViewController_didCompleteWithNewPerson(this, person);
 }
 

@@ -85,8 +85,7 @@ public:
     KRContactCardOwnerKind contactCardOwnerKind() const override { return KRContactCardOwnerKind::NewPerson; }
 
     // ---- KRContactViewControllerDelegate
-    void contactViewController_didCompleteWithContact(KRContactViewController* controller,
-                                                      KPContact* contact) override;
+    void contactViewController_didCompleteWithContact(KRContactViewController* controller, KPContact* contact) override;
 
 private:
     KRNewPersonViewController_Modern();

@@ -167,4 +167,163 @@ TEST_F(KRNewPersonViewControllerTests, ThePublicClassAnswersTheCurrentEditorAndA
                              "instance has been returned."));
 }
 
+// ---- Done and Cancel, end to end ------------------------------------------------------
+
+// Where a host puts the new person: in a group (its source gives the account)
+// or directly in a source.
+struct Placement {
+    const char* name;
+    bool inGroup;
+};
+void PrintTo(const Placement& placement, std::ostream* out) { *out << placement.name; }
+
+class KRNewPersonPlacementTests : public KRNewPersonViewControllerTests, public testing::WithParamInterface<Placement> {
+protected:
+    void SetUp() override {
+        KRNewPersonViewControllerTests::SetUp();
+        KRTestSourceSeed seed;
+        seed.name = "Work";
+        source = KRTestSeedSource(kinroll.get(), seed);
+        ASSERT_TRUE(source);
+        group = addGroup(kinroll.get(), "Team", source);
+    }
+    // A fresh editor placed as the case asks, told to the host, presented.
+    void presentPlacedEditor(KPContact* merge = nullptr) {
+        Ref<KRNewPersonViewController_Modern> made = makeEditor();
+        if (GetParam().inGroup) made->setParentGroup(group);
+        else made->setParentSource(source);
+        made->setMergeContact(merge);
+        made->setNewPersonViewDelegate(host.get());
+        present(made.ptr());
+    }
+    std::vector<KRRecordID> groupMembers() { return storedMembers(KRRecordGetRecordID(group)); }
+    KRRecordID sourceOf(KRRecordID person) {
+        Ref<KRKinroll> fresh = open();
+        RefPtr<KRRecord> stored = KRPersonCopySource(KRKinrollGetPersonWithRecordID(fresh.get(), person));
+        return stored ? KRRecordGetRecordID(stored.get()) : kKRRecordInvalidID;
+    }
+
+    KRRecordRef source = nullptr;
+    KRRecordRef group = nullptr;
+};
+
+TEST_P(KRNewPersonPlacementTests, DoneStoresWhatWasTypedWhereTheHostAskedAndStaysEditing) {
+    const int64_t before = storedPeople();
+    presentPlacedEditor();
+    ASSERT_TRUE(editor->isRealViewLoaded());
+    ASSERT_TRUE(card()->isEditing());
+    enterGivenName("Ann");
+    typePhone("555-0123");
+    tapDone();
+
+    ASSERT_EQ(host->heard.size(), 1u);
+    const KRRecordID id = host->heard.front();
+    ASSERT_NE(id, kKRRecordInvalidID);
+    EXPECT_EQ(storedPeople(), before + 1);
+    const Stored saved = stored(id);
+    EXPECT_EQ(saved.givenName, "Ann");
+    EXPECT_EQ(saved.phones, std::vector<std::string>{"555-0123"});
+    EXPECT_EQ(sourceOf(id), KRRecordGetRecordID(source));
+    EXPECT_EQ(groupMembers(), GetParam().inGroup ? std::vector<KRRecordID>{id} : std::vector<KRRecordID>{});
+    EXPECT_TRUE(card()->isEditing());
+    EXPECT_TRUE(editor->isEditing());
+}
+
+TEST_P(KRNewPersonPlacementTests, CancelLeavesTheDatabaseAsItWasAndReportsNoPerson) {
+    const int64_t before = storedPeople();
+    presentPlacedEditor();
+    enterGivenName("Ann");
+    typePhone("555-0123");
+    tapCancel();
+
+    EXPECT_EQ(host->heard, std::vector<KRRecordID>{kKRRecordInvalidID});
+    // Nothing waits on the handle for its next save either.
+    EXPECT_TRUE(KRKinrollSave(kinroll.get()));
+    EXPECT_EQ(storedPeople(), before);
+    EXPECT_TRUE(groupMembers().empty());
+    EXPECT_TRUE(card()->isEditing());
+}
+
+TEST_P(KRNewPersonPlacementTests, RefusedSaveKeepsTheEditsAndSendsNoCompletionUntilASaveSucceeds) {
+    const int64_t before = storedPeople();
+    presentPlacedEditor();
+    enterGivenName("Ann");
+    typePhone("555-0123");
+    KRTestFailOperation(KRTestOperation::Save);
+    tapDone();
+
+    EXPECT_TRUE(host->heard.empty());
+    EXPECT_TRUE(card()->isEditing());
+    EXPECT_EQ(shownValues(*card(), kPhones).front(), "555-0123");
+    EXPECT_TRUE(KRKinrollSave(kinroll.get()));
+    EXPECT_EQ(storedPeople(), before);
+    EXPECT_TRUE(groupMembers().empty());
+
+    // The edits are still there: Done again stores them, in the group.
+    tapDone();
+    ASSERT_EQ(host->heard.size(), 1u);
+    const KRRecordID id = host->heard.front();
+    ASSERT_NE(id, kKRRecordInvalidID);
+    EXPECT_EQ(stored(id).phones, std::vector<std::string>{"555-0123"});
+    EXPECT_EQ(groupMembers(), GetParam().inGroup ? std::vector<KRRecordID>{id} : std::vector<KRRecordID>{});
+}
+
+TEST_P(KRNewPersonPlacementTests, DoneWithNothingEnteredAddsNoEmptyPerson) {
+    const int64_t before = storedPeople();
+    presentPlacedEditor();
+    tapDone();
+    EXPECT_EQ(host->heard, std::vector<KRRecordID>{kKRRecordInvalidID});
+    EXPECT_TRUE(KRKinrollSave(kinroll.get()));
+    EXPECT_EQ(storedPeople(), before);
+    EXPECT_TRUE(groupMembers().empty());
+}
+
+TEST_P(KRNewPersonPlacementTests, MergedValuesAreShownStoredByDoneAndDroppedByCancel) {
+    Ref<KPMutableContact> other = KPMutableContact::contact();
+    other->setGivenName("Bob");
+    other->setPhoneNumbers(KPLabeledValues{KPLabeledValue::labeledValueWithLabel_value(
+        std::string(KPLabelHome), base::Value(KPPhoneNumber::phoneNumberWithStringValue("555-0177")))});
+    ASSERT_TRUE(other->saveContactInKinroll(kinroll.get()));
+    const int64_t before = storedPeople();
+
+    // Cancel: the merged number was shown, and nothing of it reached the database.
+    presentPlacedEditor(other.ptr());
+    EXPECT_EQ(shownValues(*card(), kPhones), std::vector<std::string>{"555-0177"});
+    tapCancel();
+    EXPECT_TRUE(KRKinrollSave(kinroll.get()));
+    EXPECT_EQ(storedPeople(), before);
+    EXPECT_TRUE(groupMembers().empty());
+    EXPECT_EQ(stored(other->recordID()).phones, std::vector<std::string>{"555-0177"});
+    root->dismissViewControllerAnimated_completion(false, nullptr);
+    driver->settle();
+
+    // Done: the merged number is stored with the name typed, the name of the
+    // merged contact is not taken.
+    presentPlacedEditor(other.ptr());
+    enterGivenName("Ann");
+    tapDone();
+    ASSERT_EQ(host->heard.size(), 2u);
+    const KRRecordID id = host->heard.back();
+    ASSERT_NE(id, kKRRecordInvalidID);
+    EXPECT_NE(id, other->recordID());
+    EXPECT_EQ(stored(id).givenName, "Ann");
+    EXPECT_EQ(stored(id).phones, std::vector<std::string>{"555-0177"});
+    EXPECT_EQ(storedPeople(), before + 1);
+    root->dismissViewControllerAnimated_completion(false, nullptr);
+    driver->settle();
+
+    // Done with nothing typed: what was merged in is what was entered.
+    presentPlacedEditor(other.ptr());
+    tapDone();
+    ASSERT_EQ(host->heard.size(), 3u);
+    const KRRecordID mergedOnly = host->heard.back();
+    ASSERT_NE(mergedOnly, kKRRecordInvalidID);
+    EXPECT_EQ(stored(mergedOnly).phones, std::vector<std::string>{"555-0177"});
+    EXPECT_EQ(storedPeople(), before + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, KRNewPersonPlacementTests,
+                         testing::Values(Placement{"InAGroup", true}, Placement{"InASource", false}),
+                         [](const testing::TestParamInfo<Placement>& info) { return std::string(info.param.name); });
+
 }  // namespace
