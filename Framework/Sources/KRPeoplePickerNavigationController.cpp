@@ -7,6 +7,7 @@
 #include "KRContactViewController.h"
 #include "KRContactsFilter.h"
 #include "KRHostSwitches.h"
+#include "KRMembersViewController.h"
 #include "KRModel.h"
 #include "KRPeoplePickerNavigationControllerPromptHandler.h"
 #include "KRPersonAdditions.h"
@@ -27,8 +28,7 @@ namespace {
 using Delegate = KRPeoplePickerNavigationControllerDelegate;
 
 // Sends `call` to every controller on the stack that answers the part `Opt`.
-template <typename Opt, typename Call>
-void forEachOnStack(const tk::NavigationController& navigation, const Call& call) {
+template <typename Opt, typename Call> void forEachOnStack(const tk::NavigationController& navigation, const Call& call) {
     std::vector<base::Ref<tk::ViewController>> stack = navigation.viewControllers();
     for (const auto& controller : stack)
         if (auto* member = dynamic_cast<Opt*>(controller.ptr())) call(*member);
@@ -47,8 +47,7 @@ base::Ref<KRPeoplePickerNavigationController> KRPeoplePickerNavigationController
     const std::optional<std::string>&, base::Bundle*) {
     return initAsKinroll_withKinroll_withStyle(false, nullptr, 0);
 }
-base::Ref<KRPeoplePickerNavigationController> KRPeoplePickerNavigationController::initWithKinroll(
-    KRKinrollRef kinroll) {
+base::Ref<KRPeoplePickerNavigationController> KRPeoplePickerNavigationController::initWithKinroll(KRKinrollRef kinroll) {
     return initAsKinroll_withKinroll_withStyle(false, kinroll, 0);
 }
 base::Ref<KRPeoplePickerNavigationController> KRPeoplePickerNavigationController::initWithStyle(int64_t style) {
@@ -61,8 +60,8 @@ base::Ref<KRPeoplePickerNavigationController> KRPeoplePickerNavigationController
     bool asKinroll, KRKinrollRef kinroll) {
     return initAsKinroll_withKinroll_withStyle(asKinroll, kinroll, 0);
 }
-base::Ref<KRPeoplePickerNavigationController> KRPeoplePickerNavigationController::initAsKinroll_withStyle(
-    bool asKinroll, int64_t style) {
+base::Ref<KRPeoplePickerNavigationController> KRPeoplePickerNavigationController::initAsKinroll_withStyle(bool asKinroll,
+                                                                                                          int64_t style) {
     return initAsKinroll_withKinroll_withStyle(asKinroll, nullptr, style);
 }
 base::Ref<KRPeoplePickerNavigationController> KRPeoplePickerNavigationController::initAsKinroll_withKinroll_withStyle(
@@ -73,14 +72,12 @@ base::Ref<KRPeoplePickerNavigationController> KRPeoplePickerNavigationController
 }
 
 void KRPeoplePickerNavigationController::setupAsKinroll_withKinroll_withStyle(bool asKinroll, KRKinrollRef kinroll,
-                                                                             int64_t style) {
+                                                                              int64_t style) {
     if (typeid(*this) != typeid(KRPeoplePickerNavigationController))
         KR_LOG_ERROR("KRPeoplePickerNavigationController does not support subclassing in Ostra 7.0 and later. In the "
                      "future, a nil instance will be returned.");
-    if (kinroll)
-        m_kinroll = kinroll;
-    else
-        m_kinroll = KRKinrollCreateWithOptionsAndPolicy(nullptr, 1);
+    if (kinroll) m_kinroll = kinroll;
+    else m_kinroll = KRKinrollCreateWithOptionsAndPolicy(nullptr, 1);
     m_model = KRModel::initWithKinroll(m_kinroll.get());
     m_model->setAutoInvalidateOnDatabaseChange(true);
 
@@ -117,9 +114,7 @@ void KRPeoplePickerNavigationController::setupAsKinroll_withKinroll_withStyle(bo
         });
 }
 
-KRPeoplePickerNavigationController::~KRPeoplePickerNavigationController() {
-    base::RunLoop::main().cancelAll(this);
-}
+KRPeoplePickerNavigationController::~KRPeoplePickerNavigationController() { base::RunLoop::main().cancelAll(this); }
 
 void KRPeoplePickerNavigationController::_applicationEnteringForeground() {
     KRRefreshController::sharedInstance().startRefreshingOrphanedAccountsWithKinroll(m_kinroll.get());
@@ -192,8 +187,8 @@ void KRPeoplePickerNavigationController::setBannerTitle_value(const std::optiona
 void KRPeoplePickerNavigationController::kr_setDefaultToolbarItems_animated(
     std::vector<base::Ref<tk::BarButtonItem>> items, bool animated) {
     auto same = [](const auto& a, const auto& b) {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                                  [](const auto& x, const auto& y) { return x.ptr() == y.ptr(); });
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) { return x.ptr() == y.ptr(); });
     };
     if (same(items, m_defaultToolbarItems)) return;
     m_defaultToolbarItems = std::move(items);
@@ -208,10 +203,12 @@ void KRPeoplePickerNavigationController::setContentSizeForViewInPopover(const tk
 
 // The stack --------------------------------------------------------------------------------------
 
-KRMembersViewController* KRPeoplePickerNavigationController::membersViewController() const { return nullptr; }
+KRMembersViewController* KRPeoplePickerNavigationController::membersViewController() const {
+    return viewControllers().empty() ? nullptr : dynamic_cast<KRMembersViewController*>(viewControllers().front().ptr());
+}
 
 bool KRPeoplePickerNavigationController::isDefaultViewControllerVisible() const {
-    tk::ViewController* list = reinterpret_cast<tk::ViewController*>(membersViewController());
+    KRMembersViewController* list = membersViewController();
     return list && visibleViewController() == list;
 }
 
@@ -221,11 +218,23 @@ void KRPeoplePickerNavigationController::popToDefaultViewController(bool animate
 
 void KRPeoplePickerNavigationController::showMembersOfContactsFilter_animate_loadState(KRContactsFilter* filter,
                                                                                        bool animate, bool loadState) {
-    (void)animate;
     base::RefPtr<KRContactsFilter> shown = filter;
+    // A restored state never opens a directory.
     if (loadState && shown && shown->isDirectory()) shown = KRContactsFilter::initWithKinroll(m_kinroll.get());
     m_model->setDisplayedContactsFilter(shown.get());
     m_model->setSelectedPerson(nullptr);
+    if (base::RefPtr<KRMembersViewController> list = membersViewController()) {
+        if (loadState) list->loadState();
+        list->resetStateForDisplayedFilterChange();
+    } else {
+        base::Ref<KRMembersViewController> root = KRMembersViewController::initWithModel(m_model.get());
+        root->setRestorationIdentifier(kKRPeoplePickerMembersRestorationIdentifier);
+        root->setContentSizeForViewInPopover(contentSizeForViewInPopover());
+        if (m_styleProvider) root->setStyleProvider(m_styleProvider.get());
+        if (m_promptHandler) m_promptHandler->applyPromptToViewController_orientation(*root, interfaceOrientation());
+        setViewControllers_animated({root}, animate);
+        if (loadState) root->loadState();
+    }
     const int64_t total = static_cast<int64_t>(m_model->allGroups().size());
     const int64_t groupCount = shown && shown->groups() ? static_cast<int64_t>(shown->groups()->size()) : 0;
     KRUIDataCollector::sharedCollector()->logGroupsShown_totalGroups(
@@ -247,12 +256,12 @@ void KRPeoplePickerNavigationController::setupAsMePicker() {
 
 // The delegate's questions -----------------------------------------------------------------------
 
-bool KRPeoplePickerNavigationController::shouldContinueAfterSelectingPerson_cell(KRRecordRef person,
-                                                                                 KRMemberCell* cell) {
+bool KRPeoplePickerNavigationController::shouldContinueAfterSelectingPerson_cell(KRRecordRef person, KRMemberCell* cell) {
     base::Ref<KRPeoplePickerNavigationController> keep(*this);
     auto delegate = m_peoplePickerDelegate.lock();
     if (!delegate) return true;
-    using WithCell = Delegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_withLinkedPeople_memberCell;
+    using WithCell =
+        Delegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_withLinkedPeople_memberCell;
     using WithLinked = Delegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_withLinkedPeople;
     using Plain = Delegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson;
     const std::vector<base::Ref<KRRecord>> linked = KRPersonCopyArrayOfAllLinkedPeople(person);
@@ -261,7 +270,7 @@ bool KRPeoplePickerNavigationController::shouldContinueAfterSelectingPerson_cell
             this, person, linked, cell);
     if (auto* d = delegate.optional<WithLinked>())
         return d->peoplePickerNavigationController_shouldContinueAfterSelectingPerson_withLinkedPeople(this, person,
-                                                                                                        linked);
+                                                                                                       linked);
     if (auto* d = delegate.optional<Plain>())
         return d->peoplePickerNavigationController_shouldContinueAfterSelectingPerson(this, person);
     return true;
@@ -273,8 +282,8 @@ bool KRPeoplePickerNavigationController::shouldPerformDefaultActionForPerson_pro
     base::Ref<KRPeoplePickerNavigationController> keep(*this);
     auto delegate = m_peoplePickerDelegate.lock();
     if (!delegate) return true;
-    using WithCell =
-        Delegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier_withMemberCell;
+    using WithCell = Delegate::
+        Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier_withMemberCell;
     using Plain = Delegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier;
     if (auto* d = delegate.optional<WithCell>())
         return d->peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier_withMemberCell(
@@ -326,7 +335,8 @@ bool KRPeoplePickerNavigationController::showCardForPerson_withMemberCell_animat
     if (prefill) {
         base::Ref<KPMutableContact> mutableContact = KPMutableContact::contactWithRecord(person);
         KPLabeledValues numbers = mutableContact->phoneNumbers().value_or(KPLabeledValues{});
-        std::optional<std::string> text = m_insertionValue->asString() ? std::optional<std::string>(*m_insertionValue->asString()) : std::nullopt;
+        std::optional<std::string> text =
+            m_insertionValue->asString() ? std::optional<std::string>(*m_insertionValue->asString()) : std::nullopt;
         numbers.push_back(KPLabeledValue::labeledValueWithLabel_value(
             std::string(KPPhoneNumberLabelHome),
             base::Value(base::RefPtr<base::Object>(KPPhoneNumber::phoneNumberWithStringValue(text).ptr()))));
@@ -338,8 +348,7 @@ bool KRPeoplePickerNavigationController::showCardForPerson_withMemberCell_animat
     if (!contact) return false;
     base::Ref<KRContactViewController> card = KRContactViewController::initWithContact(*contact);
     card->setDisplayedProperties(KPContact::propertiesFromPropertyIDs(m_displayedProperties));
-    card->setAllowsEditing(!directory &&
-                           cardEditingAllowed(forceDisableEditing, editable, m_allowsEditing, m_behavior));
+    card->setAllowsEditing(!directory && cardEditingAllowed(forceDisableEditing, editable, m_allowsEditing, m_behavior));
     card->setAllowsActions(m_allowsActions && m_behavior != 1);
     card->setAllowsConferencing(m_allowsConferencing);
     if (directory) {
@@ -360,7 +369,14 @@ bool KRPeoplePickerNavigationController::showCardForPerson_withMemberCell_animat
     return true;
 }
 
-void KRPeoplePickerNavigationController::showCardForPerson(KRRecordRef person) { (void)person; }
+void KRPeoplePickerNavigationController::showCardForPerson(KRRecordRef person) {
+    if (!person) return;
+    base::Ref<KRPeoplePickerNavigationController> keep(*this);
+    showMembersOfContactsFilter_animate_loadState(m_model->selectedContactsFilter(), false, false);
+    popToRootViewControllerAnimated(false);
+    if (base::RefPtr<KRMembersViewController> list = membersViewController())
+        list->showCardForPerson_animate_selectAndScrollToPerson(person, false, true);
+}
 
 void KRPeoplePickerNavigationController::showUnifiedCardForPerson(KRRecordRef person) {
     m_model->setDisplayedContactsFilter(KRContactsFilter::initWithKinroll(m_kinroll.get()).ptr());
@@ -492,8 +508,8 @@ void KRPeoplePickerNavigationController::willMoveToParentViewController(tk::View
     if (old && parent != old) setupInitialStackAndLoadState(true);
 }
 
-void KRPeoplePickerNavigationController::willRotateToInterfaceOrientation_duration(
-    tk::InterfaceOrientation orientation, double duration) {
+void KRPeoplePickerNavigationController::willRotateToInterfaceOrientation_duration(tk::InterfaceOrientation orientation,
+                                                                                   double duration) {
     tk::NavigationController::willRotateToInterfaceOrientation_duration(orientation, duration);
     m_promptHandler->willRotateToInterfaceOrientation_duration(orientation, duration);
 }
@@ -518,9 +534,9 @@ void KRPeoplePickerNavigationController::decodeRestorableStateWithCoder(tk::Stat
         // What comes back was stored outside the process: anything but a
         // dictionary shows all contacts.
         base::Ref<KRContactsFilter> filter =
-            stored.isDictionary()
-                ? KRContactsFilter::newContactsFilterFromDictionaryRepresentation_withKinroll(stored.asDictionary(), kinroll)
-                : KRContactsFilter::initWithKinroll(kinroll);
+            stored.isDictionary() ? KRContactsFilter::newContactsFilterFromDictionaryRepresentation_withKinroll(
+                                        stored.asDictionary(), kinroll)
+                                  : KRContactsFilter::initWithKinroll(kinroll);
         m_model->setSelectedContactsFilter(filter.ptr());
         showMembersOfContactsFilter_animate_loadState(filter.ptr(), false, false);
     }

@@ -77,11 +77,12 @@ public:
                                       const std::optional<std::string>& value) = 0;
 };
 
-class KRPeoplePickerNavigationController : public tk::NavigationController,
-                                           public KRContactViewControllerDelegate,
-                                           public KRContactViewControllerDelegate::
-                                               Opt_contactViewController_shouldPerformDefaultActionForContact_property_labeledValue,
-                                           public KRContactViewControllerDelegate::Opt_contactViewController_didCompleteWithContact {
+class KRPeoplePickerNavigationController
+    : public tk::NavigationController,
+      public KRContactViewControllerDelegate,
+      public KRContactViewControllerDelegate::
+          Opt_contactViewController_shouldPerformDefaultActionForContact_property_labeledValue,
+      public KRContactViewControllerDelegate::Opt_contactViewController_didCompleteWithContact {
 public:
     // Picker mode on a handle of its own, style 0. The form file and bundle are ignored.
     static base::Ref<KRPeoplePickerNavigationController> init();
@@ -91,8 +92,7 @@ public:
     static base::Ref<KRPeoplePickerNavigationController> initWithStyle(int64_t style);
     // `asKinroll`: the contacts application's fuller mode.
     static base::Ref<KRPeoplePickerNavigationController> initAsKinroll(bool asKinroll);
-    static base::Ref<KRPeoplePickerNavigationController> initAsKinroll_withKinroll(bool asKinroll,
-                                                                                   KRKinrollRef kinroll);
+    static base::Ref<KRPeoplePickerNavigationController> initAsKinroll_withKinroll(bool asKinroll, KRKinrollRef kinroll);
     static base::Ref<KRPeoplePickerNavigationController> initAsKinroll_withStyle(bool asKinroll, int64_t style);
     // Every initialiser ends here; a null handle opens one of the picker's own.
     static base::Ref<KRPeoplePickerNavigationController> initAsKinroll_withKinroll_withStyle(bool asKinroll,
@@ -193,10 +193,9 @@ public:
     KRRecordRef displayedPerson() const;
     // The delegate's questions.
     bool shouldContinueAfterSelectingPerson_cell(KRRecordRef person, KRMemberCell* cell);
-    bool shouldPerformDefaultActionForPerson_property_identifier_withMemberCell(KRRecordRef person,
-                                                                               KRPropertyID property,
-                                                                               KRMultiValueIdentifier identifier,
-                                                                               KRMemberCell* cell);
+    bool shouldPerformDefaultActionForPerson_property_identifier_withMemberCell(KRRecordRef person, KRPropertyID property,
+                                                                                KRMultiValueIdentifier identifier,
+                                                                                KRMemberCell* cell);
     bool allowsShowingPersonsCards();
     // Whether the editing of a card may be offered: not forced off, an
     // editable (or absent) displayed filter, card editing allowed or
@@ -218,8 +217,7 @@ public:
     bool contactViewController_shouldPerformDefaultActionForContact_property_labeledValue(
         KRContactViewController* controller, KPContact* contact, const std::string& property,
         KPLabeledValue* labeledValue) override;
-    void contactViewController_didCompleteWithContact(KRContactViewController* controller,
-                                                      KPContact* contact) override;
+    void contactViewController_didCompleteWithContact(KRContactViewController* controller, KPContact* contact) override;
 
     // Toolkit.
     bool shouldPushViewController(tk::ViewController* controller) override;

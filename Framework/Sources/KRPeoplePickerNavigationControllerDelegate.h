@@ -35,8 +35,7 @@ public:
     };
     // A value was tapped on a card: NO suppresses its default action.
     struct Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier {
-        virtual ~Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier() =
-            default;
+        virtual ~Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier() = default;
         virtual bool peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier(
             KRPeoplePickerNavigationController* picker, KRRecordRef person, KRPropertyID property,
             KRMultiValueIdentifier identifier) = 0;
@@ -73,7 +72,8 @@ public:
     };
     // Adding the insertion value to an existing person: the delegate may fill
     // in the property, the value and the label to add. NO opens nothing.
-    struct Opt_peoplePickerNavigationController_shouldShowInsertEditorForPerson_insertProperty_copyInsertValue_copyInsertLabel {
+    struct
+        Opt_peoplePickerNavigationController_shouldShowInsertEditorForPerson_insertProperty_copyInsertValue_copyInsertLabel {
         virtual ~Opt_peoplePickerNavigationController_shouldShowInsertEditorForPerson_insertProperty_copyInsertValue_copyInsertLabel() =
             default;
         virtual bool

@@ -8,9 +8,8 @@
 
 static_assert(kKRViewControllerTypeNumTypes == 5, "KRViewControllerTypeNumTypes incorrect");
 
-base::Ref<KRPeoplePickerNavigationControllerPromptHandler>
-KRPeoplePickerNavigationControllerPromptHandler::initWithPeoplePickerNavigationController(
-    KRPeoplePickerNavigationController* picker) {
+base::Ref<KRPeoplePickerNavigationControllerPromptHandler> KRPeoplePickerNavigationControllerPromptHandler::
+    initWithPeoplePickerNavigationController(KRPeoplePickerNavigationController* picker) {
     base::Ref<KRPeoplePickerNavigationControllerPromptHandler> handler =
         base::adoptRef(new KRPeoplePickerNavigationControllerPromptHandler);
     handler->m_ppnc = picker;
@@ -58,7 +57,8 @@ std::optional<std::string> KRPeoplePickerNavigationControllerPromptHandler::prom
 
 void KRPeoplePickerNavigationControllerPromptHandler::applyPromptToViewController_orientation(
     tk::ViewController& controller, tk::InterfaceOrientation orientation) const {
-    std::optional<std::string> prompt = promptForViewControllerType_orientation(viewControllerType(controller), orientation);
+    std::optional<std::string> prompt =
+        promptForViewControllerType_orientation(viewControllerType(controller), orientation);
     controller.navigationItem()->setPrompt(prompt.value_or(std::string()));
 }
 

@@ -80,14 +80,15 @@ public:
     }
 };
 
-class Everything : public RecordingDelegate,
-                       public Delegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson,
-                       public Delegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_withLinkedPeople,
-                       public Delegate::
-                           Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_withLinkedPeople_memberCell,
-                       public Delegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier,
-                       public Delegate::
-                           Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier_withMemberCell {
+class Everything
+    : public RecordingDelegate,
+      public Delegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson,
+      public Delegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_withLinkedPeople,
+      public Delegate::
+          Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_withLinkedPeople_memberCell,
+      public Delegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier,
+      public Delegate::
+          Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier_withMemberCell {
 public:
     bool peoplePickerNavigationController_shouldContinueAfterSelectingPerson(KRPeoplePickerNavigationController*,
                                                                              KRRecordRef) override {
@@ -111,16 +112,16 @@ public:
         return answer;
     }
     bool peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier_withMemberCell(
-        KRPeoplePickerNavigationController*, KRRecordRef, KRPropertyID, KRMultiValueIdentifier,
-        KRMemberCell*) override {
+        KRPeoplePickerNavigationController*, KRRecordRef, KRPropertyID, KRMultiValueIdentifier, KRMemberCell*) override {
         asked.push_back("valueCell");
         return answer;
     }
 };
 
-class PlainOnly : public RecordingDelegate,
-                  public Delegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson,
-                  public Delegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier {
+class PlainOnly
+    : public RecordingDelegate,
+      public Delegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson,
+      public Delegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier {
 public:
     bool peoplePickerNavigationController_shouldContinueAfterSelectingPerson(KRPeoplePickerNavigationController*,
                                                                              KRRecordRef) override {
@@ -134,8 +135,9 @@ public:
     }
 };
 
-class LinkedAndPlain : public PlainOnly,
-                       public Delegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_withLinkedPeople {
+class LinkedAndPlain
+    : public PlainOnly,
+      public Delegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_withLinkedPeople {
 public:
     bool peoplePickerNavigationController_shouldContinueAfterSelectingPerson_withLinkedPeople(
         KRPeoplePickerNavigationController*, KRRecordRef, const std::vector<Ref<KRRecord>>& linked) override {
@@ -190,8 +192,8 @@ TEST_F(PickerTest, InitialisersChooseTheModeAndTheHandle) {
         {"initWithFormfileName:bundle:",
          [](KRKinrollRef) { return KRPeoplePickerNavigationController::initWithFormfileName_bundle("Ignored", nullptr); },
          false, false},
-        {"initWithKinroll:", [](KRKinrollRef k) { return KRPeoplePickerNavigationController::initWithKinroll(k); },
-         false, true},
+        {"initWithKinroll:", [](KRKinrollRef k) { return KRPeoplePickerNavigationController::initWithKinroll(k); }, false,
+         true},
         {"initWithStyle:", [](KRKinrollRef) { return KRPeoplePickerNavigationController::initWithStyle(1); }, false,
          false},
         {"initAsKinroll:", [](KRKinrollRef) { return KRPeoplePickerNavigationController::initAsKinroll(true); }, true,
@@ -323,8 +325,8 @@ TEST_F(PickerTest, BehaviourOneShowsTheCardWithoutAsking) {
         makePicker(behavior);
         picker->setPeoplePickerDelegate(delegate.ptr());
         delegate->asked.clear();
-        const bool shown = picker->showCardForPerson_withMemberCell_animate_forceDisableEditing(john, nullptr, false,
-                                                                                                 false);
+        const bool shown =
+            picker->showCardForPerson_withMemberCell_animate_forceDisableEditing(john, nullptr, false, false);
         EXPECT_EQ(shown, behavior == 1);
         EXPECT_EQ(delegate->asked.empty(), behavior == 1);
         EXPECT_EQ(dynamic_cast<KRContactViewController*>(picker->topViewController()) != nullptr, shown);
@@ -338,8 +340,8 @@ TEST_F(PickerTest, CardEditingRule) {
         int64_t behavior;
         bool expected;
     } cases[] = {
-        {false, true, true, 0, true},   {true, true, true, 0, false},   {false, false, true, 0, false},
-        {false, true, false, 0, false}, {false, true, false, 1, true},  {false, true, true, 3, false},
+        {false, true, true, 0, true},   {true, true, true, 0, false},    {false, false, true, 0, false},
+        {false, true, false, 0, false}, {false, true, false, 1, true},   {false, true, true, 3, false},
         {false, true, true, 2, true},   {false, false, false, 1, false}, {true, true, false, 1, false},
     };
     for (const Case& c : cases) {
@@ -440,7 +442,8 @@ TEST_F(PickerTest, PromptsByScreenKind) {
     EXPECT_EQ(list->navigationItem()->prompt(), "Pick one");
 
     picker->setPrompt(std::nullopt);
-    for (int32_t type : {0, 1, 2, 3, 4}) EXPECT_EQ(picker->promptForViewControllerType_orientation(type, 1), std::nullopt);
+    for (int32_t type : {0, 1, 2, 3, 4})
+        EXPECT_EQ(picker->promptForViewControllerType_orientation(type, 1), std::nullopt);
     EXPECT_EQ(list->navigationItem()->prompt(), "");
 }
 
