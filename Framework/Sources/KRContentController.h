@@ -25,8 +25,8 @@ class KRContentControllerDelegate : public base::Protocol {};
 class KRContentController : public base::Object, public KRContentControllerProtocol {
 public:
     static base::Ref<KRContentController> init() { return initWithContentControllerDelegate_kinroll(nullptr, nullptr); }
-    static base::Ref<KRContentController> initWithContentControllerDelegate_kinroll(
-        KRContentControllerDelegate* delegate, KRKinrollRef kinroll);
+    static base::Ref<KRContentController> initWithContentControllerDelegate_kinroll(KRContentControllerDelegate* delegate,
+                                                                                    KRKinrollRef kinroll);
 
     KRKinrollRef kinroll() const { return m_kinroll.get(); }
     // Keeps the new handle; the same handle is ignored.

@@ -102,17 +102,14 @@ void KRMembersViewController::updateTitle() {
     if (tk::Application::shared().isDrawingLaunchImage()) return;
     KRModel* m = KRAbstractViewController::model();
     KRContactsFilter* filter = m ? m->displayedContactsFilter() : nullptr;
-    if (!m || KRKinrollIsAvailable(m->kinroll()) != 1 || !filter)
-        setTitle(KRLocalizedFrameworkString("ALL_CONTACTS"));
-    else
-        setTitle(filter->name());
+    if (!m || KRKinrollIsAvailable(m->kinroll()) != 1 || !filter) setTitle(KRLocalizedFrameworkString("ALL_CONTACTS"));
+    else setTitle(filter->name());
 }
 
 KRAccessDeniedView* KRMembersViewController::accessDeniedView() {
     if (!m_accessDeniedView) {
         m_accessDeniedView = KRAccessDeniedView::initWithFrame(tk::Screen::mainScreen().applicationFrame());
-        m_accessDeniedView->setAutoresizingMask(tk::ViewAutoresizingFlexibleWidth |
-                                                tk::ViewAutoresizingFlexibleHeight);
+        m_accessDeniedView->setAutoresizingMask(tk::ViewAutoresizingFlexibleWidth | tk::ViewAutoresizingFlexibleHeight);
     }
     return m_accessDeniedView.get();
 }
@@ -168,11 +165,11 @@ void KRMembersViewController::updateNavigationButtonsInSearchMode_animated(bool 
         m_rightButtonBehavior = kind;
         base::RefPtr<tk::BarButtonItem> item;
         switch (kind) {
-        case KRMembersRightButton::None:
-            break;
+        case KRMembersRightButton::None: break;
         case KRMembersRightButton::Done:
             item = tk::BarButtonItem::initWithBarButtonSystemItem_target_action(
-                tk::BarButtonSystemItemDone, this, tk::Selector::make("cancelSearching:", &KRMembersViewController::cancelSearching));
+                tk::BarButtonSystemItemDone, this,
+                tk::Selector::make("cancelSearching:", &KRMembersViewController::cancelSearching));
             break;
         case KRMembersRightButton::Cancel:
             item = tk::BarButtonItem::initWithBarButtonSystemItem_target_action(
@@ -283,16 +280,17 @@ void KRMembersViewController::addPerson(base::Object*) {
 
 // Cards ------------------------------------------------------------------------------------------
 
-bool KRMembersViewController::showCardForPerson_withMemberCell_animate_selectAndScrollToPerson(
-    KRRecordRef person, KRMemberCell* cell, bool animate, bool selectAndScroll) {
+bool KRMembersViewController::showCardForPerson_withMemberCell_animate_selectAndScrollToPerson(KRRecordRef person,
+                                                                                               KRMemberCell* cell,
+                                                                                               bool animate,
+                                                                                               bool selectAndScroll) {
     base::RefPtr<KRPeoplePickerNavigationController> picker = peoplePickerNavigationController();
     if (!picker) return false;
     if (tk::ViewController* top = picker->topViewController()) {
         if (m_membersController->isSearching())
             top->navigationItem()->setBackBarButtonItem(tk::BarButtonItem::initWithTitle_style_target_action(
                 KRLocalizedFrameworkString("SEARCH_NAV_TITLE"), tk::BarButtonItemStylePlain, nullptr, {}));
-        else
-            top->navigationItem()->setBackBarButtonItem(nullptr);
+        else top->navigationItem()->setBackBarButtonItem(nullptr);
     }
     const bool shown = picker->showCardForPerson_withMemberCell_animate_forceDisableEditing(person, cell, animate, false);
     if (shown && selectAndScroll) m_membersController->selectAndScrollMemberVisible(person);
@@ -312,8 +310,9 @@ bool KRMembersViewController::showInsertEditorForPerson_animate(KRRecordRef pers
     base::RefPtr<base::Object> delegateKeep = raw ? dynamic_cast<base::Object*>(raw) : nullptr;
     auto* delegate = base::implements<Opt>(raw);
     if (!delegate) return false;
-    if (!delegate->peoplePickerNavigationController_shouldShowInsertEditorForPerson_insertProperty_copyInsertValue_copyInsertLabel(
-            picker.get(), person, &m_insertionProperty, &m_insertionValue, &m_insertionLabel))
+    if (!delegate
+             ->peoplePickerNavigationController_shouldShowInsertEditorForPerson_insertProperty_copyInsertValue_copyInsertLabel(
+                 picker.get(), person, &m_insertionProperty, &m_insertionValue, &m_insertionLabel))
         return false;
     if (!m_insertionValue) m_insertionValue = picker->insertionValue();
     if (m_insertionProperty == -1) m_insertionProperty = picker->insertionProperty();
@@ -329,8 +328,9 @@ void KRMembersViewController::insertProperty_insertValue_insertLabel(KRPropertyI
     if (label) *label = m_insertionLabel;
 }
 
-bool KRMembersViewController::personViewController_shouldContinueAfterEditingConfirmed_forPerson(
-    tk::ViewController*, bool confirmed, KRRecordRef person) {
+bool KRMembersViewController::personViewController_shouldContinueAfterEditingConfirmed_forPerson(tk::ViewController*,
+                                                                                                 bool confirmed,
+                                                                                                 KRRecordRef person) {
     if (behavior() != 1) return true;
     base::Ref<KRMembersViewController> keep(*this);
     KRModel* m = KRAbstractViewController::model();
@@ -339,7 +339,8 @@ bool KRMembersViewController::personViewController_shouldContinueAfterEditingCon
     if (base::RefPtr<KRPeoplePickerNavigationController> picker = peoplePickerNavigationController()) {
         KRPeoplePickerNavigationControllerDelegate* raw = picker->peoplePickerDelegate();
         base::RefPtr<base::Object> delegateKeep = raw ? dynamic_cast<base::Object*>(raw) : nullptr;
-        using Opt = KRPeoplePickerNavigationControllerDelegate::Opt_peoplePickerNavigationController_insertEditorDidConfirm_forPerson;
+        using Opt = KRPeoplePickerNavigationControllerDelegate::
+            Opt_peoplePickerNavigationController_insertEditorDidConfirm_forPerson;
         if (auto* d = base::implements<Opt>(raw))
             d->peoplePickerNavigationController_insertEditorDidConfirm_forPerson(picker.get(), stored, person);
     }
@@ -356,8 +357,8 @@ bool KRMembersViewController::membersController_shouldAllowSelectingPersonWithRe
     base::RefPtr<KRPeoplePickerNavigationController> picker = peoplePickerNavigationController();
     KRPeoplePickerNavigationControllerDelegate* raw = picker ? picker->peoplePickerDelegate() : nullptr;
     base::RefPtr<base::Object> delegateKeep = raw ? dynamic_cast<base::Object*>(raw) : nullptr;
-    using Opt =
-        KRPeoplePickerNavigationControllerDelegate::Opt_peoplePickerNavigationController_shouldAllowSelectingPersonWithRecordID;
+    using Opt = KRPeoplePickerNavigationControllerDelegate::
+        Opt_peoplePickerNavigationController_shouldAllowSelectingPersonWithRecordID;
     if (auto* d = base::implements<Opt>(raw))
         return d->peoplePickerNavigationController_shouldAllowSelectingPersonWithRecordID(picker.get(), recordID);
     return true;
@@ -377,9 +378,7 @@ void KRMembersViewController::membersControllerDidEndSearching(KRMembersControll
     if (tk::TableView* table = m_membersController->tableView()) table->setHidden(false);
 }
 
-void KRMembersViewController::membersControllerDidEndServerSearch(KRMembersController*) {
-    presentGroupsViewController();
-}
+void KRMembersViewController::membersControllerDidEndServerSearch(KRMembersController*) { presentGroupsViewController(); }
 
 // Database changes -------------------------------------------------------------------------------
 
@@ -456,7 +455,7 @@ void KRMembersViewController::personWasDeleted() { _reloadAfterEdit(nullptr); }
 void KRMembersViewController::preferredPersonDidChangeToPerson(KRRecordRef person) { _reloadAfterEdit(person); }
 
 void KRMembersViewController::newPersonViewController_didCompleteWithNewPerson(KRNewPersonViewController*,
-                                                                              KRRecordRef person) {
+                                                                               KRRecordRef person) {
     base::Ref<KRMembersViewController> keep(*this);
     _reloadAfterEdit(person);
     if (person) showCardForPerson_animate(person, false);
@@ -464,8 +463,7 @@ void KRMembersViewController::newPersonViewController_didCompleteWithNewPerson(K
         if (navigation->presentedViewController()) navigation->dismissViewControllerAnimated_completion(true, nullptr);
 }
 
-void KRMembersViewController::setBannerTitle_value(const std::optional<std::string>&,
-                                                   const std::optional<std::string>&) {
+void KRMembersViewController::setBannerTitle_value(const std::optional<std::string>&, const std::optional<std::string>&) {
     // The list shows no banner of its own yet.
 }
 

@@ -96,7 +96,7 @@ public:
 
     // Cards.
     bool showCardForPerson_withMemberCell_animate_selectAndScrollToPerson(KRRecordRef person, KRMemberCell* cell,
-                                                                         bool animate, bool selectAndScroll);
+                                                                          bool animate, bool selectAndScroll);
     bool showCardForPerson_withMemberCell_animate(KRRecordRef person, KRMemberCell* cell, bool animate) override {
         return showCardForPerson_withMemberCell_animate_selectAndScrollToPerson(person, cell, animate, false);
     }
@@ -152,8 +152,7 @@ public:
     void newPersonViewController_didCompleteWithNewPerson(KRNewPersonViewController* controller,
                                                           KRRecordRef person) override;
 
-    void setBannerTitle_value(const std::optional<std::string>& title,
-                              const std::optional<std::string>& value) override;
+    void setBannerTitle_value(const std::optional<std::string>& title, const std::optional<std::string>& value) override;
     void applicationDidResume();
     std::optional<std::string> defaultPNGName() const;
 
