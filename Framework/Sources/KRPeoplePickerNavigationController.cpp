@@ -363,9 +363,9 @@ bool KRPeoplePickerNavigationController::showCardForPerson_withMemberCell_animat
     card->setAllowsOnlyGlimcallActions(m_allowsOnlyGlimcallActions);
     card->setContactDelegate(this);
     if (m_styleProvider) card->applyStyleProvider(*m_styleProvider);
-    if (!directory && m_insertionValue) card->setEditing_animated(true, false);
     m_promptHandler->applyPromptToViewController_orientation(*card, interfaceOrientation());
     pushViewController_animated(card.ptr(), true);
+    if (!directory && m_insertionValue) card->setEditing_animated(true, false);
     return true;
 }
 

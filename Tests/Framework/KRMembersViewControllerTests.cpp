@@ -27,19 +27,19 @@ using Delegate = KRPeoplePickerNavigationControllerDelegate;
 using Right = KRMembersRightButton;
 
 // A behaviour-1 host: it names the value to add and hears how the edit ended.
-class InsertingHost : public base::Object,
-                      public Delegate,
-                      public Delegate::
-                          Opt_peoplePickerNavigationController_shouldShowInsertEditorForPerson_insertProperty_copyInsertValue_copyInsertLabel,
-                      public Delegate::Opt_peoplePickerNavigationController_insertEditorDidConfirm_forPerson {
+class InsertingHost
+    : public base::Object,
+      public Delegate,
+      public Delegate::
+          Opt_peoplePickerNavigationController_shouldShowInsertEditorForPerson_insertProperty_copyInsertValue_copyInsertLabel,
+      public Delegate::Opt_peoplePickerNavigationController_insertEditorDidConfirm_forPerson {
 public:
     std::vector<std::string> heard;
     bool showEditor = true;
     void peoplePickerNavigationControllerDidCancel(KRPeoplePickerNavigationController*) override {
         heard.push_back("cancel");
     }
-    bool
-    peoplePickerNavigationController_shouldShowInsertEditorForPerson_insertProperty_copyInsertValue_copyInsertLabel(
+    bool peoplePickerNavigationController_shouldShowInsertEditorForPerson_insertProperty_copyInsertValue_copyInsertLabel(
         KRPeoplePickerNavigationController*, KRRecordRef, KRPropertyID*, std::optional<base::Value>*,
         std::optional<std::string>* label) override {
         heard.push_back("editor?");
@@ -115,8 +115,8 @@ TEST(KRMembersViewControllerButtons, SearchModeIsDecidedFirst) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(KRMembersViewController::rightButtonKind(c.searchMode, c.allowsCancel, c.alwaysActive,
-                                                           c.allowsEditing, c.takesNewPeople, c.available),
+        EXPECT_EQ(KRMembersViewController::rightButtonKind(c.searchMode, c.allowsCancel, c.alwaysActive, c.allowsEditing,
+                                                           c.takesNewPeople, c.available),
                   c.expected);
     }
 }
@@ -136,7 +136,8 @@ TEST_F(ListScreenTest, AddFollowsTheDisplayedFilterAndIsRebuiltOnlyOnAChange) {
     EXPECT_EQ(list().navigationItem()->rightBarButtonItem(), add);
 
     // The selected filter stays all contacts; the list shows the directory.
-    picker->showMembersOfContactsFilter(KRContactsFilter::initWithDirectorySource_kinroll(directory, kinroll.get()).ptr());
+    picker->showMembersOfContactsFilter(
+        KRContactsFilter::initWithDirectorySource_kinroll(directory, kinroll.get()).ptr());
     ASSERT_TRUE(model().displayedContactsFilter()->isDirectory());
     EXPECT_EQ(list().rightButtonBehavior(), Right::None);
     EXPECT_FALSE(list().navigationItem()->rightBarButtonItem());
@@ -231,7 +232,8 @@ TEST_F(ListScreenTest, TheInsertionEditReportsWhatWasStored) {
         host->heard.clear();
         ASSERT_TRUE(KRRecordSetValue(ann, kKRPersonNicknameProperty, base::Value("Annie")));
         if (c.saveFails) KRTestFailOperation(KRTestOperation::Save);
-        EXPECT_FALSE(list().personViewController_shouldContinueAfterEditingConfirmed_forPerson(nullptr, c.confirmed, ann));
+        EXPECT_FALSE(
+            list().personViewController_shouldContinueAfterEditingConfirmed_forPerson(nullptr, c.confirmed, ann));
         EXPECT_EQ(host->heard, std::vector<std::string>{c.heard});
         EXPECT_EQ(list().insertionProperty(), -1);
         KRKinrollRevert(kinroll.get());

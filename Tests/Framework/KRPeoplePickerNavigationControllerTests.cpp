@@ -449,6 +449,7 @@ TEST_F(PickerTest, PromptsByScreenKind) {
 
 TEST_F(PickerTest, CancelKeepsThePickerAliveWhileTheDelegateReleasesIt) {
     makePicker();
+    base::RunLoop::main().runUntilIdle();  // nothing but the host holds the picker now
     Ref<RecordingDelegate> delegate = base::adoptRef(new RecordingDelegate);
     picker->setPeoplePickerDelegate(delegate.ptr());
     base::WeakPtr<KRPeoplePickerNavigationController> weak = picker.get();
