@@ -60,4 +60,6 @@ void KRCardActionExtension::removeActionWithSelector_target_forProperty_withActi
     removeActionWithSelector_target_location(selector, target, locationOfGrouping(grouping));
 }
 
-base::Ref<tk::Button> KRCardActionExtension::newActionButton() { return tk::Button::buttonWithType(tk::ButtonTypeSystem); }
+base::Ref<tk::Button> KRCardActionExtension::newActionButton() {
+    return tk::Button::buttonWithType(tk::ButtonTypeSystem);
+}

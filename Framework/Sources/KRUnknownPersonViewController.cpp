@@ -6,8 +6,7 @@
 #include "Base/Log.h"
 
 base::RefPtr<KRUnknownPersonViewController> KRUnknownPersonViewController::initWithFormfileName_bundle_style(
-    const std::optional<std::string>& formfileName, base::Bundle* bundle, int64_t style,
-    const std::type_info& receiver) {
+    const std::optional<std::string>& formfileName, base::Bundle* bundle, int64_t style, const std::type_info& receiver) {
     if (receiver != typeid(KRUnknownPersonViewController)) {
         KR_LOG_WARNING("KRUnknownPersonViewController does not support subclassing in Ostra 7.0 and later. A nil "
                        "instance has been returned.");

@@ -90,7 +90,7 @@ int64_t KRUnknownPersonViewController_Modern::tableView_numberOfRowsInSection(tk
 }
 
 RefPtr<tk::TableViewCell> KRUnknownPersonViewController_Modern::tableView_cellForRowAtIndexPath(tk::TableView* table,
-                                                                                               tk::IndexPath path) {
+                                                                                                tk::IndexPath path) {
     Ref<tk::TableViewCell> cell =
         table->dequeueReusableCellWithIdentifier_forIndexPath(std::string(kCellReuseIdentifier), path);
     if (path.section == 0) {
@@ -152,8 +152,7 @@ void KRUnknownPersonViewController_Modern::actionSheet_clickedButtonAtIndex(tk::
         }
         return;
     }
-    if (sheet == m_unmergedAlertSheet.get() && index == kCreateButtonIndex && addUnmergedRecords())
-        dismissAnimated(true);
+    if (sheet == m_unmergedAlertSheet.get() && index == kCreateButtonIndex && addUnmergedRecords()) dismissAnimated(true);
 }
 
 // ---- Adding and merging --------------------------------------------------------------
@@ -221,8 +220,9 @@ bool KRUnknownPersonViewController_Modern::addToExistingContacts() {
 void KRUnknownPersonViewController_Modern::showUnmergedContactsAlert() {
     if (m_unmergedAlertSheet) m_unmergedAlertSheet->setDelegate(nullptr);
     const bool one = m_unmergedRecords.size() == 1;
-    std::string title = one ? KRLocalizedFrameworkString("VCARD_UNMERGED_MESSAGE_1")
-                            : base::format(KRLocalizedFrameworkString("VCARD_UNMERGED_MESSAGE"), m_unmergedRecords.size());
+    std::string title =
+        one ? KRLocalizedFrameworkString("VCARD_UNMERGED_MESSAGE_1")
+            : base::format(KRLocalizedFrameworkString("VCARD_UNMERGED_MESSAGE"), m_unmergedRecords.size());
     m_unmergedAlertSheet =
         tk::ActionSheet::initWithTitle_delegate_cancelButtonTitle_destructiveButtonTitle_otherButtonTitles(
             std::move(title), this, KRLocalizedFrameworkString("VCARD_CANCEL"), "",

@@ -176,7 +176,7 @@ void KRUnknownPersonViewController_Modern::dismissAnimated(bool animated) {
 // ---- Delegate translation ------------------------------------------------------------
 
 void KRUnknownPersonViewController_Modern::contactViewController_didCompleteWithContact(KRContactViewController*,
-                                                                                       KPContact* contact) {
+                                                                                        KPContact* contact) {
     Ref<KRUnknownPersonViewController_Modern> keep(*this);
     using Opt = KRUnknownPersonViewControllerDelegate::Opt_unknownPersonViewController_didResolveToPerson;
     auto delegate = m_unknownPersonViewDelegate.lock();
@@ -205,7 +205,8 @@ void KRUnknownPersonViewController_Modern::reportResolvedPeople(const std::vecto
     auto delegate = m_unknownPersonViewDelegate.lock();
     auto* listens = delegate.optional<Opt>();
     if (!listens) return;
-    for (const Ref<KRRecord>& person : people) listens->unknownPersonViewController_didResolveToPerson(this, person.ptr());
+    for (const Ref<KRRecord>& person : people)
+        listens->unknownPersonViewController_didResolveToPerson(this, person.ptr());
 }
 
 // ---- State restoration ---------------------------------------------------------------
@@ -220,7 +221,7 @@ void KRUnknownPersonViewController_Modern::encodeRestorableStateWithCoder(tk::St
 void KRUnknownPersonViewController_Modern::decodeRestorableStateWithCoder(tk::StateRestorationCoder& coder) {
     KRUnknownPersonViewController::decodeRestorableStateWithCoder(coder);
     if (!coder.containsValueForKey(std::string(kRecordKey))) return;
-    if (RefPtr<KRVCardRecord> stored = KRVCardRecord::initWithVCardRepresentation(
-            coder.decodeDataForKey(std::string(kRecordKey))))
+    if (RefPtr<KRVCardRecord> stored =
+            KRVCardRecord::initWithVCardRepresentation(coder.decodeDataForKey(std::string(kRecordKey))))
         setDisplayedPerson(stored->record().ptr());
 }

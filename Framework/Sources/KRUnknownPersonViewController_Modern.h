@@ -240,8 +240,8 @@ public:
     }
     void setHighlightedItemForProperty_withIdentifier(KRPropertyID, KRMultiValueIdentifier) {}
     void setHighlightedItemForProperty_withIdentifier_important(KRPropertyID, KRMultiValueIdentifier, bool) {}
-    void setHighlightedItemForProperty_withIdentifier_person_important(KRPropertyID, KRMultiValueIdentifier,
-                                                                       KRRecordRef, bool) {}
+    void setHighlightedItemForProperty_withIdentifier_person_important(KRPropertyID, KRMultiValueIdentifier, KRRecordRef,
+                                                                       bool) {}
     bool badgeEmailPropertiesForMailVIP() const { return false; }
     void setBadgeEmailPropertiesForMailVIP(bool) {}
     void reloadImageData() {}

@@ -24,6 +24,7 @@
 #include "Toolkit/ActionSheet.h"
 #include "Toolkit/Label.h"
 #include "Toolkit/NavigationController.h"
+#include "Toolkit/PopoverController.h"
 #include "Toolkit/StateRestorationCoder.h"
 #include "Toolkit/TableViewCell.h"
 
@@ -60,8 +61,9 @@ base::Data vCardData(const std::vector<Card>& cards) {
     return base::Data(text.begin(), text.end());
 }
 
-const std::vector<Card> kThreePeople = {
-    {"Anna", "Berg", "555-0101"}, {"Bruno", "Castell", "555-0102"}, {"Cleo", "Dahl", "555-0103"}};
+const std::vector<Card> kThreePeople = {{"Anna", "Berg", "555-0101"},
+                                        {"Bruno", "Castell", "555-0102"},
+                                        {"Cleo", "Dahl", "555-0103"}};
 
 std::optional<std::string> text(KRRecordRef record, KRPropertyID property) {
     base::Value value = KRRecordCopyValue(record, property);
@@ -70,12 +72,11 @@ std::optional<std::string> text(KRRecordRef record, KRPropertyID property) {
 
 // An unknown-person delegate that records every resolution and answers the
 // default-action question with `answer`.
-class Resolver final
-    : public base::Object,
-      public KRUnknownPersonViewControllerDelegate,
-      public KRUnknownPersonViewControllerDelegate::Opt_unknownPersonViewController_didResolveToPerson,
-      public KRUnknownPersonViewControllerDelegate::
-          Opt_unknownPersonViewController_shouldPerformDefaultActionForPerson_property_identifier {
+class Resolver final : public base::Object,
+                       public KRUnknownPersonViewControllerDelegate,
+                       public KRUnknownPersonViewControllerDelegate::Opt_unknownPersonViewController_didResolveToPerson,
+                       public KRUnknownPersonViewControllerDelegate::
+                           Opt_unknownPersonViewController_shouldPerformDefaultActionForPerson_property_identifier {
 public:
     explicit Resolver(bool answer = true) : answer(answer) {}
     void unknownPersonViewController_didResolveToPerson(KRUnknownPersonViewController*, KRRecordRef person) override {
@@ -84,8 +85,7 @@ public:
         resolvedIDs.push_back(person ? KRRecordGetRecordID(person) : kKRRecordInvalidID);
     }
     bool unknownPersonViewController_shouldPerformDefaultActionForPerson_property_identifier(
-        KRUnknownPersonViewController*, KRRecordRef, KRPropertyID property,
-        KRMultiValueIdentifier identifier) override {
+        KRUnknownPersonViewController*, KRRecordRef, KRPropertyID property, KRMultiValueIdentifier identifier) override {
         asked.emplace_back(property, identifier);
         return answer;
     }
@@ -136,7 +136,8 @@ protected:
     static Ref<KRRecord> outsidePerson(const std::string& first, const std::string& phone) {
         Ref<KRRecord> person = KRPersonCreate();
         EXPECT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value(first)));
-        EXPECT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, asValue(multiString({{phone.c_str(), nullptr}}))));
+        EXPECT_TRUE(
+            KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, asValue(multiString({{phone.c_str(), nullptr}}))));
         return person;
     }
     // A stored person with these names.
@@ -201,7 +202,8 @@ protected:
     static std::vector<std::string> numbersOf(const KPContact& contact) {
         std::vector<std::string> numbers;
         for (const Ref<KPLabeledValue>& value : contact.phoneNumbers().value_or(KPLabeledValues()))
-            if (auto phone = value->value().asObjectOf<KPPhoneNumber>()) numbers.push_back(phone->stringValue().value_or(""));
+            if (auto phone = value->value().asObjectOf<KPPhoneNumber>())
+                numbers.push_back(phone->stringValue().value_or(""));
         return numbers;
     }
 
@@ -445,10 +447,10 @@ TEST_F(KRUnknownPersonViewControllerTests, HostActionsGoToTheGroupOfTheirLocatio
     };
     const size_t before = card->cardBottomGroup()->actionItems().size(), beforeTotal = total();
     controller->addActionWithTitle_target_selector_forProperty_withActionGrouping_ordering("Call back", target, selector,
-                                                                                         0, 0x7FFFFFFE, 0);
+                                                                                           0, 0x7FFFFFFE, 0);
     EXPECT_EQ(card->cardBottomGroup()->actionItems().size(), before + 1);
     controller->addActionWithTitle_target_selector_forProperty_withActionGrouping_ordering("Ignored", target, selector, 0,
-                                                                                         5, 0);
+                                                                                           5, 0);
     EXPECT_EQ(total(), beforeTotal + 1);
     controller->removeActionWithSelector_target_location(selector, target.ptr(), 1);
     EXPECT_EQ(card->cardBottomGroup()->actionItems().size(), before);
@@ -469,8 +471,8 @@ TEST_F(KRUnknownPersonViewControllerTests, OnePersonOfVCardDataIsShownOnTheCardA
     EXPECT_FALSE(three->displayedPerson());
     ASSERT_TRUE(three->vCardTableView());
     EXPECT_EQ(three->view(), three->vCardTableView());
-    EXPECT_EQ(listRows(), (std::vector<std::string>{"Add All 3 Contacts", "Anna Berg ›", "Bruno Castell ›",
-                                                   "Cleo Dahl ›"}));
+    EXPECT_EQ(listRows(),
+              (std::vector<std::string>{"Add All 3 Contacts", "Anna Berg ›", "Bruno Castell ›", "Cleo Dahl ›"}));
 
     // A person's row opens that person on a screen of its own that offers adding.
     three->vCardTableView()->tapRowAtIndexPath(tk::IndexPath{1, 1});
@@ -509,8 +511,9 @@ TEST_F(KRUnknownPersonViewControllerTests, MergingAllAddsTheValuesToTheMatchingP
     addAll(1);
 
     EXPECT_EQ(storedNames(), before);
-    EXPECT_EQ(resolver->resolvedIDs, (std::vector<KRRecordID>{KRRecordGetRecordID(anna.ptr()), KRRecordGetRecordID(bruno.ptr()),
-                                                              KRRecordGetRecordID(cleo.ptr())}));
+    EXPECT_EQ(resolver->resolvedIDs,
+              (std::vector<KRRecordID>{KRRecordGetRecordID(anna.ptr()), KRRecordGetRecordID(bruno.ptr()),
+                                       KRRecordGetRecordID(cleo.ptr())}));
     EXPECT_EQ(storedNumbers(KRRecordGetRecordID(anna.ptr())), std::vector<std::string>{"555-0101"});
     EXPECT_EQ(storedNumbers(KRRecordGetRecordID(cleo.ptr())), std::vector<std::string>{"555-0103"});
     EXPECT_FALSE(isShown());
@@ -545,18 +548,21 @@ TEST_F(KRUnknownPersonViewControllerTests, PeopleWithoutAMatchAreOfferedAsNewCon
 }
 
 TEST_F(KRUnknownPersonViewControllerTests, ARefusedSaveReportsNothingAndLeavesNothingPending) {
-    // Creating all.
+    // Creating all, refused when the people are added or when they are saved.
     show(makeForVCards(kThreePeople).ptr());
-    KRTestFailOperation(KRTestOperation::Save);
-    addAll(0);
-    EXPECT_EQ(storedNames(), std::vector<std::string>{});
-    EXPECT_TRUE(resolver->resolved.empty());
-    EXPECT_TRUE(isShown());
-    // The people are as they were read, and no later save of the handle stores them.
-    for (const Ref<KRRecord>& person : screen->vCards()) EXPECT_FALSE(KRRecordGetKinroll(person.ptr()));
-    EXPECT_EQ(text(screen->vCards()[0].ptr(), kKRPersonFirstNameProperty), "Anna");
-    EXPECT_TRUE(KRKinrollSave(kinroll.get()));
-    EXPECT_EQ(storedNames(), std::vector<std::string>{});
+    for (KRTestOperation refused : {KRTestOperation::AddRecord, KRTestOperation::Save}) {
+        SCOPED_TRACE(int(refused));
+        KRTestFailOperation(refused);
+        addAll(0);
+        EXPECT_EQ(storedNames(), std::vector<std::string>{});
+        EXPECT_TRUE(resolver->resolved.empty());
+        EXPECT_TRUE(isShown());
+        // The people are as they were read, and no later save of the handle stores them.
+        for (const Ref<KRRecord>& person : screen->vCards()) EXPECT_FALSE(KRRecordGetKinroll(person.ptr()));
+        EXPECT_EQ(text(screen->vCards()[0].ptr(), kKRPersonFirstNameProperty), "Anna");
+        EXPECT_TRUE(KRKinrollSave(kinroll.get()));
+        EXPECT_EQ(storedNames(), std::vector<std::string>{});
+    }
 
     // Merging all: the first match cannot be saved.
     Ref<KRRecord> anna = stored("Anna", "Berg");
@@ -590,6 +596,23 @@ TEST_F(KRUnknownPersonViewControllerTests, TheUnmergedPeopleStayWhenTheirCreatio
     EXPECT_EQ(screen->unmergedRecords().size(), 3u);
     EXPECT_TRUE(resolver->resolved.empty());
     EXPECT_TRUE(isShown());
+}
+
+TEST_F(KRUnknownPersonViewControllerTests, AScreenInAPopoverClosesThePopoverOnceAllAreCreated) {
+    Ref<KRUnknownPersonViewController_Modern> controller = makeForVCards(kThreePeople);
+    screen = controller;
+    resolver = base::adoptRef(new Resolver());
+    controller->setUnknownPersonViewDelegate(resolver.get());
+    Ref<tk::ViewController> host = tk::ViewController::create();
+    driver->show(host.ptr());
+    Ref<tk::PopoverController> popover = tk::PopoverController::initWithContentViewController(controller.ptr());
+    popover->presentPopoverFromRect_inView_permittedArrowDirections_animated(tk::makeRect(10, 10, 20, 20), host->view(),
+                                                                             15, false);
+    driver->settle();
+    ASSERT_TRUE(popover->isPopoverVisible());
+    addAll(0);
+    EXPECT_FALSE(popover->isPopoverVisible());
+    EXPECT_EQ(resolver->resolved.size(), 3u);
 }
 
 // ---- Matching ------------------------------------------------------------------------
@@ -644,8 +667,7 @@ TEST_F(KRUnknownPersonViewControllerTests, AnOrganizationMatchesOnlyAnOrganizati
     ASSERT_TRUE(KRRecordSetValue(employee.ptr(), kKRPersonOrganizationProperty, base::Value("ACME")));
     ASSERT_TRUE(KRKinrollSave(kinroll.get()));
 
-    Ref<KRUnknownPersonViewController_Modern> controller =
-        makeForVCards({Card{"", "", "", "", "acme", true}});
+    Ref<KRUnknownPersonViewController_Modern> controller = makeForVCards({Card{"", "", "", "", "acme", true}});
     std::vector<Ref<KRRecord>> found = controller->findMatchingCardsForRecord(controller->vCards()[0].ptr());
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].ptr(), company.ptr());
