@@ -30,7 +30,8 @@ bool showUnknownPerson(const std::string& databaseDirectory) {
     if (!db) return false;
 
     std::printf("Unknown person, several people:\n");
-    base::Ref<KRUnknownPersonViewController> several = KRUnknownPersonViewController::initWithVCardData(vCard(kTwoPeople));
+    base::Ref<KRUnknownPersonViewController> several =
+        KRUnknownPersonViewController::initWithVCardData(vCard(kTwoPeople));
     auto* list = dynamic_cast<KRUnknownPersonViewController_Modern*>(several.ptr());
     if (!list) return false;
     list->setKinroll(db.get());
@@ -39,7 +40,8 @@ bool showUnknownPerson(const std::string& databaseDirectory) {
     if (!table) return false;
     for (int64_t section = 0; section < table->numberOfSections(); ++section)
         for (int64_t row = 0; row < table->numberOfRowsInSection(section); ++row) {
-            base::RefPtr<tk::TableViewCell> cell = list->tableView_cellForRowAtIndexPath(table, tk::IndexPath{section, row});
+            base::RefPtr<tk::TableViewCell> cell =
+                list->tableView_cellForRowAtIndexPath(table, tk::IndexPath{section, row});
             std::printf("  %s\n", cell->textLabel()->text().c_str());
         }
     for (const base::Ref<KRRecord>& person : list->vCards())

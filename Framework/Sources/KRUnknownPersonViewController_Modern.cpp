@@ -86,9 +86,10 @@ std::optional<std::string> KRUnknownPersonViewController_Modern::primaryProperty
         RefPtr<KPLabeledValue> value = first(contact.phoneNumbers());
         RefPtr<KPPhoneNumber> phone = value ? value->value().asObjectOf<KPPhoneNumber>() : nullptr;
         if (!phone) return std::nullopt;
-        std::string shown = phone->formattedStringValue();
-        if (m_primaryCountryCode) shown = base::PhoneNumbers::formattedForDisplay(shown, m_primaryCountryCode);
-        return shown;
+        // The number as typed, formatted for the given country, else for the home country.
+        if (m_primaryCountryCode && phone->stringValue())
+            return base::PhoneNumbers::formattedForDisplay(*phone->stringValue(), m_primaryCountryCode);
+        return phone->formattedStringValue();
     }
     if (*m_primaryKPProperty == KPContactEmailAddressesProperty) {
         RefPtr<KPLabeledValue> value = first(contact.emailAddresses());

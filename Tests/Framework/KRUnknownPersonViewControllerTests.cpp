@@ -359,12 +359,15 @@ TEST_F(KRUnknownPersonViewControllerTests, ThePrimaryPropertyNamesThePersonOnlyW
         KRPropertyID primary;  // 0: none
         std::string phone;
         std::optional<std::string> alternate, shown;
+        std::optional<std::string> country = std::nullopt;
     };
     const Case cases[] = {
         {"no primary property", 0, "555-0150", std::string("Front Desk"), std::string("Front Desk")},
         {"phone numbers", kKRPersonPhoneProperty, "555-0150", std::string("Front Desk"), std::string("555-0150")},
         {"phone numbers, none held", kKRPersonPhoneProperty, "", std::string("Front Desk"), std::nullopt},
         {"no alternate name and nothing else", 0, "", std::nullopt, std::nullopt},
+        {"a number of the primary country, in its national form", kKRPersonPhoneProperty, "+44 20 7946 0958",
+         std::nullopt, std::string("020 7946 0958"), std::string("gb")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -376,7 +379,7 @@ TEST_F(KRUnknownPersonViewControllerTests, ThePrimaryPropertyNamesThePersonOnlyW
         }
         controller->setDisplayedPerson(person.ptr());
         controller->setAlternateName(c.alternate);
-        if (c.primary) controller->setPrimaryProperty(c.primary);
+        if (c.primary) controller->setPrimaryProperty_countryCode(c.primary, c.country);
         KRContactViewController* card = controller->contactViewController();
         ASSERT_TRUE(card);
         EXPECT_EQ(card->alternateName(), c.shown);
