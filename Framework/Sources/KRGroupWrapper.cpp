@@ -30,7 +30,8 @@ KRGroupWrapperStoredForm KRGroupWrapperStoredForm::read(const base::Dictionary& 
     const base::Value* global = form.find("Global");
     result.global = global && global->isBoolean() && *global->asBoolean();
     if (!kinroll) return result;
-    if (auto groupID = KRContactsFilter::storedRecordID(form, "GroupID")) result.group = KRKinrollGetGroupWithRecordID(kinroll, *groupID);
+    if (auto groupID = KRContactsFilter::storedRecordID(form, "GroupID"))
+        result.group = KRKinrollGetGroupWithRecordID(kinroll, *groupID);
     if (auto storeID = KRContactsFilter::storedRecordID(form, "StoreID")) {
         if (!(*storeID == 0 && result.global && KRKinrollCopyArrayOfAllSources(kinroll).size() > 1))
             result.source = KRKinrollGetSourceWithRecordID(kinroll, *storeID);
@@ -54,10 +55,10 @@ base::Ref<KRGroupWrapper> KRGroupWrapper::initWithKinroll_accountIdentifier_sour
     return base::adoptRef(new KRGroupWrapper(kinroll, std::move(accountIdentifier), source, group));
 }
 
-std::optional<KRGroupWrapper::Wrappers>
-KRGroupWrapper::newGroupWrappersWithAccountIdentifier_kinroll_accountStore_excludingSearchableStores_isSoleAccount(
-    const std::optional<std::string>& accountIdentifier, KRKinrollRef kinroll,
-    std::shared_ptr<svc::AccountsStore> accountStore, bool excludingSearchableStores, bool /*isSoleAccount*/) {
+std::optional<KRGroupWrapper::Wrappers> KRGroupWrapper::
+    newGroupWrappersWithAccountIdentifier_kinroll_accountStore_excludingSearchableStores_isSoleAccount(
+        const std::optional<std::string>& accountIdentifier, KRKinrollRef kinroll,
+        std::shared_ptr<svc::AccountsStore> accountStore, bool excludingSearchableStores, bool /*isSoleAccount*/) {
     if (!kinroll) return std::nullopt;
     std::vector<base::Ref<KRRecord>> kept;
     for (base::Ref<KRRecord>& source : KRKinrollCopyArrayOfAllSourcesWithAccountIdentifier(kinroll, accountIdentifier)) {
@@ -78,10 +79,10 @@ KRGroupWrapper::newGroupWrappersWithAccountIdentifier_kinroll_accountStore_exclu
             continue;
         }
         base::Ref<KRGroupWrapper> sourceWrapper =
-            kept.size() < 2 ? base::Ref<KRGroupWrapper>(KRContainerGroupWrapper::initWithKinroll_accountIdentifier_source(
-                                  kinroll, accountIdentifier, source.ptr()))
-                            : initWithKinroll_accountIdentifier_source_group(kinroll, accountIdentifier, source.ptr(),
-                                                                             nullptr);
+            kept.size() < 2
+                ? base::Ref<KRGroupWrapper>(KRContainerGroupWrapper::initWithKinroll_accountIdentifier_source(
+                      kinroll, accountIdentifier, source.ptr()))
+                : initWithKinroll_accountIdentifier_source_group(kinroll, accountIdentifier, source.ptr(), nullptr);
         for (const base::Ref<KRRecord>& group : KRKinrollCopyArrayOfAllGroupsInSource(kinroll, source.ptr())) {
             base::Ref<KRGroupWrapper> groupWrapper =
                 initWithKinroll_accountIdentifier_source_group(kinroll, accountIdentifier, source.ptr(), group.ptr());
@@ -103,9 +104,10 @@ KRGroupWrapper::newGroupWrappersWithAccountIdentifier_kinroll_accountStore_exclu
     }
 
     for (const base::Ref<KRGroupWrapper>& wrapper : result) wrapper->setAccountStore(accountStore);
-    std::stable_sort(result.begin(), result.end(), [](const base::Ref<KRGroupWrapper>& a, const base::Ref<KRGroupWrapper>& b) {
-        return a->compareToGroupWrapper(*b) < 0;
-    });
+    std::stable_sort(result.begin(), result.end(),
+                     [](const base::Ref<KRGroupWrapper>& a, const base::Ref<KRGroupWrapper>& b) {
+                         return a->compareToGroupWrapper(*b) < 0;
+                     });
     return result;
 }
 
@@ -123,7 +125,7 @@ base::Ref<KRGroupWrapper> KRGroupWrapper::newGroupWrapperFromDictionaryRepresent
     if (form.group || typeOf(form.source) == kKRSourceTypeExchange)
         return initWithKinroll_accountIdentifier_source_group(kinroll, form.accountIdentifier, form.source, form.group);
     return KRContainerGroupWrapper::initWithKinroll_accountIdentifier_source(kinroll, form.accountIdentifier,
-                                                                              form.source);
+                                                                             form.source);
 }
 
 KRSourceType KRGroupWrapper::sourceType() const { return typeOf(m_source.get()); }
@@ -208,8 +210,7 @@ std::string KRGroupWrapper::_accountDescriptionBasedOnIdentifier() const {
     if (!store) return std::string();
     if (std::optional<std::string> description = store->displayAccountDescription(*m_accountIdentifier))
         return *description;
-    if (std::optional<svc::AccountType> type = store->displayAccountType(*m_accountIdentifier))
-        return type->description;
+    if (std::optional<svc::AccountType> type = store->displayAccountType(*m_accountIdentifier)) return type->description;
     return std::string();
 }
 
@@ -326,8 +327,9 @@ bool KRContainerGroupWrapper::isEqual(const base::Object* other) const {
 
 // ---- KRDirectoryGroupWrapper ---------------------------------------------------
 
-base::RefPtr<KRDirectoryGroupWrapper> KRDirectoryGroupWrapper::newDirectoryGroupWrapperWithAccountIdentifier_store_kinroll(
-    const std::optional<std::string>& accountIdentifier, KRRecordRef store, KRKinrollRef kinroll) {
+base::RefPtr<KRDirectoryGroupWrapper> KRDirectoryGroupWrapper::
+    newDirectoryGroupWrapperWithAccountIdentifier_store_kinroll(const std::optional<std::string>& accountIdentifier,
+                                                                KRRecordRef store, KRKinrollRef kinroll) {
     base::RefPtr<KRRecord> source = store;
     if (!source && kinroll) {
         std::vector<base::Ref<KRRecord>> sources =

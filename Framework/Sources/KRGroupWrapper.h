@@ -63,7 +63,8 @@ public:
     // The wrappers of one account (nothing as the identifier: the local
     // sources), sorted by compareToGroupWrapper; none when the account has no
     // enabled source kept. `isSoleAccount` is accepted and not used.
-    static std::optional<Wrappers> newGroupWrappersWithAccountIdentifier_kinroll_accountStore_excludingSearchableStores_isSoleAccount(
+    static std::optional<Wrappers>
+    newGroupWrappersWithAccountIdentifier_kinroll_accountStore_excludingSearchableStores_isSoleAccount(
         const std::optional<std::string>& accountIdentifier, KRKinrollRef kinroll,
         std::shared_ptr<svc::AccountsStore> accountStore, bool excludingSearchableStores, bool isSoleAccount);
     static std::optional<Wrappers> newGroupWrappersWithAccountIdentifier_kinroll_accountStore(

@@ -73,16 +73,17 @@ TEST_F(KRGroupWrapperTest, AccountLayouts) {
 
     // Two sources: the account container above both sources and their groups;
     // a directory stands apart; a disabled source is left out.
-    std::vector<KRRecordRef> work = addAccount(
-        "work", "Work Mail",
-        {{"Calendar", kKRSourceTypeExchange}, {"Shared", kKRSourceTypeExchange}, {"Directory", kKRSourceTypeExchangeGAL},
-         {"Old", kKRSourceTypeExchange}},
-        {true, true, true, false});
+    std::vector<KRRecordRef> work = addAccount("work", "Work Mail",
+                                               {{"Calendar", kKRSourceTypeExchange},
+                                                {"Shared", kKRSourceTypeExchange},
+                                                {"Directory", kKRSourceTypeExchangeGAL},
+                                                {"Old", kKRSourceTypeExchange}},
+                                               {true, true, true, false});
     addGroup("Team", work[0]);
     Wrappers wrappers = build(std::string("work"));
-    EXPECT_EQ(layout(wrappers), (std::vector<std::string>{"All Work Mail:500:container", "Calendar:100:plain",
-                                                           "Shared:100:plain", "Team:10:plain",
-                                                           "Work Mail Global Address List:0:directory"}));
+    EXPECT_EQ(layout(wrappers),
+              (std::vector<std::string>{"All Work Mail:500:container", "Calendar:100:plain", "Shared:100:plain",
+                                        "Team:10:plain", "Work Mail Global Address List:0:directory"}));
     KRGroupWrapper* account = named(wrappers, "All Work Mail");
     ASSERT_TRUE(account);
     EXPECT_TRUE(account->shouldBeSelectedWhenAllChildrenAreSelected());
@@ -143,8 +144,8 @@ TEST_F(KRGroupWrapperTest, SelectionPropagatesDownAndDeselectionUp) {
 
     // Selecting a directory is a programming error.
     base::Ref<KRDirectoryGroupWrapper> directory =
-        *KRDirectoryGroupWrapper::newDirectoryGroupWrapperWithAccountIdentifier_store_kinroll(std::string("work"), work[0],
-                                                                                             kinroll.get());
+        *KRDirectoryGroupWrapper::newDirectoryGroupWrapperWithAccountIdentifier_store_kinroll(std::string("work"),
+                                                                                              work[0], kinroll.get());
     EXPECT_THROW(directory->setSelected(true), base::InternalInconsistency);
 }
 
@@ -204,10 +205,10 @@ TEST_F(KRGroupWrapperTest, NamesByKind) {
                                                                         nullptr),
          "Office"},
         {*KRDirectoryGroupWrapper::newDirectoryGroupWrapperWithAccountIdentifier_store_kinroll(std::string("work"),
-                                                                                              work[0], kinroll.get()),
+                                                                                               work[0], kinroll.get()),
          "Office"},
         {*KRDirectoryGroupWrapper::newDirectoryGroupWrapperWithAccountIdentifier_store_kinroll(std::nullopt, unnamed[0],
-                                                                                              kinroll.get()),
+                                                                                               kinroll.get()),
          "Exchange"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.wrapper->name(), c.name) << c.wrapper->description();
@@ -220,9 +221,8 @@ TEST_F(KRGroupWrapperTest, StoredFormsBothWaysAndMalformed) {
 
     const Wrappers wrappers = build(std::string("work"));
     for (const auto& wrapper : wrappers) {
-        base::Ref<KRGroupWrapper> back =
-            KRGroupWrapper::newGroupWrapperFromDictionaryRepresentation_withKinroll(wrapper->copyDictionaryRepresentation(),
-                                                                                    kinroll.get());
+        base::Ref<KRGroupWrapper> back = KRGroupWrapper::newGroupWrapperFromDictionaryRepresentation_withKinroll(
+            wrapper->copyDictionaryRepresentation(), kinroll.get());
         EXPECT_TRUE(back->isEqual(wrapper.ptr())) << wrapper->description() << " read back as " << back->description();
         EXPECT_EQ(back->hash(), wrapper->hash());
     }
