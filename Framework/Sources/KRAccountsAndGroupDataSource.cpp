@@ -31,7 +31,7 @@ std::shared_ptr<svc::AccountsStore> KRAccountsAndGroupDataSource::accountStore()
 }
 
 void KRAccountsAndGroupDataSource::reloadDataIncludingAccountStore_usingArchivedState(bool includingAccountStore,
-                                                                                     bool usingArchivedState) {
+                                                                                      bool usingArchivedState) {
     base::Ref<KRAccountsAndGroupDataSource> keep(*this);
     KRKinrollRef kinroll = m_model ? m_model->kinroll() : nullptr;
     base::RefPtr<KRContactsFilter> filter;
@@ -47,8 +47,7 @@ void KRAccountsAndGroupDataSource::reloadDataIncludingAccountStore_usingArchived
 
     std::vector<std::string> identifiers, names;
     std::vector<base::RefPtr<KRRecord>> sources;
-    if (kinroll)
-        KRCopyAccountInformation(kinroll, &identifiers, &sources, &names, nullptr, accountStore().get());
+    if (kinroll) KRCopyAccountInformation(kinroll, &identifiers, &sources, &names, nullptr, accountStore().get());
 
     int countingAccounts = 0;
     for (size_t a = 0; a < identifiers.size(); ++a) {
@@ -60,8 +59,8 @@ void KRAccountsAndGroupDataSource::reloadDataIncludingAccountStore_usingArchived
 
         const KRSourceType type =
             a < sources.size() && sources[a] ? KRRecordGetIntValue(sources[a].get(), kKRSourceTypeProperty) : 0;
-        std::optional<Wrappers> made =
-            KRGroupWrapper::newGroupWrappersWithAccountIdentifier_kinroll_accountStore_excludingSearchableStores_isSoleAccount(
+        std::optional<Wrappers> made = KRGroupWrapper::
+            newGroupWrappersWithAccountIdentifier_kinroll_accountStore_excludingSearchableStores_isSoleAccount(
                 type != 0 ? std::optional<std::string>(identifier) : std::nullopt, kinroll, accountStore(),
                 m_hidesSearchableSources, identifiers.size() == 1);
         const Wrappers wrappers = made ? *made : Wrappers();
@@ -78,8 +77,7 @@ void KRAccountsAndGroupDataSource::reloadDataIncludingAccountStore_usingArchived
 
         std::string currentKey = identifier;
         for (size_t w = 0; w < wrappers.size(); ++w) {
-            const std::string key =
-                isSearchableType(wrappers[w]->sourceType()) ? "searchable-" + identifier : identifier;
+            const std::string key = isSearchableType(wrappers[w]->sourceType()) ? "searchable-" + identifier : identifier;
             if (key != currentKey) {
                 if (w == 0) {
                     // The account's own section takes the other key and keeps its name.
@@ -218,13 +216,14 @@ std::string KRAccountsAndGroupDataSource::tableView_titleForHeaderInSection(tk::
 }
 
 base::RefPtr<tk::TableViewCell> KRAccountsAndGroupDataSource::tableView_cellForRowAtIndexPath(tk::TableView* tableView,
-                                                                                             tk::IndexPath path) {
+                                                                                              tk::IndexPath path) {
     base::RefPtr<KRGroupTableCell> cell;
     if (tableView)
         cell = base::dynamicPointerCast<KRGroupTableCell>(
             tableView->dequeueReusableCellWithIdentifier(kKRGroupTableCellIdentifier));
-    if (!cell) cell = KRGroupTableCell::initWithStyle_reuseIdentifier(tk::TableViewCellStyleDefault,
-                                                                      kKRGroupTableCellIdentifier);
+    if (!cell)
+        cell =
+            KRGroupTableCell::initWithStyle_reuseIdentifier(tk::TableViewCellStyleDefault, kKRGroupTableCellIdentifier);
     cell->setGroupWrapper(groupWrapperForIndexPath(path));
     return cell;
 }

@@ -74,7 +74,8 @@ public:
     int64_t numberOfSectionsInTableView(tk::TableView* tableView) override;
     int64_t tableView_numberOfRowsInSection(tk::TableView* tableView, int64_t section) override;
     std::string tableView_titleForHeaderInSection(tk::TableView* tableView, int64_t section) override;
-    base::RefPtr<tk::TableViewCell> tableView_cellForRowAtIndexPath(tk::TableView* tableView, tk::IndexPath path) override;
+    base::RefPtr<tk::TableViewCell> tableView_cellForRowAtIndexPath(tk::TableView* tableView,
+                                                                    tk::IndexPath path) override;
     void tableView_didSelectRowAtIndexPath(tk::TableView* tableView, tk::IndexPath path);
 
 private:

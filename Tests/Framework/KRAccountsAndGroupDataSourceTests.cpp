@@ -4,6 +4,7 @@
 #include "ContactsDatabase/KRTestSupport.h"
 #include "KRGroupTableCell.h"
 #include "KRRefreshController.h"
+#include "AccountSeeding.h"
 #include "Testing/DatabaseTest.h"
 
 #include <gtest/gtest.h>
@@ -29,18 +30,8 @@ protected:
     svc::FakeAccountsService& accounts() { return svc::Accounts::standIn(); }
 
     std::vector<KRRecordRef> addAccount(const std::string& identifier, const std::string& description,
-                                        std::vector<std::pair<std::string, KRSourceType>> sources) {
-        KRRecordRef account = KRTestSeedAccount(kinroll.get(), identifier);
-        std::vector<KRRecordRef> made;
-        for (const auto& [name, type] : sources) {
-            KRTestSourceSeed seed;
-            seed.name = name;
-            seed.type = type;
-            seed.account = account;
-            made.push_back(KRTestSeedSource(kinroll.get(), seed));
-        }
-        accounts().addAccount({identifier, "com.orvane.account.Exchange", "Exchange", description, true, true});
-        return made;
+                                        const std::vector<SeededSource>& sources) {
+        return seedAccount(kinroll.get(), identifier, description, sources);
     }
     KRRecordRef addGroup(const std::string& name, KRRecordRef source) {
         return DatabaseTest::addGroup(kinroll.get(), name, source);
@@ -51,10 +42,10 @@ protected:
         std::vector<std::string> out;
         const int64_t count = dataSource->numberOfSectionsInTableView(nullptr);
         for (int64_t s = 0; s < count; ++s) {
-            std::string line = (size_t(s) < dataSource->accountIdentifiers().size()
-                                    ? dataSource->accountIdentifiers()[size_t(s)]
-                                    : std::string("-")) +
-                               "|" + dataSource->tableView_titleForHeaderInSection(nullptr, s) + ":";
+            std::string line =
+                (size_t(s) < dataSource->accountIdentifiers().size() ? dataSource->accountIdentifiers()[size_t(s)]
+                                                                     : std::string("-")) +
+                "|" + dataSource->tableView_titleForHeaderInSection(nullptr, s) + ":";
             for (int64_t r = 0; r < dataSource->tableView_numberOfRowsInSection(nullptr, s); ++r) {
                 KRGroupWrapper* w = dataSource->groupWrapperForIndexPath({s, r});
                 line += " " + w->name() + (w->isSelected() ? "+" : "");

@@ -4,6 +4,7 @@
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRTestSupport.h"
 #include "KRContactsFilter.h"
+#include "AccountSeeding.h"
 #include "Testing/DatabaseTest.h"
 
 #include <gtest/gtest.h>
@@ -22,22 +23,9 @@ protected:
         base::RefPtr<KRRecord> local = KRKinrollCopyLocalSource(kinroll.get());
         return local.get();
     }
-    // An account in the database and the store with its sources, in order.
     std::vector<KRRecordRef> addAccount(const std::string& identifier, const std::string& description,
-                                        std::vector<std::pair<std::string, KRSourceType>> sources,
-                                        std::vector<bool> enabled = {}) {
-        KRRecordRef account = KRTestSeedAccount(kinroll.get(), identifier);
-        std::vector<KRRecordRef> made;
-        for (size_t i = 0; i < sources.size(); ++i) {
-            KRTestSourceSeed seed;
-            seed.name = sources[i].first;
-            seed.type = sources[i].second;
-            seed.enabled = i < enabled.size() ? enabled[i] : true;
-            seed.account = account;
-            made.push_back(KRTestSeedSource(kinroll.get(), seed));
-        }
-        accounts().addAccount({identifier, "com.orvane.account.Exchange", "Exchange", description, true, true});
-        return made;
+                                        const std::vector<SeededSource>& sources) {
+        return seedAccount(kinroll.get(), identifier, description, sources);
     }
     KRRecordRef addGroup(const std::string& name, KRRecordRef source) {
         return DatabaseTest::addGroup(kinroll.get(), name, source);
@@ -77,8 +65,7 @@ TEST_F(KRGroupWrapperTest, AccountLayouts) {
                                                {{"Calendar", kKRSourceTypeExchange},
                                                 {"Shared", kKRSourceTypeExchange},
                                                 {"Directory", kKRSourceTypeExchangeGAL},
-                                                {"Old", kKRSourceTypeExchange}},
-                                               {true, true, true, false});
+                                                {"Old", kKRSourceTypeExchange, false}});
     addGroup("Team", work[0]);
     Wrappers wrappers = build(std::string("work"));
     EXPECT_EQ(layout(wrappers),
