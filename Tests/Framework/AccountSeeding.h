@@ -27,7 +27,6 @@ inline std::vector<KRRecordRef> seedAccount(KRKinrollRef kinroll, const std::str
         seed.account = account;
         made.push_back(KRTestSeedSource(kinroll, seed));
     }
-    svc::Accounts::standIn().addAccount(
-        {identifier, "com.orvane.account.Exchange", "Exchange", description, true, true});
+    svc::Accounts::standIn().addAccount({identifier, "com.orvane.account.Exchange", "Exchange", description, true, true});
     return made;
 }
