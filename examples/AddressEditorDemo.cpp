@@ -110,8 +110,8 @@ bool showAddressEditor(const std::string& databaseDirectory) {
 
     base::RefPtr<KRKinroll> fresh = KRKinrollCreateWithDatabaseDirectory(databaseDirectory);
     if (!fresh) return false;
-    base::RefPtr<KPContact> stored = KPContact::initWithRecord_unify(
-        KRKinrollGetPersonWithRecordID(fresh.get(), person->recordID()), false);
+    base::RefPtr<KPContact> stored =
+        KPContact::initWithRecord_unify(KRKinrollGetPersonWithRecordID(fresh.get(), person->recordID()), false);
     if (!stored || !stored->postalAddresses()) return false;
     base::RefPtr<KPPostalAddress> saved = stored->postalAddresses()->back()->value().asObjectOf<KPPostalAddress>();
     if (!saved) return false;

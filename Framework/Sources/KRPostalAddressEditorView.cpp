@@ -23,7 +23,6 @@ namespace {
 constexpr const char* kSplitCellIdentifier = "KRSplitTextFieldCell";
 constexpr std::string_view kStreetKey = "Street";
 constexpr std::string_view kCountryKey = "Country";
-constexpr std::string_view kCountryCodeKey = "CountryCode";
 constexpr const char* kStreetRowKeys[] = {"Street1", "Street2"};
 // The platform's Next return key.
 constexpr int kReturnKeyNext = 4;
