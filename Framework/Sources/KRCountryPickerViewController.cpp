@@ -7,6 +7,7 @@
 #include "ContactsDatabase/KRAddressFormat.h"
 #include "ContactsDatabase/KRProperties.h"
 #include "Toolkit/ImageView.h"
+#include "Toolkit/Keyboard.h"
 #include "Toolkit/Screen.h"
 
 namespace {
@@ -272,4 +273,50 @@ bool KRCountryPickerViewController::searchDisplayController_shouldReloadTableFor
                                                                                              const std::string& text) {
     m_filteredCountries = countriesMatchingSearchText(text);
     return true;
+}
+
+// ---- Search display -----------------------------------------------------------------------------
+
+void KRCountryPickerViewController::orderKeyboard(bool in) {
+    tk::Keyboard& keyboard = tk::Keyboard::shared();
+    if (keyboard.automaticAppearanceEnabled()) return;
+    if (in && !keyboard.isVisible()) keyboard.orderInWithDuration(tk::Keyboard::kAnimationDuration);
+    else if (!in && keyboard.isVisible()) keyboard.orderOutWithDuration(tk::Keyboard::kAnimationDuration);
+}
+
+void KRCountryPickerViewController::searchDisplayControllerWillBeginSearch(tk::SearchDisplayController*) {
+    orderKeyboard(true);
+}
+
+void KRCountryPickerViewController::searchDisplayControllerWillEndSearch(tk::SearchDisplayController*) {
+    orderKeyboard(false);
+}
+
+void KRCountryPickerViewController::searchBarTextDidBeginEditing(tk::SearchBar*) { orderKeyboard(true); }
+
+void KRCountryPickerViewController::searchBarSearchButtonClicked(tk::SearchBar*) { orderKeyboard(false); }
+
+void KRCountryPickerViewController::setMainTableContentHidden(bool hidden) {
+    if (!isViewLoaded()) return;
+    tk::TableView* table = tableView();
+    for (tk::TableViewCell* cell : table->visibleCells()) cell->setHidden(hidden);
+    for (int64_t section = 0; section < table->numberOfSections(); ++section)
+        if (tk::View* header = table->headerViewForSection(section)) header->setHidden(hidden);
+}
+
+void KRCountryPickerViewController::searchDisplayController_willShowSearchResultsTableView(tk::SearchDisplayController*,
+                                                                                           tk::TableView* results) {
+    base::Ref<KRStyleProviderProtocol> styles = provider();
+    const auto cellStyle = styles->krCellStyleForMembersTable();
+    results->setSeparatorStyle(tk::TableViewCellSeparatorStyle(styles->separatorStyleForCellStyle(cellStyle)));
+    if (base::RefPtr<tk::Color> color = styles->separatorColorForCellStyle(cellStyle)) results->setSeparatorColor(color);
+    if (styles->labelPickerUsesOpaqueBackground()) return;
+    results->setBackgroundView(nullptr);
+    results->setBackgroundColor(tk::Color::clearColor());
+    setMainTableContentHidden(true);
+}
+
+void KRCountryPickerViewController::searchDisplayController_willHideSearchResultsTableView(tk::SearchDisplayController*,
+                                                                                           tk::TableView*) {
+    if (!provider()->labelPickerUsesOpaqueBackground()) setMainTableContentHidden(false);
 }

@@ -37,7 +37,13 @@ class KRCountryPickerViewController
       public tk::TableViewDelegate::Opt_tableView_didSelectRowAtIndexPath,
       public tk::SearchDisplayDelegate,
       public tk::SearchDisplayDelegate::Opt_searchDisplayController_shouldReloadTableForSearchString,
-      public tk::SearchBarDelegate {
+      public tk::SearchDisplayDelegate::Opt_searchDisplayControllerWillBeginSearch,
+      public tk::SearchDisplayDelegate::Opt_searchDisplayControllerWillEndSearch,
+      public tk::SearchDisplayDelegate::Opt_searchDisplayController_willShowSearchResultsTableView,
+      public tk::SearchDisplayDelegate::Opt_searchDisplayController_willHideSearchResultsTableView,
+      public tk::SearchBarDelegate,
+      public tk::SearchBarDelegate::Opt_searchBarTextDidBeginEditing,
+      public tk::SearchBarDelegate::Opt_searchBarSearchButtonClicked {
 public:
     static base::Ref<KRCountryPickerViewController> init();
     ~KRCountryPickerViewController() override;
@@ -84,6 +90,18 @@ public:
 
     bool searchDisplayController_shouldReloadTableForSearchString(tk::SearchDisplayController* controller,
                                                                   const std::string& text) override;
+    // Without the automatic keyboard, beginning a search or its editing
+    // orders the keyboard in; the search button and the search's end order it out.
+    void searchDisplayControllerWillBeginSearch(tk::SearchDisplayController* controller) override;
+    void searchDisplayControllerWillEndSearch(tk::SearchDisplayController* controller) override;
+    void searchBarTextDidBeginEditing(tk::SearchBar* bar) override;
+    void searchBarSearchButtonClicked(tk::SearchBar* bar) override;
+    // Over a see-through picker the results table is clear and the main
+    // table's rows and headers are hidden while it shows.
+    void searchDisplayController_willShowSearchResultsTableView(tk::SearchDisplayController* controller,
+                                                                tk::TableView* results) override;
+    void searchDisplayController_willHideSearchResultsTableView(tk::SearchDisplayController* controller,
+                                                                tk::TableView* results) override;
 
 protected:
     KRCountryPickerViewController();
@@ -94,6 +112,9 @@ private:
     // The row of the code in the main table, or nothing.
     std::optional<tk::IndexPath> mainTablePathForCode(const std::string& code) const;
     bool isSelected(const tk::TableView* table, tk::IndexPath path) const;
+    void orderKeyboard(bool in);
+    // The main table's visible cells and section headers.
+    void setMainTableContentHidden(bool hidden);
 
     std::vector<base::Ref<KRCountryInfo>> m_allCountries;
     std::optional<std::vector<base::Ref<KRCountryInfo>>> m_filteredCountries;

@@ -4,6 +4,7 @@
 
 #include "KRCountryPickerViewController.h"
 
+#include "KRStyleProvider.h"
 #include "LegacyPickerStandIns.h"
 
 #include "Base/Countries.h"
@@ -11,6 +12,7 @@
 #include "Base/StringUtilities.h"
 #include "ContactsDatabase/KRAddressFormat.h"
 #include "Testing/ToolkitDriver.h"
+#include "Toolkit/Keyboard.h"
 #include "Toolkit/NavigationController.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,12 @@ namespace {
 using testing_support::PickerDismisserStandIn;
 using testing_support::PickersDelegateStandIn;
 using testing_support::ToolkitTest;
+
+// The style of a picker shown over something else (a popover's backdrop).
+class SeeThroughStyleProvider final : public KRStyleProvider {
+public:
+    bool labelPickerUsesOpaqueBackground() override { return false; }
+};
 
 class KRCountryPickerViewControllerTests : public ToolkitTest {
 protected:
@@ -200,6 +208,33 @@ TEST_F(KRCountryPickerViewControllerTests, ATapInTheSearchResultsMarksTheCountry
         EXPECT_EQ(table->cellForRowAtIndexPath(path)->accessoryType() == tk::TableViewCellAccessoryCheckmark,
                   path == mainPathOf("de"))
             << path.section << "/" << path.row;
+}
+
+// A see-through picker shows its results over
+// nothing: the main table's rows are hidden while the results show. Without
+// the automatic keyboard the search orders it in and out.
+TEST_F(KRCountryPickerViewControllerTests, SearchResultsOverASeeThroughPickerAndTheKeyboardWithoutItsAutomatic) {
+    base::Ref<SeeThroughStyleProvider> seeThrough = base::adoptRef(new SeeThroughStyleProvider);
+    tk::Keyboard::shared().setAutomaticAppearanceEnabled(false);
+    show();
+    picker->setStyleProvider(seeThrough);
+    EXPECT_TRUE(picker->tableView()->backgroundColor()->isEqual(tk::Color::clearColor().ptr()));
+    ASSERT_FALSE(picker->tableView()->visibleCells().empty());
+
+    ASSERT_TRUE(picker->searchBar()->becomeFirstResponder());
+    driver().settle();
+    EXPECT_TRUE(tk::Keyboard::shared().isVisible());
+    driver().type("ger");
+    driver().settle();
+    ASSERT_TRUE(picker->searchController()->isShowingSearchResults());
+    tk::TableView* results = picker->searchController()->searchResultsTableView();
+    EXPECT_TRUE(results->backgroundColor()->isEqual(tk::Color::clearColor().ptr()));
+    for (tk::TableViewCell* cell : picker->tableView()->visibleCells()) EXPECT_TRUE(cell->isHidden());
+
+    picker->searchController()->setActive(false);
+    driver().settle();
+    EXPECT_FALSE(tk::Keyboard::shared().isVisible());
+    for (tk::TableViewCell* cell : picker->tableView()->visibleCells()) EXPECT_FALSE(cell->isHidden());
 }
 
 TEST_F(KRCountryPickerViewControllerTests, SelectingACodeInCodeNeedsTheTableAndAListedCountry) {
