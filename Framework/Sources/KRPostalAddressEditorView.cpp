@@ -12,6 +12,7 @@
 #include "Base/Assert.h"
 #include "Base/RunLoop.h"
 #include "Base/StringUtilities.h"
+#include "Toolkit/Selector.h"
 #include "ContactsDatabase/KRProperties.h"
 #include "Toolkit/ImageView.h"
 
@@ -276,6 +277,9 @@ void KRPostalAddressEditorView::setUpField(tk::TextField* field, const std::stri
     traits.autocorrectionType = KRKeyboardSettings::autocorrectionTypeFromDictionary(dictionary);
     field->setEnabled(isEnabled());
     field->setUserInteractionEnabled(isEnabled());
+    const tk::Selector returned = TK_SELECTOR(KRPostalAddressEditorView, textFieldReturned);
+    field->removeTarget_action_forControlEvents(this, &returned, tk::ControlEventEditingDidEndOnExit);
+    field->addTarget_action_forControlEvents(this, returned, tk::ControlEventEditingDidEndOnExit);
     base::WeakPtr<KRPostalAddressEditorView> weak(this);
     m_fieldObservers[field] = base::NotificationCenter::defaultCenter().addObserver(
         tk::TextFieldTextDidChangeNotification, field, [weak, field](const base::Notification&) {
@@ -306,6 +310,24 @@ void KRPostalAddressEditorView::textFieldChanged(tk::TextField* field) {
     if (it == m_textFields.end()) return;
     setValueForKey(it->first, field->text());
     sendActionsForControlEvents(tk::ControlEventValueChanged);
+}
+
+void KRPostalAddressEditorView::textFieldReturned(base::Object* sender) {
+    base::Ref<KRPostalAddressEditorView> keep(*this);
+    bool passed = false;
+    for (const std::vector<std::string>& keys : cellsLayout()) {
+        for (const std::string& key : keys) {
+            auto it = m_textFields.find(key);
+            if (it == m_textFields.end()) continue;
+            if (passed) {
+                if (key == kCountryKey) continue;
+                it->second->becomeFirstResponder();
+                return;
+            }
+            passed = it->second.ptr() == sender;
+        }
+    }
+    if (passed) static_cast<tk::TextField*>(sender)->resignFirstResponder();
 }
 
 bool KRPostalAddressEditorView::textFieldShouldBeginEditing(tk::TextField* field) {

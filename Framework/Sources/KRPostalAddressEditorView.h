@@ -88,6 +88,8 @@ public:
 
     // Fields and the country picker.
     void textFieldChanged(tk::TextField* field);
+    // Return in a field: the next field of the rows that takes typing takes the focus.
+    void textFieldReturned(base::Object* sender);
     bool textFieldShouldBeginEditing(tk::TextField* field) override;
     void countryPicker_didPickCountryCode(KRCountryPickerController* picker, const std::string& countryCode) override;
     void countryPickerDidCancel(KRCountryPickerController* picker) override;

@@ -257,6 +257,21 @@ TEST_F(KRPostalAddressEditorViewTests, CancellingThePickerSendsNoEventAndKeepsTh
     EXPECT_FALSE(editor->countryPicker());
 }
 
+TEST_F(KRPostalAddressEditorViewTests, ReturnMovesTheFocusToTheNextRowThatTakesTyping) {
+    editor->setAddress(addressWith({{"CountryCode", base::Value("us")}}).ptr());
+    ASSERT_TRUE(field("Street1")->becomeFirstResponder());
+    const std::vector<std::string> order = {"Street2", "City", "State", "ZIP"};
+    for (const std::string& key : order) {
+        driver->pressReturn();
+        EXPECT_TRUE(field(key)->isFirstResponder()) << key;
+    }
+    // The country row opens a picker: Return in the last field before it ends the typing.
+    driver->pressReturn();
+    driver->settle();
+    EXPECT_FALSE(editor->isFirstResponder());
+    EXPECT_FALSE(editor->countryPicker());
+}
+
 TEST_F(KRPostalAddressEditorViewTests, HeightIsRowsTimesRowHeightWhateverIsAsked) {
     editor->setAddress(addressWith({{"CountryCode", base::Value("us")}}).ptr());
     ASSERT_EQ(editor->tableView()->rowHeight(), 44);
