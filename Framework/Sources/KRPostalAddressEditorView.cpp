@@ -338,7 +338,6 @@ bool KRPostalAddressEditorView::textFieldShouldBeginEditing(tk::TextField* field
     if (m_countryPicker) return false;
     m_countryPicker = KRCountryPickerController::initWithFormfileName_bundle(std::nullopt, nullptr);
     m_countryPicker->setDelegate(this);
-    m_countryPicker->setSelectedCountryCode(addressCountryCode());
     if (auto presenter = m_delegate.lock())
         presenter->sender_presentViewController(field->superview(), m_countryPicker.get());
     return false;
