@@ -174,6 +174,44 @@ TEST_F(KRPersonViewControllerTests, DoneOnTheEmptyCardOfNoPersonAddsNothing) {
     EXPECT_EQ(KRKinrollGetPersonCount(open().get()), people);
 }
 
+TEST_F(KRPersonViewControllerTests, AFreedCardHearsNothingOfALaterOutsideChange) {
+    Ref<KPMutableContact> saved = savedPerson({"555-0100"});
+    ASSERT_EQ(KRTestChangeCallbackRegistrationCount(kinroll.get(), true), 0u);
+    // Two cards on one handle; the first is shown, then popped and let go with a
+    // reload still scheduled.
+    {
+        Ref<KRPersonViewController_Modern> gone = makePersonController(saved->recordID());
+        show(gone.ptr());
+        Ref<KRPersonViewController_Modern> kept = makePersonController(saved->recordID());
+        navigation->pushViewController_animated(kept.ptr(), false);
+        driver->settle();
+        EXPECT_EQ(KRTestChangeCallbackRegistrationCount(kinroll.get(), true), 2u);
+        navigation->setViewControllers_animated({Ref<tk::ViewController>(kept)}, false);
+        driver->settle();
+        gone->contactViewController()->setNeedsReload();
+        person = kept.ptr();
+    }
+    EXPECT_EQ(KRTestChangeCallbackRegistrationCount(kinroll.get(), true), 1u);
+
+    const KRTestCounters before = KRTestGetCounters();
+    {
+        Ref<KRKinroll> other = open();
+        Ref<KPMutableContact> elsewhere =
+            KPMutableContact::initWithRecord(KRKinrollGetPersonWithRecordID(other.get(), saved->recordID()));
+        KPLabeledValues values = *elsewhere->phoneNumbers();
+        values.push_back(KPLabeledValue::labeledValueWithLabel_value(
+            std::string(KPLabelWork), base::Value(KPPhoneNumber::phoneNumberWithStringValue("555-0188"))));
+        elsewhere->setPhoneNumbers(values);
+        ASSERT_TRUE(elsewhere->saveContact());
+    }
+    base::RunLoop::main().advanceBy(kKRExternalChangePollInterval * 2);
+    driver->settle();
+
+    // Only the card still alive was told, and it shows the change.
+    EXPECT_EQ(KRTestGetCounters().externalCallbacks - before.externalCallbacks, 1);
+    EXPECT_EQ(shownNumbers(), (std::vector<std::string>{"555-0100", "555-0188"}));
+}
+
 // ---- Switches ------------------------------------------------------------------------
 
 TEST_F(KRPersonViewControllerTests, SwitchesAreReadWhenTheCardIsBuilt) {
