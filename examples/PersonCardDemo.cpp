@@ -105,9 +105,10 @@ bool personCardDemo(const std::string& databaseDirectory) {
     const std::string before = firstStoredNumber(databaseDirectory, id);
     tapRightBarButton(*person);
     const int64_t section = card->indexOfGroup(card->cardGroupForProperty(property));
-    auto* cell = section >= 0 ? dynamic_cast<KRPropertySimpleCell*>(
-                                    card->contactView()->cellForRowAtIndexPath(tk::IndexPath{section, 0}))
-                              : nullptr;
+    auto* cell =
+        section >= 0
+            ? dynamic_cast<KRPropertySimpleCell*>(card->contactView()->cellForRowAtIndexPath(tk::IndexPath{section, 0}))
+            : nullptr;
     bool typed = false;
     if (card->isEditing() && cell && cell->textField()->becomeFirstResponder()) {
         tk::TextField* field = cell->textField();
