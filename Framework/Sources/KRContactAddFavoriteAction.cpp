@@ -37,7 +37,7 @@ std::string_view destinationTypeOfFavorite(int type) {
 }  // namespace
 
 Ref<KRContactAddFavoriteAction> KRContactAddFavoriteAction::initWithContact_propertyItems(RefPtr<KPContact> contact,
-                                                                                         KRPropertyGroupItems items) {
+                                                                                          KRPropertyGroupItems items) {
     return base::adoptRef(new KRContactAddFavoriteAction(std::move(contact), std::move(items)));
 }
 
@@ -70,7 +70,8 @@ KRContactAddFavoriteAction::~KRContactAddFavoriteAction() {
 }
 
 bool KRContactAddFavoriteAction::allowGlimcallAudioFavorites() const {
-    return m_allowGlimcallAudioFavorites && KRCapabilitiesManager::defaultCapabilitiesManager().isGlimcallAudioAvailable();
+    return m_allowGlimcallAudioFavorites &&
+           KRCapabilitiesManager::defaultCapabilitiesManager().isGlimcallAudioAvailable();
 }
 
 // ---- Identity query --------------------------------------------------------------------
@@ -89,8 +90,8 @@ void KRContactAddFavoriteAction::_queryGlimcallStatus() {
         if (destination) items.emplace(*destination, item);
     }
     if (items.empty()) return;
-    KR_LOG_DIAGNOSTIC(base::format("Add to favourites asks the identity service about %@ destinations",
-                                   int64_t(items.size())));
+    KR_LOG_DIAGNOSTIC(
+        base::format("Add to favourites asks the identity service about %@ destinations", int64_t(items.size())));
 
     Ref<KRWeakReference> weak = KRWeakReference::weakReferenceWithObject(*this);
     m_idQueryResultHandler = [weak, items](const svc::DestinationStatuses& statuses) {
@@ -107,10 +108,9 @@ void KRContactAddFavoriteAction::_queryGlimcallStatus() {
     std::vector<std::string> destinations;
     for (const auto& entry : items) destinations.push_back(entry.first);
     auto handler = m_idQueryResultHandler;
-    if (!identity->requestStatusForDestinations(std::move(destinations), svc::identity::kVideoCallService,
-                                                kIdentityListener, [handler](const svc::DestinationStatuses& statuses) {
-                                                    handler(statuses);
-                                                }))
+    if (!identity->requestStatusForDestinations(
+            std::move(destinations), svc::identity::kVideoCallService, kIdentityListener,
+            [handler](const svc::DestinationStatuses& statuses) { handler(statuses); }))
         KR_LOG_DIAGNOSTIC("Add to favourites could not ask the identity service");
 }
 
@@ -150,9 +150,8 @@ void KRContactAddFavoriteAction::performActionWithSender(base::Object* sender) {
     m_sheetPhoneItems.clear();
     if (m_allowPhoneFavorites) {
         for (const Ref<KRPropertyGroupItem>& item : m_filteredPhoneItems) {
-            sheet->kr_addButtonWithTitle_label_tag_tag2_tag3(item->displayValue().value_or(""),
-                                                              item->displayLabel().value_or(""), kPhoneButtonTag, 0,
-                                                              item.ptr());
+            sheet->kr_addButtonWithTitle_label_tag_tag2_tag3(
+                item->displayValue().value_or(""), item->displayLabel().value_or(""), kPhoneButtonTag, 0, item.ptr());
             m_sheetPhoneItems.push_back(item);
         }
     }
@@ -234,7 +233,8 @@ void KRContactAddFavoriteAction::_saveFavorite_withType(KRPropertyGroupItem* ite
     if (!entry) return;
     favorites->addEntry(entry.get());
     base::Dictionary attributes;
-    attributes.set(std::string(KRUIContactActionDestinationType), base::Value(std::string(destinationTypeOfFavorite(type))));
+    attributes.set(std::string(KRUIContactActionDestinationType),
+                   base::Value(std::string(destinationTypeOfFavorite(type))));
     KRUIDataCollector::sharedCollector()->logContactActionType_attributes(KRUIContactActionTypeAddToFavorites,
                                                                           attributes);
 }

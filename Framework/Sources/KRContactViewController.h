@@ -243,7 +243,7 @@ public:
                                                  const std::optional<std::string>& label) override;
     void propertyCell_didUpdateItem_withNewValue(KRPropertyCell* cell, KRPropertyGroupItem* item,
                                                  const base::Value& value) override;
-    void propertyCell_performActionForItem_withTransportType(KRPropertyCell* cell, KRPropertyGroupItem* item,
+    void propertyCell_performActionForItem_withTransportType(KRContactCell* cell, KRCardGroupItem* item,
                                                              int64_t transportType) override;
     void propertyCellDidChangeLayout(KRPropertyCell* cell) override;
 
@@ -344,4 +344,6 @@ private:
     bool m_pendingContentSizeReload = false;
     base::RefPtr<KRWeakReference> m_presentedActionSheet;
     base::RefPtr<tk::PopoverController> m_popover;
+    // A merge wrote values into the editable contacts that Done has not saved yet.
+    bool m_holdsMergedValues = false;
 };

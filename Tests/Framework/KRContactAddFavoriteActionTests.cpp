@@ -242,8 +242,8 @@ TEST_F(KRContactAddFavoriteActionTests, APhoneChosenOnTheSheetIsStoredOnceAndCou
         Ref<KRKinroll> other = open();
         bool stored = false;
         for (const auto& entry : KRFavoritesListManager::sharedInstanceForKinroll(other.get())->entries())
-            stored = stored || (entry->type() == KRFavoriteTypePhone &&
-                                entry->identifier() == phones[1]->multiValueIdentifier());
+            stored = stored ||
+                     (entry->type() == KRFavoriteTypePhone && entry->identifier() == phones[1]->multiValueIdentifier());
         EXPECT_TRUE(stored);
     }
 
@@ -311,17 +311,18 @@ TEST_F(KRContactAddFavoriteActionTests, TheIdentityAnswerChoosesTheValueOfACallF
     identity.setStatus("tel:+15550101", svc::identity::kStatusInvalid);
 
     Ref<KRContactAddFavoriteAction> made = action(ann, false, true);
-    EXPECT_EQ(identity.queryListeners().count(KRContactAddFavoriteAction::kIdentityListener,
-                                              svc::identity::kVideoCallService),
-              1);
+    EXPECT_EQ(
+        identity.queryListeners().count(KRContactAddFavoriteAction::kIdentityListener, svc::identity::kVideoCallService),
+        1);
     // Asked once the card has finished setting up, not before.
     EXPECT_TRUE(identity.queries().empty());
     base::RunLoop::main().runUntilIdle();
     ASSERT_EQ(identity.queries().size(), 1u);
     EXPECT_EQ(identity.queries()[0].service, svc::identity::kVideoCallService);
     EXPECT_EQ(identity.queries()[0].listener, KRContactAddFavoriteAction::kIdentityListener);
-    EXPECT_EQ(identity.queries()[0].destinations,
-              (std::vector<std::string>{"mailto:ann@example.com", "mailto:ann@example.org", "tel:+15550100", "tel:+15550101"}));
+    EXPECT_EQ(
+        identity.queries()[0].destinations,
+        (std::vector<std::string>{"mailto:ann@example.com", "mailto:ann@example.org", "tel:+15550100", "tel:+15550101"}));
     driver->settle();
     ASSERT_EQ(made->glimcallableItems().size(), 1u);
     EXPECT_EQ(made->_bestGlimcallProperty(), made->glimcallableItems()[0].ptr());

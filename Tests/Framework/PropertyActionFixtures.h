@@ -32,8 +32,8 @@ inline KRPropertyGroupItems phoneThenMailRows(KPContact& contact) {
     for (std::string_view property : {KPContactPhoneNumbersProperty, KPContactEmailAddressesProperty}) {
         auto values = property == KPContactPhoneNumbersProperty ? contact.phoneNumbers() : contact.emailAddresses();
         for (const base::Ref<KPLabeledValue>& value : values.value_or(KPLabeledValues{}))
-            items.push_back(KRPropertyGroupItem::propertyGroupItemWithLabeledValue_property_contact(value.ptr(), property,
-                                                                                                   &contact));
+            items.push_back(
+                KRPropertyGroupItem::propertyGroupItemWithLabeledValue_property_contact(value.ptr(), property, &contact));
     }
     return items;
 }
