@@ -8,6 +8,7 @@
 namespace demos {
 
 // Add one line per demonstration, in the order the host runs them.
+bool personCardDemo(const std::string& databaseDirectory);
 bool showUnknownPerson(const std::string& databaseDirectory);
 bool showAddressEditor(const std::string& databaseDirectory);
 
