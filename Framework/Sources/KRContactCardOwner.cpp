@@ -12,14 +12,15 @@ void KRContactCardOwner::discardCard(base::RefPtr<KRContactViewController>& card
     earlier->removeFromParentViewController();
 }
 
-void KRContactCardOwner::showCardInNewView(tk::ViewController& owner, KRContactViewController& card) {
+void KRContactCardOwner::showCardInNewView(tk::ViewController& owner, KRContactViewController* card) {
     constexpr auto flexible = tk::ViewAutoresizingFlexibleWidth | tk::ViewAutoresizingFlexibleHeight;
     base::Ref<tk::View> view = tk::View::create();
     view->setAutoresizingMask(flexible);
     owner.setView(view);
-    tk::View* cardView = card.view();
+    if (!card) return;
+    tk::View* cardView = card->view();
     cardView->setFrame(view->bounds());
     cardView->setAutoresizingMask(flexible);
     view->addSubview(cardView);
-    card.didMoveToParentViewController(&owner);
+    card->didMoveToParentViewController(&owner);
 }

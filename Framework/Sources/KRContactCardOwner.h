@@ -25,6 +25,6 @@ protected:
     // no longer its delegate, and gives it up.
     static void discardCard(base::RefPtr<KRContactViewController>& card);
     // A plain view resizing with its container becomes the owner's view and
-    // holds the card's view, also resizing.
-    static void showCardInNewView(tk::ViewController& owner, KRContactViewController& card);
+    // holds the card's view, also resizing (no card: the view stays empty).
+    static void showCardInNewView(tk::ViewController& owner, KRContactViewController* card);
 };

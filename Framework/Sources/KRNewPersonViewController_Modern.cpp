@@ -96,7 +96,7 @@ void KRNewPersonViewController_Modern::loadContactViewController() {
 }
 
 void KRNewPersonViewController_Modern::showCardView() {
-    showCardInNewView(*this, *contactViewController());
+    showCardInNewView(*this, contactViewController());
     m_isRealViewLoaded = true;
     m_accessDeniedView = nullptr;
 }

@@ -107,7 +107,7 @@ void KRPersonViewController_Modern::loadContactViewController() {
     m_contactViewController = card;
 }
 
-void KRPersonViewController_Modern::loadView() { showCardInNewView(*this, *contactViewController()); }
+void KRPersonViewController_Modern::loadView() { showCardInNewView(*this, contactViewController()); }
 
 bool KRPersonViewController_Modern::contactViewController_shouldPerformDefaultActionForContact_property_labeledValue(
     KRContactViewController*, KPContact* contact, const std::string& property, KPLabeledValue* labeledValue) {

@@ -20,7 +20,7 @@ public:
     // Alert type 1 (calls: ringtone) or 2 (text messages: text tone); any
     // other is a programming error.
     static base::Ref<KRTonePickerController> initWithAlertType_selectedAlert(int64_t alertType,
-                                                                            const std::string& selectedAlert);
+                                                                             const std::string& selectedAlert);
 
     KRTonePickerView* tonePicker() const { return m_tonePicker.get(); }
     void setTonePicker(base::RefPtr<KRTonePickerView> picker);

@@ -19,7 +19,7 @@ void KRTonePickerView::clearBackgrounds(tk::View& view) {
 }
 
 base::Ref<tk::TableViewCell> KRTonePickerView::rowCell(tk::TableView& table, const std::string& identifier,
-                                                      const std::string& name, bool selected) {
+                                                       const std::string& name, bool selected) {
     static const std::string kIdentifier = "KRTonePickerRowCell";
     base::RefPtr<tk::TableViewCell> cell = table.dequeueReusableCellWithIdentifier(kIdentifier);
     if (!cell) cell = tk::TableViewCell::initWithStyle_reuseIdentifier(tk::TableViewCellStyleDefault, kIdentifier);
@@ -91,7 +91,7 @@ int64_t KRTonePickerView::tableView_numberOfRowsInSection(tk::TableView*, int64_
 }
 
 base::RefPtr<tk::TableViewCell> KRTonePickerView::tableView_cellForRowAtIndexPath(tk::TableView* table,
-                                                                                   tk::IndexPath path) {
+                                                                                  tk::IndexPath path) {
     const std::vector<std::string> rows = m_component ? m_component->rows() : std::vector<std::string>();
     if (path.row < 0 || path.row >= static_cast<int64_t>(rows.size())) return rowCell(*table, "", "", false);
     const std::string& identifier = rows[static_cast<size_t>(path.row)];

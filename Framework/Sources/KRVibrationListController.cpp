@@ -51,7 +51,8 @@ int64_t KRVibrationListController::tableView_numberOfRowsInSection(tk::TableView
 base::RefPtr<tk::TableViewCell> KRVibrationListController::tableView_cellForRowAtIndexPath(tk::TableView* table,
                                                                                            tk::IndexPath path) {
     const std::vector<std::string> all = rows();
-    if (path.row < 0 || path.row >= static_cast<int64_t>(all.size())) return KRTonePickerView::rowCell(*table, "", "", false);
+    if (path.row < 0 || path.row >= static_cast<int64_t>(all.size()))
+        return KRTonePickerView::rowCell(*table, "", "", false);
     const std::string& identifier = all[static_cast<size_t>(path.row)];
     return KRTonePickerView::rowCell(*table, identifier, svc::Tones::get().vibrationName(identifier),
                                      identifier == selectedVibrationIdentifier());

@@ -15,7 +15,7 @@ class KRVibrationPickerController final : public KRPickerController {
 public:
     // Alert type 1 (calls) or 2 (text messages); any other is a programming error.
     static base::Ref<KRVibrationPickerController> initWithAlertType_selectedAlert(int64_t alertType,
-                                                                                 const std::string& selectedAlert);
+                                                                                  const std::string& selectedAlert);
 
     KRVibrationListController* vibrationPicker() const { return m_vibrationPicker.ptr(); }
 

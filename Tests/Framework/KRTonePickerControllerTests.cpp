@@ -147,11 +147,10 @@ TEST_F(KRTonePickerControllerTests, DoneAndCancelReportThePickerItselfAndDismiss
         const char* name;
         bool vibration, done, cellDismisses;
     };
-    for (const Case& c : {Case{"tone done", false, true, false}, Case{"tone done, cell dismisses", false, true, true},
-                          Case{"tone cancel, cell dismisses", false, false, true},
-                          Case{"vibration done", true, true, false},
-                          Case{"vibration done, cell dismisses", true, true, true},
-                          Case{"vibration cancel", true, false, false}}) {
+    for (const Case& c :
+         {Case{"tone done", false, true, false}, Case{"tone done, cell dismisses", false, true, true},
+          Case{"tone cancel, cell dismisses", false, false, true}, Case{"vibration done", true, true, false},
+          Case{"vibration done, cell dismisses", true, true, true}, Case{"vibration cancel", true, false, false}}) {
         SCOPED_TRACE(c.name);
         cell->dismisses = c.cellDismisses;
         cell->reports.clear();

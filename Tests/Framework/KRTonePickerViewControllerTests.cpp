@@ -88,7 +88,8 @@ TEST_F(KRTonePickerViewControllerTests, EachItemReportsWhatItShould) {
          [&](KRPickerViewController& picker) {
              auto& tones = static_cast<KRTonePickerViewController&>(picker);
              const auto rows = tones.tonePicker()->component()->rows();
-             tones.tonePicker()->tapRowAtIndexPath(tk::IndexPath{0, std::find(rows.begin(), rows.end(), tone) - rows.begin()});
+             tones.tonePicker()->tapRowAtIndexPath(
+                 tk::IndexPath{0, std::find(rows.begin(), rows.end(), tone) - rows.begin()});
              tap(picker.navigationItem()->rightBarButtonItem());
          },
          tone},
