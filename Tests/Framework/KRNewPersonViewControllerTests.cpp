@@ -219,7 +219,7 @@ TEST_F(KRNewPersonViewControllerTests, TheGroupDecidesTheAccountAndTheDatabase) 
     EXPECT_EQ(KRRecordGetRecordID(account.get()), KRRecordGetRecordID(work));
 }
 
-TEST_F(KRNewPersonViewControllerTests, StartsFromTheDisplayedPersonAndAppliesTheStyleProvider) {
+TEST_F(KRNewPersonViewControllerTests, StartsFromTheDisplayedPersonWithTheHostsPresenterAndStyle) {
     Ref<KRRecord> person = KRPersonCreate();
     ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value(std::string("Ann"))));
     Ref<KRStyleProvider> provider = KRStyleProvider::defaultStyleProvider();
@@ -227,8 +227,11 @@ TEST_F(KRNewPersonViewControllerTests, StartsFromTheDisplayedPersonAndAppliesThe
     made->setKinroll(kinroll.get());
     made->setDisplayedPerson(person.ptr());
     made->setStyleProvider(provider.ptr());
+    Ref<CardControllerStandIn> presenter = CardControllerStandIn::create();
+    made->setPresentingDelegate(presenter.ptr());
     made->setNewPersonViewDelegate(host.get());
     present(made.ptr());
+    EXPECT_EQ(card()->presentingDelegate(), presenter.ptr());
     ASSERT_TRUE(card()->contactView()->backgroundColor());
     EXPECT_TRUE(card()->contactView()->backgroundColor()->isEqual(provider->cardCellBackgroundColor().get()));
 
