@@ -11,5 +11,6 @@ namespace demos {
 bool personCardDemo(const std::string& databaseDirectory);
 bool showUnknownPerson(const std::string& databaseDirectory);
 bool showAddressEditor(const std::string& databaseDirectory);
+bool showNewPerson(const std::string& databaseDirectory);
 
 }  // namespace demos
