@@ -76,6 +76,13 @@ base::Dictionary attributesOf(const KRFontRef& font, base::RefPtr<tk::Color> col
     return attributes;
 }
 
+// The row a name group shows in the name table.
+KRPropertyGroupItem* firstNameItemOf(KRCardPropertyGroup& group) {
+    for (const base::Ref<KRCardGroupItem>& row : group.editingItems().value_or(KRCardGroupItems()))
+        if (auto* item = dynamic_cast<KRPropertyGroupItem*>(row.ptr())) return item;
+    return nullptr;
+}
+
 bool sameGroups(const KRNameEditingGroups& a, const KRNameEditingGroups& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](const auto& x, const auto& y) { return x.ptr() == y.ptr(); });
@@ -104,7 +111,8 @@ base::Ref<KRContactHeaderView> KRContactHeaderView::contactHeaderViewWithContact
     bool made = false;
     const base::Ref<KRContactHeaderView>& header = shared.get([&] {
         made = true;
-        if (!editingGroups) return initWithContact_withEditingGroups_personHeaderView_frame(contact, {}, nullptr, tk::Rect{});
+        if (!editingGroups)
+            return initWithContact_withEditingGroups_personHeaderView_frame(contact, {}, nullptr, tk::Rect{});
         base::Ref<KRContactHeaderView> editing = initWithContact_withEditingGroups_personHeaderView_frame(
             contact, *editingGroups, nullptr, tk::Rect(0, 0, 320, 176));
         editing->setEditing(true);
@@ -121,8 +129,7 @@ base::Ref<KRContactHeaderView> KRContactHeaderView::contactHeaderViewWithContact
 base::Ref<KRContactHeaderView> KRContactHeaderView::initWithContact_withEditingGroups_personHeaderView_frame(
     base::RefPtr<KPContact> contact, const KRNameEditingGroups& editingGroups, base::RefPtr<tk::View> personHeaderView,
     const tk::Rect& frame) {
-    return base::adoptRef(
-        new KRContactHeaderView(std::move(contact), editingGroups, std::move(personHeaderView), frame));
+    return base::adoptRef(new KRContactHeaderView(std::move(contact), editingGroups, std::move(personHeaderView), frame));
 }
 
 KRContactHeaderView::KRContactHeaderView(base::RefPtr<KPContact> contact, const KRNameEditingGroups& editingGroups,
@@ -217,6 +224,9 @@ void KRContactHeaderView::setEditingGroups_withUpdate(const KRNameEditingGroups&
     if (!sameGroups(groups, m_editingGroups)) {
         m_editingGroups = groups;
         for (const base::Ref<KRCardPropertyGroup>& group : m_editingGroups) {
+            // A name without a value still needs a row to be typed into, not
+            // the placeholder that adds one.
+            if (!firstNameItemOf(*group)) group->addEditingItem();
             if (!phoneticKeyForProperty(group->property())) continue;
             for (const base::Ref<KRCardGroupItem>& row : group->editingItems().value_or(KRCardGroupItems()))
                 if (auto* item = dynamic_cast<KRPropertyGroupItem*>(row.ptr())) item->setDelegate(this);
@@ -249,7 +259,8 @@ std::string KRContactHeaderView::_taglineLinesForContact(const KPContact* contac
         tagline += line;
     };
     if (!contact) return tagline;
-    if (contact->contactType() == 1) return present(contact->organizationName()) ? contact->personName().value_or("") : "";
+    if (contact->contactType() == 1)
+        return present(contact->organizationName()) ? contact->personName().value_or("") : "";
     if (present(contact->displayName()) && present(m_alternateName)) return *m_alternateName;
     if (auto phonetic = contact->phoneticFullName(); present(phonetic)) addLine(*phonetic);
     // The nickname is an argument, never part of the format: a nickname
@@ -402,15 +413,11 @@ int64_t KRContactHeaderView::tableView_numberOfRowsInSection(tk::TableView*, int
 }
 
 base::RefPtr<tk::TableViewCell> KRContactHeaderView::tableView_cellForRowAtIndexPath(tk::TableView* table,
-                                                                                    tk::IndexPath path) {
+                                                                                     tk::IndexPath path) {
     base::Ref<tk::TableViewCell> cell = table->dequeueReusableCellWithIdentifier_forIndexPath(kNameCellIdentifier, path);
     auto* nameCell = dynamic_cast<KRPropertyNameCell*>(cell.ptr());
     if (!nameCell || path.row < 0 || size_t(path.row) >= m_editingGroups.size()) return cell;
-    base::RefPtr<KRPropertyGroupItem> first;
-    for (const base::Ref<KRCardGroupItem>& row :
-         m_editingGroups[size_t(path.row)]->editingItems().value_or(KRCardGroupItems()))
-        if ((first = dynamic_cast<KRPropertyGroupItem*>(row.ptr()))) break;
-    nameCell->setPropertyItem(first);
+    nameCell->setPropertyItem(firstNameItemOf(*m_editingGroups[size_t(path.row)]));
     nameCell->setIndentationLevel(0);
     return cell;
 }
@@ -419,11 +426,12 @@ void KRContactHeaderView::tableView_willDisplayCell_forRowAtIndexPath(tk::TableV
                                                                       tk::IndexPath) {
     cell->setBackgroundColor(base::RefPtr<tk::Color>(table->backgroundColor()));
     if (auto* nameCell = dynamic_cast<KRPropertyNameCell*>(cell))
-        if (base::RefPtr<tk::Color> color = foregroundOf(m_nameTextAttributes)) nameCell->textField()->setTextColor(color);
+        if (base::RefPtr<tk::Color> color = foregroundOf(m_nameTextAttributes))
+            nameCell->textField()->setTextColor(color);
 }
 
 tk::TableViewCellEditingStyle KRContactHeaderView::tableView_editingStyleForRowAtIndexPath(tk::TableView*,
-                                                                                          tk::IndexPath) {
+                                                                                           tk::IndexPath) {
     return tk::TableViewCellEditingStyleNone;
 }
 
@@ -466,9 +474,7 @@ float KRContactHeaderView::baselineDistance() const {
     return tagline.find('\n') != std::string::npos ? kBaselineAboveLines : kBaselineAboveLine;
 }
 
-float KRContactHeaderView::nameTableHeight() const {
-    return float(m_editingGroups.size()) * m_nameTable->rowHeight();
-}
+float KRContactHeaderView::nameTableHeight() const { return float(m_editingGroups.size()) * m_nameTable->rowHeight(); }
 
 tk::Size KRContactHeaderView::sizeThatFits(const tk::Size& size) const {
     float height = 0;
@@ -500,8 +506,10 @@ void KRContactHeaderView::willMoveToSuperview(tk::View* newSuperview) {
 std::vector<base::Ref<tk::LayoutConstraint>> KRContactHeaderView::displayConstraints() {
     using C = tk::LayoutConstraint;
     const KRInsets& m = m_contentMargins;
-    const std::map<std::string, float> metrics{{"leftMargin", m.left},         {"rightMargin", m.right},
-                                               {"topMargin", m.top},           {"photoSize", kPhotoSize},
+    const std::map<std::string, float> metrics{{"leftMargin", m.left},
+                                               {"rightMargin", m.right},
+                                               {"topMargin", m.top},
+                                               {"photoSize", kPhotoSize},
                                                {"photoLabelSpacing", kPhotoLabelSpacing}};
     const std::map<std::string, tk::View*> views{{"photo", m_photoView.ptr()}, {"name", m_nameLabel.ptr()}};
     std::vector<base::Ref<C>> constraints;
@@ -546,9 +554,10 @@ std::vector<base::Ref<tk::LayoutConstraint>> KRContactHeaderView::editingConstra
                                                     {"topMargin", m_contentMargins.top}};
     const std::map<std::string, float> tableMetrics{{"topMargin", 0}, {"tableHeight", nameTableHeight()}};
     std::vector<base::Ref<C>> constraints;
-    for (auto [format, metrics] : {std::pair{"H:|-(leftMargin)-[photo(photoWidth)]-(spacing)-[editTable]|", &photoMetrics},
-                                   std::pair{"V:|-(topMargin)-[photo]", &photoMetrics},
-                                   std::pair{"V:|-(topMargin)-[editTable(tableHeight)]", &tableMetrics}})
+    for (auto [format, metrics] :
+         {std::pair{"H:|-(leftMargin)-[photo(photoWidth)]-(spacing)-[editTable]|", &photoMetrics},
+          std::pair{"V:|-(topMargin)-[photo]", &photoMetrics},
+          std::pair{"V:|-(topMargin)-[editTable(tableHeight)]", &tableMetrics}})
         for (base::Ref<C>& c : C::constraintsWithVisualFormat_options_metrics_views(format, 0, *metrics, views))
             constraints.push_back(std::move(c));
     return constraints;
@@ -570,8 +579,8 @@ void KRContactHeaderView::layoutSubviews() {
     if (m_editing) {
         const float photoHeight = m_photoView->intrinsicContentSize().height;
         m_photoView->setFrame(KRUIPixelAlignedRect(tk::makeRect(m.left, m.top, kPhotoSize, photoHeight), this));
-        m_nameTable->setFrame(
-            KRUIPixelAlignedRect(tk::makeRect(labelsLeft, 0, std::max(0.f, width - labelsLeft), nameTableHeight()), this));
+        m_nameTable->setFrame(KRUIPixelAlignedRect(
+            tk::makeRect(labelsLeft, 0, std::max(0.f, width - labelsLeft), nameTableHeight()), this));
         return;
     }
     m_photoView->setFrame(KRUIPixelAlignedRect(tk::makeRect(m.left, m.top, kPhotoSize, kPhotoSize), this));
@@ -581,8 +590,8 @@ void KRContactHeaderView::layoutSubviews() {
     const float nameHeight = m_nameLabel->sizeThatFits(tk::Size{labelWidth, kFittingLimit}).height;
     m_nameLabel->setFrame(KRUIPixelAlignedRect(tk::makeRect(left, nameTop, labelWidth, nameHeight), this));
     const float taglineHeight = m_taglineLabel->sizeThatFits(tk::Size{labelWidth, kFittingLimit}).height;
-    m_taglineLabel->setFrame(KRUIPixelAlignedRect(
-        tk::makeRect(left, nameTop + nameHeight + labelSpacing(), labelWidth, taglineHeight), this));
+    m_taglineLabel->setFrame(
+        KRUIPixelAlignedRect(tk::makeRect(left, nameTop + nameHeight + labelSpacing(), labelWidth, taglineHeight), this));
     if (m_personHeaderView && m_personHeaderView->superview() == this) {
         const float clientWidth = std::max(0.f, width - m.left);
         const float clientHeight = m_personHeaderView->sizeThatFits(tk::Size{clientWidth, kFittingLimit}).height;
@@ -597,8 +606,8 @@ void KRContactHeaderView::handleNameLabelLongPress(base::Object* recognizer) {
     auto* gesture = dynamic_cast<tk::GestureRecognizer*>(recognizer);
     if (gesture && gesture->state() != tk::GestureRecognizerStateBegan) return;
     if (!becomeFirstResponder()) return;
-    tk::Rect target = m_nameLabel->textRectForBounds_limitedToNumberOfLines(m_nameLabel->bounds(),
-                                                                            m_nameLabel->numberOfLines());
+    tk::Rect target =
+        m_nameLabel->textRectForBounds_limitedToNumberOfLines(m_nameLabel->bounds(), m_nameLabel->numberOfLines());
     if (!m_taglineLabel->text().empty()) target.size.height += m_taglineLabel->frame().size.height;
     tk::MenuController& menu = tk::MenuController::shared();
     menu.setTargetRect_inView(target, m_nameLabel.ptr());
@@ -608,7 +617,7 @@ void KRContactHeaderView::handleNameLabelLongPress(base::Object* recognizer) {
 }
 
 bool KRContactHeaderView::canPerformAction_withSender(const std::string& action, base::Object*) const {
-    return action == "copy:" && !m_editing;
+    return (action == "copy:" || action == "copy") && !m_editing;
 }
 
 void KRContactHeaderView::copy(base::Object*) {

@@ -61,8 +61,8 @@ public:
         base::RefPtr<KPContact> contact, const std::optional<KRNameEditingGroups>& editingGroups,
         base::RefPtr<tk::View> personHeaderView);
     static base::Ref<KRContactHeaderView> initWithContact_withEditingGroups_personHeaderView_frame(
-        base::RefPtr<KPContact> contact, const KRNameEditingGroups& editingGroups, base::RefPtr<tk::View> personHeaderView,
-        const tk::Rect& frame);
+        base::RefPtr<KPContact> contact, const KRNameEditingGroups& editingGroups,
+        base::RefPtr<tk::View> personHeaderView, const tk::Rect& frame);
     ~KRContactHeaderView() override;
 
     // Builds the shared headers and the name rows ahead of the first card, on

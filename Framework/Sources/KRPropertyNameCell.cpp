@@ -75,7 +75,8 @@ void KRPropertyNameCell::textFieldChanged() {
 void KRPropertyNameCell::updateConstraints() {
     KRContactCell::updateConstraints();
     tk::View* content = contentView();
-    for (const base::Ref<tk::LayoutConstraint>& held : std::vector<base::Ref<tk::LayoutConstraint>>(content->constraints()))
+    for (const base::Ref<tk::LayoutConstraint>& held :
+         std::vector<base::Ref<tk::LayoutConstraint>>(content->constraints()))
         if (held->firstItem() == m_textField.ptr()) content->removeConstraint(held.ptr());
     using C = tk::LayoutConstraint;
     content->addConstraints({
@@ -86,11 +87,11 @@ void KRPropertyNameCell::updateConstraints() {
             m_textField.ptr(), tk::LayoutAttributeLeading, tk::LayoutRelationEqual, content, tk::LayoutAttributeLeading,
             1, kFieldLeading),
         C::constraintWithItem_attribute_relatedBy_toItem_attribute_multiplier_constant(
-            m_textField.ptr(), tk::LayoutAttributeTrailing, tk::LayoutRelationEqual, content,
-            tk::LayoutAttributeTrailing, 1, -kFieldTrailing),
+            m_textField.ptr(), tk::LayoutAttributeTrailing, tk::LayoutRelationEqual, content, tk::LayoutAttributeTrailing,
+            1, -kFieldTrailing),
         C::constraintWithItem_attribute_relatedBy_toItem_attribute_multiplier_constant(
-            m_textField.ptr(), tk::LayoutAttributeHeight, tk::LayoutRelationEqual, content, tk::LayoutAttributeHeight,
-            1, 0),
+            m_textField.ptr(), tk::LayoutAttributeHeight, tk::LayoutRelationEqual, content, tk::LayoutAttributeHeight, 1,
+            0),
     });
 }
 
