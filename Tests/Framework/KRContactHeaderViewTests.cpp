@@ -79,8 +79,8 @@ protected:
     KRNameEditingGroups nameGroups(KPContact* contact, const std::vector<std::string>& properties) {
         KRNameEditingGroups list;
         for (const std::string& property : properties)
-            list.push_back(KRCardPropertyGroup::groupForProperty_contact_withLinkedContacts(
-                property, contact, {Ref<KPContact>(*contact)}));
+            list.push_back(KRCardPropertyGroup::groupForProperty_contact_withLinkedContacts(property, contact,
+                                                                                            {Ref<KPContact>(*contact)}));
         groups.insert(groups.end(), list.begin(), list.end());
         return list;
     }
@@ -118,13 +118,13 @@ protected:
 TEST_F(KRContactHeaderViewTests, CardsShareTheFreeHeadersAndGetTheirOwnWhenTheSharedOneIsShown) {
     Ref<KPMutableContact> ann = contactWith({.given = "Ann"});
     Ref<KPMutableContact> bo = contactWith({.given = "Bo"});
-    Ref<KRContactHeaderView> display =
-        keep(KRContactHeaderView::contactHeaderViewWithContact_editingGroups_personHeaderView(ann, std::nullopt, nullptr));
+    Ref<KRContactHeaderView> display = keep(
+        KRContactHeaderView::contactHeaderViewWithContact_editingGroups_personHeaderView(ann, std::nullopt, nullptr));
     EXPECT_FALSE(display->isEditing());
     EXPECT_EQ(display->frame(), tk::Rect{});
-    EXPECT_EQ(KRContactHeaderView::contactHeaderViewWithContact_editingGroups_personHeaderView(bo, std::nullopt, nullptr)
-                  .ptr(),
-              display.ptr());
+    EXPECT_EQ(
+        KRContactHeaderView::contactHeaderViewWithContact_editingGroups_personHeaderView(bo, std::nullopt, nullptr).ptr(),
+        display.ptr());
 
     const KRNameEditingGroups names = nameGroups(ann.ptr(), {kGiven, kFamily});
     Ref<KRContactHeaderView> editing =
@@ -160,7 +160,8 @@ TEST_F(KRContactHeaderViewTests, AContactOfAnotherRecordReloadsOnceOnTheNextTurn
     EXPECT_EQ(header->nameLabel()->text(), "Ann Lee");
 
     // The same record again, as another object: the first contact stays.
-    RefPtr<KPContact> again = KPContact::contactWithRecord(KRKinrollGetPersonWithRecordID(kinroll.get(), ann->recordID()));
+    RefPtr<KPContact> again =
+        KPContact::contactWithRecord(KRKinrollGetPersonWithRecordID(kinroll.get(), ann->recordID()));
     header->updateWithNewContact(again);
     EXPECT_EQ(header->contact(), ann.ptr());
     EXPECT_FALSE(header->needsReload());
@@ -195,7 +196,8 @@ TEST_F(KRContactHeaderViewTests, TheNameSitsByTheTaglineItHas) {
         const float expectedTop = 10 + c.baseline - header->nameLabel()->font()->capHeight();
         bool found = false;
         for (const Ref<tk::LayoutConstraint>& constraint : header->headerConstraints())
-            if (constraint->firstItem() == header->nameLabel() && constraint->firstAttribute() == tk::LayoutAttributeTop) {
+            if (constraint->firstItem() == header->nameLabel() &&
+                constraint->firstAttribute() == tk::LayoutAttributeTop) {
                 found = true;
                 EXPECT_FLOAT_EQ(constraint->constant(), expectedTop) << c.tagline;
             }
@@ -209,9 +211,9 @@ TEST_F(KRContactHeaderViewTests, EditingHeightFollowsTheNameRows) {
         float height;
     };
     const Case cases[] = {
-        {{kGiven}, 104},                         // 44 rows: not above 60
-        {{kGiven, kFamily}, 132},                // 88 + 44
-        {{kGiven, kFamily, kOrganization}, 176}, // 132 + 44
+        {{kGiven}, 104},                          // 44 rows: not above 60
+        {{kGiven, kFamily}, 132},                 // 88 + 44
+        {{kGiven, kFamily, kOrganization}, 176},  // 132 + 44
     };
     Ref<KPMutableContact> ann = contactWith({.given = "Ann"});
     for (const Case& c : cases) {
@@ -219,8 +221,9 @@ TEST_F(KRContactHeaderViewTests, EditingHeightFollowsTheNameRows) {
         header->setEditing(true);
         EXPECT_EQ(header->sizeThatFits(tk::Size{320, 1000}), (tk::Size{320, c.height})) << c.properties.size();
         // A client view does not count while editing.
-        Ref<KRContactHeaderView> withClient = keep(KRContactHeaderView::initWithContact_withEditingGroups_personHeaderView_frame(
-            ann, nameGroups(ann.ptr(), c.properties), tk::View::initWithFrame(tk::Rect(0, 0, 10, 40)), tk::Rect{}));
+        Ref<KRContactHeaderView> withClient =
+            keep(KRContactHeaderView::initWithContact_withEditingGroups_personHeaderView_frame(
+                ann, nameGroups(ann.ptr(), c.properties), tk::View::initWithFrame(tk::Rect(0, 0, 10, 40)), tk::Rect{}));
         withClient->setEditing(true);
         EXPECT_EQ(withClient->sizeThatFits(tk::Size{320, 1000}).height, c.height);
     }
@@ -234,8 +237,9 @@ TEST_F(KRContactHeaderViewTests, DisplayHeightIsThePhotoOrTheLabelsAndTheClientV
     Ref<KRContactHeaderView> shortName = ownHeader(contactWith({.given = "Ann"}));
     // 60 for the photo, 10 above, 26 below.
     EXPECT_EQ(shortName->sizeThatFits(tk::Size{320, 1000}), (tk::Size{320, 96}));
-    Ref<KRContactHeaderView> withClient = keep(KRContactHeaderView::initWithContact_withEditingGroups_personHeaderView_frame(
-        contactWith({.given = "Ann"}), {}, base::adoptRef(new Client), tk::Rect{}));
+    Ref<KRContactHeaderView> withClient =
+        keep(KRContactHeaderView::initWithContact_withEditingGroups_personHeaderView_frame(
+            contactWith({.given = "Ann"}), {}, base::adoptRef(new Client), tk::Rect{}));
     EXPECT_EQ(withClient->sizeThatFits(tk::Size{320, 1000}).height, 126);
 
     // Lines of tagline beyond the photo's height make the header taller, line by line.
@@ -247,7 +251,8 @@ TEST_F(KRContactHeaderViewTests, DisplayHeightIsThePhotoOrTheLabelsAndTheClientV
     EXPECT_GT(four, 96);
     EXPECT_NEAR(five - four, lines->taglineLabel()->font()->lineHeight(), 1);
     // Narrower, a long name wraps onto its second line and the header grows.
-    Ref<KRContactHeaderView> longName = ownHeader(contactWith({.given = "Bartholomew Alexander", .family = "Montgomery-Smythe"}));
+    Ref<KRContactHeaderView> longName =
+        ownHeader(contactWith({.given = "Bartholomew Alexander", .family = "Montgomery-Smythe"}));
     longName->setMessage("one\ntwo\nthree");
     EXPECT_GT(longName->sizeThatFits(tk::Size{200, 1000}).height, longName->sizeThatFits(tk::Size{600, 1000}).height);
 }
@@ -281,27 +286,64 @@ TEST_F(KRContactHeaderViewTests, TaglinesAndNames) {
     const std::string body = tk::FontTextStyleBody, subheadline = tk::FontTextStyleSubheadline;
     const Case cases[] = {
         {"every line",
-         {.given = "Ann", .family = "Lee", .phoneticGiven = "An", .nickname = "Annie", .job = "Engineer",
-          .department = "Research", .organization = "Acme"},
-         {}, {}, "Ann Lee", "An\n“Annie”\nEngineer – Research\nAcme", tk::FontTextStyleSubheadline},
+         {.given = "Ann",
+          .family = "Lee",
+          .phoneticGiven = "An",
+          .nickname = "Annie",
+          .job = "Engineer",
+          .department = "Research",
+          .organization = "Acme"},
+         {},
+         {},
+         "Ann Lee",
+         "An\n“Annie”\nEngineer – Research\nAcme",
+         tk::FontTextStyleSubheadline},
         {"department without a job",
          {.given = "Ann", .nickname = "Annie", .department = "Research"},
-         {}, {}, "Ann", "“Annie”\nResearch", tk::FontTextStyleSubheadline},
+         {},
+         {},
+         "Ann",
+         "“Annie”\nResearch",
+         tk::FontTextStyleSubheadline},
         {"the message alone", {.given = "Ann"}, {}, "Back soon", "Ann", "Back soon", tk::FontTextStyleBody},
         {"the message last",
          {.given = "Ann", .job = "Engineer"},
-         {}, "Back soon", "Ann", "Engineer\nBack soon", tk::FontTextStyleSubheadline},
-        {"organisation card", {.given = "Ann", .family = "Lee", .organization = "Acme", .type = 1},
-         {}, {}, "Acme", "Ann Lee", tk::FontTextStyleSubheadline},
-        {"organisation card without its name", {.given = "Ann", .job = "Engineer", .type = 1},
-         {}, "Back soon", "Ann", "Back soon", tk::FontTextStyleBody},
-        {"display and alternate name", {.given = "Ann", .job = "Engineer"}, "Annie L.", {}, "Ann", "Annie L.",
+         {},
+         "Back soon",
+         "Ann",
+         "Engineer\nBack soon",
+         tk::FontTextStyleSubheadline},
+        {"organisation card",
+         {.given = "Ann", .family = "Lee", .organization = "Acme", .type = 1},
+         {},
+         {},
+         "Acme",
+         "Ann Lee",
+         tk::FontTextStyleSubheadline},
+        {"organisation card without its name",
+         {.given = "Ann", .job = "Engineer", .type = 1},
+         {},
+         "Back soon",
+         "Ann",
+         "Back soon",
+         tk::FontTextStyleBody},
+        {"display and alternate name",
+         {.given = "Ann", .job = "Engineer"},
+         "Annie L.",
+         {},
+         "Ann",
+         "Annie L.",
          tk::FontTextStyleSubheadline},
         {"alternate name without a name", {}, "Annie L.", {}, "Annie L.", "", tk::FontTextStyleSubheadline},
         {"no name at all", {}, {}, {}, "", "", tk::FontTextStyleSubheadline},
         // What the user typed is never read as a format.
-        {"a nickname that looks like a format", {.given = "Ann", .nickname = "%@ and %1$@ %d"}, {}, {}, "Ann",
-         "“%@ and %1$@ %d”", tk::FontTextStyleSubheadline},
+        {"a nickname that looks like a format",
+         {.given = "Ann", .nickname = "%@ and %1$@ %d"},
+         {},
+         {},
+         "Ann",
+         "“%@ and %1$@ %d”",
+         tk::FontTextStyleSubheadline},
     };
     for (const Case& c : cases) {
         Ref<KRContactHeaderView> header = ownHeader(contactWith(c.names));
@@ -384,16 +426,19 @@ TEST_F(KRContactHeaderViewTests, PhoneticRowsFollowTheNamesTyped) {
         {"a name that is its own reading leaves the row", kGiven, "Ann", "Ivan", "Petrov"},
         {"clearing a name without a reading leaves the row", kGiven, "", "Ivan", "Petrov"},
         {"a typed phonetic name", kPhoneticGiven, "Vanya", "Vanya", "Petrov"},
-        {"is overwritten by the next name with a reading", kGiven, "Пётр", "Pë" "tr", "Petrov"},
+        {"is overwritten by the next name with a reading", kGiven, "Пётр",
+         "Pë"
+         "tr",
+         "Petrov"},
         {"clearing a name that had a reading clears its row", kGiven, "", "", "Petrov"},
     };
     Ref<KPMutableContact> contact = contactWith({});
     const KRNameEditingGroups names = nameGroups(contact.ptr(), {kGiven, kPhoneticGiven, kFamily, kPhoneticFamily});
     Ref<KRContactHeaderView> header = editingHeaderIn(contact, names);
     for (const Step& step : steps) {
-        KRCardPropertyGroup& group =
-            *names[size_t(std::find_if(names.begin(), names.end(), [&](const auto& g) { return g->property() == step.property; }) -
-                          names.begin())];
+        KRCardPropertyGroup& group = *names[size_t(
+            std::find_if(names.begin(), names.end(), [&](const auto& g) { return g->property() == step.property; }) -
+            names.begin())];
         KRPropertyGroupItem* item = itemOf(group);
         ASSERT_TRUE(item) << step.what;
         item->updateLabeledValueWithValue(item->valueForDisplayString(step.typed));
@@ -436,9 +481,10 @@ TEST_F(KRContactHeaderViewTests, ALongPressOffersToCopyNameAndTagline) {
     tk::MenuController& menu = tk::MenuController::shared();
     EXPECT_TRUE(menu.isMenuVisible());
     EXPECT_EQ(menu.targetView(), header->nameLabel());
-    EXPECT_FLOAT_EQ(menu.targetRect().size.height,
-                    header->nameLabel()->textRectForBounds_limitedToNumberOfLines(header->nameLabel()->bounds(), 2).size.height +
-                        header->taglineLabel()->frame().size.height);
+    EXPECT_FLOAT_EQ(
+        menu.targetRect().size.height,
+        header->nameLabel()->textRectForBounds_limitedToNumberOfLines(header->nameLabel()->bounds(), 2).size.height +
+            header->taglineLabel()->frame().size.height);
     EXPECT_TRUE(header->nameLabel()->isHighlighted());
     EXPECT_TRUE(header->taglineLabel()->isHighlighted());
     EXPECT_EQ(menu.availableCommands(), std::vector<std::string>{"copy"});
