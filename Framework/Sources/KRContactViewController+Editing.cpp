@@ -168,6 +168,7 @@ void KRContactViewController::editCancel(base::Object*) {
         if (contact->kinroll()) handles.insert(contact->kinroll());
     if (m_contact->kinroll()) handles.insert(m_contact->kinroll());
     for (KRKinroll* handle : handles) KRKinrollRevert(handle);
+    m_holdsMergedValues = false;
     const bool relinked = !m_linkedContactsEdits.empty();
     m_linkedContactsEdits.clear();
     if (relinked || !handles.empty()) _refreshMutableContacts();
@@ -232,7 +233,8 @@ bool KRContactViewController::saveChanges() {
             if (auto* item = dynamic_cast<KRPropertyGroupItem*>(row.ptr()); item && item->modified()) namesChanged = true;
     // Something was entered: a record the database does not hold yet is
     // added only then.
-    const bool entered = _modelHasChanges() || namesChanged || _headerHasPhotoEdits();
+    // Values merged in from another contact, and a photo edit, count as entered.
+    const bool entered = _modelHasChanges() || namesChanged || m_holdsMergedValues || _headerHasPhotoEdits();
     const bool storeNewEditable = newEditable && entered;
 
     // A group's save forgets its deleted rows and each row's modified mark;
@@ -291,6 +293,7 @@ bool KRContactViewController::saveChanges() {
         for (const base::Ref<KRPropertyGroupItem>& item : modified) item->setModified(true);
         return false;
     }
+    m_holdsMergedValues = false;
     m_contact->reloadRecord();
     return true;
 }
@@ -395,9 +398,11 @@ void KRContactViewController::removeLinkedContact(KPContact* contact) {
 void KRContactViewController::setMergeContact(KPContact* contact) {
     if (!contact) return;
     for (const base::Ref<KPContact>& held : m_mutableContacts)
-        if (auto* editable = dynamic_cast<KPMutableContact*>(held.ptr()); editable && !editable->isReadonly())
+        if (auto* editable = dynamic_cast<KPMutableContact*>(held.ptr()); editable && !editable->isReadonly()) {
             editable->addProperties_excludingProperties_fromContact(KRContactView::allCardProperties(),
                                                                     KRContactView::nameProperties(), contact);
+            m_holdsMergedValues = true;
+        }
     setNeedsReload();
 }
 
