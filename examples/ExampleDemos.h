@@ -8,5 +8,6 @@
 namespace demos {
 
 // Add one line per demonstration, in the order the host runs them.
+bool cardHeaderDemo(const std::string& databaseDirectory, const std::string& folder);
 
 }  // namespace demos
