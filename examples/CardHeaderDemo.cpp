@@ -45,8 +45,9 @@ bool cardHeaderDemo(const std::string& databaseDirectory, const std::string& fol
     for (const auto& person : KRKinrollCopyArrayOfAllPeople(db.get())) {
         base::RefPtr<KPContact> contact = KPContact::initWithRecord(person.ptr());
         if (!contact) continue;
-        base::Ref<KRContactHeaderView> header = KRContactHeaderView::initWithContact_withEditingGroups_personHeaderView_frame(
-            contact, {}, nullptr, tk::makeRect(0, 0, 320, 0));
+        base::Ref<KRContactHeaderView> header =
+            KRContactHeaderView::initWithContact_withEditingGroups_personHeaderView_frame(contact, {}, nullptr,
+                                                                                          tk::makeRect(0, 0, 320, 0));
         header->setFrame(tk::Rect(tk::Point{}, header->sizeThatFits(tk::Size{320, 10000})));
         header->layoutIfNeeded();
         base::RunLoop::main().runUntilIdle();

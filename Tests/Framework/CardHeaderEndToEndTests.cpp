@@ -9,6 +9,7 @@
 #include "KRCapabilitiesManager.h"
 #include "KRContactHeaderView.h"
 #include "KRContactViewController.h"
+#include "KRStyleProvider.h"
 #include "KRPropertyNameCell.h"
 #include "PictureFixtures.h"
 
@@ -146,6 +147,24 @@ TEST_F(CardHeaderEndToEndTests, TheCardShowsTheHeaderOfItsModeAboveItsTable) {
     RefPtr<KRContactViewController> other = KRContactViewController::initWithContact(unified(ann.ptr()));
     EXPECT_NE(other->displayHeaderView(), display);
     EXPECT_NE(other->editingHeaderView(), editing);
+}
+
+TEST_F(CardHeaderEndToEndTests, TheStyleProviderAndTheTableColourTheHeaderOfTheMode) {
+    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann", "Lee");
+    show(unified(ann.ptr()));
+    Ref<KRStyleProvider> provider = KRStyleProvider::defaultStyleProvider();
+    KRContactHeaderView* header = card->displayHeaderView();
+    header->setBackgroundColor(nullptr);
+    card->applyStyleProvider(*provider);
+    ASSERT_TRUE(header->backgroundColor());
+    EXPECT_TRUE(header->backgroundColor()->isEqual(provider->cardCellBackgroundColor().get()));
+    EXPECT_TRUE(header->nameLabel()->textColor()->isEqual(provider->cardValueTextColor().get()));
+    EXPECT_TRUE(header->taglineLabel()->textColor()->isEqual(provider->cardValueTextColor().get()));
+    // Placed above its table, the header takes the table's colours.
+    card->displayContactView()->setBackgroundColor(tk::Color::lightGrayColor());
+    card->reloadData();
+    EXPECT_TRUE(header->backgroundColor()->isEqual(tk::Color::lightGrayColor().ptr()));
+    EXPECT_TRUE(header->nameLabel()->backgroundColor()->isEqual(card->displayContactView()->backgroundColor()));
 }
 
 TEST_F(CardHeaderEndToEndTests, ACyrillicGivenNameAndItsReadingAreSavedByDone) {

@@ -153,6 +153,31 @@ TEST_F(KRContactHeaderViewTests, CardsShareTheFreeHeadersAndGetTheirOwnWhenTheSh
     EXPECT_EQ(client->superview(), withClient.ptr());
 }
 
+TEST_F(KRContactHeaderViewTests, PreCachingBuildsTheSharedHeadersAndNameRowsBeforeTheFirstCard) {
+    KRContactHeaderView::preCacheContent();
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(KRCachingTableView::pooledViewCount("KRPropertyNameCell", true), 0u);
+    base::RunLoop::main().advanceBy(0.2);
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(KRCachingTableView::pooledViewCount("KRPropertyNameCell", true), 4u);
+
+    // The first card's headers are the ones built ahead, constraints and all.
+    Ref<KPMutableContact> ann = contactWith({.given = "Ann"});
+    Ref<KRContactHeaderView> display = keep(
+        KRContactHeaderView::contactHeaderViewWithContact_editingGroups_personHeaderView(ann, std::nullopt, nullptr));
+    EXPECT_FALSE(display->headerConstraints().empty());
+    EXPECT_EQ(display->contact(), ann.ptr());
+    const KRNameEditingGroups names = nameGroups(ann.ptr(), {kGiven, kFamily});
+    Ref<KRContactHeaderView> editing =
+        keep(KRContactHeaderView::contactHeaderViewWithContact_editingGroups_personHeaderView(ann, names, nullptr));
+    EXPECT_FALSE(editing->headerConstraints().empty());
+    EXPECT_TRUE(editing->isEditing());
+    EXPECT_EQ(editing->frame(), tk::Rect(0, 0, 320, 176));
+    EXPECT_EQ(editing->nameTable()->numberOfRowsInSection(0), 2);
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(editing->nameLabel()->text(), "Ann");
+}
+
 TEST_F(KRContactHeaderViewTests, AContactOfAnotherRecordReloadsOnceOnTheNextTurn) {
     Ref<KPMutableContact> ann = contactWith({.given = "Ann", .family = "Lee"});
     ASSERT_TRUE(ann->saveContactInKinroll(kinroll.get()));
