@@ -47,13 +47,15 @@ KRContactHeaderView* KRContactViewController::contactHeaderView() {
 void KRContactViewController::_reloadHeaderOfCurrentMode() {
     KRContactHeaderView* header = contactHeaderView();
     header->setEditingGroups(m_nameEditingGroups);
-    if (isEditing() && m_contact->isReadonly()) {
-        // A read-only contact's photo goes into the new editable contact.
-        for (auto it = m_mutableContacts.rbegin(); it != m_mutableContacts.rend(); ++it)
-            if (!(*it)->isReadonly()) {
-                header->photoView()->setEditableContactForReadonlyContact(*it);
-                break;
-            }
+    if (isEditing()) {
+        header->setDelegate(presentingDelegate());
+        // A read-only contact's photo goes into the new editable contact (a
+        // shared header may still name another card's).
+        base::RefPtr<KPContact> editable;
+        if (m_contact->isReadonly())
+            for (auto it = m_mutableContacts.rbegin(); it != m_mutableContacts.rend() && !editable; ++it)
+                if (!(*it)->isReadonly()) editable = *it;
+        header->photoView()->setEditableContactForReadonlyContact(editable);
     }
     header->reloadData();
     if (isViewLoaded()) _installHeaderInContactView(contactView());

@@ -225,6 +225,33 @@ TEST_F(CardHeaderEndToEndTests, APastedPhotoIsSavedInEveryFormatWhileTheReadOnly
     EXPECT_NE(annAfter.formats[kKRImageFormatThumbnail], listedBefore.formats[kKRImageFormatThumbnail]);
 }
 
+TEST_F(CardHeaderEndToEndTests, APhotoPastedOnAReadOnlyContactIsKeptInItsNewEditableContact) {
+    KRTestSourceSeed seed;
+    seed.name = "Directory";
+    KRRecordRef directory = KRTestSeedSource(kinroll.get(), seed);
+    Ref<KRRecord> listed = personWithPhoto("Bo", 120, {0, 5, 100, 100}, directory);
+    ASSERT_TRUE(KRTestSetSourceReadOnly(kinroll.get(), directory, true));
+    const Stored listedBefore = readBack(listed.ptr());
+    show(unified(listed.ptr()));
+    ASSERT_TRUE(card->contact()->isReadonly());
+    tapEditOrDone();
+    // Only the photo changes: that is enough for the new editable contact to be stored.
+    tk::Pasteboard::generalPasteboard().setItems({base::Dictionary{
+        {tk::PasteboardTypeJPEG, base::Value(tk::ImageJPEGRepresentation(
+                                     picture_fixtures::pictureOf(64, 64, gfx::Color{1, 0, 0, 1}).ptr(), 0.8f))}}});
+    card->editingHeaderView()->photoView()->paste(nullptr);
+    tapEditOrDone();
+
+    EXPECT_EQ(readBack(listed.ptr()), listedBefore);
+    KPContact* editable = card->mutableContacts().back().ptr();
+    ASSERT_TRUE(editable->hasValidRecordID());
+    Ref<KRKinroll> fresh = open();
+    KRRecordRef stored = KRKinrollGetPersonWithRecordID(fresh.ptr(), editable->recordID());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(KPContact::initWithRecord_unify(stored, false)->givenName(), "Bo");
+    EXPECT_TRUE(kp_links::copyImageDataWithFormat(stored, kKRImageFormatThumbnail));
+}
+
 TEST_F(CardHeaderEndToEndTests, EditAndDoneWithoutTouchingThePhotoChangeNoImage) {
     auto [ann, listed] = annAndHerDirectoryRecord();
     Ref<KRRecord> work = personWithPhoto("Ann", 90, {1, 2, 80, 80});
