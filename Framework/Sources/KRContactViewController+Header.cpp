@@ -84,10 +84,12 @@ void KRContactViewController::_installHeaderInContactView(KRContactView* table) 
     base::RefPtr<tk::View> header = viewForHeaderInTableView(table);
     if (!header) return;
     const float height = heightForHeaderInTableView(table);
-    if (table->tableHeaderView() != header.get()) table->tk::TableView::setTableHeaderView(header);
+    const bool placed = table->tableHeaderView() == header.get();
+    const bool resized = header->frame().size.height != height;
     header->setFrame(tk::makeRect(0, 0, table->bounds().size.width, height));
-    // The table places its rows below the header's new height.
-    table->tk::TableView::setTableHeaderView(header);
+    // Placing it again lays the rows out below its new height; a header that
+    // keeps its place and height stays put (a name row may be typed into).
+    if (!placed || resized) table->tk::TableView::setTableHeaderView(header);
     header->setNeedsLayout();
 }
 
