@@ -401,6 +401,12 @@ TEST_F(KRContactHeaderViewTests, BackgroundAndAttributesReachTheParts) {
     header->setNameTextAttributes(attributes);
     EXPECT_TRUE(header->nameLabel()->textColor()->isEqual(red.ptr()));
     EXPECT_FALSE(header->taglineLabel()->textColor()->isEqual(red.ptr()));
+
+    // The highlight of a long press follows the tint.
+    Ref<tk::Color> green = tk::Color::colorWithRed_green_blue_alpha(0, 1, 0, 1);
+    header->setTintColor(green);
+    EXPECT_TRUE(header->nameLabel()->highlightedTextColor()->isEqual(green.ptr()));
+    EXPECT_TRUE(header->taglineLabel()->highlightedTextColor()->isEqual(green.ptr()));
 }
 
 // ---- Name rows and the phonetic fill ---------------------------------------------------------
