@@ -12,5 +12,6 @@ bool personCardDemo(const std::string& databaseDirectory);
 bool showUnknownPerson(const std::string& databaseDirectory);
 bool showAddressEditor(const std::string& databaseDirectory);
 bool showNewPerson(const std::string& databaseDirectory);
+bool cardHeaderDemo(const std::string& databaseDirectory, const std::string& folder);
 
 }  // namespace demos
