@@ -290,12 +290,16 @@ TEST_F(KRMembersControllerThreadedTests, ResultsAreDrawnFromTheirRowsAndLookedUp
     {
         base::Ref<KRKinroll> seeding = open();
         for (const char* last : {"Apollo", "Apple", "Berg"}) addPerson(seeding.ptr(), Saving::Pending, "Xena", last);
-        // The first screen of the main list, which shows (and so looks up) its people.
-        for (int i = 0; i < 30; ++i) addPerson(seeding.ptr(), Saving::Pending, "Zed", "Aa" + std::to_string(100 + i));
         ASSERT_TRUE(KRKinrollSave(seeding.ptr()));
     }
+    // The main list shows (and so looks up) its people through a handle of its own.
+    base::Ref<KRKinroll> listed = open();
+    screen = base::adoptRef(new ListScreen(KRModel::initWithKinroll(listed.ptr())));
     base::Ref<KRKinroll> kinroll = open();
-    makeController(kinroll.ptr());
+    controller = KRMembersController::initWithKinroll(kinroll.ptr());
+    controller->setMembersControllerDelegate(screen.get());
+    controller->setSearchCompletionDelegate(screen.get());
+    controller->contentView();
     controller->__searchController()->setActive(true);
     controller->__searchBar()->setText("ap");
     controller->searchDisplayController_shouldReloadTableForSearchString(controller->__searchController(), "ap");
