@@ -314,9 +314,11 @@ TEST_F(KRMembersControllerThreadedTests, ResultsAreDrawnFromTheirRowsAndLookedUp
             controller->searchDataSource().tableView_cellForRowAtIndexPath(&results(), {0, row}));
         ASSERT_TRUE(cell);
         EXPECT_EQ(cell->recordID(), rows[size_t(row)].recordID);
-        std::string name;
-        for (const KRMemberNameRun& run : cell->contactNameView()->_displayedName()) name += run.text;
-        drawn.push_back(name);
+        // What the name view draws with (it measures no text here: fonts are the main thread's).
+        const std::optional<KRMemberNamePieces>& name = cell->contactNameView()->namePieces();
+        ASSERT_TRUE(name);
+        EXPECT_EQ(name->sortPieceIndex, 1);
+        drawn.push_back(name->pieces.at(0) + name->delimiter + name->pieces.at(1));
     }
     EXPECT_EQ(drawn, (std::vector<std::string>{"Xena Apollo", "Xena Apple"}));
     for (const KRSearchMatch& row : rows) EXPECT_EQ(kinroll->cachedRecord(row.recordID), nullptr);
