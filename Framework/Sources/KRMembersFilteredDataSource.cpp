@@ -19,11 +19,15 @@ KRRecordRef KRMembersFilteredDataSource::personAtIndex(size_t index) const {
 }
 
 int64_t KRMembersFilteredDataSource::tableView_numberOfRowsInSection(tk::TableView*, int64_t) {
+    // A reload asks the count before the heights: the height of this reload's
+    // rows is read once here, not once a row.
+    m_rowHeight = KRStyleProvider::memberRowHeight();
     return int64_t(m_records.size());
 }
 
 float KRMembersFilteredDataSource::tableView_heightForRowAtIndexPath(tk::TableView*, tk::IndexPath) {
-    return KRStyleProvider::memberRowHeight();
+    if (!m_rowHeight) m_rowHeight = KRStyleProvider::memberRowHeight();
+    return *m_rowHeight;
 }
 
 base::RefPtr<tk::TableViewCell> KRMembersFilteredDataSource::tableView_cellForRowAtIndexPath(tk::TableView* tableView,

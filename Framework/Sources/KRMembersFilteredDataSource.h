@@ -13,6 +13,7 @@
 #include "KRStyleProviderProtocol.h"
 #include "Toolkit/TableView.h"
 
+#include <optional>
 #include <vector>
 
 inline constexpr const char* kKRSearchResultCellIdentifier = "KRSearchResultCell";
@@ -61,4 +62,5 @@ private:
     base::WeakDelegate<KRMembersDataSourceDelegate> m_delegate;
     base::RefPtr<KRStyleProviderProtocol> m_styleProvider;
     bool m_isInPopover = false;
+    std::optional<float> m_rowHeight;  // the provider's, as of the table's last count
 };

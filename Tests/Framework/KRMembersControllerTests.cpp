@@ -424,10 +424,16 @@ TEST_F(KRMembersControllerTests, ThePersonLastChosenIsFoundAgain) {
 TEST_F(KRMembersControllerTests, ANewTextSizeReloadsTheRowHeights) {
     base::Ref<KRKinroll> kinroll = open();
     makeController(kinroll.ptr());
+    controller->searchDataSource().addRecords(rowsOf({addPerson(kinroll.ptr(), Saving::Saved, "Ann", "Ames")}));
+    results().reloadData();
     const float before = controller->tableView()->rowHeight();
+    EXPECT_EQ(results().rectForRowAtIndexPath({0, 0}).size.height, before);
     tk::Application::shared().setPreferredContentSizeCategory(tk::ContentSizeCategoryAccessibilityMedium);
     EXPECT_EQ(controller->tableView()->rowHeight(), KRStyleProvider::memberRowHeight());
     EXPECT_GT(controller->tableView()->rowHeight(), before);
+    // The results take the new height at their next reload.
+    results().reloadData();
+    EXPECT_EQ(results().rectForRowAtIndexPath({0, 0}).size.height, KRStyleProvider::memberRowHeight());
 }
 
 }  // namespace
