@@ -314,7 +314,7 @@ void typing(benchmark::State& state, std::vector<std::string> keys) {
     base::RunLoop::main().reset();
 }
 
-void BM_TypingThreeLetters(benchmark::State& state) { typing(state, {"m", "ma", "mar"}); }
+void BM_TypingThreeLetters(benchmark::State& state) { typing(state, {"m", "ma", "man"}); }
 BENCHMARK(BM_TypingThreeLetters)
     ->Arg(1000)
     ->Arg(10000)
