@@ -469,3 +469,62 @@ TEST_F(PickerTest, CancelKeepsThePickerAliveWhileTheDelegateReleasesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The filter of a restored state comes from outside the process.
+TEST_F(PickerTest, ARestoredFilterIsReadOnlyWhenWellFormedAndNeverADirectory) {
+    KRRecordRef friends = addGroup(kinroll.get(), "Friends", nullptr);
+    KRTestSourceSeed ldap;
+    ldap.name = "Directory";
+    ldap.type = kKRSourceTypeLDAP;
+    KRRecordRef directory = KRTestSeedSource(kinroll.get(), ldap);
+    const int64_t groupID = KRRecordGetRecordID(friends);
+    struct Case {
+        const char* name;
+        base::Value stored;
+        bool showsGroup;
+    } cases[] = {
+        {"absent", base::Value(), false},
+        {"a string", base::Value("Friends"), false},
+        {"a number", base::Value(int64_t(7)), false},
+        {"a list", base::Value(base::Array{base::Value(groupID)}), false},
+        {"a group identifier as text", base::Value(base::Dictionary{{"GroupID", base::Value("7")}}), false},
+        {"excluded sources that are not numbers",
+         base::Value(
+             base::Dictionary{{kKRContactsFilterExcludedSourceIDsKey, base::Value(base::Array{base::Value("x")})}}),
+         false},
+        {"a directory",
+         base::Value(base::Dictionary{
+             {kKRContactsFilterDirectorySourceIDKey, base::Value(int64_t(KRRecordGetRecordID(directory)))}}),
+         false},
+        {"a group", base::Value(base::Dictionary{{"GroupID", base::Value(groupID)}}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<KRContactsFilter> filter =
+            KRPeoplePickerNavigationController::restoredContactsFilter(c.stored, kinroll.get());
+        EXPECT_FALSE(filter->isDirectory());
+        EXPECT_EQ(filter->showsAllContacts(), !c.showsGroup);
+        if (c.showsGroup) {
+            ASSERT_TRUE(filter->groups());
+            ASSERT_EQ(filter->groups()->size(), 1u);
+            EXPECT_EQ(KRRecordGetRecordID(filter->groups()->front().ptr()), groupID);
+        }
+    }
+
+    // The state a picker stores brings the next one back to the same list.
+    makePicker();
+    Ref<KRContactsFilter> group =
+        KRContactsFilter::initWithGroups_sources_kinroll({Ref<KRRecord>(*friends)}, {}, kinroll.get());
+    picker->model()->setSelectedContactsFilter(group.ptr());
+    Ref<tk::StateRestorationCoder> coder = tk::StateRestorationCoder::create();
+    picker->encodeRestorableStateWithCoder(*coder);
+    makePicker();
+    picker->decodeRestorableStateWithCoder(*coder);
+    ASSERT_TRUE(picker->model()->displayedContactsFilter());
+    EXPECT_TRUE(picker->model()->displayedContactsFilter()->isEqual(group.ptr()));
+    base::RunLoop::main().runUntilIdle();
+}
+
+}  // namespace
