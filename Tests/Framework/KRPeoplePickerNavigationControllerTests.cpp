@@ -528,3 +528,79 @@ TEST_F(PickerTest, ARestoredFilterIsReadOnlyWhenWellFormedAndNeverADirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the current card offers, by behaviour, the picker's switches, the
+// force flag and whether the list shows a directory.
+TEST_F(PickerTest, TheCardsOffersFollowTheBehaviourAndTheList) {
+    KRRecordRef john = addLinkedPair();
+    KRTestSourceSeed ldap;
+    ldap.name = "Directory";
+    ldap.type = kKRSourceTypeLDAP;
+    KRRecordRef directory = KRTestSeedSource(kinroll.get(), ldap);
+    struct Case {
+        const char* name;
+        bool directory;
+        int64_t behavior;
+        bool allowsEditing, allowsActions, force;
+        bool editing, actions, deletion, adding;
+    } cases[] = {
+        {"a list person", false, 0, true, true, false, true, true, true, false},
+        {"editing off", false, 0, false, true, false, false, true, false, false},
+        {"forced off", false, 0, true, true, true, false, true, true, false},
+        {"adding a value edits without actions", false, 1, false, true, false, true, false, false, false},
+        {"linking never edits", false, 3, true, true, false, false, true, true, false},
+        {"a directory person may be added", true, 0, true, true, false, false, true, false, true},
+        {"not when editing is off", true, 0, false, false, false, false, false, false, false},
+        {"nor when forced off", true, 0, true, true, true, false, true, false, false},
+        {"nor while linking", true, 3, true, true, false, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makePicker(c.behavior);
+        picker->setAllowsCardEditing(c.allowsEditing);
+        picker->setAllowsActions(c.allowsActions);
+        if (c.directory)
+            picker->showMembersOfContactsFilter(
+                KRContactsFilter::initWithDirectorySource_kinroll(directory, kinroll.get()).ptr());
+        ASSERT_TRUE(picker->showCardForPerson_withMemberCell_animate_forceDisableEditing(john, nullptr, false, c.force));
+        auto* card = dynamic_cast<KRContactViewController*>(picker->topViewController());
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->allowsEditing(), c.editing);
+        EXPECT_EQ(card->allowsActions(), c.actions);
+        EXPECT_EQ(card->allowsDeletion(), c.deletion);
+        // A list person's card keeps its own answer: it is in the database already.
+        if (c.directory) {
+            EXPECT_EQ(card->allowsAddingToKinroll(), c.adding);
+        }
+        EXPECT_EQ(card->shouldShowLinkedContacts(), !c.directory);
+        base::RunLoop::main().advanceBy(1);
+    }
+}
+
+// An insertion value for another property opens the card in editing as it is.
+TEST_F(PickerTest, OnlyAPhoneNumberIsAddedToTheCardBeforeEditing) {
+    KRRecordRef john = addLinkedPair();
+    struct Case {
+        KRPropertyID property;
+        size_t phones;
+    } cases[] = {{kKRPersonPhoneProperty, 1}, {kKRPersonEmailProperty, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.property);
+        makePicker(1);
+        showInWindow();
+        picker->setInsertionValue_property(base::Value("555-0100"), c.property);
+        ASSERT_TRUE(picker->showCardForPerson_withMemberCell_animate_forceDisableEditing(john, nullptr, false, false));
+        auto* card = dynamic_cast<KRContactViewController*>(picker->topViewController());
+        ASSERT_TRUE(card);
+        base::RunLoop::main().advanceBy(1);
+        EXPECT_TRUE(card->isEditing());
+        EXPECT_EQ(card->contact()->phoneNumbers().value_or(KPLabeledValues{}).size(), c.phones);
+        window->setRootViewController(nullptr);
+        base::RunLoop::main().advanceBy(1);
+        KRKinrollRevert(kinroll.get());  // the added number waits on the handle for the card's Done
+    }
+}
+
+}  // namespace
