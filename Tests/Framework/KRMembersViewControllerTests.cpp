@@ -123,10 +123,7 @@ TEST(KRMembersViewControllerButtons, SearchModeIsDecidedFirst) {
 
 TEST_F(ListScreenTest, AddFollowsTheDisplayedFilterAndIsRebuiltOnlyOnAChange) {
     person("Ann", "Zeller");
-    KRTestSourceSeed ldap;
-    ldap.name = "Directory";
-    ldap.type = kKRSourceTypeLDAP;
-    KRRecordRef directory = KRTestSeedSource(kinroll.get(), ldap);
+    KRRecordRef directory = addDirectorySource(kinroll.get());
     showPicker(true);
     EXPECT_EQ(list().rightButtonBehavior(), Right::Add);
     tk::BarButtonItem* add = list().navigationItem()->rightBarButtonItem();

@@ -475,10 +475,7 @@ namespace {
 // The filter of a restored state comes from outside the process.
 TEST_F(PickerTest, ARestoredFilterIsReadOnlyWhenWellFormedAndNeverADirectory) {
     KRRecordRef friends = addGroup(kinroll.get(), "Friends", nullptr);
-    KRTestSourceSeed ldap;
-    ldap.name = "Directory";
-    ldap.type = kKRSourceTypeLDAP;
-    KRRecordRef directory = KRTestSeedSource(kinroll.get(), ldap);
+    KRRecordRef directory = addDirectorySource(kinroll.get());
     const int64_t groupID = KRRecordGetRecordID(friends);
     struct Case {
         const char* name;
@@ -535,10 +532,7 @@ namespace {
 // force flag and whether the list shows a directory.
 TEST_F(PickerTest, TheCardsOffersFollowTheBehaviourAndTheList) {
     KRRecordRef john = addLinkedPair();
-    KRTestSourceSeed ldap;
-    ldap.name = "Directory";
-    ldap.type = kKRSourceTypeLDAP;
-    KRRecordRef directory = KRTestSeedSource(kinroll.get(), ldap);
+    KRRecordRef directory = addDirectorySource(kinroll.get());
     struct Case {
         const char* name;
         bool directory;
