@@ -14,6 +14,7 @@
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRRecord.h"
 
+#include "Base/Preferences.h"
 #include "Base/RunLoop.h"
 #include "Testing/DatabaseTest.h"
 #include "Toolkit/Keyboard.h"
@@ -595,6 +596,32 @@ TEST_F(PickerTest, OnlyAPhoneNumberIsAddedToTheCardBeforeEditing) {
         base::RunLoop::main().advanceBy(1);
         KRKinrollRevert(kinroll.get());  // the added number waits on the handle for the card's Done
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A filter another process saved is taken up only while the picker is off screen.
+TEST_F(PickerTest, SavedPreferencesChangeTheListOnlyOffScreen) {
+    KRRecordRef friends = addGroup(kinroll.get(), "Friends", nullptr);
+    Ref<KRContactsFilter> group =
+        KRContactsFilter::initWithGroups_sources_kinroll({Ref<KRRecord>(*friends)}, {}, kinroll.get());
+    makePicker();
+    showInWindow();
+    ASSERT_TRUE(picker->model()->displayedContactsFilter()->showsAllContacts());
+    Ref<base::Preferences> preferences = base::Preferences::peoplePicker();
+    preferences->setValue(kKRDisplayedGroupRepresentationKey, base::Value(group->copyDictionaryRepresentation()));
+    preferences->synchronize();
+
+    picker->notePreferencesChanged();
+    EXPECT_TRUE(picker->model()->displayedContactsFilter()->showsAllContacts());
+
+    window->setRootViewController(nullptr);
+    base::RunLoop::main().runUntilIdle();
+    picker->notePreferencesChanged();
+    ASSERT_TRUE(picker->model()->displayedContactsFilter());
+    EXPECT_TRUE(picker->model()->displayedContactsFilter()->isEqual(group.ptr()));
 }
 
 }  // namespace
