@@ -8,7 +8,9 @@
 namespace demos {
 
 // Add one line per demonstration, in the order the host runs them.
+bool personCardDemo(const std::string& databaseDirectory);
 bool showUnknownPerson(const std::string& databaseDirectory);
+bool showAddressEditor(const std::string& databaseDirectory);
 bool showPeoplePicker(const std::string& databaseDirectory);
 
 }  // namespace demos

@@ -29,9 +29,12 @@
 #include "KRPresenterDelegate.h"
 #include "KRPropertyCellDelegate.h"
 #include "KRStyleProviderProtocol.h"
+#include "KRWeakReference.h"
 
 #include "Base/NotificationCenter.h"
 #include "Base/Protocol.h"
+#include "Toolkit/ActionSheet.h"
+#include "Toolkit/PopoverController.h"
 #include "Toolkit/StateRestorationCoder.h"
 #include "Toolkit/TableViewController.h"
 
@@ -70,7 +73,9 @@ class KRContactViewController
       public tk::TableViewDelegate::Opt_tableView_didSelectRowAtIndexPath,
       public tk::TableViewDelegate::Opt_tableView_accessoryButtonTappedForRowWithIndexPath,
       public tk::TableViewDelegate::Opt_tableView_editingStyleForRowAtIndexPath,
-      public tk::TableViewDelegate::Opt_tableView_titleForDeleteConfirmationButtonForRowAtIndexPath {
+      public tk::TableViewDelegate::Opt_tableView_titleForDeleteConfirmationButtonForRowAtIndexPath,
+      public tk::PopoverControllerDelegate,
+      public tk::PopoverControllerDelegate::Opt_popoverControllerDidDismissPopover {
 public:
     static base::Ref<KRContactViewController> initWithContact(base::Ref<KPContact> contact);
     ~KRContactViewController() override;
@@ -226,6 +231,12 @@ public:
     void sender_presentActionSheet(base::Object* sender, tk::ActionSheet* sheet) override;
     void sender_dismissViewController(base::Object* sender, tk::ViewController* controller) override;
     bool isPresentingModalViewController() override;
+    // The action sheet last shown for the card, while it exists; dismissed
+    // with its cancel button when the card disappears.
+    tk::ActionSheet* presentedActionSheet() const;
+    // The popover a date picker is shown in on the tablet, until it is dismissed.
+    tk::PopoverController* presentedPopover() const { return m_popover.get(); }
+    void popoverControllerDidDismissPopover(tk::PopoverController* popover) override;
 
     // ---- KRPropertyCellDelegate
     void propertyCell_didUpdateItem_withNewLabel(KRPropertyCell* cell, KRPropertyGroupItem* item,
@@ -292,6 +303,7 @@ private:
     void _registerExternalChangeCallback();
     void _unregisterExternalChangeCallback();
     bool _isOnTopOfNavigation() const;
+    void _dismissPresentedActionSheet();
     bool _parentIsNewPersonScreen() const;
     bool _isPresentedModally() const;
     KRContactView* makeContactView();
@@ -330,6 +342,8 @@ private:
     base::RefPtr<KRKinroll> m_observedKinroll;
     bool m_needsReload = true;
     bool m_pendingContentSizeReload = false;
+    base::RefPtr<KRWeakReference> m_presentedActionSheet;
+    base::RefPtr<tk::PopoverController> m_popover;
     // A merge wrote values into the editable contacts that Done has not saved yet.
     bool m_holdsMergedValues = false;
 };
