@@ -1,0 +1,17 @@
+#include "KRContactAddNewFieldAction.h"
+
+#include "KRContactGroupPickerViewController.h"
+#include "KRHostSwitches.h"
+#include "Toolkit/NavigationBar.h"
+#include "Toolkit/NavigationController.h"
+
+void KRContactAddNewFieldAction::performActionWithSender(base::Object* sender) {
+    base::Ref keep(*this);
+    auto delegate = lockDelegate();
+    if (!delegate) return;
+    base::Ref picker = KRContactGroupPickerViewController::init();
+    picker->setGroupPickerDelegate(m_groupPickerDelegate.unsafeGet());
+    base::Ref navigation = tk::NavigationController::initWithRootViewController(picker.ptr());
+    if (KRUIIsGlimcall()) navigation->navigationBar()->setBarStyle(tk::BarStyleBlack);
+    delegate->action_presentViewController_sender(this, navigation.ptr(), sender);
+}
