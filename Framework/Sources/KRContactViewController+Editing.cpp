@@ -165,6 +165,7 @@ void KRContactViewController::editCancel(base::Object*) {
         if (contact->kinroll()) handles.insert(contact->kinroll());
     if (m_contact->kinroll()) handles.insert(m_contact->kinroll());
     for (KRKinroll* handle : handles) KRKinrollRevert(handle);
+    m_holdsMergedValues = false;
     const bool relinked = !m_linkedContactsEdits.empty();
     m_linkedContactsEdits.clear();
     if (relinked || !handles.empty()) _refreshMutableContacts();
@@ -229,7 +230,8 @@ bool KRContactViewController::saveChanges() {
             if (auto* item = dynamic_cast<KRPropertyGroupItem*>(row.ptr()); item && item->modified()) namesChanged = true;
     // Something was entered: a record the database does not hold yet is
     // added only then.
-    const bool entered = _modelHasChanges() || namesChanged;
+    // Values merged in from another contact count as entered.
+    const bool entered = _modelHasChanges() || namesChanged || m_holdsMergedValues;
     const bool storeNewEditable = newEditable && entered;
 
     // A group's save forgets its deleted rows and each row's modified mark;
@@ -288,6 +290,7 @@ bool KRContactViewController::saveChanges() {
         for (const base::Ref<KRPropertyGroupItem>& item : modified) item->setModified(true);
         return false;
     }
+    m_holdsMergedValues = false;
     m_contact->reloadRecord();
     return true;
 }
@@ -392,9 +395,11 @@ void KRContactViewController::removeLinkedContact(KPContact* contact) {
 void KRContactViewController::setMergeContact(KPContact* contact) {
     if (!contact) return;
     for (const base::Ref<KPContact>& held : m_mutableContacts)
-        if (auto* editable = dynamic_cast<KPMutableContact*>(held.ptr()); editable && !editable->isReadonly())
+        if (auto* editable = dynamic_cast<KPMutableContact*>(held.ptr()); editable && !editable->isReadonly()) {
             editable->addProperties_excludingProperties_fromContact(KRContactView::allCardProperties(),
                                                                     KRContactView::nameProperties(), contact);
+            m_holdsMergedValues = true;
+        }
     setNeedsReload();
 }
 

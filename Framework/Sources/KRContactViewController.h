@@ -330,4 +330,6 @@ private:
     base::RefPtr<KRKinroll> m_observedKinroll;
     bool m_needsReload = true;
     bool m_pendingContentSizeReload = false;
+    // A merge wrote values into the editable contacts that Done has not saved yet.
+    bool m_holdsMergedValues = false;
 };

@@ -1,5 +1,6 @@
 #include "KPUIContact/KPMutableContact.h"
 
+#include "Base/AssociatedObjects.h"
 #include "Base/Assert.h"
 #include "Base/Format.h"
 #include "Base/Log.h"
@@ -16,6 +17,26 @@
 #include <algorithm>
 
 namespace {
+
+// The groups a record joins with its next save (addToGroup), kept on the
+// record so that every editable contact of it writes them.
+class PendingGroups final : public base::Object {
+public:
+    std::vector<base::WeakPtr<KRRecord>> groups;
+};
+const char kPendingGroupsKey = 0;
+
+// Writes the memberships into the handle the record is in, to be saved with it.
+bool joinPendingGroups(KRRecordRef record) {
+    base::RefPtr<PendingGroups> pending = base::associatedObjectAs<PendingGroups>(record, &kPendingGroupsKey);
+    if (!pending) return true;
+    for (const base::WeakPtr<KRRecord>& weak : pending->groups)
+        if (base::RefPtr<KRRecord> group = weak.get())
+            if (!KRGroupAddMember(group.get(), record)) return false;
+    return true;
+}
+
+void forgetPendingGroups(KRRecordRef record) { base::setAssociatedObject(record, &kPendingGroupsKey, nullptr); }
 
 base::Value same(const base::Value& value) { return value; }
 
@@ -220,7 +241,9 @@ bool KPMutableContact::saveContact() {
         KR_ASSERT_NOT_REACHED("Can only save contacts that are already in Kinroll.");
         return false;
     }
-    return KRKinrollSave(kinroll());
+    if (!joinPendingGroups(record()) || !KRKinrollSave(kinroll())) return false;
+    forgetPendingGroups(record());
+    return true;
 }
 
 bool KPMutableContact::saveContactInKinroll(KRKinrollRef kinroll) {
@@ -229,7 +252,8 @@ bool KPMutableContact::saveContactInKinroll(KRKinrollRef kinroll) {
         return false;
     }
     if (!kinroll || !KRKinrollAddRecord(kinroll, record())) return false;
-    const bool saved = KRKinrollSave(kinroll);
+    const bool saved = joinPendingGroups(record()) && KRKinrollSave(kinroll);
+    if (saved) forgetPendingGroups(record());
     setKinroll(kinroll);
     setSource(KRPersonCopySource(record()).get());
     return saved;
@@ -257,7 +281,16 @@ bool KPMutableContact::unlinkContact() {
     return saveContact();
 }
 
-bool KPMutableContact::addToGroup(KRRecordRef group) { return group && KRGroupAddMember(group, record()); }
+bool KPMutableContact::addToGroup(KRRecordRef group) {
+    if (!group || !KRRecordGetKinroll(group)) return false;
+    base::RefPtr<PendingGroups> pending = base::associatedObjectAs<PendingGroups>(record(), &kPendingGroupsKey);
+    if (!pending) {
+        pending = base::adoptRef(new PendingGroups);
+        base::setAssociatedObject(record(), &kPendingGroupsKey, pending);
+    }
+    pending->groups.emplace_back(group);
+    return true;
+}
 
 void KPMutableContact::addProperties_excludingProperties_fromContact(const std::vector<std::string>& properties,
                                                                      const std::vector<std::string>& excluded,

@@ -1,7 +1,8 @@
 #pragma once
 // The writable contact: one person record, never unified. Every setter writes
 // into that record; the database changes only through saveContact,
-// saveContactInKinroll, deleteContact, linkToContact and unlinkContact.
+// saveContactInKinroll, deleteContact, linkToContact and unlinkContact
+// (addToGroup waits for the next of the first two).
 // No setter saves. Main thread only.
 
 #include "KPUIContact/KPContact.h"
@@ -71,6 +72,9 @@ public:
     bool deleteContact() override;
     bool linkToContact(const KPContact* other);
     bool unlinkContact();
+    // Joins a group of a database: the membership is written by this
+    // record's next save (saveContact, saveContactInKinroll) and not before,
+    // so a contact never saved leaves the group's handle as it was.
     bool addToGroup(KRRecordRef group);
 
     // Takes the named properties (less the excluded ones) that this contact
