@@ -1,6 +1,10 @@
 #include "KRContactAction.h"
 
 #include "Base/Format.h"
+#include "KRContactView.h"
+#include "KRHostSwitches.h"
+#include "Toolkit/NavigationBar.h"
+#include "Toolkit/NavigationController.h"
 
 base::Ref<KRContactAction> KRContactAction::initWithTitle_target_selector_destructive(std::string title,
                                                                                       base::RefPtr<base::Object> target,
@@ -13,6 +17,18 @@ void KRContactAction::performActionWithSender(base::Object* sender) {
     base::Ref keep(*this);
     if (base::RefPtr<base::Object> target = m_target; target && !m_selector.isNull()) m_selector.perform(*target, sender);
     reportFinished(true);
+}
+
+const KRContactView* KRContactAction::contactViewHoldingSender(base::Object* sender) {
+    for (auto* view = dynamic_cast<tk::View*>(sender); view; view = view->superview())
+        if (auto* table = dynamic_cast<const KRContactView*>(view)) return table;
+    return nullptr;
+}
+
+base::Ref<tk::NavigationController> KRContactAction::navigationControllerForScreen(tk::ViewController& root) {
+    base::Ref navigation = tk::NavigationController::initWithRootViewController(&root);
+    if (KRUIIsGlimcall()) navigation->navigationBar()->setBarStyle(tk::BarStyleBlack);
+    return navigation;
 }
 
 void KRContactAction::reportFinished(bool finished) {

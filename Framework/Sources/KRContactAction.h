@@ -17,6 +17,12 @@
 
 #include <string>
 
+class KRContactView;
+namespace tk {
+class NavigationController;
+class ViewController;
+}  // namespace tk
+
 class KRContactAction : public base::Object {
 public:
     // The target is kept for the action's life.
@@ -68,6 +74,12 @@ protected:
 
     // The delegate, held alive while the result is in scope.
     base::WeakDelegate<KRContactActionDelegate>::Locked lockDelegate() const { return m_delegate.lock(); }
+
+    // The card table the sender (a cell or a button of it) sits in, if any.
+    static const KRContactView* contactViewHoldingSender(base::Object* sender);
+    // A navigation controller for a screen the action presents; it has the
+    // black bar in the video-call application.
+    static base::Ref<tk::NavigationController> navigationControllerForScreen(tk::ViewController& root);
 
     // actionDidFinish, or actionWasCanceled, to the delegate if it is still there.
     void reportFinished(bool finished);

@@ -1,8 +1,6 @@
 #include "KRContactAddNewFieldAction.h"
 
 #include "KRContactGroupPickerViewController.h"
-#include "KRHostSwitches.h"
-#include "Toolkit/NavigationBar.h"
 #include "Toolkit/NavigationController.h"
 
 void KRContactAddNewFieldAction::performActionWithSender(base::Object* sender) {
@@ -11,7 +9,6 @@ void KRContactAddNewFieldAction::performActionWithSender(base::Object* sender) {
     if (!delegate) return;
     base::Ref picker = KRContactGroupPickerViewController::init();
     picker->setGroupPickerDelegate(m_groupPickerDelegate.unsafeGet());
-    base::Ref navigation = tk::NavigationController::initWithRootViewController(picker.ptr());
-    if (KRUIIsGlimcall()) navigation->navigationBar()->setBarStyle(tk::BarStyleBlack);
+    base::Ref navigation = navigationControllerForScreen(*picker);
     delegate->action_presentViewController_sender(this, navigation.ptr(), sender);
 }

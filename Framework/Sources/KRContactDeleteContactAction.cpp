@@ -14,8 +14,8 @@ void KRContactDeleteContactAction::performActionWithSender(base::Object* sender)
         title = base::format(KRLocalizedFrameworkString("CARD_ACTION_DELETE_CARD_MULTIPLE_FORMAT"),
                              KRNumberFormatting::localizedStringWithInt(static_cast<int32_t>(linked)));
     base::Ref sheet = tk::ActionSheet::initWithTitle_delegate_cancelButtonTitle_destructiveButtonTitle_otherButtonTitles(
-        std::move(title), this, KRLocalizedFrameworkString("CANCEL"), KRLocalizedFrameworkString("CARD_ACTION_DELETE_CARD"),
-        {});
+        std::move(title), this, KRLocalizedFrameworkString("CANCEL"),
+        KRLocalizedFrameworkString("CARD_ACTION_DELETE_CARD"), {});
     askWithSheet_sender(*sheet, sender);
 }
 

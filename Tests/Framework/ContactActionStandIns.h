@@ -8,6 +8,7 @@
 #include "KPUIContact/KPMutableContact.h"
 #include "KPUIContact/KPPhoneNumber.h"
 #include "KRContactAction.h"
+#include "KRCapabilitiesManager.h"
 #include "KRContactActionDelegate.h"
 
 #include "Base/Locale.h"
@@ -50,8 +51,7 @@ public:
         pushed = controller;
         navigationController()->pushViewController_animated(controller, true);
     }
-    void action_presentActionSheet_sender(KRContactAction*, tk::ActionSheet* actionSheet,
-                                          base::Object* sender) override {
+    void action_presentActionSheet_sender(KRContactAction*, tk::ActionSheet* actionSheet, base::Object* sender) override {
         heard.push_back("sheet");
         senders.emplace_back(sender);
         sheet = actionSheet;
@@ -95,6 +95,9 @@ protected:
         driver.reset();
         window = nullptr;
         base::RunLoop::main().runUntilIdle();
+        // Cards the actions showed asked the capabilities; the manager goes
+        // while the identity service it listens to is still there.
+        KRCapabilitiesManager::_setDefaultCapabilitiesManager(nullptr);
         tk::Keyboard::shared().reset();
         DatabaseHandleTest::TearDown();
     }

@@ -76,7 +76,8 @@ TEST_F(KRContactShareContactActionTests, ACompletedActivityGetsTheVCardUnderASaf
     EXPECT_EQ(name.find('/'), std::string::npos) << name;
     EXPECT_NE(name.front(), '.') << name;
 
-    EXPECT_EQ(countedKeys(), std::vector<std::string>{"com.orvane.contacts.ui.contactAction.com-orvane-mobilephone.share.tkActivityTypeMail"});
+    EXPECT_EQ(countedKeys(), std::vector<std::string>{
+                                 "com.orvane.contacts.ui.contactAction.com-orvane-mobilephone.share.tkActivityTypeMail"});
 }
 
 TEST_F(KRContactShareContactActionTests, ClosingTheSheetCancelsAndCountsNothing) {
