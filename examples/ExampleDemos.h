@@ -8,5 +8,6 @@
 namespace demos {
 
 // Add one line per demonstration, in the order the host runs them.
+bool showUnknownPerson(const std::string& databaseDirectory);
 
 }  // namespace demos

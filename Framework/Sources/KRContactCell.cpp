@@ -25,6 +25,19 @@ KRContactCell::KRContactCell(tk::TableViewCellStyle style, std::string reuseIden
 
 KRContactCell::~KRContactCell() = default;
 
+base::Ref<tk::LayoutConstraint> KRContactCell::constraint(tk::View* first, tk::LayoutAttribute attribute,
+                                                          tk::LayoutRelation relation, tk::View* second,
+                                                          tk::LayoutAttribute secondAttribute, float constant) {
+    return tk::LayoutConstraint::constraintWithItem_attribute_relatedBy_toItem_attribute_multiplier_constant(
+        first, attribute, relation, second, secondAttribute, 1, constant);
+}
+
+void KRContactCell::replaceContentViewConstraints(const std::vector<base::Ref<tk::LayoutConstraint>>& constraints) {
+    tk::View* content = contentView();
+    content->removeConstraints(std::vector<base::Ref<tk::LayoutConstraint>>(content->constraints()));
+    content->addConstraints(constraints);
+}
+
 void KRContactCell::setCardGroupItem(base::RefPtr<KRCardGroupItem> item) { m_cardGroupItem = std::move(item); }
 
 void KRContactCell::setShowSeparator(bool show) {

@@ -6,7 +6,10 @@
 
 #include "KRAppearanceTypes.h"
 
+#include "Toolkit/LayoutConstraint.h"
 #include "Toolkit/TableViewCell.h"
+
+#include <vector>
 
 class KRCardGroupItem;
 
@@ -27,9 +30,9 @@ public:
     tk::Color* contactSeparatorColor() const { return m_contactSeparatorColor.get(); }
     void setContactSeparatorColor(KRColorRef color);
     float leftContentMargin() const { return m_leftContentMargin; }
-    void setLeftContentMargin(float margin);
+    virtual void setLeftContentMargin(float margin);
     float rightContentMargin() const { return m_rightContentMargin; }
-    void setRightContentMargin(float margin) { m_rightContentMargin = margin; }
+    virtual void setRightContentMargin(float margin) { m_rightContentMargin = margin; }
     bool hasBeenDisplayed() const { return m_hasBeenDisplayed; }
     void setHasBeenDisplayed(bool displayed) { m_hasBeenDisplayed = displayed; }
 
@@ -51,6 +54,17 @@ public:
 
 protected:
     KRContactCell(tk::TableViewCellStyle style, std::string reuseIdentifier);
+
+    // first.attribute (relation) second.attribute + constant; no second item for a fixed size.
+    static base::Ref<tk::LayoutConstraint> constraint(tk::View* first, tk::LayoutAttribute attribute,
+                                                      tk::LayoutRelation relation, tk::View* second,
+                                                      tk::LayoutAttribute secondAttribute, float constant);
+    static base::Ref<tk::LayoutConstraint> equal(tk::View* first, tk::LayoutAttribute attribute, tk::View* second,
+                                                 tk::LayoutAttribute secondAttribute, float constant = 0) {
+        return constraint(first, attribute, tk::LayoutRelationEqual, second, secondAttribute, constant);
+    }
+    // Replaces every constraint of the content view by `constraints`.
+    void replaceContentViewConstraints(const std::vector<base::Ref<tk::LayoutConstraint>>& constraints);
 
 private:
     base::RefPtr<KRCardGroupItem> m_cardGroupItem;

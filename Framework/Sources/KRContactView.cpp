@@ -5,10 +5,15 @@
 #include "Categories/Label+TextAttributes.h"
 #include "KPUIContact/KPContact.h"
 #include "KRBlurSupport.h"
+#include "KRContactActionCell.h"
+#include "KRContactActionSplitCell.h"
 #include "KRContactCell.h"
 #include "KRFavoritesList.h"
+#include "KRGlimcallCell.h"
 #include "KRGroupHeaderFooterView.h"
 #include "KRHostSwitches.h"
+#include "KRLinkedCardsCell.h"
+#include "KRLinkedCardsPlaceholderCell.h"
 #include "KRPersonAdditions.h"
 #include "KRPropertySimpleCell.h"
 
@@ -59,10 +64,14 @@ bool isNameProperty(std::string_view property) { return contains(givenNameFirstP
 // and so its registration, into every program that makes card tables.
 template <typename T> KRClassName viewClass() { return base::demangledClassName(typeid(T)); }
 
-// Row classes every card table registers, as they exist: the spacer's plain
-// row here; the action, split-action, property-placeholder, video-call,
-// linked-cards and linked-cards placeholder cells join this list.
-std::vector<KRClassName> rowCellClasses() { return {viewClass<KRContactCell>()}; }
+// Row classes every card table registers, in this order as they exist:
+// action, split action, property placeholder (joins this list), the spacer's
+// plain row, video-call, linked-cards and linked-cards placeholder cells.
+std::vector<KRClassName> rowCellClasses() {
+    return {viewClass<KRContactActionCell>(), viewClass<KRContactActionSplitCell>(),
+            viewClass<KRContactCell>(),       viewClass<KRGlimcallCell>(),
+            viewClass<KRLinkedCardsCell>(),   viewClass<KRLinkedCardsPlaceholderCell>()};
+}
 
 // Property cell classes registered after the rows, in this order as they
 // exist: simple, date, e-mail, note, phone-number, postal-address,
@@ -203,6 +212,22 @@ void KRContactView::applyCellAppearance(tk::TableViewCell* cell) const {
             if (tk::TextField* field = simpleCell->textField()) field->setBackgroundColor(cardColor);
         }
         return;
+    }
+    if (auto* linkedCell = dynamic_cast<KRLinkedCardsCell*>(cell)) {
+        linkedCell->setSourceTextAttributes(m_labelTextAttributes);
+        linkedCell->setNameTextAttributes(m_valueTextAttributes);
+        linkedCell->setBackgroundColor(cardColor);
+        return;
+    }
+    if (auto* actionCell = dynamic_cast<KRContactActionCell*>(cell)) {
+        if (!m_actionTextAttributes.empty()) actionCell->setTextAttributes(m_actionTextAttributes);
+        return;
+    }
+    if (auto* glimcallCell = dynamic_cast<KRGlimcallCell*>(cell)) {
+        base::Dictionary colour;
+        if (const base::Value* value = m_valueTextAttributes.find(TextAttributes::kForegroundColorAttribute))
+            colour.set(TextAttributes::kForegroundColorAttribute, *value);
+        glimcallCell->setLabelTextAttributes(colour);
     }
 }
 

@@ -4,6 +4,10 @@
 
 #include "KRContactViewController.h"
 
+#include "KRGlimcallCell.h"
+#include "KRLinkedCardsCell.h"
+#include "KRLinkedCardsPlaceholderCell.h"
+
 #include "Categories/Font+KRFonts.h"
 #include "Categories/IndexPath+KRContactView.h"
 #include "Categories/Label+TextAttributes.h"
@@ -300,6 +304,9 @@ base::RefPtr<tk::TableViewCell> KRContactViewController::tableView_cellForRowAtI
         }
     }
     if (auto* simple = dynamic_cast<KRPropertySimpleCell*>(cell.ptr())) simple->setAllowsActions(m_allowsActions);
+    if (auto* linked = dynamic_cast<KRLinkedCardsCell*>(cell.ptr())) linked->setDelegate(this);
+    if (auto* link = dynamic_cast<KRLinkedCardsPlaceholderCell*>(cell.ptr())) link->setDelegate(this);
+    if (auto* glimcall = dynamic_cast<KRGlimcallCell*>(cell.ptr())) glimcall->setDelegate(this);
     // The very-important-person mark reaches the e-mail cell here once it exists.
     return cell;
 }
@@ -553,7 +560,7 @@ void KRContactViewController::propertyCell_didUpdateItem_withNewValue(KRProperty
     cell->updateWithPropertyItem(item);
 }
 
-void KRContactViewController::propertyCell_performActionForItem_withTransportType(KRPropertyCell*, KRPropertyGroupItem*,
+void KRContactViewController::propertyCell_performActionForItem_withTransportType(KRContactCell*, KRCardGroupItem*,
                                                                                   int64_t) {
     // The transport actions run here once the card actions exist.
 }

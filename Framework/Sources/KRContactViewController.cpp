@@ -49,13 +49,8 @@ const std::vector<StandIn>& cardRowIdentifiers() {
             {KRContactView::cellIdentifierForProperty(KPContactRingtoneProperty), true},
             {KRContactView::cellIdentifierForProperty(KPContactRelatedNamesProperty), true},
             {KRContactView::cellIdentifierForProperty(KPContactGivenNameProperty), true},
-            {KRContactView::cellIdentifierForActions(), false},
-            {KRContactView::cellIdentifierForSplitActions(), false},
             {KRContactView::cellIdentifierForPropertyPlaceholder(), false},
             {KRContactView::cellIdentifierForGroupSpacer(), false},
-            {KRContactView::cellIdentifierForGlimcallGroup(), false},
-            {KRContactView::cellIdentifierForLinkedCardsGroup(), false},
-            {KRContactView::cellIdentifierForLinkedCardsPlaceholderGroup(), false},
         };
     });
 }

@@ -232,7 +232,7 @@ public:
                                                  const std::optional<std::string>& label) override;
     void propertyCell_didUpdateItem_withNewValue(KRPropertyCell* cell, KRPropertyGroupItem* item,
                                                  const base::Value& value) override;
-    void propertyCell_performActionForItem_withTransportType(KRPropertyCell* cell, KRPropertyGroupItem* item,
+    void propertyCell_performActionForItem_withTransportType(KRContactCell* cell, KRCardGroupItem* item,
                                                              int64_t transportType) override;
     void propertyCellDidChangeLayout(KRPropertyCell* cell) override;
 

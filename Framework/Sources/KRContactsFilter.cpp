@@ -4,6 +4,7 @@
 #include "Base/Format.h"
 #include "Base/StringUtilities.h"
 #include "KRFrameworkBundles.h"
+#include "KRGroupWrapper.h"
 
 #include <algorithm>
 #include <set>
@@ -31,15 +32,6 @@ Records nonSearchableSources(KRKinrollRef kinroll) {
     return result;
 }
 
-// An integer read from a stored form; anything else counts as absent.
-std::optional<KRRecordID> storedID(const base::Dictionary& form, std::string_view key) {
-    const base::Value* value = form.find(key);
-    if (!value || !value->isInteger()) return std::nullopt;
-    int64_t id = *value->asInteger();
-    if (id < INT32_MIN || id > INT32_MAX) return std::nullopt;
-    return static_cast<KRRecordID>(id);
-}
-
 std::set<KRRecordID> storedIDs(const base::Dictionary& form, std::string_view key) {
     std::set<KRRecordID> ids;
     const base::Value* value = form.find(key);
@@ -53,6 +45,14 @@ std::set<KRRecordID> storedIDs(const base::Dictionary& form, std::string_view ke
 }
 
 }  // namespace
+
+std::optional<KRRecordID> KRContactsFilter::storedRecordID(const base::Dictionary& form, std::string_view key) {
+    const base::Value* value = form.find(key);
+    if (!value || !value->isInteger()) return std::nullopt;
+    int64_t id = *value->asInteger();
+    if (id < INT32_MIN || id > INT32_MAX) return std::nullopt;
+    return static_cast<KRRecordID>(id);
+}
 
 bool KRContactsFilter::sourceIsSearchable(KRRecordRef source) {
     return source && (KRRecordGetIntValue(source, kKRSourceTypeProperty) & kKRSourceTypeSearchableMask) != 0;
@@ -243,23 +243,12 @@ base::Dictionary KRContactsFilter::copyDictionaryRepresentation() const {
 
 base::RefPtr<KRContactsFilter> KRContactsFilter::_newContactsFilterFromGroupWrapperRepresentation_withKinroll(
     const base::Dictionary& form, KRKinrollRef kinroll) {
-    KRRecordRef group = nullptr;
-    if (auto groupID = storedID(form, "GroupID")) group = KRKinrollGetGroupWithRecordID(kinroll, *groupID);
-
-    KRRecordRef source = nullptr;
-    if (auto storeID = storedID(form, "StoreID")) {
-        const base::Value* global = form.find("Global");
-        const bool isGlobal = global && global->isBoolean() && *global->asBoolean();
-        if (!(*storeID == 0 && isGlobal && KRKinrollCopyArrayOfAllSources(kinroll).size() > 1))
-            source = KRKinrollGetSourceWithRecordID(kinroll, *storeID);
-    }
-
+    const KRGroupWrapperStoredForm stored = KRGroupWrapperStoredForm::read(form, kinroll);
+    KRRecordRef group = stored.group;
+    KRRecordRef source = stored.source;
     Records accountSources;
-    if (!source) {
-        const base::Value* account = form.find("AccountIdentifier");
-        if (account && account->isString())
-            accountSources = KRKinrollCopyArrayOfAllSourcesWithAccountIdentifier(kinroll, *account->asString());
-    }
+    if (!source && stored.accountIdentifier)
+        accountSources = KRKinrollCopyArrayOfAllSourcesWithAccountIdentifier(kinroll, *stored.accountIdentifier);
 
     if (source && sourceIsSearchable(source)) return initWithDirectorySource_kinroll(source, kinroll);
     if (group) return initWithGroups_sources_kinroll({base::Ref<KRRecord>(*group)}, {}, kinroll);
@@ -277,7 +266,7 @@ base::Ref<KRContactsFilter> KRContactsFilter::newContactsFilterFromDictionaryRep
             _newContactsFilterFromGroupWrapperRepresentation_withKinroll(form, kinroll))
         return older.releaseNonNull();
 
-    if (auto directoryID = storedID(form, kKRContactsFilterDirectorySourceIDKey)) {
+    if (auto directoryID = storedRecordID(form, kKRContactsFilterDirectorySourceIDKey)) {
         KRRecordRef directory = KRKinrollGetSourceWithRecordID(kinroll, *directoryID);
         if (directory && sourceIsSearchable(directory)) return initWithDirectorySource_kinroll(directory, kinroll);
     }

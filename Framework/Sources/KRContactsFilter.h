@@ -54,6 +54,10 @@ public:
     bool shouldChangeModelSelectionWhenDisplayed() const { return !isDirectory(); }
     void invalidateSourcesForAllContacts();
 
+    // A record identifier read from a stored form: anything but an integer in
+    // the identifiers' range counts as absent.
+    static std::optional<KRRecordID> storedRecordID(const base::Dictionary& form, std::string_view key);
+
     std::string name() const;
     bool isEditable();
     KRRecordRef sourceForNewRecords();

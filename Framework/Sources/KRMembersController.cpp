@@ -168,7 +168,9 @@ void KRMembersController::displayedMembersListChanged() {
     if (m_tableView) {
         const std::optional<tk::IndexPath> selected = m_tableView->indexPathForSelectedRow();
         m_tableView->reloadData();
-        if (selected)
+        // The row may be gone with the person it showed.
+        if (selected && selected->section < m_tableView->numberOfSections() &&
+            selected->row < m_tableView->numberOfRowsInSection(selected->section))
             m_tableView->selectRowAtIndexPath_animated_scrollPosition(selected, false, tk::TableViewScrollPositionNone);
     }
     _updateEmptyTableViewAnimated(false);

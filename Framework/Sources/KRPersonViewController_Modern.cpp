@@ -27,15 +27,6 @@ const bool kRestorationRegistered = [] {
     return true;
 }();
 
-// The location of a legacy action grouping, or -1.
-int64_t locationOfGrouping(int64_t grouping) {
-    switch (grouping) {
-    case 0: return 0;
-    case 0x7FFFFFFE: return 1;
-    case 0x7FFFFFFF: return 2;
-    default: return -1;
-    }
-}
 }  // namespace
 
 KRPersonViewController_Modern::KRPersonViewController_Modern(KRKinrollRef kinroll, int64_t style)
@@ -154,61 +145,6 @@ RefPtr<tk::Color> KRPersonViewController_Modern::contactViewController_highlight
     if (contact->recordID() != KRRecordGetRecordID(m_displayedPerson.get())) return nullptr;
     if (m_highlightedImportant) return tk::Color::redColor();
     return view()->tintColor();
-}
-
-// ---- Actions -------------------------------------------------------------------------
-
-KRCardGroup* KRPersonViewController_Modern::groupAtLocation(int64_t location) {
-    KRContactViewController* card = contactViewController();
-    switch (location) {
-    case 0: return card->cardTopGroup();
-    case 1: return card->cardBottomGroup();
-    case 2: return card->cardFooterGroup();
-    default: return nullptr;
-    }
-}
-
-void KRPersonViewController_Modern::addActionWithTitle_target_selector_location_destructive(
-    const std::string& title, RefPtr<base::Object> target, tk::Selector selector, int64_t location, bool destructive) {
-    KRCardGroup* group = groupAtLocation(location);
-    if (!group) return;
-    group->addActionWithTitle_target_selector_destructive(title, std::move(target), std::move(selector), destructive);
-    contactViewController()->reloadCardGroup(group);
-}
-
-void KRPersonViewController_Modern::removeActionWithSelector_target_location(const tk::Selector& selector,
-                                                                             const base::Object* target,
-                                                                             int64_t location) {
-    KRCardGroup* group = groupAtLocation(location);
-    if (!group) return;
-    group->removeActionWithTarget_selector(target, selector);
-    contactViewController()->reloadCardGroup(group);
-}
-
-void KRPersonViewController_Modern::replaceActionWithTarget_selector_withTitle_target_selector_location_destructive(
-    const base::Object* oldTarget, const tk::Selector& oldSelector, const std::string& title, RefPtr<base::Object> target,
-    tk::Selector selector, int64_t location, bool destructive) {
-    KRCardGroup* group = groupAtLocation(location);
-    if (!group) return;
-    group->removeActionWithTarget_selector(oldTarget, oldSelector);
-    group->addActionWithTitle_target_selector_destructive(title, std::move(target), std::move(selector), destructive);
-    contactViewController()->reloadCardGroup(group);
-}
-
-void KRPersonViewController_Modern::addActionWithTitle_target_selector_forProperty_withActionGrouping_ordering(
-    const std::string& title, RefPtr<base::Object> target, tk::Selector selector, KRPropertyID, int64_t grouping,
-    int64_t) {
-    addActionWithTitle_target_selector_location_destructive(title, std::move(target), std::move(selector),
-                                                            locationOfGrouping(grouping), false);
-}
-
-void KRPersonViewController_Modern::removeActionWithSelector_target_forProperty_withActionGrouping_ordering(
-    const tk::Selector& selector, const base::Object* target, KRPropertyID, int64_t grouping, int64_t) {
-    removeActionWithSelector_target_location(selector, target, locationOfGrouping(grouping));
-}
-
-Ref<tk::Button> KRPersonViewController_Modern::newActionButton() {
-    return tk::Button::buttonWithType(tk::ButtonTypeSystem);
 }
 
 // ---- State restoration ---------------------------------------------------------------

@@ -9,6 +9,7 @@
 //
 // Main thread only.
 
+#include "KRCardActionExtension.h"
 #include "KRContactCardOwner.h"
 #include "KRContactViewController.h"
 #include "KRPersonViewController.h"
@@ -24,6 +25,7 @@
 class KRPersonViewController_Modern final
     : public KRPersonViewController,
       public KRContactCardOwner,
+      public KRCardActionExtension,
       public KRContactViewControllerDelegate,
       public KRContactViewControllerDelegate::
           Opt_contactViewController_shouldPerformDefaultActionForContact_property_labeledValue,
@@ -112,29 +114,7 @@ public:
     // The card reloads itself on outside changes.
     bool handleExternalChange() { return true; }
 
-    // ---- Actions added to the card (location 0 top, 1 bottom, 2 footer group;
-    // any other location adds and removes nothing)
-    void addActionWithTitle_target_selector_location_destructive(const std::string& title,
-                                                                 base::RefPtr<base::Object> target, tk::Selector selector,
-                                                                 int64_t location, bool destructive);
-    void removeActionWithSelector_target_location(const tk::Selector& selector, const base::Object* target,
-                                                  int64_t location);
-    void replaceActionWithTarget_selector_withTitle_target_selector_location_destructive(
-        const base::Object* oldTarget, const tk::Selector& oldSelector, const std::string& title,
-        base::RefPtr<base::Object> target, tk::Selector selector, int64_t location, bool destructive);
-    // The legacy forms: the grouping gives the location (0, 0x7FFFFFFE, 0x7FFFFFFF);
-    // the property and the ordering are not used.
-    void addActionWithTitle_target_selector_forProperty_withActionGrouping_ordering(const std::string& title,
-                                                                                    base::RefPtr<base::Object> target,
-                                                                                    tk::Selector selector,
-                                                                                    KRPropertyID property,
-                                                                                    int64_t grouping, int64_t ordering);
-    void removeActionWithSelector_target_forProperty_withActionGrouping_ordering(const tk::Selector& selector,
-                                                                                 const base::Object* target,
-                                                                                 KRPropertyID property, int64_t grouping,
-                                                                                 int64_t ordering);
-    // A new system button; the caller owns it.
-    static base::Ref<tk::Button> newActionButton();
+    // ---- Actions added to the card: KRCardActionExtension
 
     // ---- State restoration
     void encodeRestorableStateWithCoder(tk::StateRestorationCoder& coder) override;
@@ -155,8 +135,7 @@ public:
 
 private:
     KRPersonViewController_Modern(KRKinrollRef kinroll, int64_t style);
-    // The card group of a location, or none.
-    KRCardGroup* groupAtLocation(int64_t location);
+    KRContactViewController* cardForActions() override { return contactViewController(); }
 
     base::RefPtr<KRKinroll> m_kinroll;
     base::RefPtr<KRRecord> m_displayedPerson;

@@ -110,13 +110,6 @@ void KRPropertyCell::tintColorDidChange() {
 
 // ---- Constraints
 
-base::Ref<tk::LayoutConstraint> KRPropertyCell::constraint(tk::View* first, tk::LayoutAttribute attribute,
-                                                           tk::LayoutRelation relation, tk::View* second,
-                                                           tk::LayoutAttribute secondAttribute, float constant) {
-    return tk::LayoutConstraint::constraintWithItem_attribute_relatedBy_toItem_attribute_multiplier_constant(
-        first, attribute, relation, second, secondAttribute, 1, constant);
-}
-
 KRLayoutConstraints KRPropertyCell::makeDisplayConstraints() {
     using namespace tk;
     View* inner = m_innerContentView.ptr();

@@ -94,15 +94,6 @@ protected:
     // What the sets are made of; subclasses append their own constraints.
     virtual KRLayoutConstraints makeDisplayConstraints();
     virtual KRLayoutConstraints makeEditingConstraints();
-    // first.attribute (relation) second.attribute + constant; no second item for a fixed size.
-    static base::Ref<tk::LayoutConstraint> constraint(tk::View* first, tk::LayoutAttribute attribute,
-                                                      tk::LayoutRelation relation, tk::View* second,
-                                                      tk::LayoutAttribute secondAttribute, float constant);
-    static base::Ref<tk::LayoutConstraint> equal(tk::View* first, tk::LayoutAttribute attribute, tk::View* second,
-                                                 tk::LayoutAttribute secondAttribute, float constant = 0) {
-        return constraint(first, attribute, tk::LayoutRelationEqual, second, secondAttribute, constant);
-    }
-
     base::WeakDelegate<KRPropertyCellDelegate>::Locked lockedDelegate() const { return m_delegate.lock(); }
     base::WeakDelegate<KRPresenterDelegate>::Locked lockedPresenter() const { return m_presentingDelegate.lock(); }
 

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+class KRCardGroupItem;
+class KRContactCell;
 class KRPropertyCell;
 class KRPropertyGroupItem;
 
@@ -22,8 +24,10 @@ public:
     // The user typed or picked a value.
     virtual void propertyCell_didUpdateItem_withNewValue(KRPropertyCell* cell, KRPropertyGroupItem* item,
                                                          const base::Value& value) = 0;
-    // A transport button was tapped; the type is the button's (1 phone, 2 message, 3 video call, 4 mail, 5 map).
-    virtual void propertyCell_performActionForItem_withTransportType(KRPropertyCell* cell, KRPropertyGroupItem* item,
+    // A transport button was tapped (the type is the button's: 1 phone, 2
+    // message, 3 video call, 4 mail, 5 map), or a linked-card, link or
+    // video-call row asks for its action (type 0 on linked-card rows).
+    virtual void propertyCell_performActionForItem_withTransportType(KRContactCell* cell, KRCardGroupItem* item,
                                                                      int64_t transportType) = 0;
     // The cell's height changed (the postal-address editor grew or shrank).
     virtual void propertyCellDidChangeLayout(KRPropertyCell* cell) = 0;

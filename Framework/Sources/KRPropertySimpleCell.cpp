@@ -30,8 +30,6 @@ constexpr float kLabelButtonOutset = 5;
 constexpr int kReturnKeyNext = 4;
 constexpr int kKeyboardAppearanceDark = 1;
 
-float transportMargin() { return tk::Device::current().userInterfaceIdiom() == tk::UserInterfaceIdiomTablet ? 25 : 15; }
-
 bool hasTransport(const KRTransportButton& button) { return button.transportType() != 0; }
 
 size_t supportedLabelCount(const KRPropertyGroupItem* item) {
@@ -161,7 +159,7 @@ KRLayoutConstraints KRPropertySimpleCell::makeDisplayConstraints() {
     View* value = valueLabel();
     KRTransportButton* first = m_transportIcon1.ptr();
     KRTransportButton* second = m_transportIcon2.ptr();
-    const float margin = transportMargin();
+    const float margin = KRTransportButton::layoutMargin();
     auto add = [&](base::Ref<LayoutConstraint> c) { constraints.push_back(std::move(c)); };
 
     add(equal(m_star.ptr(), LayoutAttributeLeading, label, LayoutAttributeTrailing, kStarSpacing));

@@ -80,3 +80,7 @@ tk::Rect KRTransportButton::backgroundRectForBounds(const tk::Rect& bounds) cons
     return KRUIPixelAlignedRect(
         tk::Rect{{(bounds.size.width - glyph.width) / 2, (bounds.size.height - glyph.height) / 2}, glyph}, this);
 }
+
+float KRTransportButton::layoutMargin() {
+    return tk::Device::current().userInterfaceIdiom() == tk::UserInterfaceIdiomTablet ? 25 : 15;
+}

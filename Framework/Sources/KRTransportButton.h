@@ -40,6 +40,8 @@ public:
     // The framework image name of a type's glyph for an idiom (the car display
     // has its own phone and message glyphs); none outside the five types.
     static std::optional<std::string> glyphImageNameForTransportType_idiom(int64_t type, int idiom);
+    // The room rows leave around their transport buttons: 25 on the tablet, 15 elsewhere.
+    static float layoutMargin();
 
     void tintColorDidChange() override;
     tk::Size intrinsicContentSize() const override;

@@ -194,6 +194,7 @@ void NavigationController::transition(ViewController* fromRaw, ViewController* t
                     did->navigationController_didShowViewController_animated(self.ptr(), to.get(), animated);
             }
             --self->m_pendingTransitions;
+            self->navigationTransitionDidFinish(animated);
             if (completion) completion();
         });
 }

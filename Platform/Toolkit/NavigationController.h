@@ -91,6 +91,9 @@ public:
 protected:
     NavigationController();
     std::vector<ViewController*> childViewControllersForAppearance() const override;
+    // A push, pop or stack change and its bar finished (animated or not),
+    // just before its completion runs.
+    virtual void navigationTransitionDidFinish(bool animated) { (void)animated; }
 
 private:
     void transition(ViewController* from, ViewController* to, bool animated, int operation, Completion completion,

@@ -38,7 +38,12 @@ public:
         base::Value value;
         int64_t transportType = 0;
     };
-    std::vector<Message> labels, values, transports;
+    std::vector<Message> labels, values;
+    struct Transport {
+        base::RefPtr<KRCardGroupItem> item;
+        int64_t transportType = 0;
+    };
+    std::vector<Transport> transports;
     std::vector<base::RefPtr<tk::ViewController>> presented;
     std::vector<base::RefPtr<base::Object>> presentSenders;
     int dismissals = 0;
@@ -68,9 +73,9 @@ public:
         item->updateLabeledValueWithValue(value);
         cell->updateWithPropertyItem(item);
     }
-    void propertyCell_performActionForItem_withTransportType(KRPropertyCell*, KRPropertyGroupItem* item,
+    void propertyCell_performActionForItem_withTransportType(KRContactCell*, KRCardGroupItem* item,
                                                              int64_t type) override {
-        transports.push_back({item, std::nullopt, {}, type});
+        transports.push_back({item, type});
     }
     void propertyCellDidChangeLayout(KRPropertyCell*) override { ++layoutChanges; }
 

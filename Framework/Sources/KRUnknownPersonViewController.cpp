@@ -1,0 +1,22 @@
+#include "KRUnknownPersonViewController.h"
+
+#include "KRHostSwitches.h"
+#include "KRUnknownPersonViewController_Modern.h"
+
+#include "Base/Log.h"
+
+base::RefPtr<KRUnknownPersonViewController> KRUnknownPersonViewController::initWithFormfileName_bundle_style(
+    const std::optional<std::string>& formfileName, base::Bundle* bundle, int64_t style, const std::type_info& receiver) {
+    if (receiver != typeid(KRUnknownPersonViewController)) {
+        KR_LOG_WARNING("KRUnknownPersonViewController does not support subclassing in Ostra 7.0 and later. A nil "
+                       "instance has been returned.");
+        return nullptr;
+    }
+    // The legacy card is not part of this library.
+    if (KRUIShouldUseLegacyUI()) return nullptr;
+    return KRUnknownPersonViewController_Modern::initWithFormfileName_bundle_style(formfileName, bundle, style);
+}
+
+base::Ref<KRUnknownPersonViewController> KRUnknownPersonViewController::initWithVCardData(const base::Data& data) {
+    return KRUnknownPersonViewController_Modern::initWithVCardData(data);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// What the unknown-person screen tells its host: the person the shown person
+// became (a new contact, or the existing contact it was added to), and the
+// question before a value's default action. Both are optional: a delegate
+// that answers nothing hears of no resolution, and every value tap performs
+// its default action.
+
+#include "ContactsDatabase/KRTypes.h"
+
+#include "Base/Protocol.h"
+
+class KRUnknownPersonViewController;
+
+class KRUnknownPersonViewControllerDelegate : public base::Protocol {
+public:
+    // `person` is the record the unknown person became, or none when the
+    // card finished without one.
+    struct Opt_unknownPersonViewController_didResolveToPerson {
+        virtual ~Opt_unknownPersonViewController_didResolveToPerson() = default;
+        virtual void unknownPersonViewController_didResolveToPerson(KRUnknownPersonViewController* controller,
+                                                                    KRRecordRef person) = 0;
+    };
+    // A value was tapped: YES performs the value's default action.
+    struct Opt_unknownPersonViewController_shouldPerformDefaultActionForPerson_property_identifier {
+        virtual ~Opt_unknownPersonViewController_shouldPerformDefaultActionForPerson_property_identifier() = default;
+        virtual bool unknownPersonViewController_shouldPerformDefaultActionForPerson_property_identifier(
+            KRUnknownPersonViewController* controller, KRRecordRef person, KRPropertyID property,
+            KRMultiValueIdentifier identifier) = 0;
+    };
+};

@@ -1,0 +1,471 @@
+// The people picker: how it is made, what it passes down its stack, the
+// questions it asks its delegate before a card and on a value tap, the rule
+// for offering editing on a card, prompts, Cancel, and the mark it keeps while
+// the navigation bar animates.
+
+#include "KRPeoplePickerNavigationController.h"
+
+#include "Categories/ViewController+KRViewControllerType.h"
+#include "KRContactViewController.h"
+#include "KRModel.h"
+#include "KRPeoplePickerNavigationControllerPromptHandler.h"
+#include "KRStyleProvider.h"
+
+#include "ContactsDatabase/KRConstants.h"
+#include "ContactsDatabase/KRRecord.h"
+
+#include "Base/RunLoop.h"
+#include "Testing/DatabaseTest.h"
+#include "Toolkit/Keyboard.h"
+#include "Toolkit/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using base::Ref;
+using base::RefPtr;
+using Delegate = KRPeoplePickerNavigationControllerDelegate;
+
+// A controller on the picker's stack that answers every informal message and
+// records what it heard.
+class StackMember : public tk::ViewController,
+                    public KRViewControllerTyped,
+                    public KRPeoplePickerStackMember::Opt_setStyleProvider,
+                    public KRPeoplePickerStackMember::Opt_setKinroll,
+                    public KRPeoplePickerStackMember::Opt_updateNavigationButtons,
+                    public KRPeoplePickerStackMember::Opt_saveState,
+                    public KRPeoplePickerStackMember::Opt_peoplePickerNavigationControllerNavigationBarStoppedAnimating {
+public:
+    static Ref<StackMember> create(int32_t type = -1) {
+        Ref<StackMember> member = base::adoptRef(new StackMember);
+        member->type = type;
+        return member;
+    }
+    int32_t type = -1;
+    std::vector<std::string> heard;
+    RefPtr<KRStyleProviderProtocol> styleProvider;
+    bool barWasAnimatingWhenStopped = true;
+
+    int32_t krViewControllerType() const override { return type; }
+    void setStyleProvider(KRStyleProviderProtocol* provider) override {
+        styleProvider = provider;
+        heard.push_back("setStyleProvider");
+    }
+    void setKinroll(KRKinrollRef) override { heard.push_back("setKinroll"); }
+    void updateNavigationButtons() override { heard.push_back("updateNavigationButtons"); }
+    void saveState() override { heard.push_back("saveState"); }
+    void peoplePickerNavigationControllerNavigationBarStoppedAnimating(
+        KRPeoplePickerNavigationController* picker) override {
+        barWasAnimatingWhenStopped = picker->navigationBarIsAnimating();
+        heard.push_back("stopped");
+    }
+    size_t count(const std::string& message) const { return std::count(heard.begin(), heard.end(), message); }
+};
+
+// Records which question it was asked and answers `answer`. It answers only
+// Cancel; the classes below add question parts, as a host's delegate would.
+class RecordingDelegate : public base::Object, public Delegate {
+public:
+    std::vector<std::string> asked;
+    bool answer = true;
+    std::function<void()> onCancel;
+    void peoplePickerNavigationControllerDidCancel(KRPeoplePickerNavigationController*) override {
+        asked.push_back("cancel");
+        if (onCancel) onCancel();
+    }
+};
+
+class Everything
+    : public RecordingDelegate,
+      public Delegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson,
+      public Delegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_withLinkedPeople,
+      public Delegate::
+          Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_withLinkedPeople_memberCell,
+      public Delegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier,
+      public Delegate::
+          Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier_withMemberCell {
+public:
+    bool peoplePickerNavigationController_shouldContinueAfterSelectingPerson(KRPeoplePickerNavigationController*,
+                                                                             KRRecordRef) override {
+        asked.push_back("plain");
+        return answer;
+    }
+    bool peoplePickerNavigationController_shouldContinueAfterSelectingPerson_withLinkedPeople(
+        KRPeoplePickerNavigationController*, KRRecordRef, const std::vector<Ref<KRRecord>>& linked) override {
+        asked.push_back("linked:" + std::to_string(linked.size()));
+        return answer;
+    }
+    bool peoplePickerNavigationController_shouldContinueAfterSelectingPerson_withLinkedPeople_memberCell(
+        KRPeoplePickerNavigationController*, KRRecordRef, const std::vector<Ref<KRRecord>>& linked,
+        KRMemberCell*) override {
+        asked.push_back("linkedCell:" + std::to_string(linked.size()));
+        return answer;
+    }
+    bool peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier(
+        KRPeoplePickerNavigationController*, KRRecordRef, KRPropertyID, KRMultiValueIdentifier) override {
+        asked.push_back("value");
+        return answer;
+    }
+    bool peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier_withMemberCell(
+        KRPeoplePickerNavigationController*, KRRecordRef, KRPropertyID, KRMultiValueIdentifier, KRMemberCell*) override {
+        asked.push_back("valueCell");
+        return answer;
+    }
+};
+
+class PlainOnly
+    : public RecordingDelegate,
+      public Delegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson,
+      public Delegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier {
+public:
+    bool peoplePickerNavigationController_shouldContinueAfterSelectingPerson(KRPeoplePickerNavigationController*,
+                                                                             KRRecordRef) override {
+        asked.push_back("plain");
+        return answer;
+    }
+    bool peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier(
+        KRPeoplePickerNavigationController*, KRRecordRef, KRPropertyID, KRMultiValueIdentifier) override {
+        asked.push_back("value");
+        return answer;
+    }
+};
+
+class LinkedAndPlain
+    : public PlainOnly,
+      public Delegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_withLinkedPeople {
+public:
+    bool peoplePickerNavigationController_shouldContinueAfterSelectingPerson_withLinkedPeople(
+        KRPeoplePickerNavigationController*, KRRecordRef, const std::vector<Ref<KRRecord>>& linked) override {
+        asked.push_back("linked:" + std::to_string(linked.size()));
+        return answer;
+    }
+};
+
+class PickerTest : public testing_support::DatabaseHandleTest {
+protected:
+    void SetUp() override {
+        DatabaseHandleTest::SetUp();
+        window = tk::Window::create();
+    }
+    void TearDown() override {
+        window->setRootViewController(nullptr);
+        base::RunLoop::main().runUntilIdle();
+        picker = nullptr;
+        person = nullptr;
+        base::RunLoop::main().runUntilIdle();
+        window = nullptr;
+        base::RunLoop::main().reset();
+        tk::Keyboard::shared().reset();
+        DatabaseHandleTest::TearDown();
+    }
+    void makePicker(int64_t behavior = 0) {
+        picker = KRPeoplePickerNavigationController::initWithKinroll(kinroll.get());
+        picker->setBehavior(behavior);
+    }
+    void showInWindow() {
+        window->setRootViewController(picker.get());
+        base::RunLoop::main().runUntilIdle();
+    }
+    KRRecordRef addLinkedPair() {
+        person = addPerson(kinroll.get(), Saving::Saved, "John", "Appleseed");
+        return person.get();
+    }
+
+    RefPtr<tk::Window> window;
+    RefPtr<KRPeoplePickerNavigationController> picker;
+    RefPtr<KRRecord> person;
+};
+
+TEST_F(PickerTest, InitialisersChooseTheModeAndTheHandle) {
+    struct Case {
+        const char* name;
+        std::function<Ref<KRPeoplePickerNavigationController>(KRKinrollRef)> make;
+        bool application;
+        bool givenHandle;
+    } cases[] = {
+        {"init", [](KRKinrollRef) { return KRPeoplePickerNavigationController::init(); }, false, false},
+        {"initWithFormfileName:bundle:",
+         [](KRKinrollRef) { return KRPeoplePickerNavigationController::initWithFormfileName_bundle("Ignored", nullptr); },
+         false, false},
+        {"initWithKinroll:", [](KRKinrollRef k) { return KRPeoplePickerNavigationController::initWithKinroll(k); }, false,
+         true},
+        {"initWithStyle:", [](KRKinrollRef) { return KRPeoplePickerNavigationController::initWithStyle(1); }, false,
+         false},
+        {"initAsKinroll:", [](KRKinrollRef) { return KRPeoplePickerNavigationController::initAsKinroll(true); }, true,
+         false},
+        {"initAsKinroll:withKinroll:",
+         [](KRKinrollRef k) { return KRPeoplePickerNavigationController::initAsKinroll_withKinroll(true, k); }, true,
+         true},
+        {"initAsKinroll:withStyle:",
+         [](KRKinrollRef) { return KRPeoplePickerNavigationController::initAsKinroll_withStyle(false, 3); }, false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<KRPeoplePickerNavigationController> made = c.make(kinroll.get());
+        ASSERT_TRUE(made->kinroll());
+        EXPECT_EQ(made->kinroll() == kinroll.get(), c.givenHandle);
+        EXPECT_EQ(made->model()->kinroll(), made->kinroll());
+        EXPECT_TRUE(made->model()->autoInvalidateOnDatabaseChange());
+        EXPECT_EQ(made->allowsCardEditing(), c.application);
+        EXPECT_EQ(made->allowsCancel(), !c.application);
+        EXPECT_EQ(made->allowsActions(), c.application);
+        EXPECT_EQ(made->allowsConferencing(), c.application);
+        EXPECT_TRUE(made->allowsSounds());
+        EXPECT_TRUE(made->allowsVibrations());
+        EXPECT_FALSE(made->hidesSearchableSources());
+        EXPECT_EQ(made->displayedProperties().has_value(), c.application);
+        if (c.application) {
+            EXPECT_EQ(made->displayedProperties()->size(), 11u);
+        }
+        EXPECT_TRUE(made->styleProvider());
+        EXPECT_EQ(made->insertionProperty(), -1);
+        base::RunLoop::main().runUntilIdle();
+    }
+}
+
+TEST_F(PickerTest, HandleAndStyleProviderReachTheStackOnlyWhenTheyChange) {
+    makePicker();
+    Ref<StackMember> member = StackMember::create();
+    picker->pushViewController_animated(member.ptr(), false);
+    base::RunLoop::main().runUntilIdle();
+    // A pushed controller first gets the picker's provider.
+    EXPECT_EQ(member->styleProvider.get(), picker->styleProvider());
+    member->heard.clear();
+
+    picker->setKinroll(nullptr);
+    picker->setKinroll(kinroll.get());
+    picker->setStyleProvider(picker->styleProvider());
+    EXPECT_TRUE(member->heard.empty());
+
+    Ref<KRKinroll> second = open();
+    picker->setKinroll(second.ptr());
+    EXPECT_EQ(picker->kinroll(), second.ptr());
+    EXPECT_EQ(picker->model()->kinroll(), second.ptr());
+    Ref<KRStyleProvider> provider = KRStyleProvider::defaultStyleProviderForStyle(3);
+    picker->setStyleProvider(provider.ptr());
+    EXPECT_EQ(member->styleProvider.get(), provider.ptr());
+    EXPECT_EQ(member->heard, (std::vector<std::string>{"setKinroll", "setStyleProvider"}));
+
+    // Editing and Cancel refresh the buttons once per change.
+    member->heard.clear();
+    picker->setAllowsCardEditing(true);
+    picker->setAllowsCardEditing(true);
+    picker->setAllowsCancel(false);
+    picker->setAllowsCancel(false);
+    EXPECT_EQ(member->count("updateNavigationButtons"), 2u);
+    picker->saveState();
+    EXPECT_EQ(member->count("saveState"), 1u);
+}
+
+TEST_F(PickerTest, TheQuestionBeforeACardIsTheRichestTheDelegateAnswers) {
+    KRRecordRef john = addLinkedPair();
+    struct Case {
+        const char* name;
+        Ref<RecordingDelegate> delegate;
+        std::vector<std::string> asked;
+    } cases[] = {
+        {"none answered", base::adoptRef(new RecordingDelegate), {}},
+        {"plain only", base::adoptRef<RecordingDelegate>(new PlainOnly), {"plain"}},
+        {"linked and plain", base::adoptRef<RecordingDelegate>(new LinkedAndPlain), {"linked:1"}},
+        {"every variant", base::adoptRef<RecordingDelegate>(new Everything), {"linkedCell:1"}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makePicker();
+        picker->setPeoplePickerDelegate(c.delegate.ptr());
+        for (bool answer : {true, false}) {
+            c.delegate->asked.clear();
+            c.delegate->answer = answer;
+            // A delegate that answers nothing lets the card through.
+            EXPECT_EQ(picker->shouldContinueAfterSelectingPerson_cell(john, nullptr), answer || c.asked.empty());
+            EXPECT_EQ(c.delegate->asked, c.asked);
+        }
+    }
+}
+
+TEST_F(PickerTest, ValueTapsAskOnlyInTheNormalBehaviour) {
+    KRRecordRef john = addLinkedPair();
+    struct Case {
+        const char* name;
+        Ref<RecordingDelegate> delegate;
+        int64_t behavior;
+        std::vector<std::string> asked;
+    } cases[] = {
+        {"none answered", base::adoptRef(new RecordingDelegate), 0, {}},
+        {"plain", base::adoptRef<RecordingDelegate>(new PlainOnly), 0, {"value"}},
+        {"with cell preferred", base::adoptRef<RecordingDelegate>(new Everything), 0, {"valueCell"}},
+        {"insertion", base::adoptRef<RecordingDelegate>(new Everything), 1, {}},
+        {"select only", base::adoptRef<RecordingDelegate>(new Everything), 2, {}},
+        {"linking", base::adoptRef<RecordingDelegate>(new Everything), 3, {}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makePicker(c.behavior);
+        picker->setPeoplePickerDelegate(c.delegate.ptr());
+        c.delegate->answer = false;
+        EXPECT_EQ(picker->shouldPerformDefaultActionForPerson_property_identifier_withMemberCell(
+                      john, kKRPersonPhoneProperty, 0, nullptr),
+                  c.asked.empty());
+        EXPECT_EQ(c.delegate->asked, c.asked);
+    }
+}
+
+TEST_F(PickerTest, BehaviourOneShowsTheCardWithoutAsking) {
+    KRRecordRef john = addLinkedPair();
+    Ref<Everything> delegate = base::adoptRef(new Everything);
+    delegate->answer = false;
+    for (int64_t behavior : {0, 1}) {
+        SCOPED_TRACE(behavior);
+        makePicker(behavior);
+        picker->setPeoplePickerDelegate(delegate.ptr());
+        delegate->asked.clear();
+        const bool shown =
+            picker->showCardForPerson_withMemberCell_animate_forceDisableEditing(john, nullptr, false, false);
+        EXPECT_EQ(shown, behavior == 1);
+        EXPECT_EQ(delegate->asked.empty(), behavior == 1);
+        EXPECT_EQ(dynamic_cast<KRContactViewController*>(picker->topViewController()) != nullptr, shown);
+        base::RunLoop::main().advanceBy(1);
+    }
+}
+
+TEST_F(PickerTest, CardEditingRule) {
+    struct Case {
+        bool force, editable, allows;
+        int64_t behavior;
+        bool expected;
+    } cases[] = {
+        {false, true, true, 0, true},   {true, true, true, 0, false},    {false, false, true, 0, false},
+        {false, true, false, 0, false}, {false, true, false, 1, true},   {false, true, true, 3, false},
+        {false, true, true, 2, true},   {false, false, false, 1, false}, {true, true, false, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.force << c.editable << c.allows << c.behavior);
+        EXPECT_EQ(KRPeoplePickerNavigationController::cardEditingAllowed(c.force, c.editable, c.allows, c.behavior),
+                  c.expected);
+    }
+}
+
+TEST_F(PickerTest, TheCurrentCardIsPushedAnimatedWithItsSettings) {
+    KRRecordRef john = addLinkedPair();
+    makePicker();
+    picker->setAllowsCardEditing(true);
+    picker->setAllowsContactBlocking(true);
+    picker->setPrompt_forViewControllerType("Choose a number", 2);
+    showInWindow();
+    ASSERT_TRUE(picker->showCardForPerson_withMemberCell_animate_forceDisableEditing(john, nullptr, false, false));
+    auto* card = dynamic_cast<KRContactViewController*>(picker->topViewController());
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(picker->navigationBarIsAnimating());
+    EXPECT_TRUE(card->allowsEditing());
+    EXPECT_TRUE(card->allowsContactBlocking());
+    EXPECT_EQ(card->navigationItem()->prompt(), "Choose a number");
+    EXPECT_EQ(picker->model()->selectedPerson(), john);
+    ASSERT_TRUE(picker->displayedPerson());
+    EXPECT_EQ(KRRecordGetRecordID(picker->displayedPerson()), KRRecordGetRecordID(john));
+    // Animated: still moving after an unanimated push would have finished.
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(picker->isTransitioning());
+    base::RunLoop::main().advanceBy(tk::kNavigationTransitionDuration + 0.01);
+    EXPECT_FALSE(picker->navigationBarIsAnimating());
+}
+
+TEST_F(PickerTest, TheBarMarkClearsOneTurnAfterTheBarStopped) {
+    for (bool animated : {true, false}) {
+        SCOPED_TRACE(animated);
+        makePicker();
+        showInWindow();
+        Ref<StackMember> member = StackMember::create();
+        picker->pushViewController_animated(member.ptr(), animated);
+        EXPECT_TRUE(picker->navigationBarIsAnimating());
+        if (animated) {
+            base::RunLoop::main().advanceBy(tk::kNavigationTransitionDuration / 2);
+            EXPECT_TRUE(picker->navigationBarIsAnimating());
+            EXPECT_EQ(member->count("stopped"), 0u);
+        }
+        base::RunLoop::main().advanceBy(tk::kNavigationTransitionDuration);
+        EXPECT_FALSE(picker->navigationBarIsAnimating());
+        EXPECT_EQ(member->count("stopped"), 1u);
+        EXPECT_FALSE(member->barWasAnimatingWhenStopped);
+
+        // A second push while the first still moves reports once, after both.
+        member->heard.clear();
+        Ref<StackMember> third = StackMember::create(), fourth = StackMember::create();
+        picker->pushViewController_animated(third.ptr(), true);
+        base::RunLoop::main().advanceBy(0.1);
+        picker->pushViewController_animated(fourth.ptr(), true);
+        base::RunLoop::main().advanceBy(tk::kNavigationTransitionDuration - 0.05);
+        EXPECT_TRUE(picker->navigationBarIsAnimating());
+        EXPECT_EQ(member->count("stopped"), 0u);
+        base::RunLoop::main().advanceBy(1);
+        EXPECT_EQ(member->count("stopped"), 1u);
+        EXPECT_FALSE(picker->navigationBarIsAnimating());
+        window->setRootViewController(nullptr);
+        base::RunLoop::main().runUntilIdle();
+    }
+}
+
+TEST_F(PickerTest, PromptsByScreenKind) {
+    makePicker();
+    Ref<StackMember> list = StackMember::create(1), card = StackMember::create(2), other = StackMember::create(-1);
+    picker->setViewControllers_animated({list, card, other}, false);
+    base::RunLoop::main().runUntilIdle();
+
+    picker->setPrompt("Everyone");
+    for (int32_t type : {0, 1, 2, 3, 4})
+        EXPECT_EQ(picker->promptForViewControllerType_orientation(type, 1), std::optional<std::string>("Everyone"));
+    for (int32_t type : {-1, 5, 6, 7}) EXPECT_EQ(picker->promptForViewControllerType_orientation(type, 1), std::nullopt);
+    EXPECT_EQ(list->navigationItem()->prompt(), "Everyone");
+    EXPECT_EQ(card->navigationItem()->prompt(), "Everyone");
+    EXPECT_EQ(other->navigationItem()->prompt(), "");
+
+    picker->setPrompt_forViewControllerType("Pick one", 1);
+    picker->setPrompt_forViewControllerType("ignored", 5);
+    picker->setPrompt_forViewControllerType("ignored", -1);
+    EXPECT_EQ(list->navigationItem()->prompt(), "Pick one");
+    EXPECT_EQ(card->navigationItem()->prompt(), "Everyone");
+    EXPECT_EQ(other->navigationItem()->prompt(), "");
+
+    // Landscape hides them only when asked to.
+    EXPECT_EQ(picker->promptForViewControllerType_orientation(1, 3), std::optional<std::string>("Pick one"));
+    picker->setHidesPromptInLandscape(true);
+    EXPECT_EQ(picker->promptForViewControllerType_orientation(1, 3), std::nullopt);
+    EXPECT_EQ(picker->promptForViewControllerType_orientation(1, 4), std::nullopt);
+    picker->willRotateToInterfaceOrientation_duration(3, 0);
+    EXPECT_EQ(list->navigationItem()->prompt(), "");
+    picker->willRotateToInterfaceOrientation_duration(1, 0.3);
+    EXPECT_EQ(list->navigationItem()->prompt(), "Pick one");
+
+    picker->setPrompt(std::nullopt);
+    for (int32_t type : {0, 1, 2, 3, 4})
+        EXPECT_EQ(picker->promptForViewControllerType_orientation(type, 1), std::nullopt);
+    EXPECT_EQ(list->navigationItem()->prompt(), "");
+}
+
+TEST_F(PickerTest, CancelKeepsThePickerAliveWhileTheDelegateReleasesIt) {
+    makePicker();
+    base::RunLoop::main().runUntilIdle();  // nothing but the host holds the picker now
+    Ref<RecordingDelegate> delegate = base::adoptRef(new RecordingDelegate);
+    picker->setPeoplePickerDelegate(delegate.ptr());
+    base::WeakPtr<KRPeoplePickerNavigationController> weak = picker.get();
+    bool aliveAfterRelease = false;
+    delegate->onCancel = [&] {
+        picker = nullptr;  // the host lets go of the picker from inside the call
+        aliveAfterRelease = static_cast<bool>(weak.get());
+    };
+    RefPtr<KRPeoplePickerNavigationController> sender = picker;
+    KRPeoplePickerNavigationController* raw = sender.get();
+    sender = nullptr;
+    raw->_performCancel(nullptr);
+    EXPECT_EQ(delegate->asked, std::vector<std::string>{"cancel"});
+    EXPECT_TRUE(aliveAfterRelease);
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(weak.get());
+}
+
+}  // namespace
