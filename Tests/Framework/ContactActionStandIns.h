@@ -3,13 +3,19 @@
 // navigation controller that presents what an action asks (modally,
 // animated), shows its sheets in its view, pushes on its navigation stack and
 // records every message it hears. ContactActionTest is the fixture: a database
-// handle, a key window showing the stand-in, and the driver.
+// handle, a key window showing the stand-in, and the driver; the people
+// pickers' list loads run when the test settles.
 
 #include "KPUIContact/KPMutableContact.h"
 #include "KPUIContact/KPPhoneNumber.h"
 #include "KRContactAction.h"
 #include "KRCapabilitiesManager.h"
 #include "KRContactActionDelegate.h"
+#include "KRMemberCell.h"
+#include "KRMemberNameView.h"
+#include "KRMembersViewController.h"
+#include "KRPeoplePickerNavigationController.h"
+#include "KRUIPerson.h"
 
 #include "Base/Locale.h"
 #include "Base/RunLoop.h"
@@ -17,6 +23,7 @@
 #include "Testing/ToolkitDriver.h"
 #include "Toolkit/ActionSheet.h"
 #include "Toolkit/AlertView.h"
+#include "Toolkit/BarButtonItem.h"
 #include "Toolkit/Keyboard.h"
 #include "Toolkit/NavigationController.h"
 #include "Toolkit/PopoverController.h"
@@ -71,10 +78,11 @@ private:
     ActionDelegateStandIn() = default;
 };
 
-class ContactActionTest : public testing_support::DatabaseHandleTest {
+class ContactActionTest : public testing_support::ContactListTest {
 protected:
     void SetUp() override {
-        DatabaseHandleTest::SetUp();
+        ContactListTest::SetUp();
+        kinroll = open();
         base::Locale::setCurrentIdentifier("en_US");
         window = tk::Window::create();
         window->setFrame(tk::Rect(0, 0, 320, 480));
@@ -99,7 +107,8 @@ protected:
         // while the identity service it listens to is still there.
         KRCapabilitiesManager::_setDefaultCapabilitiesManager(nullptr);
         tk::Keyboard::shared().reset();
-        DatabaseHandleTest::TearDown();
+        kinroll = nullptr;
+        ContactListTest::TearDown();
     }
 
     // A saved person with these phone numbers and e-mail addresses.
@@ -126,6 +135,79 @@ protected:
         return KPContact::contactWithRecord(KRKinrollGetPersonWithRecordID(kinroll.get(), saved.recordID()));
     }
 
+    // Lets transitions end and the lists load.
+    void settle() {
+        runLoads();
+        driver->settle();
+        runLoads();
+        driver->settle();
+    }
+
+    // The people picker the card was asked to present.
+    KRPeoplePickerNavigationController* presentedPicker() const {
+        return dynamic_cast<KRPeoplePickerNavigationController*>(card->presented.get());
+    }
+    // The picker's list rows, in order: where each person is and whether its name may be tapped.
+    struct ListRow {
+        tk::IndexPath path;
+        KRRecordID person = kKRRecordInvalidID;
+        bool enabled = false;
+    };
+    static std::vector<ListRow> listRows(KRPeoplePickerNavigationController& picker) {
+        std::vector<ListRow> rows;
+        tk::TableView* table = picker.membersViewController()->tableView();
+        table->layoutIfNeeded();
+        for (int64_t section = 0; section < table->numberOfSections(); ++section)
+            for (int64_t row = 0; row < table->numberOfRowsInSection(section); ++row) {
+                tk::IndexPath path{section, row};
+                table->scrollToRowAtIndexPath_atScrollPosition_animated(path, tk::TableViewScrollPositionTop, false);
+                table->layoutIfNeeded();
+                auto* cell = dynamic_cast<KRMemberCell*>(table->cellForRowAtIndexPath(path));
+                if (!cell || !cell->person()) continue;
+                rows.push_back({path, cell->person()->recordID(),
+                                cell->contactNameView() && cell->contactNameView()->isUserInteractionEnabled()});
+            }
+        return rows;
+    }
+    // Taps the list row of a person, as a finger does.
+    void tapPerson(KRPeoplePickerNavigationController& picker, KRRecordID person) {
+        for (const ListRow& row : listRows(picker))
+            if (row.person == person) {
+                tk::TableView* table = picker.membersViewController()->tableView();
+                table->scrollToRowAtIndexPath_atScrollPosition_animated(row.path, tk::TableViewScrollPositionTop, false);
+                table->layoutIfNeeded();
+                table->tapRowAtIndexPath(row.path);
+                settle();
+                return;
+            }
+        ADD_FAILURE() << "no row for person " << person;
+    }
+    // Leaves the picker with a value tapped on a card of `person`, or with its Cancel button.
+    void leavePicker(KRPeoplePickerNavigationController& picker, bool byValue, KRRecordID person) {
+        if (byValue) {
+            KRRecordRef record = KRKinrollGetPersonWithRecordID(kinroll.get(), person);
+            EXPECT_FALSE(picker.shouldPerformDefaultActionForPerson_property_identifier_withMemberCell(
+                record, kKRPersonPhoneProperty, 0, nullptr));
+        } else {
+            picker.membersViewController()->cancel(nullptr);
+        }
+        settle();
+    }
+    void tapBarButton(tk::BarButtonItem* item) {
+        ASSERT_TRUE(item);
+        item->action().perform(*item->target(), item);
+        settle();
+    }
+    // A contact's phone numbers as entered.
+    static std::vector<std::string> phoneNumbers(const KPContact& contact) {
+        std::vector<std::string> texts;
+        for (const base::Ref<KPLabeledValue>& value : contact.phoneNumbers().value_or(KPLabeledValues{}))
+            if (auto number = value->value().asObjectOf<KPPhoneNumber>())
+                texts.push_back(number->stringValue().value_or(""));
+        return texts;
+    }
+
+    base::RefPtr<KRKinroll> kinroll;
     base::RefPtr<tk::Window> window;
     std::unique_ptr<testing_support::ToolkitDriver> driver;
     base::RefPtr<ActionDelegateStandIn> card;

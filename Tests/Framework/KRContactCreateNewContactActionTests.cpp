@@ -22,8 +22,8 @@ protected:
     static Ref<KPMutableContact> unknown() {
         Ref<KPMutableContact> contact = KPMutableContact::contact();
         contact->setGivenName("Ann");
-        contact->setPhoneNumbers(KPLabeledValues{labeled(base::Value(
-            base::RefPtr<base::Object>(KPPhoneNumber::phoneNumberWithStringValue("555-0100").ptr())))});
+        contact->setPhoneNumbers(KPLabeledValues{labeled(
+            base::Value(base::RefPtr<base::Object>(KPPhoneNumber::phoneNumberWithStringValue("555-0100").ptr())))});
         return contact;
     }
     // Performs the action for `contact`; answers the editor it presented.
@@ -34,18 +34,6 @@ protected:
         driver->settle();
         auto* navigation = dynamic_cast<tk::NavigationController*>(card->presented.get());
         return navigation ? dynamic_cast<KRNewPersonViewController_Modern*>(navigation->topViewController()) : nullptr;
-    }
-    // The phone numbers of a contact, as entered.
-    static std::vector<std::string> phones(const KPContact& contact) {
-        std::vector<std::string> texts;
-        for (const Ref<KPLabeledValue>& value : contact.phoneNumbers().value_or(KPLabeledValues{}))
-            if (auto number = value->value().asObjectOf<KPPhoneNumber>()) texts.push_back(number->stringValue().value_or(""));
-        return texts;
-    }
-    void tap(tk::BarButtonItem* item) {
-        ASSERT_TRUE(item);
-        item->action().perform(*item->target(), item);
-        driver->settle();
     }
 };
 
@@ -58,9 +46,9 @@ TEST_F(KRContactCreateNewContactActionTests, DoneLeavesTheSavedContactAndDismiss
     EXPECT_EQ(editor->displayedPerson(), contact->originalRecord());
     EXPECT_EQ(editor->newPersonViewDelegate(), action.ptr());
     EXPECT_TRUE(editor->isViewLoaded());
-    EXPECT_EQ(phones(*editor->contactViewController()->contact()), std::vector<std::string>{"555-0100"});
+    EXPECT_EQ(phoneNumbers(*editor->contactViewController()->contact()), std::vector<std::string>{"555-0100"});
     enterGivenNameOnCard(*editor->contactViewController(), "Ann Lee");
-    tap(editor->navigationItem()->rightBarButtonItem());
+    tapBarButton(editor->navigationItem()->rightBarButtonItem());
 
     EXPECT_EQ(card->heard, (std::vector<std::string>{"present NavigationController", "finished"}));
     EXPECT_FALSE(card->presentedViewController());
@@ -68,17 +56,18 @@ TEST_F(KRContactCreateNewContactActionTests, DoneLeavesTheSavedContactAndDismiss
     ASSERT_TRUE(created);
     EXPECT_TRUE(created->hasValidRecordID());
     Ref<KRKinroll> fresh = open();
-    RefPtr<KPContact> stored = KPContact::contactWithRecord(KRKinrollGetPersonWithRecordID(fresh.ptr(), created->recordID()));
+    RefPtr<KPContact> stored =
+        KPContact::contactWithRecord(KRKinrollGetPersonWithRecordID(fresh.ptr(), created->recordID()));
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->givenName(), std::optional<std::string>("Ann Lee"));
-    EXPECT_EQ(phones(*stored), std::vector<std::string>{"555-0100"});
+    EXPECT_EQ(phoneNumbers(*stored), std::vector<std::string>{"555-0100"});
 }
 
 TEST_F(KRContactCreateNewContactActionTests, CancelStillFinishesWithNoContact) {
     Ref<KRContactCreateNewContactAction> action = KRContactCreateNewContactAction::initWithContact(unknown().ptr());
     KRNewPersonViewController_Modern* editor = perform(*action);
     ASSERT_TRUE(editor);
-    tap(editor->navigationItem()->leftBarButtonItem());
+    tapBarButton(editor->navigationItem()->leftBarButtonItem());
     EXPECT_EQ(card->heard, (std::vector<std::string>{"present NavigationController", "finished"}));
     EXPECT_FALSE(action->createdContact());
     EXPECT_FALSE(card->presentedViewController());
@@ -93,7 +82,7 @@ TEST_F(KRContactCreateNewContactActionTests, TheActionLivesUntilTheEditorComplet
     base::WeakPtr<KRContactCreateNewContactAction> weak = action.get();
     action = nullptr;
     ASSERT_TRUE(weak.get());
-    tap(editor->navigationItem()->leftBarButtonItem());
+    tapBarButton(editor->navigationItem()->leftBarButtonItem());
     EXPECT_EQ(card->heard, (std::vector<std::string>{"present NavigationController", "finished"}));
     EXPECT_FALSE(weak.get());
 }
@@ -112,7 +101,7 @@ TEST_F(KRContactCreateNewContactActionTests, TheEditorsTableLooksLikeTheTableOfT
     KRContactView* shown = editor->contactViewController()->contactView();
     EXPECT_TRUE(tk::colorsEqual(shown->separatorColor(), table->separatorColor()));
     EXPECT_TRUE(tk::colorsEqual(shown->backgroundColor(), table->backgroundColor()));
-    tap(editor->navigationItem()->leftBarButtonItem());
+    tapBarButton(editor->navigationItem()->leftBarButtonItem());
 }
 
 }  // namespace
