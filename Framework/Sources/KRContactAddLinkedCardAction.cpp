@@ -37,7 +37,8 @@ bool KRContactAddLinkedCardAction::peoplePickerNavigationController_shouldContin
     KRPeoplePickerNavigationController* picker, KRRecordRef person) {
     base::Ref keep(*this);
     m_selectedContact = person ? KPContact::contactWithRecord(person) : nullptr;
-    base::RefPtr<KRPersonViewController> made = KRPersonViewController::initWithFormfileName_bundle(std::nullopt, nullptr);
+    base::RefPtr<KRPersonViewController> made =
+        KRPersonViewController::initWithFormfileName_bundle(std::nullopt, nullptr);
     auto* card = dynamic_cast<KRPersonViewController_Modern*>(made.get());
     if (!card || !picker || !m_selectedContact) return false;
     card->setDisplayedPerson(m_selectedContact->originalRecord());
@@ -51,8 +52,8 @@ bool KRContactAddLinkedCardAction::peoplePickerNavigationController_shouldContin
     picker->pushViewController_animated(card, true);
     card->navigationItem()->setRightBarButtonItem_animated(
         tk::BarButtonItem::initWithTitle_style_target_action(KRLocalizedFrameworkString("LINK_BAR_BUTTON_ITEM_TITLE"),
-                                                            tk::BarButtonItemStyleDone, this,
-                                                            TK_SELECTOR(KRContactAddLinkedCardAction, link)),
+                                                             tk::BarButtonItemStyleDone, this,
+                                                             TK_SELECTOR(KRContactAddLinkedCardAction, link)),
         false);
     return false;
 }

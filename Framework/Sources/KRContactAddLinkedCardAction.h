@@ -14,7 +14,8 @@ class KRContactAddLinkedCardAction
       public KRPeoplePickerNavigationControllerDelegate::
           Opt_peoplePickerNavigationController_shouldAllowSelectingPersonWithRecordID,
       public KRPersonViewControllerDelegate,
-      public KRPersonViewControllerDelegate::Opt_personViewController_shouldPerformDefaultActionForPerson_property_identifier {
+      public KRPersonViewControllerDelegate::
+          Opt_personViewController_shouldPerformDefaultActionForPerson_property_identifier {
 public:
     static base::Ref<KRContactAddLinkedCardAction> initWithContact(base::RefPtr<KPContact> contact) {
         return base::adoptRef(new KRContactAddLinkedCardAction(std::move(contact)));
@@ -35,8 +36,9 @@ public:
     bool peoplePickerNavigationController_shouldAllowSelectingPersonWithRecordID(
         KRPeoplePickerNavigationController* picker, KRRecordID recordID) override;
     // Values on the confirmation card do nothing.
-    bool personViewController_shouldPerformDefaultActionForPerson_property_identifier(
-        KRPersonViewController*, KRRecordRef, KRPropertyID, KRMultiValueIdentifier) override {
+    bool personViewController_shouldPerformDefaultActionForPerson_property_identifier(KRPersonViewController*,
+                                                                                      KRRecordRef, KRPropertyID,
+                                                                                      KRMultiValueIdentifier) override {
         return false;
     }
 

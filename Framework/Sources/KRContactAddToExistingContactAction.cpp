@@ -35,7 +35,7 @@ bool KRContactAddToExistingContactAction::peoplePickerNavigationController_shoul
 }
 
 void KRContactAddToExistingContactAction::newPersonViewController_didCompleteWithNewPerson(KRNewPersonViewController*,
-                                                                                         KRRecordRef person) {
+                                                                                           KRRecordRef person) {
     // A cancelled merge tells the card nothing; the picker goes all the same.
     if (person) m_chosenContact = KPMutableContact::contactWithRecord(person).ptr();
     endPickerReporting(person ? std::optional<bool>(true) : std::nullopt);

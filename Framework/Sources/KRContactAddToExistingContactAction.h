@@ -13,8 +13,7 @@
 class KPMutableContact;
 class KRNewPersonViewController;
 
-class KRContactAddToExistingContactAction : public KRContactPeoplePickerAction,
-                                            public KRNewPersonViewControllerDelegate {
+class KRContactAddToExistingContactAction : public KRContactPeoplePickerAction, public KRNewPersonViewControllerDelegate {
 public:
     static base::Ref<KRContactAddToExistingContactAction> initWithContact(base::RefPtr<KPContact> contact) {
         return base::adoptRef(new KRContactAddToExistingContactAction(std::move(contact)));

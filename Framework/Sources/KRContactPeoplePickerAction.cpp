@@ -8,7 +8,7 @@ KRContactPeoplePickerAction::KRContactPeoplePickerAction(base::RefPtr<KPContact>
 KRContactPeoplePickerAction::~KRContactPeoplePickerAction() = default;
 
 void KRContactPeoplePickerAction::presentPicker_sender(base::Ref<KRPeoplePickerNavigationController> picker,
-                                                      base::Object* sender) {
+                                                       base::Object* sender) {
     base::Ref keep(*this);
     auto delegate = lockDelegate();
     if (!delegate) return;

@@ -53,8 +53,8 @@ TEST_F(KRContactAddLinkedCardActionTests, LinkedRecordsCannotBeChosenAndLinkConf
     // Every record of the contact is refused, the other person is not; the
     // list draws the refused row disabled.
     for (const KPMutableContact* own : {ann.get(), annie.get()})
-        EXPECT_FALSE(action->peoplePickerNavigationController_shouldAllowSelectingPersonWithRecordID(picker,
-                                                                                                     own->recordID()));
+        EXPECT_FALSE(
+            action->peoplePickerNavigationController_shouldAllowSelectingPersonWithRecordID(picker, own->recordID()));
     EXPECT_TRUE(action->peoplePickerNavigationController_shouldAllowSelectingPersonWithRecordID(picker, bob->recordID()));
     std::vector<ListRow> rows = listRows(*picker);
     ASSERT_EQ(rows.size(), 2u);

@@ -22,8 +22,8 @@ protected:
         bob = person("Bob");
         unknown = KPMutableContact::contact();
         unknown->setGivenName("Caller");
-        unknown->setPhoneNumbers(KPLabeledValues{labeled(base::Value(
-            base::RefPtr<base::Object>(KPPhoneNumber::phoneNumberWithStringValue("555-0199").ptr())))});
+        unknown->setPhoneNumbers(KPLabeledValues{labeled(
+            base::Value(base::RefPtr<base::Object>(KPPhoneNumber::phoneNumberWithStringValue("555-0199").ptr())))});
     }
     void TearDown() override {
         bob = nullptr;

@@ -29,10 +29,14 @@ TEST_F(KRContactPeoplePickerActionTests, AValueOrCancelEndsThePickerWithNothingC
         Chosen chosen;
     };
     const Kind kinds[] = {
-        {"link", [&] { return RefPtr<KRContactPeoplePickerAction>(KRContactAddLinkedCardAction::initWithContact(shownAnn)); },
+        {"link",
+         [&] { return RefPtr<KRContactPeoplePickerAction>(KRContactAddLinkedCardAction::initWithContact(shownAnn)); },
          [](KRContactPeoplePickerAction& a) { return !!dynamic_cast<KRContactAddLinkedCardAction&>(a).chosenContact(); }},
         {"add to existing",
-         [] { return RefPtr<KRContactPeoplePickerAction>(KRContactAddToExistingContactAction::initWithContact(KPMutableContact::contact())); },
+         [] {
+             return RefPtr<KRContactPeoplePickerAction>(
+                 KRContactAddToExistingContactAction::initWithContact(KPMutableContact::contact()));
+         },
          [](KRContactPeoplePickerAction& a) {
              return !!dynamic_cast<KRContactAddToExistingContactAction&>(a).chosenContact();
          }},
