@@ -9,6 +9,7 @@ namespace demos {
 
 // Add one line per demonstration, in the order the host runs them.
 bool showUnknownPerson(const std::string& databaseDirectory);
+bool showAddressEditor(const std::string& databaseDirectory);
 bool shareFirstContact(const std::string& databaseDirectory);
 
 }  // namespace demos

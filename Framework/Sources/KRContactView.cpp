@@ -15,6 +15,7 @@
 #include "KRLinkedCardsCell.h"
 #include "KRLinkedCardsPlaceholderCell.h"
 #include "KRPersonAdditions.h"
+#include "KRPropertyPostalAddressCell.h"
 #include "KRPropertySimpleCell.h"
 
 #include "Base/Assert.h"
@@ -76,7 +77,9 @@ std::vector<KRClassName> rowCellClasses() {
 // Property cell classes registered after the rows, in this order as they
 // exist: simple, date, e-mail, note, phone-number, postal-address,
 // social-profile, instant-message, URL, alert and related-name cells.
-std::vector<KRClassName> propertyCellClasses() { return {viewClass<KRPropertySimpleCell>()}; }
+std::vector<KRClassName> propertyCellClasses() {
+    return {viewClass<KRPropertySimpleCell>(), viewClass<KRPropertyPostalAddressCell>()};
+}
 
 using PreCacheRows = std::vector<std::pair<KRClassName, int>>;
 

@@ -41,7 +41,6 @@ const std::vector<StandIn>& cardRowIdentifiers() {
             {KRContactView::cellIdentifierForProperty(KPContactPhoneNumbersProperty), true},
             {KRContactView::cellIdentifierForProperty(KPContactEmailAddressesProperty), true},
             {KRContactView::cellIdentifierForProperty(KPContactUrlAddressesProperty), true},
-            {KRContactView::cellIdentifierForProperty(KPContactPostalAddressesProperty), true},
             {KRContactView::cellIdentifierForProperty(KPContactNoteProperty), true},
             {KRContactView::cellIdentifierForProperty(KPContactDatesProperty), true},
             {KRContactView::cellIdentifierForProperty(KPContactSocialProfilesProperty), true},
