@@ -20,8 +20,7 @@ namespace {
 // The card's side: keeps the sheet it is asked to present and hears the end.
 class ShareCard final : public base::Object, public KRContactActionDelegate {
 public:
-    void action_presentViewController_sender(KRContactAction*, tk::ViewController* controller,
-                                             base::Object*) override {
+    void action_presentViewController_sender(KRContactAction*, tk::ViewController* controller, base::Object*) override {
         sheet = dynamic_cast<tk::ActivityViewController*>(controller);
     }
     void action_pushViewController_sender(KRContactAction*, tk::ViewController*, base::Object*) override {}

@@ -90,7 +90,6 @@ protected:
     // reference to the caller, who drops it when done with the action.
     void keepSelfUntilAnswered() { m_keptWhileAnswering = this; }
     [[nodiscard]] base::RefPtr<KRContactAction> stopKeepingSelf() { return std::move(m_keptWhileAnswering); }
-    bool isKeepingSelf() const { return bool(m_keptWhileAnswering); }
 
     // A question put through a sheet: the delegate presents the sheet, whose
     // delegate is the subclass; the subclass passes a tapped button, or a
