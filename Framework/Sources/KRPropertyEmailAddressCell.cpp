@@ -1,0 +1,55 @@
+#include "KRPropertyEmailAddressCell.h"
+
+#include "KRCachingTableView.h"
+#include "KRCapabilitiesManager.h"
+#include "KRPropertyGroupItem.h"
+#include "KRTransportButton.h"
+
+namespace {
+const KRCachingTableView::RegisterViewClass<KRPropertyEmailAddressCell> registration("KRPropertyEmailAddressCell");
+}  // namespace
+
+KRPropertyEmailAddressCell::~KRPropertyEmailAddressCell() = default;
+
+void KRPropertyEmailAddressCell::setVIP(bool vip) {
+    m_VIP = vip;
+    _updateStar();
+}
+
+void KRPropertyEmailAddressCell::updateWithPropertyItem(KRPropertyGroupItem* item) {
+    KRPropertySimpleCell::updateWithPropertyItem(item);
+    _updateStar();
+}
+
+void KRPropertyEmailAddressCell::_updateView() {
+    KRPropertySimpleCell::_updateView();
+    _updateStar();
+}
+
+void KRPropertyEmailAddressCell::_updateStar() {
+    KRPropertyGroupItem* item = propertyItem();
+    const bool hidden = isEditing() || !(m_VIP || (item && item->isFavorite()));
+    if (star()->isHidden() == hidden) return;
+    star()->setHidden(hidden);
+    // The label's room depends on the star.
+    setNeedsUpdateDisplayConstraints();
+}
+
+void KRPropertyEmailAddressCell::updateTransportButtons() {
+    if (isEditing()) return;
+    KRPropertyGroupItem* item = propertyItem();
+    const bool mail = allowsActions() && item && item->allowsEmail();
+    const bool message = allowsActions() && item && item->allowsMsgwave();
+    if (mail && message) {
+        if (KRCapabilitiesManager::defaultCapabilitiesManager().hasCellularTelephonyCapability())
+            setTransportTypes(KRTransportTypeMail, KRTransportTypeMessage);
+        else setTransportTypes(KRTransportTypeMessage, KRTransportTypeMail);
+    } else {
+        setTransportTypes(message ? int64_t(KRTransportTypeMessage) : 0, 0);
+    }
+}
+
+bool KRPropertyEmailAddressCell::shouldPerformDefaultAction() {
+    KRPropertyGroupItem* item = propertyItem();
+    return !isEditing() && item && (item->allowsEmail() || item->allowsMsgwave());
+}
