@@ -54,8 +54,8 @@ Ref<KPMutableContact> personWithEveryKindOfValue(KRKinrollRef kinroll) {
     anniversary.year = 2004;
     person->setDates(one("_$!<Anniversary>!$_", object(KPDateComponents::componentsWith(anniversary))));
     person->setRelatedNames(one("_$!<Sister>!$_", Value(std::string("Carol Lee"))));
-    person->setSocialProfiles(one(
-        "twitter", object(KPSocialProfile::socialProfileWithUsername_service(std::string("ann"), std::string("twitter")))));
+    person->setSocialProfiles(one("twitter", object(KPSocialProfile::socialProfileWithUsername_service(
+                                                 std::string("ann"), std::string("twitter")))));
     person->setInstantMessageAddresses(
         one("_$!<Home>!$_", object(KPInstantMessageAddress::instantMessageAddressWithUsername_service(
                                 std::string("ann.lee"), std::string("Skype")))));

@@ -9,5 +9,6 @@ namespace demos {
 
 // Add one line per demonstration, in the order the host runs them.
 bool showUnknownPerson(const std::string& databaseDirectory);
+bool showAddressEditor(const std::string& databaseDirectory);
 
 }  // namespace demos

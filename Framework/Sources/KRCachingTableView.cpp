@@ -79,6 +79,11 @@ void KRCachingTableView::cacheCell_editing(tk::View* view, bool editing) {
     list.push_back(base::Ref<tk::View>(*view));
 }
 
+base::RefPtr<tk::TableViewCell> KRCachingTableView::takeCellFromPool_editing(const std::string& identifier,
+                                                                             bool editing) {
+    return takeFromPool<tk::TableViewCell>(identifier, editing);
+}
+
 size_t KRCachingTableView::pooledViewCount(const std::string& identifier, bool editing) {
     const Pool& pool = pools().forMode(editing);
     auto it = pool.find(identifier);

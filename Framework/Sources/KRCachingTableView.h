@@ -58,6 +58,10 @@ public:
     // Stores a cell or header/footer view at the end of its identifier's list
     // in the editing or the display pool, unless it is already there.
     static void cacheCell_editing(tk::View* view, bool editing);
+    // The last cell waiting under `identifier` in one pool, taken out and
+    // prepared for reuse; nothing when none waits. For tables of other kinds
+    // that use the cells made ahead for them.
+    static base::RefPtr<tk::TableViewCell> takeCellFromPool_editing(const std::string& identifier, bool editing);
     // How many views wait under `identifier` in one pool.
     static size_t pooledViewCount(const std::string& identifier, bool editing);
     // Builds `count` cells of each class, in order, lays out their

@@ -18,8 +18,9 @@ KRContactActionCell::KRContactActionCell(tk::TableViewCellStyle style, std::stri
     : KRContactCell(style, std::move(reuseIdentifier)) {
     textLabel()->setTextAlignment(tk::TextAlignmentNatural);
     textLabel()->setAdjustsFontSizeToFitWidth(true);
-    m_textAttributes.set(TextAttributes::kFontAttribute,
-                         base::Value(base::RefPtr<base::Object>(KRFonts::kr_preferredFontForTextStyle(tk::FontTextStyleBody))));
+    m_textAttributes.set(
+        TextAttributes::kFontAttribute,
+        base::Value(base::RefPtr<base::Object>(KRFonts::kr_preferredFontForTextStyle(tk::FontTextStyleBody))));
     m_textAttributes.set(TextAttributes::kForegroundColorAttribute, base::Value(base::RefPtr<base::Object>(tintColor())));
     applyTextAttributes();
 }

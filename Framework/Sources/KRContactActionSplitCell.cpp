@@ -34,9 +34,7 @@ base::Ref<tk::LayoutConstraint> withPriority(base::Ref<tk::LayoutConstraint> con
 }  // namespace
 
 KRContactActionSplitCell::KRContactActionSplitCell(tk::TableViewCellStyle style, std::string reuseIdentifier)
-    : KRContactCell(style, std::move(reuseIdentifier)),
-      m_leftLabel(makeActionButton()),
-      m_rightLabel(makeActionButton()),
+    : KRContactCell(style, std::move(reuseIdentifier)), m_leftLabel(makeActionButton()), m_rightLabel(makeActionButton()),
       m_spacer(tk::View::initWithFrame(tk::Rect{})) {
     const bool rightToLeft = effectiveUserInterfaceLayoutDirection() == tk::UserInterfaceLayoutDirectionRightToLeft;
     for (tk::Button* button : {m_leftLabel.ptr(), m_rightLabel.ptr()}) {
@@ -113,8 +111,8 @@ void KRContactActionSplitCell::updateConstraints() {
         withPriority(equal(left, LayoutAttributeLeading, content, LayoutAttributeLeading, leftContentMargin()),
                      kLeftMarginPriority),
         equal(spacer, LayoutAttributeLeading, left, LayoutAttributeTrailing),
-        withPriority(constraint(spacer, LayoutAttributeWidth, LayoutRelationEqual, nullptr,
-                                LayoutAttributeNotAnAttribute, rightContentMargin() / 2),
+        withPriority(constraint(spacer, LayoutAttributeWidth, LayoutRelationEqual, nullptr, LayoutAttributeNotAnAttribute,
+                                rightContentMargin() / 2),
                      kSpacerPriority),
         equal(right, LayoutAttributeLeading, spacer, LayoutAttributeTrailing),
         equal(right, LayoutAttributeWidth, left, LayoutAttributeWidth),

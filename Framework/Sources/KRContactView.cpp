@@ -19,6 +19,7 @@
 #include "KRPropertyEmailAddressCell.h"
 #include "KRPropertyInstantMessageCell.h"
 #include "KRPropertyPhoneNumberCell.h"
+#include "KRPropertyPostalAddressCell.h"
 #include "KRPropertyRelatedNameCell.h"
 #include "KRPropertySimpleCell.h"
 #include "KRPropertySocialProfileCell.h"
@@ -85,10 +86,11 @@ std::vector<KRClassName> rowCellClasses() {
 // social-profile, instant-message, URL, alert and related-name cells.
 std::vector<KRClassName> propertyCellClasses() {
     return {
-        viewClass<KRPropertySimpleCell>(),        viewClass<KRPropertyDateCell>(),
-        viewClass<KRPropertyEmailAddressCell>(),  viewClass<KRPropertyPhoneNumberCell>(),
-        viewClass<KRPropertySocialProfileCell>(), viewClass<KRPropertyInstantMessageCell>(),
-        viewClass<KRPropertyURLAddressCell>(),    viewClass<KRPropertyRelatedNameCell>(),
+        viewClass<KRPropertySimpleCell>(),         viewClass<KRPropertyDateCell>(),
+        viewClass<KRPropertyEmailAddressCell>(),   viewClass<KRPropertyPhoneNumberCell>(),
+        viewClass<KRPropertyPostalAddressCell>(),  viewClass<KRPropertySocialProfileCell>(),
+        viewClass<KRPropertyInstantMessageCell>(), viewClass<KRPropertyURLAddressCell>(),
+        viewClass<KRPropertyRelatedNameCell>(),
     };
 }
 
@@ -99,9 +101,8 @@ using PreCacheRows = std::vector<std::pair<KRClassName, int>>;
 // 1 instant-message and 1 date cell.
 PreCacheRows displayCellsToPreCache() {
     return {
-        {viewClass<KRPropertyPhoneNumberCell>(), 4},
-        {viewClass<KRPropertyEmailAddressCell>(), 2},
-        {viewClass<KRPropertyInstantMessageCell>(), 1},
+        {viewClass<KRPropertyPhoneNumberCell>(), 4},   {viewClass<KRPropertyEmailAddressCell>(), 2},
+        {viewClass<KRPropertyPostalAddressCell>(), 2}, {viewClass<KRPropertyInstantMessageCell>(), 1},
         {viewClass<KRPropertyDateCell>(), 1},
     };
 }
@@ -113,6 +114,7 @@ PreCacheRows editCellsToPreCache() {
     return {
         {viewClass<KRPropertyPhoneNumberCell>(), 4},
         {viewClass<KRPropertyEmailAddressCell>(), 2},
+        {viewClass<KRPropertyPostalAddressCell>(), 1},
     };
 }
 

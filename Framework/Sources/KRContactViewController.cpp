@@ -38,7 +38,6 @@ const std::vector<StandIn>& cardRowIdentifiers() {
     static base::OnceValue<std::vector<StandIn>> list;
     return list.get([] {
         return std::vector<StandIn>{
-            {KRContactView::cellIdentifierForProperty(KPContactPostalAddressesProperty), true},
             {KRContactView::cellIdentifierForProperty(KPContactNoteProperty), true},
             {KRContactView::cellIdentifierForProperty(KPContactRingtoneProperty), true},
             {KRContactView::cellIdentifierForProperty(KPContactGivenNameProperty), true},

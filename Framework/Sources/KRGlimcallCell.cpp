@@ -19,8 +19,7 @@ constexpr float kButtonHeightInset = 15;
 }  // namespace
 
 KRGlimcallCell::KRGlimcallCell(tk::TableViewCellStyle style, std::string reuseIdentifier)
-    : KRContactCell(style, std::move(reuseIdentifier)),
-      m_glimcallLabel(tk::Label::create()),
+    : KRContactCell(style, std::move(reuseIdentifier)), m_glimcallLabel(tk::Label::create()),
       m_transportIcon1(KRTransportButton::transportButton()),
       m_audioAvailable(KRCapabilitiesManager::defaultCapabilitiesManager().isGlimcallAudioAvailable()) {
     m_glimcallLabel->setTranslatesAutoresizingMaskIntoConstraints(false);

@@ -46,18 +46,17 @@ float KRLinkedCardsCell::cellHeightForEditing(bool editing) {
 }
 
 KRLinkedCardsCell::KRLinkedCardsCell(tk::TableViewCellStyle style, std::string reuseIdentifier)
-    : KRContactCell(style, std::move(reuseIdentifier)),
-      m_sourceLabel(tk::Label::create()),
-      m_nameLabel(tk::Label::create()),
-      m_chevron(tk::ImageView::create()) {
+    : KRContactCell(style, std::move(reuseIdentifier)), m_sourceLabel(tk::Label::create()),
+      m_nameLabel(tk::Label::create()), m_chevron(tk::ImageView::create()) {
     setUpLabel(*m_sourceLabel);
     setUpLabel(*m_nameLabel);
     m_sourceLabel->setContentHuggingPriority_forAxis(tk::LayoutPriorityRequired, tk::LayoutConstraintAxisHorizontal);
     m_sourceLabel->setContentHuggingPriority_forAxis(tk::LayoutPriorityRequired, tk::LayoutConstraintAxisVertical);
 
-    KRImageRef chevron =
-        Tinting::kr_tintedImageNamed_withTint("card-edit-label-chevron", KRUIDefaultColors::cardCellSeparatorColor().get());
-    KRImageRef highlighted = Tinting::kr_tintedImageNamed_withTint("card-edit-label-chevron", tk::Color::whiteColor().get());
+    KRImageRef chevron = Tinting::kr_tintedImageNamed_withTint("card-edit-label-chevron",
+                                                               KRUIDefaultColors::cardCellSeparatorColor().get());
+    KRImageRef highlighted =
+        Tinting::kr_tintedImageNamed_withTint("card-edit-label-chevron", tk::Color::whiteColor().get());
     // The chevron points the other way in right-to-left layout.
     if (effectiveUserInterfaceLayoutDirection() == tk::UserInterfaceLayoutDirectionRightToLeft) {
         if (chevron) chevron = chevron->imageWithHorizontallyFlippedOrientation();

@@ -14,8 +14,7 @@ const KRCachingTableView::RegisterViewClass<KRLinkedCardsPlaceholderCell> regist
 KRLinkedCardsPlaceholderCell::KRLinkedCardsPlaceholderCell(tk::TableViewCellStyle style, std::string reuseIdentifier)
     : KRContactCell(style, std::move(reuseIdentifier)) {
     textLabel()->setTextAlignment(tk::TextAlignmentNatural);
-    if (KRFontRef font = KRFonts::kr_preferredFontForTextStyle(tk::FontTextStyleSubheadline))
-        textLabel()->setFont(*font);
+    if (KRFontRef font = KRFonts::kr_preferredFontForTextStyle(tk::FontTextStyleSubheadline)) textLabel()->setFont(*font);
     textLabel()->setTextColor(tintColor());
 }
 

@@ -265,11 +265,16 @@ void KRPropertyGroupItem::_enumerateContactsAndValuesWithBlock(
     for (size_t i = 0; i < count; ++i) block(*m_contacts[i], *m_labeledValues[i]);
 }
 
+bool KRPropertyGroupItem::hasValueToSave(const base::Value& value) const {
+    if (value.isAbsent()) return false;
+    std::optional<std::string> shown = displayStringForValue(value);
+    return shown && !shown->empty();
+}
+
 void KRPropertyGroupItem::saveChanges() {
     if (!m_modified) return;
     const base::Value& current = m_labeledValue->value();
-    std::optional<std::string> shown = current.isAbsent() ? std::nullopt : displayStringForValue(current);
-    const bool hasValue = shown && !shown->empty();
+    const bool hasValue = hasValueToSave(current);
     const bool multiValue = KRContactView::isMultiValueProperty(m_property);
     const KRPropertyID propertyID = KPContact::propertyIDForProperty(m_property);
     const auto logAdded = [&] {

@@ -84,6 +84,8 @@ public:
     virtual base::Ref<KPLabeledValue> emptyLabeledValue() const;
     std::optional<std::string> displayValue() const { return displayStringForValue(m_labeledValue->value()); }
     virtual std::optional<std::string> displayStringForValue(const base::Value& value) const;
+    // Whether saving keeps the value: present, with a display text.
+    virtual bool hasValueToSave(const base::Value& value) const;
     // The value a typed text stands for.
     virtual base::Value valueForDisplayString(const std::string& text) const;
     virtual std::optional<std::string> editingStringValue() const { return displayValue(); }

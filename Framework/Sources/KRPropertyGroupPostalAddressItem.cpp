@@ -4,6 +4,7 @@
 #include "Base/Once.h"
 #include "Base/PropertyList.h"
 #include "Base/StringUtilities.h"
+#include "ContactsDatabase/KRConstants.h"
 #include "KRFrameworkBundles.h"
 
 namespace {
@@ -43,6 +44,18 @@ base::Value KRPropertyGroupPostalAddressItem::normalizedValue() const {
     std::optional<std::string> shown = displayValue();
     if (!shown) return {};
     return base::Value(base::replacingOccurrences(base::replacingOccurrences(*shown, "\r\n", "\n"), "\r", "\n"));
+}
+
+bool KRPropertyGroupPostalAddressItem::hasValueToSave(const base::Value& value) const {
+    if (!KRPropertyGroupItem::hasValueToSave(value)) return false;
+    base::RefPtr<KPPostalAddress> address = value.asObjectOf<KPPostalAddress>();
+    if (!address) return true;
+    for (const auto& [key, part] : address->addressDictionary()) {
+        if (key == kKRPersonAddressCountryKey || key == kKRPersonAddressCountryCodeKey) continue;
+        if (const std::string* text = part.asString(); text && !base::trimmedWhitespaceAndNewlines(*text).empty())
+            return true;
+    }
+    return false;
 }
 
 bool KRPropertyGroupPostalAddressItem::isEquivalentToItem_whenEditing(const KRPropertyGroupItem* other,

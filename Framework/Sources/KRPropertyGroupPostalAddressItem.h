@@ -12,6 +12,9 @@ public:
 
     std::optional<std::string> displayStringForValue(const base::Value& value) const override;
     base::Value normalizedValue() const override;
+    // An address of nothing but its country (the editor fills in the
+    // country's name and code itself) is saved as no address.
+    bool hasValueToSave(const base::Value& value) const override;
     // Both modes: one address is minimal and the two agree where both have a
     // part. In editing, rows of one contact never merge: the row would stand
     // for two entries of that contact and an edit would rewrite both.

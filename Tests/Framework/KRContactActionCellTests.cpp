@@ -25,8 +25,8 @@ public:
 };
 
 base::Ref<KRContactAction> action(const std::string& title, Tapped& target, bool destructive = false) {
-    return KRContactAction::contactActionWithTitle_target_selector_destructive(
-        title, base::RefPtr<base::Object>(&target), TK_SELECTOR(Tapped, fire), destructive);
+    return KRContactAction::contactActionWithTitle_target_selector_destructive(title, base::RefPtr<base::Object>(&target),
+                                                                               TK_SELECTOR(Tapped, fire), destructive);
 }
 
 bool sameColor(const tk::Color* a, const tk::Color* b) { return a && b && a->isEqual(b); }

@@ -450,6 +450,40 @@ TEST_F(KRPropertyGroupItemTests, SavingRemovesEmptiedValuesAndAppendsNewOnes) {
     EXPECT_EQ(emails(), (std::vector<std::string>{"w@b.c", "n@b.c"}));
 }
 
+// The address editor fills in the country's name and code, so an address
+// whose typed parts were all emptied still held them and was saved as an
+// address of nothing but a country.
+TEST_F(KRPropertyGroupItemTests, AnAddressOfNothingButItsCountryCountsAsEmptyWhenSaved) {
+    makeLinkedCards(1);
+    Ref<KPMutableContact> card = cards[0];
+    card->setPostalAddresses(KPLabeledValues{lv(kHome, address("1 Main St", "Springfield"))});
+    ASSERT_TRUE(card->saveContact());
+    const auto countryOnly = [] {
+        return object(KPMutablePostalAddress::postalAddressWithDictionary({{"Street", Value("")},
+                                                                           {"City", Value("")},
+                                                                           {"Country", Value("United States")},
+                                                                           {"CountryCode", Value("us")}}));
+    };
+
+    Ref<KRPropertyGroupItem> emptied = row("postalAddresses", (*card->postalAddresses())[0], card.ptr());
+    emptied->updateLabeledValueWithValue(countryOnly());
+    emptied->saveChanges();
+    EXPECT_FALSE(card->postalAddresses());
+
+    Ref<KRPropertyGroupItem> added = KRPropertyGroupItem::propertyGroupItemWithLabeledValue_property_contacts(
+        lv(kHome, Value()), "postalAddresses", {card});
+    added->updateLabeledValueWithValue(countryOnly());
+    added->saveChanges();
+    EXPECT_FALSE(card->postalAddresses());
+
+    // One typed part is enough to keep it.
+    added->updateLabeledValueWithValue(object(KPMutablePostalAddress::postalAddressWithDictionary(
+        {{"City", Value("Springfield")}, {"Country", Value("United States")}, {"CountryCode", Value("us")}})));
+    added->saveChanges();
+    ASSERT_TRUE(card->postalAddresses());
+    EXPECT_EQ(card->postalAddresses()->size(), 1u);
+}
+
 class Listener final : public base::Object,
                        public KRPropertyGroupItemDelegate,
                        public KRPropertyGroupItemDelegate::Opt_propertyItem_willChangeValue {

@@ -37,12 +37,13 @@ std::string fullName(KRRecordRef person) {
 }
 
 // A host application's side of the picker.
-class Host : public base::Object,
-             public Delegate,
-             public Delegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson,
-             public Delegate::
-                 Opt_peoplePickerNavigationController_shouldShowInsertEditorForPerson_insertProperty_copyInsertValue_copyInsertLabel,
-             public Delegate::Opt_peoplePickerNavigationController_insertEditorDidConfirm_forPerson {
+class Host
+    : public base::Object,
+      public Delegate,
+      public Delegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson,
+      public Delegate::
+          Opt_peoplePickerNavigationController_shouldShowInsertEditorForPerson_insertProperty_copyInsertValue_copyInsertLabel,
+      public Delegate::Opt_peoplePickerNavigationController_insertEditorDidConfirm_forPerson {
 public:
     std::vector<std::string> heard;
     void peoplePickerNavigationControllerDidCancel(KRPeoplePickerNavigationController*) override {
@@ -53,8 +54,7 @@ public:
         heard.push_back("chose " + fullName(person));
         return true;
     }
-    bool
-    peoplePickerNavigationController_shouldShowInsertEditorForPerson_insertProperty_copyInsertValue_copyInsertLabel(
+    bool peoplePickerNavigationController_shouldShowInsertEditorForPerson_insertProperty_copyInsertValue_copyInsertLabel(
         KRPeoplePickerNavigationController*, KRRecordRef person, KRPropertyID*, std::optional<base::Value>*,
         std::optional<std::string>*) override {
         heard.push_back("add to " + fullName(person));
@@ -127,9 +127,7 @@ protected:
         ASSERT_TRUE(table.cellForRowAtIndexPath(path));
         table.tapRowAtIndexPath(path);
     }
-    KRContactViewController* topCard() {
-        return dynamic_cast<KRContactViewController*>(picker->topViewController());
-    }
+    KRContactViewController* topCard() { return dynamic_cast<KRContactViewController*>(picker->topViewController()); }
 
     RefPtr<KRKinroll> kinroll;
     std::vector<Ref<KRRecord>> people;

@@ -1,6 +1,7 @@
 #include "KPUIContact/KPPostalAddress.h"
 
 #include "Base/Bundle.h"
+#include "Base/Countries.h"
 #include "Base/Format.h"
 #include "Base/StringUtilities.h"
 #include "ContactsDatabase/KRAddressFormat.h"
@@ -87,7 +88,11 @@ std::string KPPostalAddress::localizedCountryNameForCountryCode(std::string_view
     if (!format) return std::string();
     const base::Value* name = format->find("COUNTRY");
     if (!name || !name->isString()) return std::string();
-    return base::Bundle::databaseBundle()->localizedStringForKey_value_table(*name->asString(), "", "Localized");
+    std::string localized =
+        base::Bundle::databaseBundle()->localizedStringForKey_value_table(*name->asString(), "", "Localized");
+    // The database library names few countries in its own tables: the others
+    // take the platform's name in the current locale.
+    return localized.empty() ? base::Countries::displayName(countryCode) : localized;
 }
 
 const base::Dictionary* KPPostalAddress::localizedAddressFormatDictionaryForCountryCode(std::string_view countryCode) {
