@@ -17,6 +17,8 @@ void KRPropertyPhoneNumberCell::setEditing_animated(bool editing, bool animated)
     const bool entering = editing && !isEditing();
     KRPropertySimpleCell::setEditing_animated(editing, animated);
     if (!entering || !textField()) return;
+    // A pooled cell starts each row afresh.
+    m_previousSuggestion.clear();
     textField()->inputTraits().singleValue = true;
     textField()->setSuggestionDelegate(this);
 }

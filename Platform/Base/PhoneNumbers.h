@@ -43,7 +43,7 @@ public:
     };
     // Nothing when the text holds no digit, when the library has no better
     // form than the text as typed, or when the form is the previous suggestion
-    // unchanged (so a field does not keep offering what it shows already).
+    // unchanged: a formatting character the user deleted is not put back.
     static std::optional<TypingSuggestion> suggestionWhileTyping(std::string_view text, size_t inputIndex,
                                                                  std::string_view previousSuggestion,
                                                                  std::optional<std::string> countryCode = std::nullopt);

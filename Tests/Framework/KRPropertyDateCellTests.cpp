@@ -7,6 +7,9 @@
 #include "KRPropertyGroupDateItem.h"
 
 #include "Base/Calendar.h"
+#include "Base/NotificationCenter.h"
+#include "ContactsDatabase/KRTestSupport.h"
+#include "Toolkit/Application.h"
 #include "Toolkit/Device.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +138,26 @@ TEST_F(KRPropertyDateCellTests, OnThePhoneThePickerReplacesTheKeyboardAndTypingC
     window->endEditing(true);
     cell->prepareForReuse();
     EXPECT_NE(cell->datePicker(), before.get());
+}
+
+TEST_F(KRPropertyDateCellTests, AReadOnlyRowRefusesTheFieldAndANewLocaleRewritesTheTexts) {
+    KRTestSourceSeed seed;
+    seed.name = "Directory";
+    KRRecordRef source = KRTestSeedSource(kinroll.get(), seed);
+    Ref<KPMutableContact> readOnly = KPMutableContact::contactWithRecord(KRTestSeedPerson(kinroll.get(), source, {}));
+    ASSERT_TRUE(KRTestSetSourceReadOnly(kinroll.get(), source, true));
+    Ref<KRPropertyGroupItem> item =
+        row(readOnly, "birthday", objectValue(KPDateComponents::componentsWith(day(1980, 5, 17)).ptr()));
+    Ref<KRPropertyDateCell> cell = cellFor<KRPropertyDateCell>(item);
+    cell->setEditing_animated(true, false);
+    EXPECT_FALSE(cell->textFieldShouldBeginEditing(cell->textField()));
+    EXPECT_EQ(cell->textField()->inputView(), cell->datePicker());
+
+    cell->textField()->setText("stale");
+    cell->valueLabel()->setText("stale");
+    base::NotificationCenter::defaultCenter().post(tk::CurrentLocaleDidChangeNotification, nullptr);
+    EXPECT_EQ(cell->textField()->text(), item->displayValue().value_or("?"));
+    EXPECT_EQ(cell->valueLabel()->text(), item->displayValue().value_or("?"));
 }
 
 TEST_F(KRPropertyDateCellTests, OnTheTabletThePickerIsPresentedOnALaterTurnAndNoKeyboardShows) {

@@ -176,6 +176,10 @@ TEST_F(KRPropertyTransportCellsTests, ADigitTypedInTheMiddleKeepsTheInsertionPoi
     EXPECT_EQ(typed.suggestions[0], "(415) 155-5267");
     // After "(415) 1": the digit typed keeps the insertion point behind it.
     EXPECT_EQ(typed.insertionPoint, 7u);
+    // Only a deleted formatting character: the form already offered is not offered again.
+    tk::TextSuggestions offered = cell->suggestionsForString_inputIndex("4155552671", 10);
+    ASSERT_EQ(offered.suggestions.size(), 1u);
+    EXPECT_TRUE(cell->suggestionsForString_inputIndex("(415) 5552671", 13).suggestions.empty());
     // Text without digits has nothing to offer.
     tk::TextSuggestions none = cell->suggestionsForString_inputIndex("abc", 3);
     EXPECT_TRUE(none.suggestions.empty());
