@@ -22,17 +22,20 @@ void KRPropertyEmailAddressCell::updateWithPropertyItem(KRPropertyGroupItem* ite
 }
 
 void KRPropertyEmailAddressCell::_updateView() {
+    // The simple cell knows only favourites; the star's state before it counts.
+    const bool wasHidden = star()->isHidden();
     KRPropertySimpleCell::_updateView();
-    _updateStar();
+    showStar(wasHidden);
 }
 
-void KRPropertyEmailAddressCell::_updateStar() {
+void KRPropertyEmailAddressCell::_updateStar() { showStar(star()->isHidden()); }
+
+void KRPropertyEmailAddressCell::showStar(bool wasHidden) {
     KRPropertyGroupItem* item = propertyItem();
     const bool hidden = isEditing() || !(m_VIP || (item && item->isFavorite()));
-    if (star()->isHidden() == hidden) return;
     star()->setHidden(hidden);
     // The label's room depends on the star.
-    setNeedsUpdateDisplayConstraints();
+    if (hidden != wasHidden) setNeedsUpdateDisplayConstraints();
 }
 
 void KRPropertyEmailAddressCell::updateTransportButtons() {

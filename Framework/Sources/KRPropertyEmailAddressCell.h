@@ -32,5 +32,8 @@ protected:
         : KRPropertySimpleCell(style, std::move(reuseIdentifier)) {}
 
 private:
+    // Shows or hides the star; a change from `wasHidden` asks for new display constraints.
+    void showStar(bool wasHidden);
+
     bool m_VIP = false;
 };

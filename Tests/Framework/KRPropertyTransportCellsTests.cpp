@@ -128,8 +128,13 @@ TEST_F(KRPropertyTransportCellsTests, TheStarShowsForVIPsAndFavouritesInDisplayO
     // Back in display the VIP keeps its star.
     cell->setEditing_animated(false, false);
     EXPECT_FALSE(cell->star()->isHidden());
+    // Rendering the VIP again keeps the display constraints built.
+    const KRLayoutConstraints built = cell->contentViewConstraints();
+    cell->updateWithPropertyItem(cell->propertyItem());
+    EXPECT_EQ(cell->contentViewConstraints().front().ptr(), built.front().ptr());
     cell->setVIP(false);
     EXPECT_TRUE(cell->star()->isHidden());
+    EXPECT_NE(cell->contentViewConstraints().front().ptr(), built.front().ptr());
 }
 
 struct TypingCase {
