@@ -14,6 +14,7 @@ bool showAddressEditor(const std::string& databaseDirectory);
 bool showNewPerson(const std::string& databaseDirectory);
 bool cardHeaderDemo(const std::string& databaseDirectory, const std::string& folder);
 bool showPeoplePicker(const std::string& databaseDirectory);
+bool showAccountsAndGroups(const std::string& databaseDirectory);
 bool shareFirstContact(const std::string& databaseDirectory);
 
 }  // namespace demos

@@ -61,7 +61,8 @@ void askSyncService(Request request, std::string_view failureFormat, const std::
 }  // namespace
 
 KRRefreshController& KRRefreshController::sharedInstance() {
-    static base::OnceValue<base::Ref<KRRefreshController>> shared;
+    // Never destroyed at exit, when the services it leaves may be gone already.
+    static auto& shared = *new base::OnceValue<base::Ref<KRRefreshController>>;
     return *shared.get([] { return init(); });
 }
 
