@@ -15,6 +15,8 @@
 #include "KRLinkedCardsCell.h"
 #include "KRLinkedCardsPlaceholderCell.h"
 #include "KRPersonAdditions.h"
+#include "KRPropertyNoteCell.h"
+#include "KRPropertyPlaceholderCell.h"
 #include "KRPropertyPostalAddressCell.h"
 #include "KRPropertySimpleCell.h"
 
@@ -66,19 +68,23 @@ bool isNameProperty(std::string_view property) { return contains(givenNameFirstP
 template <typename T> KRClassName viewClass() { return base::demangledClassName(typeid(T)); }
 
 // Row classes every card table registers, in this order as they exist:
-// action, split action, property placeholder (joins this list), the spacer's
-// plain row, video-call, linked-cards and linked-cards placeholder cells.
+// action, split action, property placeholder, the spacer's plain row,
+// video-call, linked-cards and linked-cards placeholder cells.
 std::vector<KRClassName> rowCellClasses() {
-    return {viewClass<KRContactActionCell>(), viewClass<KRContactActionSplitCell>(),
-            viewClass<KRContactCell>(),       viewClass<KRGlimcallCell>(),
-            viewClass<KRLinkedCardsCell>(),   viewClass<KRLinkedCardsPlaceholderCell>()};
+    return {viewClass<KRContactActionCell>(),
+            viewClass<KRContactActionSplitCell>(),
+            viewClass<KRPropertyPlaceholderCell>(),
+            viewClass<KRContactCell>(),
+            viewClass<KRGlimcallCell>(),
+            viewClass<KRLinkedCardsCell>(),
+            viewClass<KRLinkedCardsPlaceholderCell>()};
 }
 
 // Property cell classes registered after the rows, in this order as they
 // exist: simple, date, e-mail, note, phone-number, postal-address,
 // social-profile, instant-message, URL, alert and related-name cells.
 std::vector<KRClassName> propertyCellClasses() {
-    return {viewClass<KRPropertySimpleCell>(), viewClass<KRPropertyPostalAddressCell>()};
+    return {viewClass<KRPropertySimpleCell>(), viewClass<KRPropertyNoteCell>(), viewClass<KRPropertyPostalAddressCell>()};
 }
 
 using PreCacheRows = std::vector<std::pair<KRClassName, int>>;
@@ -86,12 +92,16 @@ using PreCacheRows = std::vector<std::pair<KRClassName, int>>;
 // Made ahead for the display pool, in this order as their classes exist:
 // 4 phone-number, 1 video-call, 2 e-mail, 2 postal-address, 1 note,
 // 1 instant-message and 1 date cell.
-PreCacheRows displayCellsToPreCache() { return {}; }
+PreCacheRows displayCellsToPreCache() { return {{viewClass<KRPropertyNoteCell>(), 1}}; }
 
 // Made ahead for the editing pool, in this order as their classes exist:
 // 4 phone-number, 1 property-placeholder, 2 e-mail, 1 property-placeholder,
 // 1 postal-address, 1 note and 2 alert cells.
-PreCacheRows editCellsToPreCache() { return {}; }
+PreCacheRows editCellsToPreCache() {
+    return {{viewClass<KRPropertyPlaceholderCell>(), 1},
+            {viewClass<KRPropertyPlaceholderCell>(), 1},
+            {viewClass<KRPropertyNoteCell>(), 1}};
+}
 
 base::Value objectValue(base::RefPtr<base::Object> object) { return base::Value(std::move(object)); }
 

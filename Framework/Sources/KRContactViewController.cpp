@@ -48,14 +48,12 @@ const std::vector<StandIn>& cardRowIdentifiers() {
             {KRContactView::cellIdentifierForProperty(KPContactPhoneNumbersProperty), true},
             {KRContactView::cellIdentifierForProperty(KPContactEmailAddressesProperty), true},
             {KRContactView::cellIdentifierForProperty(KPContactUrlAddressesProperty), true},
-            {KRContactView::cellIdentifierForProperty(KPContactNoteProperty), true},
             {KRContactView::cellIdentifierForProperty(KPContactDatesProperty), true},
             {KRContactView::cellIdentifierForProperty(KPContactSocialProfilesProperty), true},
             {KRContactView::cellIdentifierForProperty(KPContactInstantMessageAddressesProperty), true},
             {KRContactView::cellIdentifierForProperty(KPContactRingtoneProperty), true},
             {KRContactView::cellIdentifierForProperty(KPContactRelatedNamesProperty), true},
             {KRContactView::cellIdentifierForProperty(KPContactGivenNameProperty), true},
-            {KRContactView::cellIdentifierForPropertyPlaceholder(), false},
             {KRContactView::cellIdentifierForGroupSpacer(), false},
         };
     });
