@@ -11,5 +11,8 @@ namespace demos {
 bool personCardDemo(const std::string& databaseDirectory);
 bool showUnknownPerson(const std::string& databaseDirectory);
 bool showAddressEditor(const std::string& databaseDirectory);
+bool showNewPerson(const std::string& databaseDirectory);
+bool cardHeaderDemo(const std::string& databaseDirectory, const std::string& folder);
+bool showPeoplePicker(const std::string& databaseDirectory);
 
 }  // namespace demos

@@ -349,6 +349,11 @@ int main(int argc, char** argv) {
     if (status == 0 && !demos::personCardDemo(databaseDirectory(argc, argv))) status = 1;
     if (status == 0 && !demos::showUnknownPerson(databaseDirectory(argc, argv))) status = 1;
     if (status == 0 && !demos::showAddressEditor(databaseDirectory(argc, argv))) status = 1;
+    if (status == 0 && !demos::showNewPerson(databaseDirectory(argc, argv))) status = 1;
+    if (status == 0 &&
+        !demos::cardHeaderDemo(databaseDirectory(argc, argv), monogramFolder(argc, argv, databaseDirectory(argc, argv))))
+        status = 1;
+    if (status == 0 && !demos::showPeoplePicker(databaseDirectory(argc, argv))) status = 1;
     loop.schedule(0, [&] { loop.stop(); });
     loop.run();
     return status;

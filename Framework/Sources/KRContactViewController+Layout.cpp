@@ -504,16 +504,6 @@ base::RefPtr<tk::View> KRContactViewController::tableView_viewForFooterInSection
     return nullptr;
 }
 
-base::RefPtr<tk::View> KRContactViewController::viewForHeaderInTableView(KRContactView* table) {
-    if (tk::View* custom = table->customHeaderView()) return custom;
-    // The card header of the current mode answers here once it exists.
-    return nullptr;
-}
-
-float KRContactViewController::heightForHeaderInTableView(KRContactView* table) {
-    if (tk::View* custom = table->customHeaderView()) return custom->frame().size.height;
-    return 0;
-}
 
 // ---- Taps ----------------------------------------------------------------------------
 

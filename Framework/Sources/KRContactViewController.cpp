@@ -205,7 +205,7 @@ void KRContactViewController::_loadPropertyGroups() {
 
 void KRContactViewController::preCacheContent() {
     KRContactView::preCacheContent();
-    // The card header warms its own pool here once it exists.
+    KRContactHeaderView::preCacheContent();
 }
 
 // ---- Options -------------------------------------------------------------------------
@@ -306,16 +306,16 @@ void KRContactViewController::reloadData() {
     _loadDisplayGroups();
     _loadEditingGroups();
     _loadNameEditingGroups();
-    // The header of the current mode takes the name groups here once it exists.
     _cacheLabelWidths();
     // The transport buttons are decided here (outside editing) once the identity queries exist.
     contactView()->reloadData();
+    _reloadHeaderOfCurrentMode();
 }
 
 float KRContactViewController::desiredHeightForWidth(float width) {
     reloadDataIfNeeded();
     tk::Size size = contactView()->sizeThatFits(tk::Size{width, 10000});
-    return size.height;
+    return std::max(size.height, contactHeaderView()->sizeThatFits(tk::Size{width, 10000}).height);
 }
 
 void KRContactViewController::_refreshMutableContacts() {
@@ -335,7 +335,7 @@ void KRContactViewController::applyStyleProvider(KRStyleProviderProtocol& provid
     attributes.set(TextAttributes::kForegroundColorAttribute, valueColor);
     attributes.set("KRNotesAttributeTextColor", valueColor);
     table->setValueTextAttributes(std::move(attributes));
-    // The header of the current mode takes the background and the name and tagline colours here once it exists.
+    _applyStyleProviderToHeader(provider);
 }
 
 // ---- Life cycle ----------------------------------------------------------------------

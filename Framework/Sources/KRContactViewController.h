@@ -8,6 +8,7 @@
 //   KRContactViewController.cpp          creation, options, views, reload, life cycle
 //   KRContactViewController+Layout.cpp   sections, rows, cells, heights, taps
 //   KRContactViewController+Editing.cpp  navigation buttons, mode switch, Done, Cancel, rows added and removed
+//   KRContactViewController+Header.cpp   the display and editing headers above the table
 //
 //   Ref<KRContactViewController> card = KRContactViewController::initWithContact(contact);
 //   card->setContactDelegate(host);
@@ -22,6 +23,7 @@
 #include "KRCardGroup.h"
 #include "KRCardLinkedCardsGroup.h"
 #include "KRCardPropertyGroup.h"
+#include "KRContactHeaderView.h"
 #include "KRContactView.h"
 #include "KRContactViewControllerDelegate.h"
 #include "KRContactViewDataSource.h"
@@ -80,7 +82,7 @@ public:
     static base::Ref<KRContactViewController> initWithContact(base::Ref<KPContact> contact);
     ~KRContactViewController() override;
 
-    // Warms the shared cell pools of the card table (and of the header, once it exists).
+    // Warms the shared cell pools of the card table and the shared headers.
     static void preCacheContent();
     // "ContactCard": the contact found again from "FirstName", "LastName" and "Identifier", or nothing.
     static base::RefPtr<KRContactViewController> viewControllerWithRestorationIdentifierPath_coder(
@@ -176,6 +178,11 @@ public:
     KRContactView* contactView();
     KRContactView* displayContactView();
     KRContactView* editingContactView();
+    // ---- Headers (made on first use; shared with other cards while free)
+    KRContactHeaderView* displayHeaderView();
+    KRContactHeaderView* editingHeaderView();
+    // The header of the current mode.
+    KRContactHeaderView* contactHeaderView();
     tk::TableView* tableView() override { return contactView(); }
     tk::ScrollView* contentScrollView() override { return contactView(); }
     void loadView() override;
@@ -189,8 +196,8 @@ public:
     float desiredHeightForWidth(float width);
 
     // ---- Style (the StyleProvision category)
-    // The provider's colours, once, on the table (and the header, once it
-    // exists) of the current mode; the provider is not kept.
+    // The provider's colours, once, on the table and the header of the
+    // current mode; the provider is not kept.
     void applyStyleProvider(KRStyleProviderProtocol& provider);
 
     // ---- Row heights (by index path, per mode) and label widths (by editing section)
@@ -268,7 +275,7 @@ public:
     void tableView_commitEditingStyle_forRowAtIndexPath(tk::TableView* table, tk::TableViewCellEditingStyle style,
                                                         tk::IndexPath path) override;
     bool tableView_shouldShowMenuForRowAtIndexPath(tk::TableView* table, tk::IndexPath path);
-    // The card table's own header: the host's custom header, else the card header (none until it exists).
+    // The card table's own header: the host's custom header, else the card header of the table's mode.
     base::RefPtr<tk::View> viewForHeaderInTableView(KRContactView* table);
     float heightForHeaderInTableView(KRContactView* table);
 
@@ -307,6 +314,14 @@ private:
     bool _parentIsNewPersonScreen() const;
     bool _isPresentedModally() const;
     KRContactView* makeContactView();
+    // The header side of a reload, a mode switch, a save, a style and a name field added.
+    void _reloadHeaderOfCurrentMode();
+    void _installHeaderInContactView(KRContactView* table);
+    void _headerWillChangeToEditing(bool editing);
+    bool _headerHasPhotoEdits() const;
+    void _saveHeaderPhoto();
+    void _applyStyleProviderToHeader(KRStyleProviderProtocol& provider);
+    void _showAddedNameGroupInHeader(size_t index);
 
     base::Ref<KPContact> m_contact;
     base::RefPtr<KRAuviContactContextProvider> m_auviContextProvider;
@@ -337,6 +352,7 @@ private:
     base::WeakDelegate<KRContactViewControllerDelegate> m_contactDelegate;
     base::WeakDelegate<KRPresenterDelegate> m_presentingDelegate;
     base::RefPtr<KRContactView> m_displayContactView, m_editingContactView;
+    base::RefPtr<KRContactHeaderView> m_displayHeaderView, m_editingHeaderView;
 
     // The handle the change callback was registered with (none for an unknown contact).
     base::RefPtr<KRKinroll> m_observedKinroll;

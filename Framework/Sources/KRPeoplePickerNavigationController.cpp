@@ -3,6 +3,8 @@
 #include "KPUIContact/KPContact.h"
 #include "KPUIContact/KPMutableContact.h"
 #include "KPUIContact/KPPhoneNumber.h"
+#include "KRAccountsAndGroupsNavigationController.h"
+#include "KRAccountsAndGroupsViewController.h"
 #include "KRAutorotation.h"
 #include "KRContactViewController.h"
 #include "KRContactsFilter.h"
@@ -26,6 +28,25 @@
 namespace {
 
 using Delegate = KRPeoplePickerNavigationControllerDelegate;
+
+// Whether every key a filter is read from has the type it is written with.
+bool isWellFormedFilterRepresentation(const base::Dictionary& form) {
+    auto is = [&](std::string_view key, bool (base::Value::*test)() const) {
+        const base::Value* value = form.find(key);
+        return !value || (value->*test)();
+    };
+    auto isIDList = [&](std::string_view key) {
+        const base::Value* value = form.find(key);
+        if (!value) return true;
+        if (!value->isArray()) return false;
+        return std::all_of(value->asArray()->begin(), value->asArray()->end(),
+                           [](const base::Value& id) { return id.isInteger(); });
+    };
+    return is(kKRContactsFilterDirectorySourceIDKey, &base::Value::isInteger) &&
+           isIDList(kKRContactsFilterExcludedSourceIDsKey) && isIDList(kKRContactsFilterExcludedGroupIDsKey) &&
+           is("GroupID", &base::Value::isInteger) && is("StoreID", &base::Value::isInteger) &&
+           is("Global", &base::Value::isBoolean) && is("AccountIdentifier", &base::Value::isString);
+}
 
 // Sends `call` to every controller on the stack that answers the part `Opt`.
 template <typename Opt, typename Call> void forEachOnStack(const tk::NavigationController& navigation, const Call& call) {
@@ -413,8 +434,29 @@ void KRPeoplePickerNavigationController::contactViewController_didCompleteWithCo
 
 // The groups screen and preferences --------------------------------------------------------------
 
+base::Ref<tk::NavigationController> KRPeoplePickerNavigationController::_setupAccountsAndGroupsController() {
+    base::Ref<KRAccountsAndGroupsViewController> screen = KRAccountsAndGroupsViewController::initWithModel(nullptr);
+    screen->setRestorationIdentifier("PeoplePickerAccountsAndGroups");
+    screen->setStyleProvider(m_styleProvider.get());
+    screen->setHidesSearchableSources(m_hidesSearchableSources);
+    screen->setModel(m_model.get());
+    screen->setPeoplePickerNavigationController(this);
+    screen->navigationItem()->setPrompt(
+        promptForViewControllerType_orientation(0, interfaceOrientation()).value_or(std::string()));
+
+    base::Ref<KRAccountsAndGroupsNavigationController> navigation =
+        KRAccountsAndGroupsNavigationController::initWithRootViewController(screen.ptr());
+    navigation->setRestorationIdentifier("kPeoplePickerAccountsAndGroupsNavigationRestorationIdentifier");
+    navigation->setRestorationClass("KRAccountsAndGroupsNavigationController");
+    if (m_styleProvider && m_styleProvider->shouldUsePeoplePickerBarStyle())
+        navigation->navigationBar()->setBarStyle(static_cast<tk::BarStyle>(m_styleProvider->peoplePickerBarStyle()));
+    navigation->setModalPresentationStyle(static_cast<tk::ModalPresentationStyle>(3));
+    return navigation;
+}
+
 void KRPeoplePickerNavigationController::presentGroupsViewController() {
-    // The accounts-and-groups screen is presented here once it exists.
+    base::Ref<tk::NavigationController> groups = _setupAccountsAndGroupsController();
+    presentViewController_animated_completion(groups.ptr(), true, nullptr);
 }
 
 void KRPeoplePickerNavigationController::groupsViewControllerDidFinish(tk::ViewController*) {
@@ -520,6 +562,18 @@ bool KRPeoplePickerNavigationController::shouldAutorotate() const {
 
 // State restoration ------------------------------------------------------------------------------
 
+base::Ref<KRContactsFilter> KRPeoplePickerNavigationController::restoredContactsFilter(const base::Value& stored,
+                                                                                       KRKinrollRef kinroll) {
+    // What comes back was stored outside the process: anything malformed shows
+    // all contacts, and a restored state never opens a directory.
+    if (!stored.isDictionary() || !isWellFormedFilterRepresentation(*stored.asDictionary()))
+        return KRContactsFilter::initWithKinroll(kinroll);
+    base::Ref<KRContactsFilter> filter =
+        KRContactsFilter::newContactsFilterFromDictionaryRepresentation_withKinroll(stored.asDictionary(), kinroll);
+    if (filter->isDirectory()) return KRContactsFilter::initWithKinroll(kinroll);
+    return filter;
+}
+
 void KRPeoplePickerNavigationController::encodeRestorableStateWithCoder(tk::StateRestorationCoder& coder) {
     tk::NavigationController::encodeRestorableStateWithCoder(coder);
     if (KRContactsFilter* filter = m_model->selectedContactsFilter())
@@ -529,14 +583,8 @@ void KRPeoplePickerNavigationController::encodeRestorableStateWithCoder(tk::Stat
 void KRPeoplePickerNavigationController::decodeRestorableStateWithCoder(tk::StateRestorationCoder& coder) {
     KRContactsFilter* selected = m_model->selectedContactsFilter();
     if (selected && selected->kinroll()) {
-        KRKinrollRef kinroll = selected->kinroll();
-        base::Value stored = coder.decodeObjectForKey(kKRPeoplePickerContactsFilterKey);
-        // What comes back was stored outside the process: anything but a
-        // dictionary shows all contacts.
         base::Ref<KRContactsFilter> filter =
-            stored.isDictionary() ? KRContactsFilter::newContactsFilterFromDictionaryRepresentation_withKinroll(
-                                        stored.asDictionary(), kinroll)
-                                  : KRContactsFilter::initWithKinroll(kinroll);
+            restoredContactsFilter(coder.decodeObjectForKey(kKRPeoplePickerContactsFilterKey), selected->kinroll());
         m_model->setSelectedContactsFilter(filter.ptr());
         showMembersOfContactsFilter_animate_loadState(filter.ptr(), false, false);
     }
