@@ -54,6 +54,7 @@ public:
     const KRPropertyGroupItems& glimcallableItems() const { return m_glimcallableItems; }
 
     // Whether the sheet would offer anything but Cancel.
+    using KRPropertyAction::canPerformAction;
     bool canPerformAction();
     // Presents the favourites sheet through the delegate.
     void performActionWithSender(base::Object* sender) override;

@@ -15,6 +15,7 @@
 #include "KRLinkedCardsCell.h"
 #include "KRLinkedCardsPlaceholderCell.h"
 #include "KRPersonAdditions.h"
+#include "KRPropertyAlertCell.h"
 #include "KRPropertyNoteCell.h"
 #include "KRPropertyPlaceholderCell.h"
 #include "KRPropertyPostalAddressCell.h"
@@ -84,7 +85,8 @@ std::vector<KRClassName> rowCellClasses() {
 // exist: simple, date, e-mail, note, phone-number, postal-address,
 // social-profile, instant-message, URL, alert and related-name cells.
 std::vector<KRClassName> propertyCellClasses() {
-    return {viewClass<KRPropertySimpleCell>(), viewClass<KRPropertyNoteCell>(), viewClass<KRPropertyPostalAddressCell>()};
+    return {viewClass<KRPropertySimpleCell>(), viewClass<KRPropertyNoteCell>(), viewClass<KRPropertyPostalAddressCell>(),
+            viewClass<KRPropertyAlertCell>()};
 }
 
 using PreCacheRows = std::vector<std::pair<KRClassName, int>>;
@@ -100,7 +102,8 @@ PreCacheRows displayCellsToPreCache() { return {{viewClass<KRPropertyNoteCell>()
 PreCacheRows editCellsToPreCache() {
     return {{viewClass<KRPropertyPlaceholderCell>(), 1},
             {viewClass<KRPropertyPlaceholderCell>(), 1},
-            {viewClass<KRPropertyNoteCell>(), 1}};
+            {viewClass<KRPropertyNoteCell>(), 1},
+            {viewClass<KRPropertyAlertCell>(), 2}};
 }
 
 base::Value objectValue(base::RefPtr<base::Object> object) { return base::Value(std::move(object)); }

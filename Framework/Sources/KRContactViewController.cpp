@@ -51,7 +51,6 @@ const std::vector<StandIn>& cardRowIdentifiers() {
             {KRContactView::cellIdentifierForProperty(KPContactDatesProperty), true},
             {KRContactView::cellIdentifierForProperty(KPContactSocialProfilesProperty), true},
             {KRContactView::cellIdentifierForProperty(KPContactInstantMessageAddressesProperty), true},
-            {KRContactView::cellIdentifierForProperty(KPContactRingtoneProperty), true},
             {KRContactView::cellIdentifierForProperty(KPContactRelatedNamesProperty), true},
             {KRContactView::cellIdentifierForProperty(KPContactGivenNameProperty), true},
             {KRContactView::cellIdentifierForGroupSpacer(), false},

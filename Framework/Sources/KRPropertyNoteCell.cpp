@@ -170,8 +170,8 @@ KRLayoutConstraints KRPropertyNoteCell::makeConstraints(float labelLeading) {
     using namespace tk;
     if (!allowsEditing()) {
         KRLayoutConstraints constraints = KRPropertyCell::makeDisplayConstraints();
-        constraints.push_back(equal(valueLabel(), LayoutAttributeTrailing, innerContentView(),
-                                    LayoutAttributeTrailing, -rightContentMargin()));
+        constraints.push_back(equal(valueLabel(), LayoutAttributeTrailing, innerContentView(), LayoutAttributeTrailing,
+                                    -rightContentMargin()));
         return constraints;
     }
     View* inner = innerContentView();
@@ -186,8 +186,7 @@ KRLayoutConstraints KRPropertyNoteCell::makeConstraints(float labelLeading) {
         equal(text, LayoutAttributeLastBaseline, inner, LayoutAttributeBottom, -kTextViewBaselineInset),
         equal(label, LayoutAttributeLeading, inner, LayoutAttributeLeading, labelLeading),
         equal(text, LayoutAttributeLeading, label, LayoutAttributeLeading),
-        equal(text, LayoutAttributeTrailing, inner, LayoutAttributeTrailing,
-              -(rightContentMargin() + kTextViewTrailing)),
+        equal(text, LayoutAttributeTrailing, inner, LayoutAttributeTrailing, -(rightContentMargin() + kTextViewTrailing)),
     };
 }
 

@@ -52,7 +52,8 @@ protected:
     }
     std::string storedNote(KRRecordID id) {
         Ref<KRKinroll> fresh = open();
-        RefPtr<KPContact> stored = KPContact::initWithRecord_unify(KRKinrollGetPersonWithRecordID(fresh.get(), id), false);
+        RefPtr<KPContact> stored =
+            KPContact::initWithRecord_unify(KRKinrollGetPersonWithRecordID(fresh.get(), id), false);
         return stored ? stored->note() : std::string("(gone)");
     }
 
@@ -84,8 +85,8 @@ TEST_F(KRPropertyNoteCellTests, HeightFollowsTheTextAndTakesATrailingLineFeedOff
             cell->textView()->sizeThatFits(tk::Size{available, std::numeric_limits<float>::max()}).height;
         const float p = KRPropertyCell::labelsPadding();
         // The text view's top inset is -3, which adds 3 points.
-        const float expected = labelFont.capHeight() + fitting - (c.endsWithLineFeed ? textFont.leading() : 0) +
-                               2 * p + 37 + textFont.descender() + 3;
+        const float expected = labelFont.capHeight() + fitting - (c.endsWithLineFeed ? textFont.leading() : 0) + 2 * p +
+                               37 + textFont.descender() + 3;
         const tk::Size size = cell->sizeThatFits(tk::Size{width, 0});
         EXPECT_FLOAT_EQ(size.height, expected) << '"' << c.note << '"';
         EXPECT_EQ(size.width, width);
