@@ -16,10 +16,17 @@
 #include "KRLinkedCardsPlaceholderCell.h"
 #include "KRPersonAdditions.h"
 #include "KRPropertyAlertCell.h"
+#include "KRPropertyDateCell.h"
+#include "KRPropertyEmailAddressCell.h"
+#include "KRPropertyInstantMessageCell.h"
 #include "KRPropertyNoteCell.h"
+#include "KRPropertyPhoneNumberCell.h"
 #include "KRPropertyPlaceholderCell.h"
 #include "KRPropertyPostalAddressCell.h"
+#include "KRPropertyRelatedNameCell.h"
 #include "KRPropertySimpleCell.h"
+#include "KRPropertySocialProfileCell.h"
+#include "KRPropertyURLAddressCell.h"
 
 #include "Base/Assert.h"
 #include "Base/Format.h"
@@ -85,8 +92,14 @@ std::vector<KRClassName> rowCellClasses() {
 // exist: simple, date, e-mail, note, phone-number, postal-address,
 // social-profile, instant-message, URL, alert and related-name cells.
 std::vector<KRClassName> propertyCellClasses() {
-    return {viewClass<KRPropertySimpleCell>(), viewClass<KRPropertyNoteCell>(), viewClass<KRPropertyPostalAddressCell>(),
-            viewClass<KRPropertyAlertCell>()};
+    return {
+        viewClass<KRPropertySimpleCell>(),        viewClass<KRPropertyDateCell>(),
+        viewClass<KRPropertyEmailAddressCell>(),  viewClass<KRPropertyNoteCell>(),
+        viewClass<KRPropertyPhoneNumberCell>(),   viewClass<KRPropertyPostalAddressCell>(),
+        viewClass<KRPropertySocialProfileCell>(), viewClass<KRPropertyInstantMessageCell>(),
+        viewClass<KRPropertyURLAddressCell>(),    viewClass<KRPropertyAlertCell>(),
+        viewClass<KRPropertyRelatedNameCell>(),
+    };
 }
 
 using PreCacheRows = std::vector<std::pair<KRClassName, int>>;
@@ -94,16 +107,24 @@ using PreCacheRows = std::vector<std::pair<KRClassName, int>>;
 // Made ahead for the display pool, in this order as their classes exist:
 // 4 phone-number, 1 video-call, 2 e-mail, 2 postal-address, 1 note,
 // 1 instant-message and 1 date cell.
-PreCacheRows displayCellsToPreCache() { return {{viewClass<KRPropertyNoteCell>(), 1}}; }
+PreCacheRows displayCellsToPreCache() {
+    return {
+        {viewClass<KRPropertyPhoneNumberCell>(), 4},    {viewClass<KRPropertyEmailAddressCell>(), 2},
+        {viewClass<KRPropertyPostalAddressCell>(), 2},  {viewClass<KRPropertyNoteCell>(), 1},
+        {viewClass<KRPropertyInstantMessageCell>(), 1}, {viewClass<KRPropertyDateCell>(), 1},
+    };
+}
 
 // Made ahead for the editing pool, in this order as their classes exist:
 // 4 phone-number, 1 property-placeholder, 2 e-mail, 1 property-placeholder,
 // 1 postal-address, 1 note and 2 alert cells.
 PreCacheRows editCellsToPreCache() {
-    return {{viewClass<KRPropertyPlaceholderCell>(), 1},
-            {viewClass<KRPropertyPlaceholderCell>(), 1},
-            {viewClass<KRPropertyNoteCell>(), 1},
-            {viewClass<KRPropertyAlertCell>(), 2}};
+    return {
+        {viewClass<KRPropertyPhoneNumberCell>(), 4},   {viewClass<KRPropertyPlaceholderCell>(), 1},
+        {viewClass<KRPropertyEmailAddressCell>(), 2},  {viewClass<KRPropertyPlaceholderCell>(), 1},
+        {viewClass<KRPropertyPostalAddressCell>(), 1}, {viewClass<KRPropertyNoteCell>(), 1},
+        {viewClass<KRPropertyAlertCell>(), 2},
+    };
 }
 
 base::Value objectValue(base::RefPtr<base::Object> object) { return base::Value(std::move(object)); }

@@ -45,13 +45,6 @@ const std::vector<StandIn>& cardRowIdentifiers() {
     static base::OnceValue<std::vector<StandIn>> list;
     return list.get([] {
         return std::vector<StandIn>{
-            {KRContactView::cellIdentifierForProperty(KPContactPhoneNumbersProperty), true},
-            {KRContactView::cellIdentifierForProperty(KPContactEmailAddressesProperty), true},
-            {KRContactView::cellIdentifierForProperty(KPContactUrlAddressesProperty), true},
-            {KRContactView::cellIdentifierForProperty(KPContactDatesProperty), true},
-            {KRContactView::cellIdentifierForProperty(KPContactSocialProfilesProperty), true},
-            {KRContactView::cellIdentifierForProperty(KPContactInstantMessageAddressesProperty), true},
-            {KRContactView::cellIdentifierForProperty(KPContactRelatedNamesProperty), true},
             {KRContactView::cellIdentifierForProperty(KPContactGivenNameProperty), true},
             {KRContactView::cellIdentifierForGroupSpacer(), false},
         };

@@ -28,8 +28,8 @@ constexpr int64_t kCallAlerts = 1, kTextAlerts = 2;
 
 KRPropertyAlertCell::KRPropertyAlertCell(tk::TableViewCellStyle style, std::string reuseIdentifier)
     : KRPropertyCell(style, std::move(reuseIdentifier)) {
-    base::Ref<tk::ImageView> chevron = tk::ImageView::initWithImage(
-        Tinting::kr_tintedImageNamed_withTint("card-edit-label-chevron", KRUIDefaultColors::cardCellSeparatorColor().get()));
+    base::Ref<tk::ImageView> chevron = tk::ImageView::initWithImage(Tinting::kr_tintedImageNamed_withTint(
+        "card-edit-label-chevron", KRUIDefaultColors::cardCellSeparatorColor().get()));
     KRImageRef highlighted =
         Tinting::kr_tintedImageNamed_withTint("card-edit-label-chevron", tk::Color::whiteColor().ptr());
     // The chevron points the other way in right-to-left layout.
@@ -117,7 +117,8 @@ void KRPropertyAlertCell::performDefaultAction() {
     const std::string selected = item->labeledValue()->value().stringOr("");
     base::Ref<KRPickerController> picker =
         item->isVibration()
-            ? base::Ref<KRPickerController>(KRVibrationPickerController::initWithAlertType_selectedAlert(alertType, selected))
+            ? base::Ref<KRPickerController>(
+                  KRVibrationPickerController::initWithAlertType_selectedAlert(alertType, selected))
             : base::Ref<KRPickerController>(KRTonePickerController::initWithAlertType_selectedAlert(alertType, selected));
     picker->setDelegate(this);
     m_picker = picker.ptr();

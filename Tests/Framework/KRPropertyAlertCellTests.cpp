@@ -62,7 +62,8 @@ protected:
     }
     std::string storedRingtone(KRRecordID id) {
         Ref<KRKinroll> fresh = open();
-        RefPtr<KPContact> stored = KPContact::initWithRecord_unify(KRKinrollGetPersonWithRecordID(fresh.get(), id), false);
+        RefPtr<KPContact> stored =
+            KPContact::initWithRecord_unify(KRKinrollGetPersonWithRecordID(fresh.get(), id), false);
         if (!stored) return "(gone)";
         for (const Ref<KPLabeledValue>& v : stored->ringtone())
             if (v->multiValueIdentifier() == KPContactRingtoneSlot) return v->value().stringOr("");
@@ -86,7 +87,8 @@ protected:
 };
 
 TEST_F(KRPropertyAlertCellTests, LabelWidthIsClampedTo63Through100) {
-    Ref<KRPropertyAlertCell> cell = cellFor(slotRow(savedContact("Ann"), KPContactRingtoneProperty, KPContactRingtoneSlot));
+    Ref<KRPropertyAlertCell> cell =
+        cellFor(slotRow(savedContact("Ann"), KPContactRingtoneProperty, KPContactRingtoneSlot));
     EXPECT_EQ(cell->labelWidth(), 100);
     cell->setEditing_animated(true, false);
     cell->contentViewEditingConstraints();
@@ -111,9 +113,9 @@ TEST_F(KRPropertyAlertCellTests, TapOpensTheToneOrVibrationPickerOfTheSlotInDisp
         svc::AlertType type;
     };
     for (bool editing : {false, true}) {
-        for (const Case& c : {Case{KPContactRingtoneProperty, KPContactRingtoneSlot, false, svc::AlertType::Calls},
-                              Case{KPContactTextToneProperty, KPContactTextToneVibrationSlot, true,
-                                   svc::AlertType::Texts}}) {
+        for (const Case& c :
+             {Case{KPContactRingtoneProperty, KPContactRingtoneSlot, false, svc::AlertType::Calls},
+              Case{KPContactTextToneProperty, KPContactTextToneVibrationSlot, true, svc::AlertType::Texts}}) {
             SCOPED_TRACE(std::string(c.property) + (editing ? " editing" : " display"));
             Ref<KRPropertyAlertCell> cell = cellFor(slotRow(ann, c.property, c.slot));
             cell->setEditing_animated(editing, false);
