@@ -15,10 +15,13 @@
 #include "KRLinkedCardsCell.h"
 #include "KRLinkedCardsPlaceholderCell.h"
 #include "KRPersonAdditions.h"
+#include "KRPropertyAlertCell.h"
 #include "KRPropertyDateCell.h"
 #include "KRPropertyEmailAddressCell.h"
 #include "KRPropertyInstantMessageCell.h"
+#include "KRPropertyNoteCell.h"
 #include "KRPropertyPhoneNumberCell.h"
+#include "KRPropertyPlaceholderCell.h"
 #include "KRPropertyPostalAddressCell.h"
 #include "KRPropertyRelatedNameCell.h"
 #include "KRPropertySimpleCell.h"
@@ -73,12 +76,16 @@ bool isNameProperty(std::string_view property) { return contains(givenNameFirstP
 template <typename T> KRClassName viewClass() { return base::demangledClassName(typeid(T)); }
 
 // Row classes every card table registers, in this order as they exist:
-// action, split action, property placeholder (joins this list), the spacer's
-// plain row, video-call, linked-cards and linked-cards placeholder cells.
+// action, split action, property placeholder, the spacer's plain row,
+// video-call, linked-cards and linked-cards placeholder cells.
 std::vector<KRClassName> rowCellClasses() {
-    return {viewClass<KRContactActionCell>(), viewClass<KRContactActionSplitCell>(),
-            viewClass<KRContactCell>(),       viewClass<KRGlimcallCell>(),
-            viewClass<KRLinkedCardsCell>(),   viewClass<KRLinkedCardsPlaceholderCell>()};
+    return {viewClass<KRContactActionCell>(),
+            viewClass<KRContactActionSplitCell>(),
+            viewClass<KRPropertyPlaceholderCell>(),
+            viewClass<KRContactCell>(),
+            viewClass<KRGlimcallCell>(),
+            viewClass<KRLinkedCardsCell>(),
+            viewClass<KRLinkedCardsPlaceholderCell>()};
 }
 
 // Property cell classes registered after the rows, in this order as they
@@ -86,10 +93,11 @@ std::vector<KRClassName> rowCellClasses() {
 // social-profile, instant-message, URL, alert and related-name cells.
 std::vector<KRClassName> propertyCellClasses() {
     return {
-        viewClass<KRPropertySimpleCell>(),         viewClass<KRPropertyDateCell>(),
-        viewClass<KRPropertyEmailAddressCell>(),   viewClass<KRPropertyPhoneNumberCell>(),
-        viewClass<KRPropertyPostalAddressCell>(),  viewClass<KRPropertySocialProfileCell>(),
-        viewClass<KRPropertyInstantMessageCell>(), viewClass<KRPropertyURLAddressCell>(),
+        viewClass<KRPropertySimpleCell>(),        viewClass<KRPropertyDateCell>(),
+        viewClass<KRPropertyEmailAddressCell>(),  viewClass<KRPropertyNoteCell>(),
+        viewClass<KRPropertyPhoneNumberCell>(),   viewClass<KRPropertyPostalAddressCell>(),
+        viewClass<KRPropertySocialProfileCell>(), viewClass<KRPropertyInstantMessageCell>(),
+        viewClass<KRPropertyURLAddressCell>(),    viewClass<KRPropertyAlertCell>(),
         viewClass<KRPropertyRelatedNameCell>(),
     };
 }
@@ -103,6 +111,7 @@ PreCacheRows displayCellsToPreCache() {
     return {
         {viewClass<KRPropertyPhoneNumberCell>(), 4},   {viewClass<KRGlimcallCell>(), 1},
         {viewClass<KRPropertyEmailAddressCell>(), 2},  {viewClass<KRPropertyPostalAddressCell>(), 2},
+        {viewClass<KRPropertyNoteCell>(), 1},
         {viewClass<KRPropertyInstantMessageCell>(), 1}, {viewClass<KRPropertyDateCell>(), 1},
     };
 }
@@ -112,9 +121,10 @@ PreCacheRows displayCellsToPreCache() {
 // 1 postal-address, 1 note and 2 alert cells.
 PreCacheRows editCellsToPreCache() {
     return {
-        {viewClass<KRPropertyPhoneNumberCell>(), 4},
-        {viewClass<KRPropertyEmailAddressCell>(), 2},
-        {viewClass<KRPropertyPostalAddressCell>(), 1},
+        {viewClass<KRPropertyPhoneNumberCell>(), 4},   {viewClass<KRPropertyPlaceholderCell>(), 1},
+        {viewClass<KRPropertyEmailAddressCell>(), 2},  {viewClass<KRPropertyPlaceholderCell>(), 1},
+        {viewClass<KRPropertyPostalAddressCell>(), 1}, {viewClass<KRPropertyNoteCell>(), 1},
+        {viewClass<KRPropertyAlertCell>(), 2},
     };
 }
 

@@ -45,10 +45,7 @@ const std::vector<StandIn>& cardRowIdentifiers() {
     static base::OnceValue<std::vector<StandIn>> list;
     return list.get([] {
         return std::vector<StandIn>{
-            {KRContactView::cellIdentifierForProperty(KPContactNoteProperty), true},
-            {KRContactView::cellIdentifierForProperty(KPContactRingtoneProperty), true},
             {KRContactView::cellIdentifierForProperty(KPContactGivenNameProperty), true},
-            {KRContactView::cellIdentifierForPropertyPlaceholder(), false},
             {KRContactView::cellIdentifierForGroupSpacer(), false},
         };
     });

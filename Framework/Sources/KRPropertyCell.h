@@ -51,12 +51,12 @@ public:
     // What takes the focus after the row was added: none here.
     virtual tk::Responder* firstResponderItem() const { return nullptr; }
     bool allowsEditing() const { return m_allowsEditing; }
-    void setAllowsEditing(bool allows) { m_allowsEditing = allows; }
+    virtual void setAllowsEditing(bool allows) { m_allowsEditing = allows; }
 
     // The label column of editing: 80 until set; a new width is clamped to
     // [44, 80], and 0 or less is ignored.
-    float labelWidth() const;
-    void setLabelWidth(float width);
+    virtual float labelWidth() const;
+    virtual void setLabelWidth(float width);
     tk::LayoutConstraint* labelWidthConstraint() const { return m_labelWidthConstraint.get(); }
 
     KRPropertyCellDelegate* delegate() const { return m_delegate.unsafeGet(); }
