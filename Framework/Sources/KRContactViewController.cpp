@@ -120,7 +120,7 @@ KRContactViewController::KRContactViewController(base::Ref<KPContact> contact)
     base::NotificationCenter::defaultCenter().addOwnedObserver(
         this, tk::ContentSizeCategoryDidChangeNotification, nullptr,
         [this](const base::Notification&) { contentSizeCategoryDidChange(); });
-    // The messaging identity listener registers here once the identity queries exist.
+    _registerForIdentityQueries();
     _registerExternalChangeCallback();
     setRestorationIdentifier(kRestorationIdentifier);
     setRestorationClass("KRContactViewController");
@@ -150,6 +150,7 @@ KRContactViewController::~KRContactViewController() {
     }
     base::NotificationCenter::defaultCenter().removeObservers(this);
     base::RunLoop::main().cancelAll(this);
+    _unregisterFromIdentityQueries();
     _unregisterExternalChangeCallback();
 }
 
@@ -303,7 +304,7 @@ void KRContactViewController::reloadData() {
     _loadNameEditingGroups();
     // The header of the current mode takes the name groups here once it exists.
     _cacheLabelWidths();
-    // The transport buttons are decided here (outside editing) once the identity queries exist.
+    _updateAvailableTransports();
     contactView()->reloadData();
 }
 

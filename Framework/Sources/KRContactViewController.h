@@ -8,6 +8,7 @@
 //   KRContactViewController.cpp          creation, options, views, reload, life cycle
 //   KRContactViewController+Layout.cpp   sections, rows, cells, heights, taps
 //   KRContactViewController+Editing.cpp  navigation buttons, mode switch, Done, Cancel, rows added and removed
+//   KRContactViewController+Transport.cpp  the rows' call, mail and message buttons, messaging identity queries
 //
 //   Ref<KRContactViewController> card = KRContactViewController::initWithContact(contact);
 //   card->setContactDelegate(host);
@@ -32,9 +33,11 @@
 
 #include "Base/NotificationCenter.h"
 #include "Base/Protocol.h"
+#include "Services/IdentityService.h"
 #include "Toolkit/StateRestorationCoder.h"
 #include "Toolkit/TableViewController.h"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <optional>
@@ -54,12 +57,16 @@ struct KRCardTransition {
 // handle of its contact; the context is the controller.
 void KRExternalChangeHandler(KRKinrollRef kinroll, const base::Dictionary* info, void* context);
 
+// Takes the statuses of a messaging identity query (destination -> status).
+using KRIDQueryResultHandler = std::function<void(const svc::DestinationStatuses&)>;
+
 class KRContactViewController
     : public tk::TableViewController,
       public KRPropertyCellDelegate,
       public KRPresenterDelegate,
       public KRContactViewDataSource,
       public KRContactViewDelegate,
+      public svc::IdentityQueryDelegate,
       public tk::TableViewDataSource::Opt_numberOfSectionsInTableView,
       public tk::TableViewDataSource::Opt_tableView_commitEditingStyle_forRowAtIndexPath,
       public tk::TableViewDelegate::Opt_tableView_heightForRowAtIndexPath,
@@ -264,6 +271,22 @@ public:
     KRCardGroupItem* _itemAtIndexPath(tk::IndexPath path) const;
     bool _indexPathIsActionItem(tk::IndexPath path) const;
 
+    // ---- Transport buttons (outside editing, at every reload)
+    void _updateAvailableTransports();
+    void _updateMsgwaveTransportButtons();
+    void _updatePhoneTransportButtons();
+    void _updateEmailTransportButtons();
+    // The handler of the pending messaging identity query; a new query replaces it.
+    const KRIDQueryResultHandler& idQueryResultHandler() const { return m_idQueryResultHandler; }
+    void setIdQueryResultHandler(KRIDQueryResultHandler handler) { m_idQueryResultHandler = std::move(handler); }
+    // The identity service's status pushes, on the main queue.
+    void idStatusUpdatedForDestinations_service(const svc::DestinationStatuses& statuses,
+                                                const std::string& service) override;
+    // Whether the card can send a message to the property's values at all
+    // (the send-message action is made for them); no row of the property
+    // offers the message button otherwise.
+    bool _canSendMessagesToProperty(const std::string& property);
+
 protected:
     explicit KRContactViewController(base::Ref<KPContact> contact);
 
@@ -295,6 +318,8 @@ private:
     bool _parentIsNewPersonScreen() const;
     bool _isPresentedModally() const;
     KRContactView* makeContactView();
+    void _registerForIdentityQueries();
+    void _unregisterFromIdentityQueries();
 
     base::Ref<KPContact> m_contact;
     base::RefPtr<KRAuviContactContextProvider> m_auviContextProvider;
@@ -332,4 +357,8 @@ private:
     bool m_pendingContentSizeReload = false;
     // A merge wrote values into the editable contacts that Done has not saved yet.
     bool m_holdsMergedValues = false;
+
+    KRIDQueryResultHandler m_idQueryResultHandler;
+    // The card registered its listener and delegate with the identity service.
+    bool m_registeredForIdentityQueries = false;
 };
