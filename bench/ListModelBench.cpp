@@ -4,7 +4,8 @@
 //   - model creation to the first screen (sections plus the first page), with
 //     the process's list index cold (first read at this data generation) and
 //     warm (a second model in the same process);
-//   - the main-thread time of a jump from the first screen to each section;
+//   - the main-thread time of a jump from the first screen to each section,
+//     by the model's rows alone and through the list's index as a user taps it;
 //   - a scroll from top to bottom, one screen per step, with the loader run
 //     on its own thread between steps (as between frames): main-thread time
 //     per step and where the pages came from;
@@ -14,7 +15,9 @@
 #include "Base/Preferences.h"
 #include "Base/RunLoop.h"
 #include "ContactsDatabase/KRKinroll.h"
+#include "KRMembersDataSource.h"
 #include "KRModel.h"
+#include "KRStyleProvider.h"
 #include "ListBenchPeople.h"
 
 #include <benchmark/benchmark.h>
@@ -320,6 +323,93 @@ void BM_JumpToSection(benchmark::State& state) {
     base::RunLoop::main().reset();
 }
 BENCHMARK(BM_JumpToSection)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// ---- A jump by the list's index, as a user taps it
+
+// The list's table over a model: the first screen is shown, then one index
+// title is tapped and the rows the table then shows are laid out. One
+// iteration jumps to every section, each from a new list showing the first
+// screen. Main-thread time is the tap and the layout; rows read are the rows
+// the model read for the jump; the floor reads the same screen with the
+// first read's margin on both sides from the start of the same section.
+void BM_IndexJumpThroughTheList(benchmark::State& state) {
+    Environment& environment = Environment::shared();
+    const std::string& directory = environment.database(int(state.range(0)));
+    const unsigned ordering = KRModel::sortOrdering();
+    std::vector<double> jumps, floors, rowsRead;
+    double startedAgain = 0;
+    for (auto _ : state) {
+        Clock::duration iteration{};
+        base::Ref<KRKinroll> probe = openKinroll(directory);
+        const std::vector<std::string> titles = [&] {
+            base::Ref<KRModel> model = KRModel::initWithKinroll(probe.ptr());
+            base::Ref<KRMembersDataSource> dataSource = KRMembersDataSource::init();
+            dataSource->setKinroll(probe.ptr());
+            dataSource->setModel(model.ptr());
+            return dataSource->sectionIndexTitlesForTableView(nullptr);
+        }();
+        BareList bare(directory, ordering);
+        const std::vector<std::pair<int64_t, int64_t>> bareSections = bare.sections();
+        for (size_t index = 0; index < titles.size(); ++index) {
+            base::Ref<KRKinroll> kinroll = openKinroll(directory);
+            base::Ref<KRModel> model = KRModel::initWithKinroll(kinroll.ptr());
+            base::Ref<KRMembersDataSource> dataSource = KRMembersDataSource::init();
+            dataSource->setKinroll(kinroll.ptr());
+            dataSource->setModel(model.ptr());
+            dataSource->setStyleProvider(KRStyleProvider::defaultStyleProvider().ptr());
+            base::Ref<tk::TableView> table =
+                tk::TableView::initWithFrame_style(tk::Rect{{0, 0}, {320, 568}}, tk::TableViewStylePlain);
+            table->setDataSource(dataSource.ptr());
+            table->setDelegate(dataSource.ptr());
+            table->reloadData();
+            table->layoutSubviews();
+            environment.dropLoads();
+            const KRModelRange before = model->displayedMemberPreparedRange();
+
+            const Clock::time_point start = Clock::now();
+            const std::optional<int64_t> section = table->tapSectionIndexTitleAtIndex(int64_t(index));
+            table->layoutSubviews();
+            const Clock::duration elapsed = Clock::now() - start;
+            iteration += elapsed;
+            jumps.push_back(microseconds(elapsed));
+            const KRModelRange after = model->displayedMemberPreparedRange();
+            const bool again = after.location != before.location || after.length < before.length;
+            startedAgain += again ? 1 : 0;
+            rowsRead.push_back(double(again ? after.length : after.length - before.length));
+            environment.dropLoads();
+            if (!section) state.SkipWithError("no section");
+
+            // The floor: the rows from the start of the section the tap landed on.
+            if (section && size_t(*section) < bareSections.size()) {
+                std::vector<BareRow> bareRows;
+                BareKey key = BareList::startOfSection(bareSections[size_t(*section)].first);
+                const Clock::time_point floorStart = Clock::now();
+                bare.rowsAfter(key, kScreenRows + 2 * kFirstFetchMargin, bareRows);
+                floors.push_back(microseconds(Clock::now() - floorStart));
+                benchmark::DoNotOptimize(bareRows);
+            }
+            base::RunLoop::main().reset();
+        }
+        state.SetIterationTime(std::chrono::duration<double>(iteration).count());
+    }
+    state.counters["jumps"] = double(jumps.size());
+    state.counters["p50_us"] = percentile(jumps, 50);
+    state.counters["p99_us"] = percentile(jumps, 99);
+    state.counters["max_us"] = percentile(jumps, 100);
+    state.counters["floor_p50_us"] = percentile(floors, 50);
+    state.counters["floor_max_us"] = percentile(floors, 100);
+    state.counters["rows_read_p50"] = percentile(rowsRead, 50);
+    state.counters["rows_read_max"] = percentile(rowsRead, 100);
+    state.counters["started_again"] = startedAgain / double(state.iterations());
+    base::RunLoop::main().reset();
+}
+BENCHMARK(BM_IndexJumpThroughTheList)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)

@@ -180,7 +180,7 @@ BENCHMARK(BM_FloorIndexedPageQuery)
 
 class Sink : public base::Object, public KRSearchOperationDelegate {
 public:
-    void searchOperation_didFindMatches_moreComing(KRSearchOperation*, const std::vector<base::Ref<KRRecord>>& matches,
+    void searchOperation_didFindMatches_moreComing(KRSearchOperation*, KRSearchMatches matches,
                                                    bool moreComing) override {
         count += matches.size();
         done = !moreComing;

@@ -8,7 +8,10 @@
 namespace demos {
 
 // Add one line per demonstration, in the order the host runs them.
+bool personCardDemo(const std::string& databaseDirectory);
 bool showUnknownPerson(const std::string& databaseDirectory);
 bool showAddressEditor(const std::string& databaseDirectory);
+bool showNewPerson(const std::string& databaseDirectory);
+bool cardHeaderDemo(const std::string& databaseDirectory, const std::string& folder);
 
 }  // namespace demos

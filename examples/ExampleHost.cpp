@@ -346,8 +346,13 @@ int main(int argc, char** argv) {
         }
     }
     // The single-screen demonstrations (ExampleDemos.h), each on the same database.
+    if (status == 0 && !demos::personCardDemo(databaseDirectory(argc, argv))) status = 1;
     if (status == 0 && !demos::showUnknownPerson(databaseDirectory(argc, argv))) status = 1;
     if (status == 0 && !demos::showAddressEditor(databaseDirectory(argc, argv))) status = 1;
+    if (status == 0 && !demos::showNewPerson(databaseDirectory(argc, argv))) status = 1;
+    if (status == 0 &&
+        !demos::cardHeaderDemo(databaseDirectory(argc, argv), monogramFolder(argc, argv, databaseDirectory(argc, argv))))
+        status = 1;
     loop.schedule(0, [&] { loop.stop(); });
     loop.run();
     return status;

@@ -13,7 +13,7 @@ class KRPeoplePickerNavigationController;
 class KRAbstractViewController : public tk::TableViewController {
 public:
     KRModel* model() const { return m_model.get(); }
-    void setModel(KRModel* model) { m_model = model; }
+    virtual void setModel(KRModel* model) { m_model = model; }
     KRStyleProviderProtocol* styleProvider() const { return m_styleProvider.get(); }
     virtual void setStyleProvider(KRStyleProviderProtocol* styleProvider) { m_styleProvider = styleProvider; }
 

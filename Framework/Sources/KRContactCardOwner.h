@@ -5,6 +5,12 @@
 // card the same way. The card recognises its owner by this type.
 
 #include "Base/Protocol.h"
+#include "Base/Ref.h"
+
+class KRContactViewController;
+namespace tk {
+class ViewController;
+}
 
 enum class KRContactCardOwnerKind { Person, NewPerson, UnknownPerson };
 
@@ -13,4 +19,12 @@ public:
     // Which screen this is; the new-person screen stays in editing after Done
     // and keeps an organization's kind when it saves.
     virtual KRContactCardOwnerKind contactCardOwnerKind() const = 0;
+
+protected:
+    // Takes an earlier card, if any, out of its view and off its parent,
+    // no longer its delegate, and gives it up.
+    static void discardCard(base::RefPtr<KRContactViewController>& card);
+    // A plain view resizing with its container becomes the owner's view and
+    // holds the card's view, also resizing (no card: the view stays empty).
+    static void showCardInNewView(tk::ViewController& owner, KRContactViewController* card);
 };

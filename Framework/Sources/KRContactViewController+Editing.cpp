@@ -92,7 +92,7 @@ void KRContactViewController::setEditing_animated(bool editing, bool animated) {
     incoming->setFrame(outgoing->frame());
     incoming->setContentInset(outgoing->contentInset());
     incoming->setScrollIndicatorInsets(outgoing->scrollIndicatorInsets());
-    // The editing header takes the display header's margins here once the header exists.
+    _headerWillChangeToEditing(editing);
     incoming->setAttributesFromContactView(*outgoing);
 
     tk::ViewController::setEditing_animated(editing, animated);
@@ -106,7 +106,10 @@ void KRContactViewController::setEditing_animated(bool editing, bool animated) {
             view()->addSubview(incoming);
         }
     }
-    if (isViewLoaded()) _scrollContactView_toVisibleGroupInContactView(incoming, outgoing);
+    if (isViewLoaded()) {
+        _installHeaderInContactView(incoming);
+        _scrollContactView_toVisibleGroupInContactView(incoming, outgoing);
+    }
 
     auto delegate = m_contactDelegate.lock();
     using Opt = KRContactViewControllerDelegate::Opt_contactViewController_didChangeToEditMode;
@@ -230,8 +233,8 @@ bool KRContactViewController::saveChanges() {
             if (auto* item = dynamic_cast<KRPropertyGroupItem*>(row.ptr()); item && item->modified()) namesChanged = true;
     // Something was entered: a record the database does not hold yet is
     // added only then.
-    // Values merged in from another contact count as entered.
-    const bool entered = _modelHasChanges() || namesChanged || m_holdsMergedValues;
+    // Values merged in from another contact, and a photo edit, count as entered.
+    const bool entered = _modelHasChanges() || namesChanged || m_holdsMergedValues || _headerHasPhotoEdits();
     const bool storeNewEditable = newEditable && entered;
 
     // A group's save forgets its deleted rows and each row's modified mark;
@@ -265,7 +268,7 @@ bool KRContactViewController::saveChanges() {
         for (const base::Ref<KRCardGroup>& group : m_editingGroups)
             if (auto* propertyGroup = dynamic_cast<KRCardPropertyGroup*>(group.ptr())) propertyGroup->saveChanges();
         for (const base::Ref<KRCardPropertyGroup>& group : m_nameEditingGroups) group->saveChanges();
-        // The editing header writes the photo edits here once it exists.
+        _saveHeaderPhoto();
         if (!m_linkedContactsEdits.empty()) step(saveLinkedContactChanges(), "links");
     }
     if (saved) {
@@ -425,9 +428,8 @@ void KRContactViewController::addedGroupWithName(const std::string& property) {
     auto before = std::find_if(
         m_nameEditingGroups.begin(), m_nameEditingGroups.end(),
         [&](const base::Ref<KRCardPropertyGroup>& held) { return rank(held->property()) >= rank(property); });
-    m_nameEditingGroups.insert(before, group);
-    // The header of the current mode takes the new list and selects the new row here once it exists.
-    if (isViewLoaded()) contactView()->reloadData();
+    const size_t index = size_t(m_nameEditingGroups.insert(before, group) - m_nameEditingGroups.begin());
+    if (isViewLoaded()) _showAddedNameGroupInHeader(index);
 }
 
 // ---- Transition description ----------------------------------------------------------

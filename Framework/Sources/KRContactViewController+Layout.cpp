@@ -29,13 +29,32 @@
 
 #include "Base/Assert.h"
 #include "Base/Format.h"
+#include "Base/Once.h"
 #include "Toolkit/Font.h"
 #include "Toolkit/Label.h"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 
 namespace {
+
+// The width of a label's text in a font. The card measures the same few
+// labels ("home", "work", a custom one or two) on every reload of every card,
+// so the widths are kept for the process, up to a bounded number of them.
+float labelWidthInFont(const tk::Font& font, const std::string& label) {
+    static base::OnceValue<std::unique_ptr<std::map<std::string, float, std::less<>>>> kept;
+    auto& widths = *kept.get([] { return std::make_unique<std::map<std::string, float, std::less<>>>(); });
+    std::string key = font.description();
+    key += '\n';
+    key += label;
+    if (auto found = widths.find(key); found != widths.end()) return found->second;
+    if (widths.size() >= 512) widths.clear();
+    const float width = std::ceil(font.sizeOfString(label).width);
+    widths.emplace(std::move(key), width);
+    return width;
+}
 
 template <typename T> bool isKind(const base::Object* object) { return dynamic_cast<const T*>(object) != nullptr; }
 
@@ -204,7 +223,7 @@ void KRContactViewController::_cacheLabelWidths() {
         if (!group) continue;
         for (const base::Ref<KRPropertyGroupItem>& item : group->propertyItems()) {
             std::optional<std::string> label = item->displayLabel();
-            float width = font ? std::ceil(font->sizeOfString(label.value_or("")).width) : 0;
+            float width = font ? labelWidthInFont(*font, label.value_or("")) : 0;
             _setLabelWidth_forGroup(width, int64_t(i));
         }
     }
@@ -486,16 +505,6 @@ base::RefPtr<tk::View> KRContactViewController::tableView_viewForFooterInSection
     return nullptr;
 }
 
-base::RefPtr<tk::View> KRContactViewController::viewForHeaderInTableView(KRContactView* table) {
-    if (tk::View* custom = table->customHeaderView()) return custom;
-    // The card header of the current mode answers here once it exists.
-    return nullptr;
-}
-
-float KRContactViewController::heightForHeaderInTableView(KRContactView* table) {
-    if (tk::View* custom = table->customHeaderView()) return custom->frame().size.height;
-    return 0;
-}
 
 // ---- Taps ----------------------------------------------------------------------------
 

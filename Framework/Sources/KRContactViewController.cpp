@@ -1,6 +1,8 @@
 #include "KRContactViewController.h"
 
+#include "Categories/Color+KRUIDefaultColors.h"
 #include "Categories/Label+TextAttributes.h"
+#include "Categories/ViewController+KRPresentation.h"
 #include "KRCachingTableView.h"
 #include "KRContactCell.h"
 #include "KRHostSwitches.h"
@@ -14,8 +16,13 @@
 #include "Base/RunLoop.h"
 #include "ContactsDatabase/KRKinroll.h"
 #include "Toolkit/ActionSheet.h"
+#include "Toolkit/ActivityViewController.h"
 #include "Toolkit/Application.h"
+#include "Toolkit/DatePicker.h"
+#include "Toolkit/Device.h"
+#include "Toolkit/ImagePickerController.h"
 #include "Toolkit/NavigationController.h"
+#include "Toolkit/TabBarController.h"
 
 #include <algorithm>
 #include <typeinfo>
@@ -201,7 +208,7 @@ void KRContactViewController::_loadPropertyGroups() {
 
 void KRContactViewController::preCacheContent() {
     KRContactView::preCacheContent();
-    // The card header warms its own pool here once it exists.
+    KRContactHeaderView::preCacheContent();
 }
 
 // ---- Options -------------------------------------------------------------------------
@@ -302,16 +309,16 @@ void KRContactViewController::reloadData() {
     _loadDisplayGroups();
     _loadEditingGroups();
     _loadNameEditingGroups();
-    // The header of the current mode takes the name groups here once it exists.
     _cacheLabelWidths();
     _updateAvailableTransports();
     contactView()->reloadData();
+    _reloadHeaderOfCurrentMode();
 }
 
 float KRContactViewController::desiredHeightForWidth(float width) {
     reloadDataIfNeeded();
     tk::Size size = contactView()->sizeThatFits(tk::Size{width, 10000});
-    return size.height;
+    return std::max(size.height, contactHeaderView()->sizeThatFits(tk::Size{width, 10000}).height);
 }
 
 void KRContactViewController::_refreshMutableContacts() {
@@ -331,13 +338,21 @@ void KRContactViewController::applyStyleProvider(KRStyleProviderProtocol& provid
     attributes.set(TextAttributes::kForegroundColorAttribute, valueColor);
     attributes.set("KRNotesAttributeTextColor", valueColor);
     table->setValueTextAttributes(std::move(attributes));
-    // The header of the current mode takes the background and the name and tagline colours here once it exists.
+    _applyStyleProviderToHeader(provider);
 }
 
 // ---- Life cycle ----------------------------------------------------------------------
 
 void KRContactViewController::viewWillAppear(bool animated) {
+    if (KRPresentation::kr_shouldUseTransparentBackgroundInPopovers(*this))
+        contactView()->setBackgroundColor(KRUIDefaultColors::cardBackgroundInPopoverColor());
     tk::ViewController::viewWillAppear(animated);
+    // A popover may be narrower or wider than the card was measured for.
+    if (tk::Device::current().userInterfaceIdiom() == tk::UserInterfaceIdiomTablet &&
+        KRPresentation::kr_isInPopover(*this)) {
+        m_cachedCellsHeights.clear();
+        m_cachedCellsHeightsEditing.clear();
+    }
     m_pendingContentSizeReload = false;
     reloadDataIfNeeded();
     updateEditNavigationItemsAnimated(false);
@@ -347,6 +362,7 @@ void KRContactViewController::viewWillAppear(bool animated) {
 void KRContactViewController::viewWillDisappear(bool animated) {
     tk::ViewController::viewWillDisappear(animated);
     if (m_auviContextProvider) m_auviContextProvider->setEnabled(false);
+    _dismissPresentedActionSheet();
     if (isMovingFromParentViewController() && !presentingDelegate()->isPresentingModalViewController()) {
         if (m_displayContactView) m_displayContactView->cacheCellsForReuse();
         if (m_editingContactView) m_editingContactView->cacheCellsForReuse();
@@ -399,12 +415,57 @@ base::RefPtr<KRContactViewController> KRContactViewController::viewControllerWit
 
 // ---- Presenting ----------------------------------------------------------------------
 
-void KRContactViewController::sender_presentViewController(base::Object*, tk::ViewController* controller) {
+void KRContactViewController::sender_presentViewController(base::Object* sender, tk::ViewController* controller) {
+    if (!controller) return;
+    const bool sharing = dynamic_cast<tk::ActivityViewController*>(controller) != nullptr;
+    auto* anchor = dynamic_cast<tk::View*>(sender);
+    if (tk::Device::current().userInterfaceIdiom() == tk::UserInterfaceIdiomTablet && !sharing && anchor &&
+        dynamic_cast<tk::DatePicker*>(controller->view())) {
+        if (m_popover) m_popover->dismissPopoverAnimated(false);
+        m_popover = tk::PopoverController::initWithContentViewController(controller);
+        m_popover->setDelegate(this);
+        m_popover->presentPopoverFromRect_inView_permittedArrowDirections_animated(anchor->bounds(), anchor,
+                                                                                   tk::PopoverArrowDirectionAny, true);
+        return;
+    }
+    // The photo picker keeps its own style, and so does the sharing sheet
+    // unless the card is itself in a popover.
+    const bool keepsStyle =
+        dynamic_cast<tk::ImagePickerController*>(controller) || (sharing && !KRPresentation::kr_isInPopover(*this));
+    if (!keepsStyle) controller->setModalPresentationStyle(tk::ModalPresentationCurrentContext);
     presentViewController_animated_completion(controller, true, nullptr);
 }
 
-void KRContactViewController::sender_presentActionSheet(base::Object*, tk::ActionSheet* sheet) {
-    if (isViewLoaded()) sheet->showInView(view());
+void KRContactViewController::popoverControllerDidDismissPopover(tk::PopoverController* popover) {
+    if (popover == m_popover.get()) m_popover = nullptr;
+}
+
+void KRContactViewController::sender_presentActionSheet(base::Object* sender, tk::ActionSheet* sheet) {
+    if (!sheet) return;
+    m_presentedActionSheet = KRWeakReference::weakReferenceWithObject(*sheet);
+    auto* anchor = dynamic_cast<tk::View*>(sender);
+    if (KRUIIsGlimcall() && tk::Device::current().userInterfaceIdiom() == tk::UserInterfaceIdiomTablet && anchor) {
+        sheet->showFromRect_inView_animated(anchor->bounds(), anchor, true);
+    } else if (tk::TabBarController* tabs = tabBarController()) {
+        sheet->showInView(tabs->view());
+    } else if (tk::NavigationController* navigation = navigationController();
+               navigation && navigation->toolbar()->superview()) {
+        sheet->showInView(navigation->toolbar());
+    } else {
+        sheet->showInView(view());
+    }
+}
+
+tk::ActionSheet* KRContactViewController::presentedActionSheet() const {
+    if (!m_presentedActionSheet) return nullptr;
+    return dynamic_cast<tk::ActionSheet*>(m_presentedActionSheet->retainedReference().get());
+}
+
+void KRContactViewController::_dismissPresentedActionSheet() {
+    base::RefPtr<tk::ActionSheet> sheet =
+        m_presentedActionSheet ? m_presentedActionSheet->retainedReferenceAs<tk::ActionSheet>() : nullptr;
+    m_presentedActionSheet = nullptr;
+    if (sheet && sheet->isVisible()) sheet->dismissWithClickedButtonIndex_animated(sheet->cancelButtonIndex(), false);
 }
 
 void KRContactViewController::sender_dismissViewController(base::Object*, tk::ViewController* controller) {

@@ -8,6 +8,7 @@
 //   KRContactViewController.cpp          creation, options, views, reload, life cycle
 //   KRContactViewController+Layout.cpp   sections, rows, cells, heights, taps
 //   KRContactViewController+Editing.cpp  navigation buttons, mode switch, Done, Cancel, rows added and removed
+//   KRContactViewController+Header.cpp   the display and editing headers above the table
 //   KRContactViewController+Transport.cpp  the rows' call, mail and message buttons, messaging identity queries
 //
 //   Ref<KRContactViewController> card = KRContactViewController::initWithContact(contact);
@@ -23,6 +24,7 @@
 #include "KRCardGroup.h"
 #include "KRCardLinkedCardsGroup.h"
 #include "KRCardPropertyGroup.h"
+#include "KRContactHeaderView.h"
 #include "KRContactView.h"
 #include "KRContactViewControllerDelegate.h"
 #include "KRContactViewDataSource.h"
@@ -30,9 +32,12 @@
 #include "KRPresenterDelegate.h"
 #include "KRPropertyCellDelegate.h"
 #include "KRStyleProviderProtocol.h"
+#include "KRWeakReference.h"
 
 #include "Base/NotificationCenter.h"
 #include "Base/Protocol.h"
+#include "Toolkit/ActionSheet.h"
+#include "Toolkit/PopoverController.h"
 #include "Services/IdentityService.h"
 #include "Toolkit/StateRestorationCoder.h"
 #include "Toolkit/TableViewController.h"
@@ -77,12 +82,14 @@ class KRContactViewController
       public tk::TableViewDelegate::Opt_tableView_didSelectRowAtIndexPath,
       public tk::TableViewDelegate::Opt_tableView_accessoryButtonTappedForRowWithIndexPath,
       public tk::TableViewDelegate::Opt_tableView_editingStyleForRowAtIndexPath,
-      public tk::TableViewDelegate::Opt_tableView_titleForDeleteConfirmationButtonForRowAtIndexPath {
+      public tk::TableViewDelegate::Opt_tableView_titleForDeleteConfirmationButtonForRowAtIndexPath,
+      public tk::PopoverControllerDelegate,
+      public tk::PopoverControllerDelegate::Opt_popoverControllerDidDismissPopover {
 public:
     static base::Ref<KRContactViewController> initWithContact(base::Ref<KPContact> contact);
     ~KRContactViewController() override;
 
-    // Warms the shared cell pools of the card table (and of the header, once it exists).
+    // Warms the shared cell pools of the card table and the shared headers.
     static void preCacheContent();
     // "ContactCard": the contact found again from "FirstName", "LastName" and "Identifier", or nothing.
     static base::RefPtr<KRContactViewController> viewControllerWithRestorationIdentifierPath_coder(
@@ -178,6 +185,11 @@ public:
     KRContactView* contactView();
     KRContactView* displayContactView();
     KRContactView* editingContactView();
+    // ---- Headers (made on first use; shared with other cards while free)
+    KRContactHeaderView* displayHeaderView();
+    KRContactHeaderView* editingHeaderView();
+    // The header of the current mode.
+    KRContactHeaderView* contactHeaderView();
     tk::TableView* tableView() override { return contactView(); }
     tk::ScrollView* contentScrollView() override { return contactView(); }
     void loadView() override;
@@ -191,8 +203,8 @@ public:
     float desiredHeightForWidth(float width);
 
     // ---- Style (the StyleProvision category)
-    // The provider's colours, once, on the table (and the header, once it
-    // exists) of the current mode; the provider is not kept.
+    // The provider's colours, once, on the table and the header of the
+    // current mode; the provider is not kept.
     void applyStyleProvider(KRStyleProviderProtocol& provider);
 
     // ---- Row heights (by index path, per mode) and label widths (by editing section)
@@ -233,6 +245,12 @@ public:
     void sender_presentActionSheet(base::Object* sender, tk::ActionSheet* sheet) override;
     void sender_dismissViewController(base::Object* sender, tk::ViewController* controller) override;
     bool isPresentingModalViewController() override;
+    // The action sheet last shown for the card, while it exists; dismissed
+    // with its cancel button when the card disappears.
+    tk::ActionSheet* presentedActionSheet() const;
+    // The popover a date picker is shown in on the tablet, until it is dismissed.
+    tk::PopoverController* presentedPopover() const { return m_popover.get(); }
+    void popoverControllerDidDismissPopover(tk::PopoverController* popover) override;
 
     // ---- KRPropertyCellDelegate
     void propertyCell_didUpdateItem_withNewLabel(KRPropertyCell* cell, KRPropertyGroupItem* item,
@@ -264,7 +282,7 @@ public:
     void tableView_commitEditingStyle_forRowAtIndexPath(tk::TableView* table, tk::TableViewCellEditingStyle style,
                                                         tk::IndexPath path) override;
     bool tableView_shouldShowMenuForRowAtIndexPath(tk::TableView* table, tk::IndexPath path);
-    // The card table's own header: the host's custom header, else the card header (none until it exists).
+    // The card table's own header: the host's custom header, else the card header of the table's mode.
     base::RefPtr<tk::View> viewForHeaderInTableView(KRContactView* table);
     float heightForHeaderInTableView(KRContactView* table);
 
@@ -315,9 +333,18 @@ private:
     void _registerExternalChangeCallback();
     void _unregisterExternalChangeCallback();
     bool _isOnTopOfNavigation() const;
+    void _dismissPresentedActionSheet();
     bool _parentIsNewPersonScreen() const;
     bool _isPresentedModally() const;
     KRContactView* makeContactView();
+    // The header side of a reload, a mode switch, a save, a style and a name field added.
+    void _reloadHeaderOfCurrentMode();
+    void _installHeaderInContactView(KRContactView* table);
+    void _headerWillChangeToEditing(bool editing);
+    bool _headerHasPhotoEdits() const;
+    void _saveHeaderPhoto();
+    void _applyStyleProviderToHeader(KRStyleProviderProtocol& provider);
+    void _showAddedNameGroupInHeader(size_t index);
     void _registerForIdentityQueries();
     void _unregisterFromIdentityQueries();
 
@@ -350,11 +377,14 @@ private:
     base::WeakDelegate<KRContactViewControllerDelegate> m_contactDelegate;
     base::WeakDelegate<KRPresenterDelegate> m_presentingDelegate;
     base::RefPtr<KRContactView> m_displayContactView, m_editingContactView;
+    base::RefPtr<KRContactHeaderView> m_displayHeaderView, m_editingHeaderView;
 
     // The handle the change callback was registered with (none for an unknown contact).
     base::RefPtr<KRKinroll> m_observedKinroll;
     bool m_needsReload = true;
     bool m_pendingContentSizeReload = false;
+    base::RefPtr<KRWeakReference> m_presentedActionSheet;
+    base::RefPtr<tk::PopoverController> m_popover;
     // A merge wrote values into the editable contacts that Done has not saved yet.
     bool m_holdsMergedValues = false;
 

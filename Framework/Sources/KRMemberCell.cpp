@@ -33,8 +33,20 @@ KRMemberCell::KRMemberCell(KRStyleProviderProtocol* styleProvider, std::string r
 
 void KRMemberCell::setPerson(KRUIPerson* person) {
     m_person = person;
-    if (person && m_contactNameView) m_contactNameView->setPerson(person);
+    m_recordID = kKRRecordInvalidID;
+    if (person && m_contactNameView) {
+        m_contactNameView->setNamePieces(std::nullopt);
+        m_contactNameView->setPerson(person);
+    }
 }
+
+void KRMemberCell::setRecordID_namePieces(KRRecordID recordID, KRMemberNamePieces name) {
+    m_person = nullptr;
+    m_recordID = recordID;
+    if (m_contactNameView) m_contactNameView->setNamePieces(std::move(name));
+}
+
+KRRecordID KRMemberCell::recordID() const { return m_person ? m_person->recordID() : m_recordID; }
 
 void KRMemberCell::setIsMeCard(bool isMeCard) {
     if (isMeCard == m_isMeCard) return;

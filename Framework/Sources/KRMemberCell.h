@@ -17,6 +17,11 @@ public:
     KRUIPerson* person() const { return m_person.get(); }
     // Keeps the person; a person (not none) goes to the name view.
     void setPerson(KRUIPerson* person);
+    // Shows a row known only by its identifier and name pieces (a search
+    // result), without a person: the name view draws the pieces.
+    void setRecordID_namePieces(KRRecordID recordID, KRMemberNamePieces name);
+    // The identifier of the row shown: its person's, or the one given with its pieces.
+    KRRecordID recordID() const;
     bool isMeCard() const { return m_isMeCard; }
     void setIsMeCard(bool isMeCard);
     KRMemberNameView* contactNameView() const { return m_contactNameView.get(); }
@@ -38,4 +43,5 @@ private:
     bool m_isMeCard = false;
     base::RefPtr<KRMemberNameView> m_contactNameView;
     base::RefPtr<KRUIPerson> m_person;
+    KRRecordID m_recordID = kKRRecordInvalidID;  // of a row shown from its pieces
 };

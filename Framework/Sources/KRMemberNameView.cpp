@@ -60,6 +60,11 @@ void KRMemberNameView::setPerson(KRUIPerson* person) {
     setNeedsDisplay();
 }
 
+void KRMemberNameView::setNamePieces(std::optional<KRMemberNamePieces> name) {
+    m_namePieces = std::move(name);
+    setNeedsDisplay();
+}
+
 KRStyleProviderProtocol& KRMemberNameView::_provider() {
     if (m_styleProvider) return *m_styleProvider;
     if (!m_defaultStyleProvider) m_defaultStyleProvider = KRStyleProvider::defaultStyleProvider();
@@ -160,7 +165,11 @@ KRMemberNameRuns KRMemberNameView::_displayedName() {
     std::vector<std::string> pieces;
     int sortPiece = -1;
     std::string delimiter;
-    if (m_person) {
+    if (m_namePieces) {
+        pieces = m_namePieces->pieces;
+        sortPiece = m_namePieces->sortPieceIndex;
+        delimiter = m_namePieces->delimiter;
+    } else if (m_person) {
         pieces = KRCPersonCopyNamePieces(m_person->record(), static_cast<int>(KRModel::sortOrdering()), &sortPiece);
         KRPersonGetCompositeNameFormatAndDelimiterForRecord(m_person->record(), &delimiter);
     }

@@ -17,6 +17,7 @@
 #include "Toolkit/TableViewCell.h"
 #include "Toolkit/View.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,14 @@ struct KRMemberNameRun {
 };
 using KRMemberNameRuns = std::vector<KRMemberNameRun>;
 
+// A name as a list row reads it: the pieces in display order, the delimiter
+// between them and the piece the list sorts by (-1 for none).
+struct KRMemberNamePieces {
+    std::vector<std::string> pieces;
+    std::string delimiter;
+    int sortPieceIndex = -1;
+};
+
 class KRMemberNameView : public tk::View {
 public:
     static base::Ref<KRMemberNameView> initWithCell_styleProvider(tk::TableViewCell* cell,
@@ -35,6 +44,10 @@ public:
 
     KRUIPerson* person() const { return m_person.get(); }
     void setPerson(KRUIPerson* person);
+    // Pieces given here are drawn in place of the person's name (a row known
+    // only by what a search read for it); nothing draws the person's again.
+    const std::optional<KRMemberNamePieces>& namePieces() const { return m_namePieces; }
+    void setNamePieces(std::optional<KRMemberNamePieces> name);
     bool highlighted() const { return m_highlighted; }
     void setHighlighted(bool highlighted) { m_highlighted = highlighted; }
     bool isMeCard() const { return m_isMeCard; }
@@ -81,5 +94,6 @@ private:
     base::RefPtr<KRStyleProviderProtocol> m_styleProvider;
     base::RefPtr<KRStyleProviderProtocol> m_defaultStyleProvider;  // when none is set
     base::RefPtr<KRUIPerson> m_person;
+    std::optional<KRMemberNamePieces> m_namePieces;
     base::WeakPtr<tk::TableViewCell> m_cell;
 };

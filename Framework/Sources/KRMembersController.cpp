@@ -199,9 +199,11 @@ void KRMembersController::_cancelPendingDirectorySearch() {
 
 int64_t KRMembersController::globalIndexOfMember(KRRecordRef person) {
     if (isSearching()) {
-        const auto& records = searchDataSource().records();
+        const KRSearchMatches& records = searchDataSource().records();
+        if (!person || KRRecordGetKinroll(person) != m_kinroll.get()) return kKRMembersNotFound;
+        const KRRecordID id = KRRecordGetRecordID(person);
         for (size_t i = 0; i < records.size(); ++i)
-            if (records[i].ptr() == person) return int64_t(i);
+            if (records[i].recordID == id) return int64_t(i);
         return kKRMembersNotFound;
     }
     KRModel* model = _model();
@@ -245,7 +247,7 @@ void KRMembersController::_reselectLastSelectedCellIfNeeded() {
     KRRecordRef person = model ? model->selectedPerson() : nullptr;
     if (person && KRRecordGetRecordID(person) != kKRRecordInvalidID) {
         auto* cell = dynamic_cast<KRMemberCell*>(table->cellForRowAtIndexPath(*m_selectedIndexPath));
-        if (cell && cell->person() && cell->person()->recordID() == KRRecordGetRecordID(person)) {
+        if (cell && cell->recordID() == KRRecordGetRecordID(person)) {
             table->selectRowAtIndexPath_animated_scrollPosition(m_selectedIndexPath, false,
                                                                 tk::TableViewScrollPositionNone);
             return;
@@ -405,8 +407,7 @@ std::optional<std::string> KRMembersController::_localizedStringForError(int64_t
     return std::nullopt;
 }
 
-void KRMembersController::searchOperation_didFindMatches_moreComing(KRSearchOperation* operation,
-                                                                    const std::vector<base::Ref<KRRecord>>& matches,
+void KRMembersController::searchOperation_didFindMatches_moreComing(KRSearchOperation* operation, KRSearchMatches matches,
                                                                     bool moreComing) {
     // Results of an older search are dropped.
     if (!operation || operation->context().asInteger() != std::optional<int64_t>(m_searchSequenceNumber)) return;
@@ -416,13 +417,21 @@ void KRMembersController::searchOperation_didFindMatches_moreComing(KRSearchOper
         results.removeAllRecords();
         m_needToClearOldResults = false;
     }
+    // People this handle is about to delete are not shown. Only a record the
+    // handle holds can be one, so nothing is read for the others.
+    if (m_kinroll)
+        std::erase_if(matches, [kinroll = m_kinroll.get()](const KRSearchMatch& match) {
+            KRRecord* held = kinroll->cachedRecord(match.recordID);
+            return held && kinroll->isPendingRemoval(held);
+        });
     const size_t before = results.count();
-    results.addRecords(matches);
+    const size_t added = matches.size();
+    results.addRecords(std::move(matches));
     const bool directory = isServerSearchGroup();
     if (directory && operation->predicate() && operation->predicate()->errorCode() != 0 && m_searchController)
         m_searchController->setNoResultsMessage(
             _localizedStringForError(operation->predicate()->errorCode()).value_or(std::string()));
-    const bool crossesStride = before % kKRSearchReloadStride + matches.size() >= kKRSearchReloadStride;
+    const bool crossesStride = before % kKRSearchReloadStride + added >= kKRSearchReloadStride;
     if ((directory || !moreComing || crossesStride) && m_searchController)
         m_searchController->searchResultsTableView()->reloadData();
     _updateEmptyTableViewAnimated(false);

@@ -11,7 +11,8 @@
 // batch replaces the old results. While more are coming the results table is
 // reloaded only when the results cross a multiple of 150. Directories are
 // searched 0.75 s after the last keystroke. Main thread only; the operation
-// itself runs on the queue's worker.
+// itself runs on the queue's worker and hands over ready rows, which the
+// results show as they come: no person is looked up until a row is tapped.
 
 #include "Base/OperationQueue.h"
 #include "ContactsDatabase/KRSearchOperation.h"
@@ -144,8 +145,7 @@ public:
     bool krDataSourceAllowsShowingPersonsCards(base::Object* dataSource) override;
     bool krDataSource_shouldAllowSelectingPersonWithRecordID(base::Object* dataSource, KRRecordID recordID) override;
     // KRSearchOperationDelegate.
-    void searchOperation_didFindMatches_moreComing(KRSearchOperation* operation,
-                                                   const std::vector<base::Ref<KRRecord>>& matches,
+    void searchOperation_didFindMatches_moreComing(KRSearchOperation* operation, KRSearchMatches matches,
                                                    bool moreComing) override;
     // Search display and bar.
     bool searchDisplayController_shouldReloadTableForSearchString(tk::SearchDisplayController* controller,

@@ -223,6 +223,16 @@ int64_t KRMembersDataSource::_sortingIndexOfTitle(const std::string& header) {
 
 int64_t KRMembersDataSource::tableView_sectionForSectionIndexTitle_atIndex(tk::TableView* tableView,
                                                                            const std::string& title, int64_t index) {
+    const int64_t section = _sectionForSectionIndexTitle(tableView, title, index);
+    // The table shows the section next: far past the cached rows, the model
+    // starts again around them instead of reading every row in between.
+    if (const KRModelSectionEntry* entry = _entryForSection(section))
+        m_model->invalidateDisplayedMembersBeforeJumpToRange({entry->firstRow, 1});
+    return section;
+}
+
+int64_t KRMembersDataSource::_sectionForSectionIndexTitle(tk::TableView* tableView, const std::string& title,
+                                                          int64_t index) {
     const int64_t sections = numberOfSectionsInTableView(tableView);
     sectionIndexTitlesForTableView(tableView);
     const std::vector<std::string>& titles = *m_sectionIndexTitles;

@@ -8,7 +8,9 @@
 // Rows: the member index of a row is its global row (counted across all
 // sections), less one when a banner is shown (the banner is global row 0).
 // Headers and the index are shown only from the provider's
-// membersCountToShowIndex members on.
+// membersCountToShowIndex members on. A jump by the index far past the rows
+// the model has read lets the model start again around the section, so a
+// jump costs the rows it shows wherever it lands.
 
 #include "KRBannerView.h"
 #include "KRMemberCell.h"
@@ -104,6 +106,7 @@ private:
     // The section list's entry of a table section, or none (the banner, past the end).
     const KRModelSectionEntry* _entryForSection(int64_t section) const;
     int64_t _sortingIndexOfTitle(const std::string& header);
+    int64_t _sectionForSectionIndexTitle(tk::TableView* tableView, const std::string& title, int64_t index);
     // The key's entry in one of the display maps (built on first need), or the key itself.
     const std::string& _displayForm(const std::map<std::string, std::string>& map, const std::string& key);
 

@@ -6,16 +6,28 @@
 #include "KRUIPerson.h"
 #include "Toolkit/Device.h"
 
-void KRMembersFilteredDataSource::addRecords(const std::vector<base::Ref<KRRecord>>& records) {
-    m_records.insert(m_records.end(), records.begin(), records.end());
+void KRMembersFilteredDataSource::addRecords(KRSearchMatches records) {
+    if (m_records.empty()) m_records = std::move(records);
+    else
+        m_records.insert(m_records.end(), std::make_move_iterator(records.begin()),
+                         std::make_move_iterator(records.end()));
+}
+
+KRRecordRef KRMembersFilteredDataSource::personAtIndex(size_t index) const {
+    if (index >= m_records.size() || !m_kinroll) return nullptr;
+    return KRKinrollGetPersonWithRecordID(m_kinroll.get(), m_records[index].recordID);
 }
 
 int64_t KRMembersFilteredDataSource::tableView_numberOfRowsInSection(tk::TableView*, int64_t) {
+    // A reload asks the count before the heights: the height of this reload's
+    // rows is read once here, not once a row.
+    m_rowHeight = KRStyleProvider::memberRowHeight();
     return int64_t(m_records.size());
 }
 
 float KRMembersFilteredDataSource::tableView_heightForRowAtIndexPath(tk::TableView*, tk::IndexPath) {
-    return KRStyleProvider::memberRowHeight();
+    if (!m_rowHeight) m_rowHeight = KRStyleProvider::memberRowHeight();
+    return *m_rowHeight;
 }
 
 base::RefPtr<tk::TableViewCell> KRMembersFilteredDataSource::tableView_cellForRowAtIndexPath(tk::TableView* tableView,
@@ -29,11 +41,11 @@ base::RefPtr<tk::TableViewCell> KRMembersFilteredDataSource::tableView_cellForRo
     auto delegate = m_delegate.lock();
     base::Ref keep(*this);
     if (path.row >= 0 && size_t(path.row) < m_records.size()) {
-        base::RefPtr<KRUIPerson> person = KRUIPerson::personWithKRPerson(m_records[size_t(path.row)].ptr());
-        cell->setPerson(person.get());
-        if (delegate && person)
+        const KRSearchMatch& row = m_records[size_t(path.row)];
+        cell->setRecordID_namePieces(row.recordID, KRMemberNamePieces{row.namePieces, row.delimiter, row.sortPieceIndex});
+        if (delegate)
             cell->setUserInteractionEnabled(
-                delegate->krDataSource_shouldAllowSelectingPersonWithRecordID(this, person->recordID()));
+                delegate->krDataSource_shouldAllowSelectingPersonWithRecordID(this, row.recordID));
     }
     const bool showsCards = !delegate || delegate->krDataSourceAllowsShowingPersonsCards(this);
     cell->setAccessoryType(showsCards ? tk::TableViewCellAccessoryDisclosureIndicator : tk::TableViewCellAccessoryNone);
@@ -55,9 +67,11 @@ void KRMembersFilteredDataSource::tableView_didSelectRowAtIndexPath(tk::TableVie
     auto delegate = m_delegate.lock();
     if (!delegate) return;
     base::Ref keep(*this);
-    base::Ref<KRRecord> person = m_records[size_t(path.row)];
+    // The one place a result's person is looked up; one gone meanwhile is not shown.
+    base::RefPtr<KRRecord> person = personAtIndex(size_t(path.row));
+    if (!person) return;
     auto* cell = tableView ? dynamic_cast<KRMemberCell*>(tableView->cellForRowAtIndexPath(path)) : nullptr;
-    delegate->krDataSource_selectedPerson_atIndexPath_withMemberCell_animate(this, person.ptr(), path, cell, true);
+    delegate->krDataSource_selectedPerson_atIndexPath_withMemberCell_animate(this, person.get(), path, cell, true);
 }
 
 void KRMembersFilteredDataSource::scrollViewWillBeginDragging(tk::ScrollView* scrollView) {

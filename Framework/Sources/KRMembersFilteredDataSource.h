@@ -2,12 +2,18 @@
 // The search results table of the contact list: one section, one member
 // cell per found person, in the order found. Taps go to the same
 // KRMembersDataSourceDelegate as the main list. Main thread only.
+//
+// The results are the search's ready rows (identifier and name pieces): a
+// cell draws from its row, and the person is looked up in the database only
+// when its row is tapped.
 
+#include "ContactsDatabase/KRSearchOperation.h"
 #include "KRMemberCell.h"
 #include "KRMembersDataSourceDelegate.h"
 #include "KRStyleProviderProtocol.h"
 #include "Toolkit/TableView.h"
 
+#include <optional>
 #include <vector>
 
 inline constexpr const char* kKRSearchResultCellIdentifier = "KRSearchResultCell";
@@ -22,10 +28,13 @@ class KRMembersFilteredDataSource final : public base::Object,
 public:
     static base::Ref<KRMembersFilteredDataSource> init() { return base::adoptRef(new KRMembersFilteredDataSource); }
 
-    const std::vector<base::Ref<KRRecord>>& records() const { return m_records; }
-    void addRecords(const std::vector<base::Ref<KRRecord>>& records);
+    const KRSearchMatches& records() const { return m_records; }
+    void addRecords(KRSearchMatches records);
     void removeAllRecords() { m_records.clear(); }
     size_t count() const { return m_records.size(); }
+    // The person of a result, looked up by its identifier; none past the end
+    // or when it is gone.
+    KRRecordRef personAtIndex(size_t index) const;
 
     KRKinrollRef kinroll() const { return m_kinroll.get(); }
     void setKinroll(KRKinrollRef kinroll) { m_kinroll = kinroll; }
@@ -48,9 +57,10 @@ public:
 private:
     KRMembersFilteredDataSource() = default;
 
-    std::vector<base::Ref<KRRecord>> m_records;
+    KRSearchMatches m_records;
     base::RefPtr<KRKinroll> m_kinroll;
     base::WeakDelegate<KRMembersDataSourceDelegate> m_delegate;
     base::RefPtr<KRStyleProviderProtocol> m_styleProvider;
     bool m_isInPopover = false;
+    std::optional<float> m_rowHeight;  // the provider's, as of the table's last count
 };

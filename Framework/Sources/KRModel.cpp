@@ -565,6 +565,23 @@ void KRModel::invalidateDisplayedMembers() {
     resetSectionList();
 }
 
+bool KRModel::invalidateDisplayedMembersBeforeJumpToRange(KRModelRange rows) {
+    // Only all contacts are read in pages; any other list holds every row.
+    if (m_displayedMembersAreSearchResults || !shouldUsePartialLoadingForContactsFilter(m_displayedContactsFilter.get()))
+        return false;
+    {
+        std::lock_guard<base::RecursiveLock> members(m_state->memberLock);
+        const KRModelRange prepared = m_state->preparedRange;
+        // An empty cache: the first read already takes only the rows around them.
+        if (!m_state->cachedModelRecords || prepared.length == 0) return false;
+        const bool farBefore = uint64_t(rows.end()) + kFirstFetchMargin < prepared.location;
+        const bool farAfter = uint64_t(rows.location) > uint64_t(prepared.end()) + kFirstFetchMargin;
+        if (!farBefore && !farAfter) return false;
+    }
+    invalidateDisplayedMembers();
+    return true;
+}
+
 void KRModel::setFilteredDisplayedMembers(const std::vector<base::Ref<KRRecord>>* people) {
     if (!people && !m_displayedMembersAreSearchResults) return;
     _waitUntilBackgroundThreadFinished();

@@ -184,6 +184,12 @@ public:
                                                                             KRRecordID* memberID, uint32_t index);
     uint32_t indexForDisplayedMember(KRRecordRef person);
     void invalidateDisplayedMembers();
+    // Before a jump to `rows` (the list's section index): when they lie more
+    // than the first read's margin (56 rows) outside the cached rows of all
+    // contacts, drops the cache with invalidateDisplayedMembers, so that the
+    // next read takes only the rows around them rather than every row
+    // between. Answers whether it dropped the cache.
+    bool invalidateDisplayedMembersBeforeJumpToRange(KRModelRange rows);
     void resetSectionList();
     // Outside rows (a search result), or none to go back to the filter's rows.
     void setFilteredDisplayedMembers(const std::vector<base::Ref<KRRecord>>* people);

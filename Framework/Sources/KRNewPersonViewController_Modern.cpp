@@ -16,7 +16,6 @@ using base::RefPtr;
 
 namespace {
 constexpr std::string_view kRecordKey = "kKRNewPersonRecordKey";
-constexpr auto kFlexible = tk::ViewAutoresizingFlexibleWidth | tk::ViewAutoresizingFlexibleHeight;
 }  // namespace
 
 KRNewPersonViewController_Modern::KRNewPersonViewController_Modern() {
@@ -59,11 +58,7 @@ KRContactViewController* KRNewPersonViewController_Modern::contactViewController
 }
 
 void KRNewPersonViewController_Modern::loadContactViewController() {
-    if (RefPtr<KRContactViewController> earlier = std::move(m_contactViewController)) {
-        earlier->setContactDelegate(nullptr);
-        if (earlier->isViewLoaded()) earlier->view()->removeFromSuperview();
-        earlier->removeFromParentViewController();
-    }
+    discardCard(m_contactViewController);
     RefPtr<KRRecord> group = m_parentGroup.get();
     if (!m_displayedPerson) {
         if (group) {
@@ -101,15 +96,7 @@ void KRNewPersonViewController_Modern::loadContactViewController() {
 }
 
 void KRNewPersonViewController_Modern::showCardView() {
-    Ref<tk::View> view = tk::View::create();
-    view->setAutoresizingMask(kFlexible);
-    setView(view);
-    KRContactViewController* card = contactViewController();
-    tk::View* cardView = card->view();
-    cardView->setFrame(view->bounds());
-    cardView->setAutoresizingMask(kFlexible);
-    view->addSubview(cardView);
-    card->didMoveToParentViewController(this);
+    showCardInNewView(*this, contactViewController());
     m_isRealViewLoaded = true;
     m_accessDeniedView = nullptr;
 }
@@ -120,7 +107,8 @@ void KRNewPersonViewController_Modern::loadView() {
         if (!m_accessDeniedView) {
             m_accessDeniedView =
                 KRAccessDeniedView::initWithFrame(tk::Rect{{0, 0}, tk::Screen::mainScreen().applicationFrame().size});
-            m_accessDeniedView->setAutoresizingMask(kFlexible);
+            m_accessDeniedView->setAutoresizingMask(tk::ViewAutoresizingFlexibleWidth |
+                                                    tk::ViewAutoresizingFlexibleHeight);
         }
         KRPrivacyAdditions::updateAccessDeniedView_forAuthorizationStatus(m_accessDeniedView.get(), status);
         setView(m_accessDeniedView);

@@ -3,6 +3,8 @@
 #include "KPUIContact/KPContact.h"
 #include "KPUIContact/KPMutableContact.h"
 #include "KPUIContact/KPPhoneNumber.h"
+#include "KRAccountsAndGroupsNavigationController.h"
+#include "KRAccountsAndGroupsViewController.h"
 #include "KRAutorotation.h"
 #include "KRContactViewController.h"
 #include "KRContactsFilter.h"
@@ -413,8 +415,29 @@ void KRPeoplePickerNavigationController::contactViewController_didCompleteWithCo
 
 // The groups screen and preferences --------------------------------------------------------------
 
+base::Ref<tk::NavigationController> KRPeoplePickerNavigationController::_setupAccountsAndGroupsController() {
+    base::Ref<KRAccountsAndGroupsViewController> screen = KRAccountsAndGroupsViewController::initWithModel(nullptr);
+    screen->setRestorationIdentifier("PeoplePickerAccountsAndGroups");
+    screen->setStyleProvider(m_styleProvider.get());
+    screen->setHidesSearchableSources(m_hidesSearchableSources);
+    screen->setModel(m_model.get());
+    screen->setPeoplePickerNavigationController(this);
+    screen->navigationItem()->setPrompt(
+        promptForViewControllerType_orientation(0, interfaceOrientation()).value_or(std::string()));
+
+    base::Ref<KRAccountsAndGroupsNavigationController> navigation =
+        KRAccountsAndGroupsNavigationController::initWithRootViewController(screen.ptr());
+    navigation->setRestorationIdentifier("kPeoplePickerAccountsAndGroupsNavigationRestorationIdentifier");
+    navigation->setRestorationClass("KRAccountsAndGroupsNavigationController");
+    if (m_styleProvider && m_styleProvider->shouldUsePeoplePickerBarStyle())
+        navigation->navigationBar()->setBarStyle(static_cast<tk::BarStyle>(m_styleProvider->peoplePickerBarStyle()));
+    navigation->setModalPresentationStyle(static_cast<tk::ModalPresentationStyle>(3));
+    return navigation;
+}
+
 void KRPeoplePickerNavigationController::presentGroupsViewController() {
-    // The accounts-and-groups screen is presented here once it exists.
+    base::Ref<tk::NavigationController> groups = _setupAccountsAndGroupsController();
+    presentViewController_animated_completion(groups.ptr(), true, nullptr);
 }
 
 void KRPeoplePickerNavigationController::groupsViewControllerDidFinish(tk::ViewController*) {

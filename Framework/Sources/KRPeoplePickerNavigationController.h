@@ -203,7 +203,9 @@ public:
     static bool cardEditingAllowed(bool forceDisableEditing, bool filterEditable, bool allowsCardEditing,
                                    int64_t behavior);
 
-    // The accounts-and-groups screen.
+    // The accounts-and-groups screen, in the navigation controller it is
+    // presented (and restored) in.
+    base::Ref<tk::NavigationController> _setupAccountsAndGroupsController();
     void presentGroupsViewController();
     void groupsViewControllerDidFinish(tk::ViewController* controller);
 

@@ -72,11 +72,7 @@ KRContactViewController* KRPersonViewController_Modern::contactViewController() 
 }
 
 void KRPersonViewController_Modern::loadContactViewController() {
-    if (RefPtr<KRContactViewController> earlier = std::move(m_contactViewController)) {
-        earlier->setContactDelegate(nullptr);
-        if (earlier->isViewLoaded()) earlier->view()->removeFromSuperview();
-        earlier->removeFromParentViewController();
-    }
+    discardCard(m_contactViewController);
     if (!m_displayedPerson) m_displayedPerson = KRPersonCreate();
 
     KRKinrollRef handle = kinroll();
@@ -111,17 +107,7 @@ void KRPersonViewController_Modern::loadContactViewController() {
     m_contactViewController = card;
 }
 
-void KRPersonViewController_Modern::loadView() {
-    Ref<tk::View> view = tk::View::create();
-    view->setAutoresizingMask(tk::ViewAutoresizingFlexibleWidth | tk::ViewAutoresizingFlexibleHeight);
-    setView(view);
-    KRContactViewController* card = contactViewController();
-    tk::View* cardView = card->view();
-    cardView->setFrame(view->bounds());
-    cardView->setAutoresizingMask(tk::ViewAutoresizingFlexibleWidth | tk::ViewAutoresizingFlexibleHeight);
-    view->addSubview(cardView);
-    card->didMoveToParentViewController(this);
-}
+void KRPersonViewController_Modern::loadView() { showCardInNewView(*this, contactViewController()); }
 
 bool KRPersonViewController_Modern::contactViewController_shouldPerformDefaultActionForContact_property_labeledValue(
     KRContactViewController*, KPContact* contact, const std::string& property, KPLabeledValue* labeledValue) {

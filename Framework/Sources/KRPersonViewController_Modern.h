@@ -12,14 +12,22 @@
 #include "KRCardActionExtension.h"
 #include "KRContactCardOwner.h"
 #include "KRContactViewController.h"
+#include "KRPersonLinkedInfo.h"
 #include "KRPersonViewController.h"
+#include "KRStyleProviderProtocol.h"
+#include "KRUIPerson.h"
 
 #include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRRecord.h"
+#include "Base/URL.h"
 #include "Toolkit/Button.h"
+#include "Toolkit/Font.h"
+#include "Toolkit/Image.h"
 #include "Toolkit/Selector.h"
 
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 class KRPersonViewController_Modern final
@@ -111,10 +119,85 @@ public:
     KRContactViewController* contactViewController();
     void loadContactViewController();
     void loadView() override;
-    // The card reloads itself on outside changes.
-    bool handleExternalChange() { return true; }
 
     // ---- Actions added to the card: KRCardActionExtension
+
+    // ---- Operations only the legacy card honours. They are kept so that a host
+    // written for either card keeps working: setters and actions do nothing,
+    // getters answer no, none or 0. The card decides deletion, sounds and the
+    // rest by itself, and reloads itself on outside changes.
+    bool appearsInLinkingPeoplePicker() const { return false; }
+    void setAppearsInLinkingPeoplePicker(bool) {}
+    bool shouldShowLinkingUIOnCard() const { return false; }
+    void setShouldShowLinkingUIOnCard(bool) {}
+    // Links nothing.
+    bool manuallyLinkPerson(KRRecordRef) { return false; }
+    void forceUseLinkedInfos_currentIndexInLinkedInfos(const std::vector<base::Ref<KRPersonLinkedInfo>>&, int64_t) {}
+    base::Object* editDelegate() const { return nullptr; }
+    void setEditDelegate(base::Object*) {}
+    bool allowsDeletion() const { return false; }
+    void setAllowsDeletion(bool) {}
+    bool allowsCancel() const { return false; }
+    void setAllowsCancel(bool) {}
+    bool allowsSounds() const { return false; }
+    void setAllowsSounds(bool) {}
+    bool allowsVibrations() const { return false; }
+    void setAllowsVibrations(bool) {}
+    bool allowsSettingAsPreferredCardForName() const { return false; }
+    void setAllowsSettingAsPreferredCardForName(bool) {}
+    KRUIPerson* displayedUIPerson() const { return nullptr; }
+    void setDisplayedUIPerson(KRUIPerson*) {}
+    std::optional<std::string> message() const { return std::nullopt; }
+    void setMessage(const std::optional<std::string>&) {}
+    tk::Font* messageFont() const { return nullptr; }
+    void setMessageFont(tk::Font*) {}
+    std::optional<std::string> messageDetail() const { return std::nullopt; }
+    void setMessageDetail(const std::optional<std::string>&) {}
+    tk::Font* messageDetailFont() const { return nullptr; }
+    void setMessageDetailFont(tk::Font*) {}
+    tk::View* customMessageView() const { return nullptr; }
+    void setCustomMessageView(tk::View*) {}
+    void setCardContentProvider(base::Object*) {}
+    tk::View* tableHeaderView() const { return nullptr; }
+    bool shouldAlignPersonHeaderViewToImage() const { return false; }
+    void setShouldAlignPersonHeaderViewToImage(bool) {}
+    tk::View* customHeaderView() const { return nullptr; }
+    void setCustomHeaderView(tk::View*) {}
+    tk::View* customFooterView() const { return nullptr; }
+    void setCustomFooterView(tk::View*) {}
+    std::optional<std::string> attribution() const { return std::nullopt; }
+    void setAttribution(const std::optional<std::string>&) {}
+    void setAttribution_target_selector(const std::optional<std::string>&, base::Object*, const tk::Selector&) {}
+    void kinrollChangedLocally(base::Object*) {}
+    bool _updatePeopleDataForExternalChange() { return false; }
+    bool _updateAllDataForExternalChange() { return false; }
+    void _updateTableDataForExternalChange() {}
+    // The card reloads itself on outside changes.
+    bool handleExternalChange() { return true; }
+    // Focuses nothing.
+    bool makeFirstFieldBecomeFirstResponder() { return false; }
+    bool shareMessageBodyIsHTML() const { return false; }
+    void setShareMessageBodyIsHTML(bool) {}
+    std::optional<std::string> shareMessageBody() const { return std::nullopt; }
+    void setShareMessageBody(const std::optional<std::string>&) {}
+    std::optional<std::string> shareMessageSubject() const { return std::nullopt; }
+    void setShareMessageSubject(const std::optional<std::string>&) {}
+    std::optional<base::URL> shareLocationURL() const { return std::nullopt; }
+    void setShareLocationURL(const std::optional<base::URL>&) {}
+    tk::Image* shareLocationSnapshotImage() const { return nullptr; }
+    void setShareLocationSnapshotImage(tk::Image*) {}
+    using LocationShareCallback = std::function<void()>;
+    LocationShareCallback willTweetLocationCallback() const { return nullptr; }
+    void setWillTweetLocationCallback(LocationShareCallback) {}
+    LocationShareCallback willWeiboLocationCallback() const { return nullptr; }
+    void setWillWeiboLocationCallback(LocationShareCallback) {}
+    void shareContactByEmail(base::Object*) {}
+    // Only the video-call application restyles the card.
+    KRStyleProviderProtocol* styleProvider() const { return nullptr; }
+    void setStyleProvider(KRStyleProviderProtocol*) {}
+    float kr_heightToFitForViewInPopoverView() const { return 0; }
+    void personViewController_willSetEditing_animated(KRPersonViewController*, bool, bool) {}
+    void cancelEditing(base::Object*) {}
 
     // ---- State restoration
     void encodeRestorableStateWithCoder(tk::StateRestorationCoder& coder) override;

@@ -75,6 +75,29 @@ void KRPickerController::donePicker(base::Object*) {
     if (auto delegate = m_delegate.lock()) delegate->picker_didPickItem(this, m_selectedItem);
 }
 
+void KRPickerController::pushRoot_doneAction_cancelAction(tk::ViewController* root, tk::Selector done,
+                                                          tk::Selector cancel) {
+    tk::NavigationItem* item = root->navigationItem();
+    item->setRightBarButtonItem(
+        tk::BarButtonItem::initWithBarButtonSystemItem_target_action(tk::BarButtonSystemItemDone, this, std::move(done)));
+    item->setLeftBarButtonItem(tk::BarButtonItem::initWithBarButtonSystemItem_target_action(tk::BarButtonSystemItemCancel,
+                                                                                            this, std::move(cancel)));
+    pushViewController_animated(root, false);
+}
+
+void KRPickerController::pickItemAndDismiss(std::optional<std::string> item, base::Object* sender) {
+    base::Ref<KRPickerController> keep(*this);
+    setSelectedItem(std::move(item));
+    donePicker(sender);
+    dismissPickerAnimated(true);
+}
+
+void KRPickerController::cancelAndDismiss(base::Object* sender) {
+    base::Ref<KRPickerController> keep(*this);
+    cancelPicker(sender);
+    dismissPickerAnimated(true);
+}
+
 bool KRPickerController::dismissPickerAnimated(bool animated) {
     // Asked of the presenter, so that whatever the picker might present goes
     // with it; a picker that is gone (or going) leaves its presenter alone.

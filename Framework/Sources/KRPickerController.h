@@ -14,6 +14,7 @@
 #include "Base/Bundle.h"
 #include "Base/NotificationCenter.h"
 #include "Toolkit/NavigationController.h"
+#include "Toolkit/Selector.h"
 #include "Toolkit/TableViewController.h"
 #include "Toolkit/TextField.h"
 
@@ -63,6 +64,11 @@ public:
     // Dismisses the picker while it is presented and not already being
     // dismissed; otherwise does nothing. Answers whether it started a dismissal.
     bool dismissPickerAnimated(bool animated);
+    // For a picker that closes itself after it reports (the tone and
+    // vibration pickers): reports `item` as picked (or the cancel), then
+    // dismisses the picker animated, unless the delegate already did.
+    void pickItemAndDismiss(std::optional<std::string> item, base::Object* sender);
+    void cancelAndDismiss(base::Object* sender);
 
     const std::optional<std::string>& selectedItem() const { return m_selectedItem; }
     void setSelectedItem(std::optional<std::string> item) { m_selectedItem = std::move(item); }
@@ -99,6 +105,10 @@ protected:
     KRPickerController();
     // Puts the table controller at the root; called once by every factory.
     void build();
+    // For a picker with a root of its own instead of the table: a Done item
+    // on the right and a Cancel item on the left of the root's navigation
+    // item, with these actions on the picker, and the root pushed at once.
+    void pushRoot_doneAction_cancelAction(tk::ViewController* root, tk::Selector done, tk::Selector cancel);
 
 private:
     bool isAddRow(tk::IndexPath path) const;

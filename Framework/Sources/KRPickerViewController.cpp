@@ -61,7 +61,8 @@ void KRPickerViewController::viewDidLoad() {
         frame.size.width = width;
         view()->setFrame(frame);
     }
-    tableView()->reloadData();
+    // A picker whose view is not a table (the vibration picker) has nothing to reload.
+    if (auto* table = dynamic_cast<tk::TableView*>(view())) table->reloadData();
     setContentSizeForViewInPopover(tk::Size{width, kr_heightToFitForViewInPopoverView()});
 }
 

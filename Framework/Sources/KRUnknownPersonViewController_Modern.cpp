@@ -113,11 +113,7 @@ KRContactViewController* KRUnknownPersonViewController_Modern::contactViewContro
 }
 
 void KRUnknownPersonViewController_Modern::loadContactViewController() {
-    if (RefPtr<KRContactViewController> earlier = std::move(m_contactViewController)) {
-        earlier->setContactDelegate(nullptr);
-        if (earlier->isViewLoaded()) earlier->view()->removeFromSuperview();
-        earlier->removeFromParentViewController();
-    }
+    discardCard(m_contactViewController);
     KR_ASSERT(m_displayedPerson || m_alternateName, "We should always have a person here.");
 
     Ref<KPMutableContact> contact = KPMutableContact::contactWithRecord(m_displayedPerson.get());
@@ -149,16 +145,8 @@ void KRUnknownPersonViewController_Modern::loadView() {
         loadVCardTableView();
         return;
     }
-    Ref<tk::View> view = tk::View::create();
-    view->setAutoresizingMask(tk::ViewAutoresizingFlexibleWidth | tk::ViewAutoresizingFlexibleHeight);
-    setView(view);
-    KRContactViewController* card = contactViewController();
-    if (!card) return;
-    tk::View* cardView = card->view();
-    cardView->setFrame(view->bounds());
-    cardView->setAutoresizingMask(tk::ViewAutoresizingFlexibleWidth | tk::ViewAutoresizingFlexibleHeight);
-    view->addSubview(cardView);
-    card->didMoveToParentViewController(this);
+    // With neither a person nor an alternate name there is no card: the view stays empty.
+    showCardInNewView(*this, contactViewController());
 }
 
 void KRUnknownPersonViewController_Modern::dismissAnimated(bool animated) {

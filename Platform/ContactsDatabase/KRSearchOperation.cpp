@@ -6,6 +6,8 @@
 #include "Base/RunLoop.h"
 #include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRPersonDerivedData.h"
+#include "ContactsDatabase/KRPersonNames.h"
+#include "ContactsDatabase/KRRecord.h"
 #include "ContactsDatabase/KRStore.h"
 
 #include <sqlite3.h>
@@ -190,75 +192,119 @@ KRSearchOperationDelegate* KRSearchOperation::delegate() const {
     return m_delegate.unsafeGet();
 }
 
-void KRSearchOperation::deliver(std::vector<KRRecordID> ids, bool moreComing) {
-    base::MainQueue::async([self = Ref<KRSearchOperation>(*this), ids = std::move(ids), moreComing] {
+void KRSearchOperation::deliver(KRSearchMatches matches, bool moreComing) {
+    // The batch moves into the task whole: nothing of it stays with the worker.
+    base::MainQueue::async([self = Ref<KRSearchOperation>(*this), matches = std::move(matches), moreComing]() mutable {
         base::WeakDelegate<KRSearchOperationDelegate>::Locked delegate;
         {
             std::lock_guard lock(self->m_delegateLock);
             delegate = self->m_delegate.lock();
         }
         if (!delegate) return;
-        // Records come from the handle on the main thread, its own thread.
-        std::vector<Ref<KRRecord>> matches;
-        if (KRKinroll* kinroll = self->m_kinroll.get())
-            for (KRRecordID id : ids)
-                if (KRRecord* person = kinroll->recordWithID(id, kKRPersonType))
-                    if (!kinroll->isPendingRemoval(person)) matches.emplace_back(*person);
-        delegate->searchOperation_didFindMatches_moreComing(self.ptr(), matches, moreComing);
+        delegate->searchOperation_didFindMatches_moreComing(self.ptr(), std::move(matches), moreComing);
     });
 }
 
 void KRSearchOperation::cancelledBeforeStart() { deliver({}, false); }
 
+namespace {
+
+// A found person by its place in the list.
+struct Found {
+    KRRecordID id;
+    KRRecordID sourceID;
+};
+
+// The ready row of a person, from its stored single values (inside a read of
+// `store`); nothing when the read failed or was interrupted, or, with
+// `mustExist`, when the person is gone.
+std::optional<KRSearchMatch> readyRow(kr_detail::Store& store, const Found& found, int ordering, bool mustExist) {
+    if (mustExist && !store.recordHeader(found.id)) return KRSearchMatch{};
+    std::optional<kr_detail::ValueMap> values = store.loadSingleValues(found.id);
+    if (!values) return std::nullopt;
+    // A detached snapshot of the stored values: it belongs to no handle and
+    // stays on this thread.
+    Ref<KRRecord> person = KRRecord::createStored(nullptr, {found.id, kKRPersonType, found.sourceID});
+    person->primeStoredSingleValues(std::move(*values));
+    KRSearchMatch row;
+    row.recordID = found.id;
+    row.namePieces = KRCPersonCopyNamePieces(person.ptr(), ordering, &row.sortPieceIndex);
+    KRPersonGetCompositeNameFormatAndDelimiterForRecord(person.ptr(), &row.delimiter);
+    const base::Value key = KRRecordCopyValue(person.ptr(), ordering == 0 ? kKRPersonFirstSortSectionProperty
+                                                                          : kKRPersonLastSortSectionProperty);
+    if (const base::Data* bytes = key.asData()) row.sortKey = std::string(bytes->begin(), bytes->end());
+    return row;
+}
+
+}  // namespace
+
 void KRSearchOperation::main() {
-    std::vector<KRRecordID> found;
-    auto finish = [&] {
-        for (size_t i = 0; i < found.size(); i += kKRSearchBatchSize) {
-            if (isCancelled()) break;
-            size_t end = std::min(found.size(), i + kKRSearchBatchSize);
-            if (end < found.size())
-                deliver(std::vector<KRRecordID>(found.begin() + long(i), found.begin() + long(end)), true);
-            else {
-                deliver(std::vector<KRRecordID>(found.begin() + long(i), found.end()), false);
-                return;
+    std::vector<Found> found;
+    // Ready rows of `found` from `next` on, read through `store` and sent in
+    // growing batches; false when the search stopped on the way.
+    size_t next = 0;
+    size_t batchSize = kKRSearchFirstBatchSize;
+    auto sendReadyRows = [&](kr_detail::Store& store, bool mustExist) {
+        while (next < found.size()) {
+            if (isCancelled()) return false;
+            const size_t end = std::min(found.size(), next + batchSize);
+            KRSearchMatches batch;
+            batch.reserve(end - next);
+            for (; next < end; ++next) {
+                std::optional<KRSearchMatch> row = readyRow(store, found[next], m_ordering, mustExist);
+                if (!row) return false;
+                if (row->recordID != kKRRecordInvalidID) batch.push_back(std::move(*row));
             }
+            if (end == found.size()) {
+                deliver(std::move(batch), false);
+                return true;
+            }
+            deliver(std::move(batch), true);
+            batchSize = std::min(batchSize * 2, kKRSearchLargestBatchSize);
         }
         deliver({}, false);
-    };
-    if (!m_predicate || m_directory.empty() || isCancelled()) return finish();
-    std::vector<std::string> words = kr_detail::nameSearchTokens(m_predicate->m_text);
-    if (words.empty()) return finish();
-
-    // People matching every word, read in one snapshot; the connection goes
-    // back before any directory wait.
-    std::map<KRRecordID, kr_detail::SearchRow> matches;
-    std::set<KRRecordID> groupMembers;
-    auto readMatches = [&] {
-        SearchConnection store(m_directory);
-        if (!store || !store->beginRead(nullptr)) {
-            m_predicate->setErrorCode(-1);
-            return false;
-        }
-        store->setInterruptCheck([this] { return isCancelled(); });
-        if (!matchEveryWord(*store.operator->(), words, m_ordering, matches)) return false;
-        for (KRRecordID group : m_predicate->m_groupIDs)
-            for (KRRecordID id : store->groupMembers(group)) groupMembers.insert(id);
         return true;
     };
-    if (!readMatches()) return finish();
+    auto finishEarly = [&] { deliver({}, false); };
+    if (!m_predicate || m_directory.empty() || isCancelled()) return finishEarly();
+    std::vector<std::string> words = kr_detail::nameSearchTokens(m_predicate->m_text);
+    if (words.empty()) return finishEarly();
 
     std::set<KRRecordID> directoryIDs(m_predicate->m_directorySourceIDs.begin(), m_predicate->m_directorySourceIDs.end());
     std::set<KRRecordID> sourceIDs(m_predicate->m_sourceIDs.begin(), m_predicate->m_sourceIDs.end());
-    bool everyone = m_predicate->m_groupIDs.empty() && sourceIDs.empty();
+    const bool everyone = m_predicate->m_groupIDs.empty() && sourceIDs.empty();
+    const bool directories = !m_predicate->m_directorySourceIDs.empty();
 
-    std::vector<const kr_detail::SearchRow*> local, directory;
-    for (const auto& [id, row] : matches) {
-        if (directoryIDs.count(row.sourceID)) directory.push_back(&row);
-        else if (row.listed && (everyone || groupMembers.count(id) || sourceIDs.count(row.sourceID)))
-            local.push_back(&row);
+    // People matching every word, read in one snapshot with their ready rows
+    // when no directory is searched; otherwise the connection goes back before
+    // the directories' wait and the rows are read afterwards.
+    std::map<KRRecordID, kr_detail::SearchRow> matches;
+    std::vector<const kr_detail::SearchRow*> directory;
+    {
+        SearchConnection store(m_directory);
+        if (!store || !store->beginRead(nullptr)) {
+            m_predicate->setErrorCode(-1);
+            return finishEarly();
+        }
+        store->setInterruptCheck([this] { return isCancelled(); });
+        if (!matchEveryWord(*store.operator->(), words, m_ordering, matches)) return finishEarly();
+        std::set<KRRecordID> groupMembers;
+        for (KRRecordID group : m_predicate->m_groupIDs)
+            for (KRRecordID id : store->groupMembers(group)) groupMembers.insert(id);
+
+        std::vector<const kr_detail::SearchRow*> local;
+        for (const auto& [id, row] : matches) {
+            if (directoryIDs.count(row.sourceID)) directory.push_back(&row);
+            else if (row.listed && (everyone || groupMembers.count(id) || sourceIDs.count(row.sourceID)))
+                local.push_back(&row);
+        }
+        std::sort(local.begin(), local.end(), inListOrder);
+        for (auto* row : local) found.push_back({row->key.id, row->sourceID});
+        if (!directories) {
+            if (!sendReadyRows(*store.operator->(), false)) finishEarly();
+            return;
+        }
     }
-    std::sort(local.begin(), local.end(), inListOrder);
-    for (auto* row : local) found.push_back(row->key.id);
 
     // The directories answer last, after their latency.
     int errorCode = 0;
@@ -269,15 +315,19 @@ void KRSearchOperation::main() {
         auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(behaviour.latency);
         while (!isCancelled() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        if (isCancelled()) return finish();
+        if (isCancelled()) return finishEarly();
         if (behaviour.errorCode != 0) errorCode = behaviour.errorCode;
     }
     m_predicate->setErrorCode(errorCode);
     if (errorCode == 0) {
         std::sort(directory.begin(), directory.end(), inListOrder);
-        for (auto* row : directory) found.push_back(row->key.id);
+        for (auto* row : directory) found.push_back({row->key.id, row->sourceID});
     }
-    finish();
+    // Read again after the wait: a person deleted meanwhile is left out.
+    SearchConnection store(m_directory);
+    if (!store || !store->beginRead(nullptr)) return finishEarly();
+    store->setInterruptCheck([this] { return isCancelled(); });
+    if (!sendReadyRows(*store.operator->(), true)) finishEarly();
 }
 
 KRNameMatches KRCCopyPeopleAndIdentifiersMatchingName(KRKinrollRef kinroll, std::string_view name, int ordering) {

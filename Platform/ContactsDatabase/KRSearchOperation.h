@@ -8,11 +8,16 @@
 // accents ignored), each link set once by its preferred person for the name,
 // in list order. Search text is bound as a value, never part of the SQL.
 //
-// Results arrive on the main thread in batches of kKRSearchBatchSize through
-// the delegate, which is read at each delivery (a cleared delegate gets
-// nothing). A final batch with moreComing NO always comes, even when nothing
-// matched, the search failed or the operation was cancelled. Cancelling
-// interrupts the running SQL statement.
+// Results are ready rows (KRSearchMatch): the identifier, name pieces and
+// sort key a list row draws with, read on the worker in the same read as the
+// matches, so the main thread looks nothing up. They arrive on the main
+// thread in batches through the delegate, which is read at each delivery (a
+// cleared delegate gets nothing): the first batch holds up to
+// kKRSearchFirstBatchSize rows, each later one twice as many as the one
+// before, up to kKRSearchLargestBatchSize. Each batch is a value of its own,
+// made on the worker and handed over whole. A final batch with moreComing NO
+// always comes, even when nothing matched, the search failed or the operation
+// was cancelled. Cancelling interrupts the running SQL statement.
 //
 // Directory sources (searchable source types) are searched too when the
 // predicate names them: they answer after their latency with their error code
@@ -25,10 +30,12 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
-inline constexpr size_t kKRSearchBatchSize = 50;
+inline constexpr size_t kKRSearchFirstBatchSize = 150;
+inline constexpr size_t kKRSearchLargestBatchSize = 2400;
 
 class KRSearchOperation;
 
@@ -47,10 +54,22 @@ private:
     std::atomic<int> m_errorCode{0};
 };
 
+// One person found, ready for a list row. The person is the one standing for
+// the match in lists (the preferred person for the name of a link set).
+struct KRSearchMatch {
+    KRRecordID recordID = kKRRecordInvalidID;
+    std::vector<std::string> namePieces;  // of the display name, in display order
+    int sortPieceIndex = -1;              // the piece the list sorts by; -1 without pieces
+    std::string delimiter;                // between the pieces
+    std::optional<std::string> sortKey;   // sort-section key bytes in the search's sort ordering
+    friend bool operator==(const KRSearchMatch&, const KRSearchMatch&) = default;
+};
+using KRSearchMatches = std::vector<KRSearchMatch>;
+
 class KRSearchOperationDelegate : public base::Protocol {
 public:
-    virtual void searchOperation_didFindMatches_moreComing(KRSearchOperation* operation,
-                                                           const std::vector<base::Ref<KRRecord>>& matches,
+    // On the main thread; the batch is the receiver's to keep.
+    virtual void searchOperation_didFindMatches_moreComing(KRSearchOperation* operation, KRSearchMatches matches,
                                                            bool moreComing) = 0;
 };
 
@@ -80,7 +99,7 @@ public:
 
 private:
     KRSearchOperation() = default;
-    void deliver(std::vector<KRRecordID> ids, bool moreComing);
+    void deliver(KRSearchMatches matches, bool moreComing);
 
     base::RefPtr<KRKinroll> m_kinroll;
     std::string m_directory;

@@ -38,6 +38,7 @@ public:
         std::vector<std::string> otherTitles);
 
     const std::string& title() const { return m_title; }
+    void setTitle(std::string title) { m_title = std::move(title); }
     void setDelegate(ActionSheetDelegate* d) { m_delegate = d; }
     // Adds a button; answers its index. Both forms go through the overridable internal add.
     int64_t addButtonWithTitle(const std::string& title) { return addButtonWithTitle_label(title, ""); }

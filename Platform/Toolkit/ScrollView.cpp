@@ -38,4 +38,11 @@ void ScrollView::beginDragging() {
     willBeginDragging();
 }
 
+void ScrollView::setRefreshControl(base::RefPtr<RefreshControl> control) {
+    if (control == m_refreshControl) return;
+    if (m_refreshControl) m_refreshControl->removeFromSuperview();
+    m_refreshControl = std::move(control);
+    if (m_refreshControl) addSubview(m_refreshControl.get());
+}
+
 }  // namespace tk

@@ -2,6 +2,7 @@
 // A scroll view: the bounds origin is the content offset. Content insets
 // (such as the room a keyboard covers) shrink the part that scrolling shows.
 
+#include "Toolkit/RefreshControl.h"
 #include "Toolkit/View.h"
 
 namespace tk {
@@ -9,6 +10,10 @@ namespace tk {
 class ScrollView : public View {
 public:
     static base::Ref<ScrollView> initWithFrame(const Rect& frame) { return base::adoptRef(new ScrollView(frame)); }
+
+    // The pull-to-refresh control, shown at the top of the content; none removes it.
+    RefreshControl* refreshControl() const { return m_refreshControl.get(); }
+    void setRefreshControl(base::RefPtr<RefreshControl> control);
 
     Point contentOffset() const { return bounds().origin; }
     virtual void setContentOffset(const Point& offset);
@@ -58,6 +63,7 @@ private:
     bool m_dragging = false;
     int m_keyboardDismissMode = 0;
     int m_flashes = 0;
+    base::RefPtr<RefreshControl> m_refreshControl;
 };
 
 }  // namespace tk

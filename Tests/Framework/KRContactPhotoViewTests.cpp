@@ -103,11 +103,7 @@ protected:
     // original under `crop` and a thumbnail of its own.
     Ref<KRRecord> personWithPhoto(const std::string& name, float width, CropRect crop, KRRecordRef source = nullptr) {
         Ref<KRRecord> person = addPerson(kinroll.get(), Saving::Pending, name, "", source);
-        EXPECT_TRUE(kp_links::setImageDataAndCropRect(
-            person.ptr(), picture_fixtures::pngOf(width, width, gfx::Color{0.2f, 0.4f, 0.6f, 1}), kKRImageFormatOriginal,
-            crop));
-        EXPECT_TRUE(kp_links::setImageDataAndCropRect(
-            person.ptr(), picture_fixtures::pngOf(40, 40, gfx::Color{0.2f, 0.4f, 0.6f, 1}), kKRImageFormatThumbnail, {}));
+        EXPECT_TRUE(picture_fixtures::storePhoto(person.ptr(), width, crop));
         EXPECT_TRUE(KRKinrollSave(kinroll.get()));
         return person;
     }

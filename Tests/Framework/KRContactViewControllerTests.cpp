@@ -2,6 +2,7 @@
 
 #include "CardControllerStandIn.h"
 
+#include "Categories/Color+KRUIDefaultColors.h"
 #include "Categories/IndexPath+KRContactView.h"
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRTestSupport.h"
@@ -21,12 +22,19 @@
 #include "Base/RunLoop.h"
 #include "Testing/DatabaseTest.h"
 #include "Testing/ToolkitDriver.h"
+#include "Toolkit/ActionSheet.h"
+#include "Toolkit/ActivityViewController.h"
 #include "Toolkit/Application.h"
 #include "Toolkit/BarButtonItem.h"
+#include "Toolkit/DatePicker.h"
+#include "Toolkit/Device.h"
+#include "Toolkit/ImagePickerController.h"
 #include "Toolkit/Keyboard.h"
 #include "Toolkit/NavigationController.h"
 #include "Toolkit/NavigationItem.h"
+#include "Toolkit/PopoverController.h"
 #include "Toolkit/StateRestorationCoder.h"
+#include "Toolkit/TabBarController.h"
 #include "Toolkit/TextField.h"
 #include "Toolkit/Window.h"
 
@@ -624,6 +632,170 @@ TEST_F(KRContactViewControllerTests, DismissingAControllerNoLongerPresentedDoesN
     EXPECT_EQ(card->presentedViewController(), second.ptr());
     card->sender_dismissViewController(nullptr, second.ptr());
     driver->settle();
+}
+
+// Records what an action sheet tells its delegate.
+class SheetListener final : public base::Object,
+                            public tk::ActionSheetDelegate,
+                            public tk::ActionSheetDelegate::Opt_actionSheet_clickedButtonAtIndex,
+                            public tk::ActionSheetDelegate::Opt_actionSheet_didDismissWithButtonIndex {
+public:
+    void actionSheet_clickedButtonAtIndex(tk::ActionSheet*, int64_t index) override {
+        events.push_back("clicked " + std::to_string(index));
+    }
+    void actionSheet_didDismissWithButtonIndex(tk::ActionSheet*, int64_t index) override {
+        events.push_back("dismissed " + std::to_string(index));
+    }
+    std::vector<std::string> events;
+};
+
+Ref<tk::ActionSheet> sheetFor(SheetListener& listener) {
+    return tk::ActionSheet::initWithTitle_delegate_cancelButtonTitle_destructiveButtonTitle_otherButtonTitles(
+        "Sheet", &listener, "Cancel", "", {"One", "Two"});
+}
+
+TEST_F(KRContactViewControllerTests, ASheetStillShownIsCancelledWhenTheCardDisappears) {
+    show(unified(*savedPerson({"555-0100"})));
+    Ref<SheetListener> listener = base::adoptRef(new SheetListener);
+    RefPtr<tk::ActionSheet> sheet = sheetFor(*listener);
+    card->sender_presentActionSheet(nullptr, sheet.get());
+    EXPECT_EQ(card->presentedActionSheet(), sheet.get());
+    EXPECT_TRUE(sheet->isVisible());
+
+    Ref<tk::ViewController> above = tk::ViewController::create();
+    navigation->pushViewController_animated(above.ptr(), false);
+    driver->settle();
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(listener->events, std::vector<std::string>{"dismissed " + std::to_string(sheet->cancelButtonIndex())});
+
+    // A sheet the user already answered, or one that is gone, is left alone.
+    navigation->popViewControllerAnimated(false);
+    driver->settle();
+    listener->events.clear();
+    card->sender_presentActionSheet(nullptr, sheet.get());
+    sheet->tapButtonAtIndex(0);
+    Ref<SheetListener> later = base::adoptRef(new SheetListener);
+    card->sender_presentActionSheet(nullptr, sheetFor(*later).ptr());
+    tk::ActionSheet::dismissAllForTesting();
+    driver->settle();
+    EXPECT_FALSE(card->presentedActionSheet());
+    navigation->pushViewController_animated(above.ptr(), false);
+    driver->settle();
+    EXPECT_EQ(listener->events, (std::vector<std::string>{"clicked 0", "dismissed 0"}));
+    sheet = nullptr;
+}
+
+TEST_F(KRContactViewControllerTests, SheetsShowFromTheTabBarElseAVisibleToolbarElseTheCard) {
+    Ref<SheetListener> listener = base::adoptRef(new SheetListener);
+    // The height of the view each sheet was shown in.
+    auto shownHeight = [&] {
+        driver->recorder().clear();
+        Ref<tk::ActionSheet> sheet = sheetFor(*listener);
+        card->sender_presentActionSheet(nullptr, sheet.ptr());
+        std::vector<tk::RecordedEvent> shown = driver->events("actionSheet.show");
+        sheet->dismissWithClickedButtonIndex_animated(sheet->cancelButtonIndex(), false);
+        if (shown.size() != 1) return -1.0;
+        const base::Array* rect = shown[0].info.get("rect").asArray();
+        return rect && rect->size() == 4 ? rect->at(3).asReal().value_or(-1) : -1.0;
+    };
+    show(unified(*savedPerson({})));
+    const double cardHeight = card->view()->bounds().size.height;
+    ASSERT_GT(cardHeight, 44);
+    EXPECT_EQ(shownHeight(), cardHeight);
+    // A toolbar that is not on screen is passed over.
+    navigation->setToolbarHidden_animated(false, false);
+    driver->settle();
+    if (!navigation->toolbar()->superview()) {
+        EXPECT_EQ(shownHeight(), cardHeight);
+        navigation->view()->addSubview(navigation->toolbar());
+    }
+    EXPECT_EQ(shownHeight(), double(navigation->toolbar()->bounds().size.height));
+
+    Ref<tk::TabBarController> tabs = tk::TabBarController::create();
+    tabs->setViewControllers({Ref<tk::ViewController>(*navigation)});
+    driver->show(tabs.ptr());
+    driver->settle();
+    EXPECT_EQ(shownHeight(), double(tabs->view()->bounds().size.height));
+    EXPECT_NE(tabs->view()->bounds().size.height, card->view()->bounds().size.height);
+}
+
+TEST_F(KRContactViewControllerTests, PresentedControllersTakeTheCurrentContextAndTabletDatePickersAPopover) {
+    show(unified(*savedPerson({})));
+    struct Case {
+        const char* what;
+        Ref<tk::ViewController> controller;
+        tk::ModalPresentationStyle style;
+    };
+    Ref<tk::ImagePickerController> photos = tk::ImagePickerController::create();
+    photos->setModalPresentationStyle(tk::ModalPresentationFormSheet);
+    Ref<tk::ActivityViewController> share =
+        tk::ActivityViewController::initWithActivityItems_applicationActivities({base::Value("card")}, {});
+    share->setModalPresentationStyle(tk::ModalPresentationFormSheet);
+    const Case cases[] = {
+        {"plain", tk::ViewController::create(), tk::ModalPresentationCurrentContext},
+        {"photo picker", photos, tk::ModalPresentationFormSheet},
+        {"sharing sheet outside a popover", share, tk::ModalPresentationFormSheet},
+    };
+    for (const Case& c : cases) {
+        card->sender_presentViewController(nullptr, c.controller.ptr());
+        driver->settle();
+        EXPECT_EQ(card->presentedViewController(), c.controller.ptr()) << c.what;
+        EXPECT_EQ(c.controller->modalPresentationStyle(), c.style) << c.what;
+        card->sender_dismissViewController(nullptr, c.controller.ptr());
+        driver->settle();
+    }
+
+    // On the tablet a date picker opens in a popover at its sender; the popover
+    // is let go once the user dismisses it.
+    tk::Device::current().setUserInterfaceIdiom(tk::UserInterfaceIdiomTablet);
+    Ref<tk::ViewController> dates = tk::ViewController::create();
+    dates->setView(tk::DatePicker::create());
+    tk::View* sender = card->contactView();
+    card->sender_presentViewController(sender, dates.ptr());
+    driver->settle();
+    EXPECT_FALSE(card->isPresentingModalViewController());
+    ASSERT_TRUE(card->presentedPopover());
+    EXPECT_TRUE(card->presentedPopover()->isPopoverVisible());
+    EXPECT_EQ(card->presentedPopover()->contentViewController(), dates.ptr());
+    EXPECT_EQ(card->presentedPopover()->anchorRect(), sender->convertRect_toView(sender->bounds(), nullptr));
+    EXPECT_EQ(card->presentedPopover()->arrowDirections(), unsigned(tk::PopoverArrowDirectionAny));
+    EXPECT_TRUE(card->presentedPopover()->userTapOutside());
+    driver->settle();
+    EXPECT_FALSE(card->presentedPopover());
+    // Any other controller is presented as on the phone.
+    Ref<tk::ViewController> plain = tk::ViewController::create();
+    card->sender_presentViewController(sender, plain.ptr());
+    driver->settle();
+    EXPECT_EQ(card->presentedViewController(), plain.ptr());
+    card->sender_dismissViewController(nullptr, plain.ptr());
+    driver->settle();
+}
+
+TEST_F(KRContactViewControllerTests, InATabletPopoverTheCardTakesThePopoverBackgroundAndMeasuresAgain) {
+    tk::Device::current().setUserInterfaceIdiom(tk::UserInterfaceIdiomTablet);
+    card = KRContactViewController::initWithContact(unified(*savedPerson({"555-0100", "555-0101"})));
+    navigation = tk::NavigationController::initWithRootViewController(card.get());
+    Ref<tk::PopoverController> popover = tk::PopoverController::initWithContentViewController(navigation.get());
+    popover->presentPopoverFromBarButtonItem_permittedArrowDirections_animated(nullptr, tk::PopoverArrowDirectionAny,
+                                                                               false);
+    driver->settle();
+    ASSERT_TRUE(card->contactView()->backgroundColor());
+    EXPECT_TRUE(card->contactView()->backgroundColor()->isEqual(KRUIDefaultColors::cardBackgroundInPopoverColor().get()));
+    EXPECT_FALSE(card->cachedCellsHeights().empty());
+    // Shown again, the row heights are measured anew (the popover may have another width).
+    card->viewWillAppear(false);
+    EXPECT_TRUE(card->cachedCellsHeights().empty());
+    popover->dismissPopoverAnimated(false);
+    driver->settle();
+
+    // Outside a popover the card keeps its colours and its measurements.
+    navigation = nullptr;
+    show(unified(*savedPerson({"555-0102"})));
+    EXPECT_FALSE(card->contactView()->backgroundColor() && card->contactView()->backgroundColor()->isEqual(
+                                                               KRUIDefaultColors::cardBackgroundInPopoverColor().get()));
+    ASSERT_FALSE(card->cachedCellsHeights().empty());
+    card->viewWillAppear(false);
+    EXPECT_FALSE(card->cachedCellsHeights().empty());
 }
 
 // ---- Owner screens -------------------------------------------------------------------

@@ -1,9 +1,11 @@
 #include "KRMemberNameView.h"
 
 #include "Base/StringUtilities.h"
+#include "ContactsDatabase/KRPersonNames.h"
 #include "Categories/Label+TextAttributes.h"
 #include "KRDashlineStyleProvider.h"
 #include "KRMemberNameViewCache.h"
+#include "KRModel.h"
 #include "KRStyleProvider.h"
 #include "Testing/DatabaseTest.h"
 #include "Toolkit/Application.h"
@@ -73,8 +75,20 @@ TEST_F(KRMemberNameViewTests, NamesAreBoldWhereTheListSorts) {
         SCOPED_TRACE(c.name);
         base::Ref<KRMemberNameView> view = nameView();
         view->setUserInteractionEnabled(c.takesTouches);
-        view->setPerson(person(c.first, c.last).ptr());
+        base::Ref<KRUIPerson> shown = person(c.first, c.last);
+        view->setPerson(shown.ptr());
         EXPECT_EQ(describe(view->_displayedName()), c.runs);
+
+        // The same name given as its pieces (a search result's row) draws the
+        // same, in place of the person the view holds.
+        KRMemberNamePieces pieces;
+        pieces.pieces = KRCPersonCopyNamePieces(shown->record(), int(KRModel::sortOrdering()), &pieces.sortPieceIndex);
+        KRPersonGetCompositeNameFormatAndDelimiterForRecord(shown->record(), &pieces.delimiter);
+        view->setPerson(person("Someone", "Else").ptr());
+        view->setNamePieces(pieces);
+        EXPECT_EQ(describe(view->_displayedName()), c.runs);
+        view->setNamePieces(std::nullopt);
+        EXPECT_EQ(textOf(view->_displayedName()), "Someone Else");
     }
 
     // A roman name without a sort piece is plain throughout.

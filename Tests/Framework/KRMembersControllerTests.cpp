@@ -3,6 +3,7 @@
 #include "Base/DistributedNotificationCenter.h"
 #include "Base/Preferences.h"
 #include "Base/RunLoop.h"
+#include "ContactsDatabase/KRPersonNames.h"
 #include "KRStyleProvider.h"
 #include "Testing/DatabaseTest.h"
 #include "Toolkit/Application.h"
@@ -12,6 +13,19 @@ namespace {
 
 using Records = std::vector<base::Ref<KRRecord>>;
 
+// The ready rows a search hands over for these people.
+KRSearchMatches rowsOf(const Records& people) {
+    KRSearchMatches rows;
+    for (const base::Ref<KRRecord>& person : people) {
+        KRSearchMatch row;
+        row.recordID = KRRecordGetRecordID(person.ptr());
+        row.namePieces = KRCPersonCopyNamePieces(person.ptr(), int(KRModel::sortOrdering()), &row.sortPieceIndex);
+        KRPersonGetCompositeNameFormatAndDelimiterForRecord(person.ptr(), &row.delimiter);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
 // The list view controller's side: a behaviour, a model and a log of calls.
 class ListScreen final : public base::Object,
                          public KRMembersControllerDelegate,
@@ -19,7 +33,8 @@ class ListScreen final : public base::Object,
 public:
     explicit ListScreen(base::Ref<KRModel> model) : m_model(std::move(model)) {}
     bool showInsertEditorForPerson_animate(KRRecordRef, bool) override { return note("insert editor"); }
-    bool showCardForPerson_animate(KRRecordRef, bool) override {
+    bool showCardForPerson_animate(KRRecordRef person, bool) override {
+        shownPerson = person;
         note("card");
         return showsCards;
     }
@@ -37,6 +52,7 @@ public:
 
     int64_t behaviour = 0;
     bool showsCards = true;
+    KRRecordRef shownPerson = nullptr;
     std::vector<std::string> calls;
 
 private:
@@ -67,7 +83,7 @@ protected:
             KRSearchOperation::personPredicateWithNameLike_inGroups_sources_kinroll("x", {}, {}, nullptr);
         predicate->setErrorCode(errorCode);
         operation->setPredicate(predicate);
-        controller->searchOperation_didFindMatches_moreComing(operation.ptr(), matches, moreComing);
+        controller->searchOperation_didFindMatches_moreComing(operation.ptr(), rowsOf(matches), moreComing);
     }
     tk::TableView& results() { return *controller->__searchController()->searchResultsTableView(); }
     void TearDown() override {
@@ -263,10 +279,64 @@ TEST_F(KRMembersControllerThreadedTests, OnlyTheLastKeystrokesResultsAreShown) {
     controller->operationQueue().waitUntilAllOperationsAreFinished();
     base::RunLoop::main().runUntilIdle();
     ASSERT_EQ(controller->searchDataSource().count(), 1u);
-    EXPECT_EQ(
-        KRRecordCopyValue(controller->searchDataSource().records()[0].ptr(), kKRPersonLastNameProperty).stringOr(""),
-        "Apollo");
+    EXPECT_EQ(KRRecordCopyValue(controller->searchDataSource().personAtIndex(0), kKRPersonLastNameProperty).stringOr(""),
+              "Apollo");
     EXPECT_EQ(std::count(screen->calls.begin(), screen->calls.end(), "complete"), 1);
+}
+
+// Results are shown from the rows the search read: the handle loads no one
+// for them, and a person is looked up only when the row is tapped.
+TEST_F(KRMembersControllerThreadedTests, ResultsAreDrawnFromTheirRowsAndLookedUpOnATap) {
+    {
+        base::Ref<KRKinroll> seeding = open();
+        for (const char* last : {"Apollo", "Apple", "Berg"}) addPerson(seeding.ptr(), Saving::Pending, "Xena", last);
+        ASSERT_TRUE(KRKinrollSave(seeding.ptr()));
+    }
+    // The main list shows (and so looks up) its people through a handle of its own.
+    base::Ref<KRKinroll> listed = open();
+    screen = base::adoptRef(new ListScreen(KRModel::initWithKinroll(listed.ptr())));
+    base::Ref<KRKinroll> kinroll = open();
+    controller = KRMembersController::initWithKinroll(kinroll.ptr());
+    controller->setMembersControllerDelegate(screen.get());
+    controller->setSearchCompletionDelegate(screen.get());
+    controller->contentView();
+    controller->__searchController()->setActive(true);
+    controller->__searchBar()->setText("ap");
+    controller->searchDisplayController_shouldReloadTableForSearchString(controller->__searchController(), "ap");
+    controller->operationQueue().waitUntilAllOperationsAreFinished();
+    base::RunLoop::main().runUntilIdle();
+
+    const KRSearchMatches& rows = controller->searchDataSource().records();
+    ASSERT_EQ(rows.size(), 2u);
+    std::vector<std::string> drawn;
+    for (int64_t row = 0; row < 2; ++row) {
+        base::RefPtr<KRMemberCell> cell = base::dynamicPointerCast<KRMemberCell>(
+            controller->searchDataSource().tableView_cellForRowAtIndexPath(&results(), {0, row}));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->recordID(), rows[size_t(row)].recordID);
+        // What the name view draws with (it measures no text here: fonts are the main thread's).
+        const std::optional<KRMemberNamePieces>& name = cell->contactNameView()->namePieces();
+        ASSERT_TRUE(name);
+        EXPECT_EQ(name->sortPieceIndex, 1);
+        drawn.push_back(name->pieces.at(0) + name->delimiter + name->pieces.at(1));
+    }
+    EXPECT_EQ(drawn, (std::vector<std::string>{"Xena Apollo", "Xena Apple"}));
+    for (const KRSearchMatch& row : rows) EXPECT_EQ(kinroll->cachedRecord(row.recordID), nullptr);
+
+    screen->calls.clear();
+    controller->searchDataSource().tableView_didSelectRowAtIndexPath(&results(), {0, 1});
+    ASSERT_TRUE(screen->shownPerson);
+    EXPECT_EQ(KRRecordGetRecordID(screen->shownPerson), rows[1].recordID);
+    EXPECT_EQ(KRRecordGetKinroll(screen->shownPerson), kinroll.ptr());
+
+    // A person this handle is about to delete is left out of later batches.
+    base::Ref<KRRecord> apple = base::Ref<KRRecord>(*KRKinrollGetPersonWithRecordID(kinroll.ptr(), rows[1].recordID));
+    ASSERT_TRUE(KRKinrollRemoveRecord(kinroll.ptr(), apple.ptr()));
+    controller->_searchForWords("ap");
+    controller->operationQueue().waitUntilAllOperationsAreFinished();
+    base::RunLoop::main().runUntilIdle();
+    ASSERT_EQ(controller->searchDataSource().count(), 1u);
+    EXPECT_EQ(controller->searchDataSource().records()[0].recordID, rows[0].recordID);
 }
 
 TEST_F(KRMembersControllerThreadedTests, DirectoriesAreSearchedAfterAPause) {
@@ -295,7 +365,7 @@ TEST_F(KRMembersControllerThreadedTests, DirectoriesAreSearchedAfterAPause) {
     // Another error code clears the message; clearing the text empties the results at once.
     deliver({}, false, std::nullopt, 5);
     EXPECT_EQ(controller->__searchController()->noResultsMessage(), "");
-    controller->searchDataSource().addRecords(KRKinrollCopyArrayOfAllPeople(kinroll.ptr()));
+    controller->searchDataSource().addRecords(rowsOf(KRKinrollCopyArrayOfAllPeople(kinroll.ptr())));
     controller->__searchBar()->setText("");
     controller->searchDisplayController_shouldReloadTableForSearchString(controller->__searchController(), "");
     EXPECT_EQ(controller->searchDataSource().count(), 0u);
@@ -354,10 +424,16 @@ TEST_F(KRMembersControllerTests, ThePersonLastChosenIsFoundAgain) {
 TEST_F(KRMembersControllerTests, ANewTextSizeReloadsTheRowHeights) {
     base::Ref<KRKinroll> kinroll = open();
     makeController(kinroll.ptr());
+    controller->searchDataSource().addRecords(rowsOf({addPerson(kinroll.ptr(), Saving::Saved, "Ann", "Ames")}));
+    results().reloadData();
     const float before = controller->tableView()->rowHeight();
+    EXPECT_EQ(results().rectForRowAtIndexPath({0, 0}).size.height, before);
     tk::Application::shared().setPreferredContentSizeCategory(tk::ContentSizeCategoryAccessibilityMedium);
     EXPECT_EQ(controller->tableView()->rowHeight(), KRStyleProvider::memberRowHeight());
     EXPECT_GT(controller->tableView()->rowHeight(), before);
+    // The results take the new height at their next reload.
+    results().reloadData();
+    EXPECT_EQ(results().rectForRowAtIndexPath({0, 0}).size.height, KRStyleProvider::memberRowHeight());
 }
 
 }  // namespace

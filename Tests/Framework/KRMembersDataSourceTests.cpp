@@ -191,6 +191,55 @@ TEST_F(KRMembersDataSourceTests, TheIndexJumpsToTheNearestSection) {
               other + 1);
 }
 
+// The list reads its rows in one contiguous stretch; a jump by the index far
+// past the rows read so far starts again around the section instead of
+// reading every row in between. Jumps near the rows read keep them.
+TEST_F(KRMembersDataSourceTests, AFarJumpReadsOnlyTheRowsAroundItsSection) {
+    // 40 people under each letter.
+    std::vector<std::string> lastNames;
+    for (int i = 0; i < 26 * 40; ++i)
+        lastNames.push_back(std::string(1, char('A' + (i * 7) % 26)) + std::to_string(1000 + i));
+    makeList(lastNames);
+    const std::vector<std::string> titles = dataSource->sectionIndexTitlesForTableView(table.get());
+    table->layoutSubviews();
+    ASSERT_EQ(model->displayedMemberPreparedRange().location, 0u);
+
+    // A 480-point screen shows at most 11 rows of 44 points.
+    constexpr uint32_t kMargin = 56, kScreen = 11;
+    struct Jump {
+        const char* title;
+        bool startsAgain;
+    } jumps[] = {
+        {"C", false},                // 12 rows past what the first screen read
+        {"W", true},  {"X", false},  // inside what the jump to W read
+        {"D", true},                 // far before it
+        {"E", false},
+    };
+    KRModelRange before = model->displayedMemberPreparedRange();
+    for (const Jump& jump : jumps) {
+        SCOPED_TRACE(jump.title);
+        const int64_t index = int64_t(std::find(titles.begin(), titles.end(), jump.title) - titles.begin());
+        const std::optional<int64_t> section = table->tapSectionIndexTitleAtIndex(index);
+        table->layoutSubviews();
+        ASSERT_EQ(section, sectionTitled(jump.title));
+        const uint32_t first = model->displayedMemberSectionLists().entries[size_t(*section)].firstRow;
+        const KRModelRange cached = model->displayedMemberPreparedRange();
+        if (jump.startsAgain) {
+            EXPECT_EQ(cached.location, first - kMargin);
+            EXPECT_LE(cached.length, kMargin + kScreen + kMargin);
+        } else {
+            EXPECT_EQ(cached.location, before.location);
+            EXPECT_GE(cached.end(), before.end());
+        }
+        // The rows shown are the section's people.
+        auto* cell = dynamic_cast<KRMemberCell*>(table->cellForRowAtIndexPath(IndexPath{*section, 0}));
+        ASSERT_TRUE(cell && cell->person());
+        EXPECT_EQ(KRRecordCopyValue(cell->person()->record(), kKRPersonLastNameProperty).stringOr("").substr(0, 1),
+                  jump.title);
+        before = cached;
+    }
+}
+
 TEST_F(KRMembersDataSourceTests, CellsMarkTheMeCardAndDisableRefusedNames) {
     makeList({"Ames", "Berg", "Cole"});
     // Ames and Cole are two cards of the user, linked; the own card is the

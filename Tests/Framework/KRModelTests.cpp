@@ -143,6 +143,49 @@ TEST_F(KRModelTests, RowsLookUpPeopleAndPeopleFindTheirRows) {
     EXPECT_EQ(id, 0);
 }
 
+// Before a jump the model starts again only when the rows asked for lie
+// more than the first read's margin (56 rows) outside the cached ones, and
+// only for all contacts (any other list holds all its rows).
+TEST_F(KRModelTests, AJumpStartsAgainOnlyFarOutsideTheCachedRows) {
+    base::Ref<KRKinroll> kinroll = open();
+    seedPeople(kinroll.ptr(), 1000);
+    struct Case {
+        const char* name;
+        KRModelRange jump;
+        bool startsAgain;
+    } cases[] = {
+        {"inside", {500, 10}, false},
+        {"56 rows after the end", {557 + 56, 1}, false},
+        {"57 rows after the end", {557 + 57, 1}, true},
+        {"ending 56 rows before the start", {444 - 56 - 1, 1}, false},
+        {"ending 57 rows before the start", {444 - 57 - 1, 1}, true},
+        {"the last row", {999, 1}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        base::Ref<KRModel> model = KRModel::initWithKinroll(kinroll.ptr());
+        model->displayedMembersInRange({500, 1});
+        ASSERT_EQ(model->displayedMemberPreparedRange(), (KRModelRange{444, 113}));
+        EXPECT_EQ(model->invalidateDisplayedMembersBeforeJumpToRange(c.jump), c.startsAgain);
+        const KRModelRange kept = c.startsAgain ? KRModelRange{} : KRModelRange{444, 113};
+        EXPECT_EQ(model->displayedMemberPreparedRange(), kept);
+        EXPECT_EQ(model->numberOfDisplayedMembers(), 1000u);  // the sections stand
+        model->displayedMembersInRange(c.jump);
+        if (c.startsAgain) {
+            EXPECT_LE(model->displayedMemberPreparedRange().length, 56 + c.jump.length + 56);
+        }
+    }
+
+    // An empty cache, or a list that holds all its rows, has nothing to drop.
+    base::Ref<KRModel> fresh = KRModel::initWithKinroll(kinroll.ptr());
+    EXPECT_FALSE(fresh->invalidateDisplayedMembersBeforeJumpToRange({900, 1}));
+    base::Ref<KRModel> outside = KRModel::initWithKinroll(kinroll.ptr());
+    const std::vector<base::Ref<KRRecord>> people = KRKinrollCopyArrayOfAllPeople(kinroll.ptr());
+    outside->setFilteredDisplayedMembers(&people);
+    EXPECT_FALSE(outside->invalidateDisplayedMembersBeforeJumpToRange({900, 1}));
+    EXPECT_EQ(outside->displayedMemberPreparedRange(), (KRModelRange{0, 1000}));
+}
+
 // A commit through another handle between the sections and a page: the page
 // must not mix the new state into the old sections.
 TEST_F(KRModelTests, PagesFromANewerDataGenerationRebuildTheSections) {

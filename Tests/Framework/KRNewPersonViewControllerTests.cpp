@@ -12,6 +12,7 @@
 #include "KRCapabilitiesManager.h"
 #include "KRHostSwitches.h"
 #include "KRPropertyGroupItem.h"
+#include "KRStyleProvider.h"
 
 #include "Base/RunLoop.h"
 #include "Testing/DatabaseTest.h"
@@ -165,6 +166,159 @@ TEST_F(KRNewPersonViewControllerTests, ThePublicClassAnswersTheCurrentEditorAndA
     EXPECT_FALSE(KRNewPersonViewController::init(typeid(Subclass)));
     EXPECT_TRUE(log.contains("KRNewPersonViewController does not support subclassing in Ostra 7.0 and later. A nil "
                              "instance has been returned."));
+}
+
+// ---- What the editor reads when it builds its card -----------------------------------
+
+TEST_F(KRNewPersonViewControllerTests, OnlyADelegateSetBeforeTheCardIsBuiltHearsOfIt) {
+    struct Case {
+        const char* name;
+        bool beforeTheCard;
+        size_t heard;
+    };
+    for (const Case& c : {Case{"before", true, 1}, Case{"after", false, 0}}) {
+        SCOPED_TRACE(c.name);
+        Ref<NewPersonHost> listener = base::adoptRef(new NewPersonHost);
+        Ref<KRNewPersonViewController_Modern> made = makeEditor();
+        made->setKinroll(kinroll.get());
+        if (c.beforeTheCard) made->setNewPersonViewDelegate(listener.ptr());
+        present(made.ptr());
+        made->setNewPersonViewDelegate(listener.ptr());
+        typePhone("555-0140");
+        tapDone();
+        EXPECT_EQ(listener->heard.size(), c.heard);
+        root->dismissViewControllerAnimated_completion(false, nullptr);
+        driver->settle();
+    }
+}
+
+TEST_F(KRNewPersonViewControllerTests, AskedToLeaveEditingTheEditorStaysEditing) {
+    present(makeEditor().ptr());
+    editor->setEditing_animated(false, true);
+    EXPECT_TRUE(editor->isEditing());
+    EXPECT_TRUE(card()->isEditing());
+    EXPECT_TRUE(editor->navigationItem()->leftBarButtonItem());
+}
+
+TEST_F(KRNewPersonViewControllerTests, TheGroupDecidesTheAccountAndTheDatabase) {
+    KRTestSourceSeed first, second;
+    first.name = "Home";
+    second.name = "Work";
+    KRRecordRef home = KRTestSeedSource(kinroll.get(), first);
+    KRRecordRef work = KRTestSeedSource(kinroll.get(), second);
+    KRRecordRef team = addGroup(kinroll.get(), "Team", work);
+
+    Ref<KRNewPersonViewController_Modern> made = makeEditor();
+    made->setParentSource(home);
+    made->setParentGroup(team);
+    EXPECT_EQ(made->kinroll(), kinroll.get());
+    ASSERT_TRUE(made->contactViewController());
+    ASSERT_TRUE(made->displayedPerson());
+    RefPtr<KRRecord> account = KRPersonCopySource(made->displayedPerson());
+    ASSERT_TRUE(account);
+    EXPECT_EQ(KRRecordGetRecordID(account.get()), KRRecordGetRecordID(work));
+}
+
+TEST_F(KRNewPersonViewControllerTests, StartsFromTheDisplayedPersonWithTheHostsPresenterAndStyle) {
+    Ref<KRRecord> person = KRPersonCreate();
+    ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value(std::string("Ann"))));
+    Ref<KRStyleProvider> provider = KRStyleProvider::defaultStyleProvider();
+    Ref<KRNewPersonViewController_Modern> made = makeEditor();
+    made->setKinroll(kinroll.get());
+    made->setDisplayedPerson(person.ptr());
+    made->setStyleProvider(provider.ptr());
+    Ref<CardControllerStandIn> presenter = CardControllerStandIn::create();
+    made->setPresentingDelegate(presenter.ptr());
+    made->setNewPersonViewDelegate(host.get());
+    present(made.ptr());
+    EXPECT_EQ(card()->presentingDelegate(), presenter.ptr());
+    ASSERT_TRUE(card()->contactView()->backgroundColor());
+    EXPECT_TRUE(card()->contactView()->backgroundColor()->isEqual(provider->cardCellBackgroundColor().get()));
+
+    typePhone("555-0111");
+    tapDone();
+    ASSERT_EQ(host->heard.size(), 1u);
+    EXPECT_EQ(host->people.front().ptr(), person.ptr());
+    EXPECT_EQ(stored(host->heard.front()).givenName, "Ann");
+}
+
+TEST_F(KRNewPersonViewControllerTests, LegacyOperationsChangeNothing) {
+    Ref<KRNewPersonViewController_Modern> made = makeEditor();
+    made->setKinroll(kinroll.get());
+    made->setSavesNewContactOnSuspend(true);
+    made->setShowsCancelButton(true);
+    EXPECT_FALSE(made->savesNewContactOnSuspend());
+    EXPECT_FALSE(made->showsCancelButton());
+    EXPECT_FALSE(made->helper());
+    EXPECT_FALSE(made->dataSource());
+    Ref<KRContactsFilter> filter = KRContactsFilter::initWithKinroll(kinroll.get());
+    made->setParentContactsFilter(filter.ptr());
+    EXPECT_EQ(made->parentContactsFilter(), filter.ptr());
+
+    present(made.ptr());
+    const int64_t before = storedPeople();
+    typePhone("555-0122");
+    made->save(nullptr);
+    EXPECT_EQ(storedPeople(), before);
+}
+
+// ---- Access --------------------------------------------------------------------------
+
+TEST_F(KRNewPersonViewControllerTests, WithoutAccessTheDeniedViewShowsUntilAccessIsGranted) {
+    KRTestSetAuthorizationStatus(kKRAuthorizationStatusDenied);
+    present(makeEditor().ptr());
+    ASSERT_TRUE(editor->accessDeniedView());
+    EXPECT_EQ(editor->view(), editor->accessDeniedView());
+    EXPECT_FALSE(editor->isRealViewLoaded());
+    EXPECT_TRUE(editor->accessDeniedView()->title());
+    // The card exists (editing asked for it) but is not shown.
+    EXPECT_TRUE(card()->isEditing());
+    EXPECT_FALSE(card()->isViewLoaded());
+
+    // Still denied: only the texts follow.
+    KRTestSetAuthorizationStatus(kKRAuthorizationStatusRestricted);
+    editor->accessChanged();
+    ASSERT_TRUE(editor->accessDeniedView());
+    EXPECT_FALSE(editor->accessDeniedView()->message());
+
+    KRTestSetAuthorizationStatus(kKRAuthorizationStatusAuthorized);
+    editor->accessChanged();
+    driver->settle();
+    EXPECT_TRUE(editor->isRealViewLoaded());
+    EXPECT_FALSE(editor->accessDeniedView());
+    ASSERT_TRUE(card()->isViewLoaded());
+    EXPECT_EQ(card()->view()->superview(), editor->view());
+    EXPECT_TRUE(card()->isEditing());
+}
+
+// ---- State restoration ---------------------------------------------------------------
+
+TEST_F(KRNewPersonViewControllerTests, RestorationBringsBackThePersonBeingEntered) {
+    Ref<KRRecord> person = KRPersonCreate();
+    ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value(std::string("Ann"))));
+    ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, asValue(multiString({{"555-0188", nullptr}}))));
+    Ref<KRNewPersonViewController_Modern> saving = makeEditor();
+    saving->setDisplayedPerson(person.ptr());
+    Ref<tk::StateRestorationCoder> coder = tk::StateRestorationCoder::create();
+    saving->encodeRestorableStateWithCoder(*coder);
+    EXPECT_TRUE(coder->containsValueForKey("kKRNewPersonRecordKey"));
+
+    Ref<KRNewPersonViewController_Modern> restored = makeEditor();
+    restored->decodeRestorableStateWithCoder(*coder);
+    ASSERT_TRUE(restored->displayedPerson());
+    EXPECT_NE(restored->displayedPerson(), person.ptr());
+    EXPECT_EQ(firstName(restored->displayedPerson()), "Ann");
+    EXPECT_FALSE(KRRecordGetKinroll(restored->displayedPerson()));
+
+    // Unreadable data, or none, leaves the person as it was.
+    Ref<tk::StateRestorationCoder> garbage = tk::StateRestorationCoder::create();
+    garbage->encodeData_forKey(base::Data{'x', 'y'}, "kKRNewPersonRecordKey");
+    restored->decodeRestorableStateWithCoder(*garbage);
+    EXPECT_EQ(firstName(restored->displayedPerson()), "Ann");
+    Ref<tk::StateRestorationCoder> nothing = tk::StateRestorationCoder::create();
+    Ref<KRNewPersonViewController_Modern> empty = makeEditor();
+    empty->encodeRestorableStateWithCoder(*nothing);
+    EXPECT_FALSE(nothing->containsValueForKey("kKRNewPersonRecordKey"));
 }
 
 // ---- Done and Cancel, end to end ------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "KRHostSwitches.h"
 #include "KRPropertyGroupItem.h"
 #include "KRPropertySimpleCell.h"
+#include "KRStyleProvider.h"
 
 #include "Base/RunLoop.h"
 #include "Testing/DatabaseTest.h"
@@ -19,6 +20,7 @@
 #include "Testing/ToolkitDriver.h"
 #include "Toolkit/BarButtonItem.h"
 #include "Toolkit/Color.h"
+#include "Toolkit/Font.h"
 #include "Toolkit/Keyboard.h"
 #include "Toolkit/NavigationController.h"
 #include "Toolkit/NavigationItem.h"
@@ -170,6 +172,44 @@ TEST_F(KRPersonViewControllerTests, DoneOnTheEmptyCardOfNoPersonAddsNothing) {
     tapRightButton();
     EXPECT_FALSE(card()->isEditing());
     EXPECT_EQ(KRKinrollGetPersonCount(open().get()), people);
+}
+
+TEST_F(KRPersonViewControllerTests, AFreedCardHearsNothingOfALaterOutsideChange) {
+    Ref<KPMutableContact> saved = savedPerson({"555-0100"});
+    ASSERT_EQ(KRTestChangeCallbackRegistrationCount(kinroll.get(), true), 0u);
+    // Two cards on one handle; the first is shown, then popped and let go with a
+    // reload still scheduled.
+    {
+        Ref<KRPersonViewController_Modern> gone = makePersonController(saved->recordID());
+        show(gone.ptr());
+        Ref<KRPersonViewController_Modern> kept = makePersonController(saved->recordID());
+        navigation->pushViewController_animated(kept.ptr(), false);
+        driver->settle();
+        EXPECT_EQ(KRTestChangeCallbackRegistrationCount(kinroll.get(), true), 2u);
+        navigation->setViewControllers_animated({Ref<tk::ViewController>(kept)}, false);
+        driver->settle();
+        gone->contactViewController()->setNeedsReload();
+        person = kept.ptr();
+    }
+    EXPECT_EQ(KRTestChangeCallbackRegistrationCount(kinroll.get(), true), 1u);
+
+    const KRTestCounters before = KRTestGetCounters();
+    {
+        Ref<KRKinroll> other = open();
+        Ref<KPMutableContact> elsewhere =
+            KPMutableContact::initWithRecord(KRKinrollGetPersonWithRecordID(other.get(), saved->recordID()));
+        KPLabeledValues values = *elsewhere->phoneNumbers();
+        values.push_back(KPLabeledValue::labeledValueWithLabel_value(
+            std::string(KPLabelWork), base::Value(KPPhoneNumber::phoneNumberWithStringValue("555-0188"))));
+        elsewhere->setPhoneNumbers(values);
+        ASSERT_TRUE(elsewhere->saveContact());
+    }
+    base::RunLoop::main().advanceBy(kKRExternalChangePollInterval * 2);
+    driver->settle();
+
+    // Only the card still alive was told, and it shows the change.
+    EXPECT_EQ(KRTestGetCounters().externalCallbacks - before.externalCallbacks, 1);
+    EXPECT_EQ(shownNumbers(), (std::vector<std::string>{"555-0100", "555-0188"}));
 }
 
 // ---- Switches ------------------------------------------------------------------------
@@ -343,6 +383,115 @@ TEST_F(KRPersonViewControllerTests, RestorationFindsThePersonOnlyWhileItsNamesMa
     makePersonController()->encodeRestorableStateWithCoder(*empty);
     EXPECT_TRUE(empty->containsValueForKey("kKRDisplayedPersonShowLinkedPeople"));
     EXPECT_FALSE(KRPersonViewController_Modern::viewControllerWithRestorationIdentifierPath_coder({}, *empty));
+}
+
+// ---- Operations of the legacy card ---------------------------------------------------
+
+TEST_F(KRPersonViewControllerTests, LegacyOperationsAnswerFixedValuesAndLeaveTheCardAsItDecides) {
+    Ref<KPMutableContact> saved = savedPerson({"555-0100"});
+    Ref<KPMutableContact> other = savedPerson({"555-0177"});
+    Ref<KRPersonViewController_Modern> controller = makePersonController(saved->recordID());
+    Ref<tk::View> someView = tk::View::create();
+    Ref<tk::Font> someFont = tk::Font::systemFontOfSize(30);
+    Ref<KRStyleProvider> provider = KRStyleProvider::defaultStyleProviderForStyle(1);
+    int callbacks = 0;
+
+    // Every setter is given something other than its getter's answer, before
+    // and after the card is built.
+    auto setEverything = [&] {
+        controller->setAppearsInLinkingPeoplePicker(true);
+        controller->setShouldShowLinkingUIOnCard(true);
+        controller->setEditDelegate(controller.ptr());
+        controller->setAllowsDeletion(true);
+        controller->setAllowsCancel(true);
+        controller->setAllowsSounds(true);
+        controller->setAllowsVibrations(true);
+        controller->setAllowsSettingAsPreferredCardForName(true);
+        controller->setMessage("message");
+        controller->setMessageFont(someFont.ptr());
+        controller->setMessageDetail("detail");
+        controller->setMessageDetailFont(someFont.ptr());
+        controller->setCustomMessageView(someView.ptr());
+        controller->setCardContentProvider(controller.ptr());
+        controller->setShouldAlignPersonHeaderViewToImage(true);
+        controller->setCustomHeaderView(someView.ptr());
+        controller->setCustomFooterView(someView.ptr());
+        controller->setAttribution("attribution");
+        controller->setAttribution_target_selector(
+            "attribution", controller.ptr(), tk::Selector("tap:", [&](base::Object&, base::Object*) { ++callbacks; }));
+        controller->setShareMessageBodyIsHTML(true);
+        controller->setShareMessageBody("body");
+        controller->setShareMessageSubject("subject");
+        controller->setShareLocationURL(base::URL::fromString("https://example.org/here"));
+        controller->setWillTweetLocationCallback([&] { ++callbacks; });
+        controller->setWillWeiboLocationCallback([&] { ++callbacks; });
+        controller->setStyleProvider(provider.ptr());
+        controller->forceUseLinkedInfos_currentIndexInLinkedInfos({KRPersonLinkedInfo::make()}, 0);
+        controller->kinrollChangedLocally(nullptr);
+        controller->_updateTableDataForExternalChange();
+        controller->shareContactByEmail(nullptr);
+        controller->personViewController_willSetEditing_animated(controller.ptr(), true, false);
+        controller->cancelEditing(nullptr);
+    };
+    auto expectFixedAnswers = [&] {
+        EXPECT_FALSE(controller->appearsInLinkingPeoplePicker());
+        EXPECT_FALSE(controller->shouldShowLinkingUIOnCard());
+        EXPECT_FALSE(controller->editDelegate());
+        EXPECT_FALSE(controller->allowsDeletion());
+        EXPECT_FALSE(controller->allowsCancel());
+        EXPECT_FALSE(controller->allowsSounds());
+        EXPECT_FALSE(controller->allowsVibrations());
+        EXPECT_FALSE(controller->allowsSettingAsPreferredCardForName());
+        EXPECT_FALSE(controller->displayedUIPerson());
+        EXPECT_FALSE(controller->message());
+        EXPECT_FALSE(controller->messageFont());
+        EXPECT_FALSE(controller->messageDetail());
+        EXPECT_FALSE(controller->messageDetailFont());
+        EXPECT_FALSE(controller->customMessageView());
+        EXPECT_FALSE(controller->tableHeaderView());
+        EXPECT_FALSE(controller->shouldAlignPersonHeaderViewToImage());
+        EXPECT_FALSE(controller->customHeaderView());
+        EXPECT_FALSE(controller->customFooterView());
+        EXPECT_FALSE(controller->attribution());
+        EXPECT_FALSE(controller->_updatePeopleDataForExternalChange());
+        EXPECT_FALSE(controller->_updateAllDataForExternalChange());
+        EXPECT_TRUE(controller->handleExternalChange());
+        EXPECT_FALSE(controller->shareMessageBodyIsHTML());
+        EXPECT_FALSE(controller->shareMessageBody());
+        EXPECT_FALSE(controller->shareMessageSubject());
+        EXPECT_FALSE(controller->shareLocationURL());
+        EXPECT_FALSE(controller->shareLocationSnapshotImage());
+        EXPECT_FALSE(controller->willTweetLocationCallback());
+        EXPECT_FALSE(controller->willWeiboLocationCallback());
+        EXPECT_FALSE(controller->styleProvider());
+        EXPECT_EQ(controller->kr_heightToFitForViewInPopoverView(), 0);
+    };
+
+    setEverything();
+    expectFixedAnswers();
+    show(controller.ptr());
+    const RefPtr<tk::Color> background = card()->contactView()->backgroundColor();
+    setEverything();
+    expectFixedAnswers();
+    EXPECT_EQ(callbacks, 0);
+
+    // Nothing reached the card: it keeps its own deletion switch, message and look.
+    EXPECT_FALSE(card()->allowsDeletion());
+    EXPECT_FALSE(card()->message());
+    EXPECT_EQ(card()->contactView()->backgroundColor(), background);
+    card()->setAllowsDeletion(true);
+    controller->setAllowsDeletion(false);
+    EXPECT_TRUE(card()->allowsDeletion());
+    EXPECT_FALSE(controller->allowsDeletion());
+
+    // Linking and focusing do nothing.
+    EXPECT_FALSE(controller->manuallyLinkPerson(KRKinrollGetPersonWithRecordID(kinroll.get(), other->recordID())));
+    EXPECT_FALSE(controller->makeFirstFieldBecomeFirstResponder());
+    EXPECT_FALSE(driver->firstResponder());
+    RefPtr<KPContact> stored = KPContact::initWithRecord(KRKinrollGetPersonWithRecordID(open().get(), saved->recordID()));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->linkedContacts().size(), 1u);
+    EXPECT_EQ(shownNumbers(), std::vector<std::string>{"555-0100"});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "KRPropertyGlimcallAction.h"
 #include "KRPropertyLinkedCardsAction.h"
 #include "KRPropertySendMessageAction.h"
+#include "PropertyActionFixtures.h"
 
 #include "Base/Bundle.h"
 #include "Base/Locale.h"
@@ -75,10 +76,7 @@ class KRPropertyActionTests : public testing_support::DatabaseHandleTest {
 protected:
     void SetUp() override {
         DatabaseHandleTest::SetUp();
-        base::Locale::setCurrentIdentifier("en_US");
-        KRPhoneFormatting::setKrDefaultCountryCode("us");
-        KRDataCollection::setEnabled(true);
-        base::Bundle::setMainBundle(tempDir().path(), "com.orvane.mobilephone", {});
+        property_action_fixtures::runAsThePhoneApplication(tempDir().path());
         svc::Usage::install(std::make_shared<RecordingUsage>());
         window = tk::Window::create();
         window->setFrame(tk::Rect(0, 0, 768, 1024));
@@ -115,16 +113,8 @@ protected:
         return KPLabeledValue::labeledValueWithMultiValueIdentifier_label_value(-1, std::string(KPLabelHome),
                                                                                 std::move(value));
     }
-    // The card's rows: every phone number, then every e-mail address.
     static KRPropertyGroupItems rows(const Ref<KPMutableContact>& contact) {
-        KRPropertyGroupItems items;
-        for (std::string_view property : {KPContactPhoneNumbersProperty, KPContactEmailAddressesProperty}) {
-            auto values = property == KPContactPhoneNumbersProperty ? contact->phoneNumbers() : contact->emailAddresses();
-            for (const Ref<KPLabeledValue>& value : values.value_or(KPLabeledValues{}))
-                items.push_back(KRPropertyGroupItem::propertyGroupItemWithLabeledValue_property_contact(
-                    value.ptr(), property, contact.ptr()));
-        }
-        return items;
+        return property_action_fixtures::phoneThenMailRows(*contact);
     }
     // The kinds and texts recorded for counting and opening, in order.
     static std::vector<std::string> countedAndOpened() {
@@ -136,9 +126,7 @@ protected:
         return out;
     }
     static std::vector<std::string> titles(const tk::ActionSheet& sheet) {
-        std::vector<std::string> out;
-        for (int64_t i = 0; i < sheet.numberOfButtons(); ++i) out.push_back(sheet.buttonTitleAtIndex(i));
-        return out;
+        return property_action_fixtures::sheetTitles(sheet);
     }
 
     RefPtr<tk::Window> window;

@@ -1,5 +1,6 @@
 #include "PictureFixtures.h"
 
+#include "ContactsDatabase/KRImage.h"
 #include "Drawing/BitmapContext.h"
 
 namespace picture_fixtures {
@@ -13,6 +14,12 @@ base::Ref<tk::Image> pictureOf(float width, float height, const gfx::Color& colo
 
 base::Data pngOf(float width, float height, const gfx::Color& color) {
     return tk::ImagePNGRepresentation(pictureOf(width, height, color).ptr());
+}
+
+bool storePhoto(KRRecordRef person, float width, kp_links::CropRect crop) {
+    const gfx::Color color{0.2f, 0.4f, 0.6f, 1};
+    return kp_links::setImageDataAndCropRect(person, pngOf(width, width, color), kKRImageFormatOriginal, crop) &&
+           kp_links::setImageDataAndCropRect(person, pngOf(40, 40, color), kKRImageFormatThumbnail, {});
 }
 
 }  // namespace picture_fixtures

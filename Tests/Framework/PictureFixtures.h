@@ -1,7 +1,9 @@
 #pragma once
 // Small pictures made in memory for the tests of views that draw photos.
 
+#include "ContactsDatabase/KRRecord.h"
 #include "Drawing/Color.h"
+#include "KPUIContact/KPLinkedRecords.h"
 #include "Toolkit/Image.h"
 
 #include <optional>
@@ -14,5 +16,8 @@ base::Ref<tk::Image> pictureOf(float width, float height, const gfx::Color& colo
                                std::optional<tk::Rect> filled = std::nullopt);
 // The same picture as PNG data.
 base::Data pngOf(float width, float height, const gfx::Color& color);
+// Gives a person (not saved) a stored photo of its own: a square PNG of that
+// width as original under `crop`, and a 40-point PNG thumbnail.
+bool storePhoto(KRRecordRef person, float width, kp_links::CropRect crop);
 
 }  // namespace picture_fixtures

@@ -2,6 +2,7 @@
 
 #include "Base/Format.h"
 #include "ContactsDatabase/KRLinking.h"
+#include "ContactsDatabase/KRPersonNames.h"
 #include "ContactsDatabase/KRStore.h"
 #include "Testing/DatabaseTest.h"
 
@@ -16,14 +17,24 @@ public:
         std::vector<std::string> names;
         bool moreComing;
         int64_t context;
+        KRSearchMatches rows;
     };
-    void searchOperation_didFindMatches_moreComing(KRSearchOperation* operation,
-                                                   const std::vector<base::Ref<KRRecord>>& matches,
+    void searchOperation_didFindMatches_moreComing(KRSearchOperation* operation, KRSearchMatches matches,
                                                    bool moreComing) override {
         EXPECT_EQ(std::this_thread::get_id(), mainThread);
-        Batch batch{{}, moreComing, operation->context().intOr(0)};
-        for (auto& m : matches) batch.names.push_back(KRRecordCopyCompositeName(m.ptr()).value_or(""));
+        Batch batch{{}, moreComing, operation->context().intOr(0), {}};
+        for (const KRSearchMatch& m : matches) {
+            std::string name;
+            for (size_t i = 0; i < m.namePieces.size(); ++i) name += (i ? m.delimiter : "") + m.namePieces[i];
+            batch.names.push_back(name);
+        }
+        batch.rows = std::move(matches);
         batches.push_back(std::move(batch));
+    }
+    KRSearchMatches allRows() const {
+        KRSearchMatches out;
+        for (auto& b : batches) out.insert(out.end(), b.rows.begin(), b.rows.end());
+        return out;
     }
     std::vector<std::string> allNames() const {
         std::vector<std::string> out;
@@ -44,9 +55,9 @@ protected:
     // Runs a search to its end and delivers its batches.
     base::Ref<Recorder> search(KRKinrollRef kinroll, const std::string& text,
                                const std::vector<KRRecordRef>& sources = {},
-                               base::RefPtr<KRSearchPredicate>* predicateOut = nullptr) {
+                               base::RefPtr<KRSearchPredicate>* predicateOut = nullptr, int sortOrdering = 1) {
         auto recorder = base::adoptRef(new Recorder);
-        auto operation = start(kinroll, text, recorder.ptr(), sources, predicateOut);
+        auto operation = start(kinroll, text, recorder.ptr(), sources, predicateOut, 0, sortOrdering);
         queue->waitUntilAllOperationsAreFinished();
         base::RunLoop::main().runUntilIdle();
         return recorder;
@@ -54,7 +65,8 @@ protected:
 
     base::Ref<KRSearchOperation> start(KRKinrollRef kinroll, const std::string& text, Recorder* recorder,
                                        const std::vector<KRRecordRef>& sources = {},
-                                       base::RefPtr<KRSearchPredicate>* predicateOut = nullptr, int context = 0) {
+                                       base::RefPtr<KRSearchPredicate>* predicateOut = nullptr, int context = 0,
+                                       int sortOrdering = 1) {
         if (!queue) {
             queue = base::OperationQueue::create();
             queue->setMaxConcurrentOperationCount(1);
@@ -62,7 +74,7 @@ protected:
         auto operation = KRSearchOperation::init();
         operation->setContext(context);
         operation->setKinroll(kinroll);
-        operation->setSortOrdering(1);
+        operation->setSortOrdering(sortOrdering);
         operation->setDelegate(recorder);
         auto predicate =
             KRSearchOperation::personPredicateWithNameLike_inGroups_sources_kinroll(text, {}, sources, kinroll);
@@ -122,17 +134,19 @@ TEST_F(KRSearchOperationThreadedTests, EveryWordMatchesANamePrefixInListOrder) {
     }
 }
 
-TEST_F(KRSearchOperationThreadedTests, ManyMatchesComeInBatchesEndingWithAFinalOne) {
+// The first batch is small enough to come at once; each later one doubles.
+TEST_F(KRSearchOperationThreadedTests, ManyMatchesComeInGrowingBatchesEndingWithAFinalOne) {
     auto kinroll = open();
-    for (int i = 0; i < 120; ++i) addPerson(kinroll.ptr(), Saving::Pending, "Sam", base::format("Lee%@", 1000 + i));
+    for (int i = 0; i < 600; ++i) addPerson(kinroll.ptr(), Saving::Pending, "Sam", base::format("Lee%@", 1000 + i));
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
     auto recorder = search(kinroll.ptr(), "sam");
-    ASSERT_EQ(recorder->batches.size(), 3u);
-    EXPECT_EQ(recorder->batches[0].names.size(), kKRSearchBatchSize);
-    EXPECT_TRUE(recorder->batches[0].moreComing);
-    EXPECT_FALSE(recorder->batches[2].moreComing);
-    EXPECT_EQ(recorder->allNames().size(), 120u);
+    std::vector<std::pair<size_t, bool>> sizes;
+    for (const auto& batch : recorder->batches) sizes.emplace_back(batch.names.size(), batch.moreComing);
+    EXPECT_EQ(sizes, (std::vector<std::pair<size_t, bool>>{
+                         {kKRSearchFirstBatchSize, true}, {2 * kKRSearchFirstBatchSize, true}, {150, false}}));
+    EXPECT_EQ(recorder->allNames().size(), 600u);
     EXPECT_EQ(recorder->allNames().front(), "Sam Lee1000");
+    EXPECT_EQ(recorder->allNames().back(), "Sam Lee1599");
 
     // A cleared delegate gets nothing.
     auto silent = base::adoptRef(new Recorder);
@@ -141,6 +155,57 @@ TEST_F(KRSearchOperationThreadedTests, ManyMatchesComeInBatchesEndingWithAFinalO
     operation->setDelegate(nullptr);
     base::RunLoop::main().runUntilIdle();
     EXPECT_TRUE(silent->batches.empty());
+}
+
+// The rows handed over carry what the handle itself would answer for the
+// person: name pieces and delimiter in the user's name order, the piece and
+// the sort section of the search's sort ordering; a link set comes once, as
+// its preferred person for the name. Nothing is loaded into the handle.
+TEST_F(KRSearchOperationThreadedTests, ReadyRowsCarryTheNamesAndSortKeysOfTheHandle) {
+    auto kinroll = open();
+    addPerson(kinroll.ptr(), Saving::Pending, "Ann", "Berg");
+    addPerson(kinroll.ptr(), Saving::Pending, "Ánders", "Quist");
+    addPerson(kinroll.ptr(), Saving::Pending, "太郎", "山田");
+    base::Ref<KRRecord> firm = addPerson(kinroll.ptr(), Saving::Pending, "Anna", "Org");
+    ASSERT_TRUE(KRRecordSetValue(firm.ptr(), kKRPersonOrganizationProperty, base::Value("Andromeda Ltd")));
+    ASSERT_TRUE(KRRecordSetValue(firm.ptr(), kKRPersonKindProperty, base::Value(int64_t(kKRPersonKindOrganization))));
+    auto annette = addPerson(kinroll.ptr(), Saving::Pending, "Annette", "Young");
+    auto netty = addPerson(kinroll.ptr(), Saving::Pending, "Netty", "Young");
+    ASSERT_TRUE(KRPersonLinkPerson(annette.ptr(), netty.ptr()));
+    KRPersonSetPreferredLinkedPersonForName(netty.ptr());
+    ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
+
+    struct Case {
+        int nameFormat, sortOrdering;
+    } cases[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "name format " << c.nameFormat << ", sort ordering " << c.sortOrdering);
+        KRTestSetNameFormatAndSortOrdering(c.nameFormat, c.sortOrdering);
+        for (const char* text : {"an", "太郎", "young"}) {
+            SCOPED_TRACE(text);
+            auto searcher = open();  // nothing of these people loaded yet
+            const KRSearchMatches rows = search(searcher.ptr(), text, {}, nullptr, c.sortOrdering)->allRows();
+            ASSERT_FALSE(rows.empty());
+            for (const KRSearchMatch& row : rows) EXPECT_EQ(searcher->cachedRecord(row.recordID), nullptr);
+            for (const KRSearchMatch& row : rows) {
+                KRRecordRef person = KRKinrollGetPersonWithRecordID(kinroll.ptr(), row.recordID);
+                ASSERT_TRUE(person);
+                KRSearchMatch expected;
+                expected.recordID = row.recordID;
+                expected.namePieces = KRCPersonCopyNamePieces(person, c.sortOrdering, &expected.sortPieceIndex);
+                KRPersonGetCompositeNameFormatAndDelimiterForRecord(person, &expected.delimiter);
+                const base::Value key = KRRecordCopyValue(person, c.sortOrdering == 0 ? kKRPersonFirstSortSectionProperty
+                                                                                      : kKRPersonLastSortSectionProperty);
+                ASSERT_TRUE(key.asData());
+                expected.sortKey = std::string(key.asData()->begin(), key.asData()->end());
+                EXPECT_EQ(row, expected) << testing::PrintToString(row.namePieces);
+            }
+        }
+        auto rows = search(kinroll.ptr(), "young", {}, nullptr, c.sortOrdering)->allRows();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].recordID, KRRecordGetRecordID(netty.ptr()));
+        EXPECT_EQ(search(kinroll.ptr(), "太郎", {}, nullptr, c.sortOrdering)->allRows().at(0).delimiter, "");
+    }
 }
 
 TEST_F(KRSearchOperationThreadedTests, DirectorySourcesAnswerWithTheirErrorCodes) {

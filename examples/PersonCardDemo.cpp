@@ -1,0 +1,127 @@
+// The person card as a host shows it: the public person controller in a
+// navigation controller in a window, showing the first person of the
+// database. It prints the rows the laid-out card shows, then edits the first
+// phone number the way a person does (Edit, the number typed anew, Done) and
+// prints the number the database holds afterwards, read with a new handle.
+#include "ExampleDemos.h"
+
+#include "Base/RunLoop.h"
+#include "ContactsDatabase/KRKinroll.h"
+#include "KPUIContact/KPContact.h"
+#include "KPUIContact/KPLabeledValue.h"
+#include "KPUIContact/KPPhoneNumber.h"
+#include "KRContactViewController.h"
+#include "KRPersonViewController.h"
+#include "KRPersonViewController_Modern.h"
+#include "KRPropertySimpleCell.h"
+#include "Toolkit/BarButtonItem.h"
+#include "Toolkit/Label.h"
+#include "Toolkit/NavigationController.h"
+#include "Toolkit/NavigationItem.h"
+#include "Toolkit/TextField.h"
+#include "Toolkit/Window.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Lets the main run loop run for a moment, as a host's event loop would.
+void turnRunLoop(double seconds) {
+    base::RunLoop& loop = base::RunLoop::main();
+    loop.schedule(seconds, [&loop] { loop.stop(); });
+    loop.run();
+}
+
+// The texts of the labels a person sees in a view, in view order.
+void collectShownTexts(const tk::View& view, std::vector<std::string>& texts) {
+    if (view.isHidden()) return;
+    if (auto* label = dynamic_cast<const tk::Label*>(&view); label && !label->text().empty())
+        texts.push_back(label->text());
+    for (const base::Ref<tk::View>& subview : view.subviews()) collectShownTexts(*subview, texts);
+}
+
+void printShownRows(KRContactViewController& card) {
+    KRContactView* table = card.contactView();
+    for (const tk::IndexPath& path : table->indexPathsForVisibleRows()) {
+        tk::TableViewCell* cell = table->cellForRowAtIndexPath(path);
+        if (!cell) continue;
+        std::vector<std::string> texts;
+        collectShownTexts(*cell, texts);
+        if (texts.empty()) continue;
+        std::string line;
+        for (std::string text : texts) {
+            for (size_t at; (at = text.find('\n')) != std::string::npos;) text.replace(at, 1, ", ");
+            line += (line.empty() ? "" : "  ") + text;
+        }
+        std::printf("    %s\n", line.c_str());
+    }
+}
+
+void tapRightBarButton(tk::ViewController& controller) {
+    tk::BarButtonItem* item = controller.navigationItem()->rightBarButtonItem();
+    if (item && item->target()) item->action().perform(*item->target(), item);
+    turnRunLoop(0.4);  // past the cross-dissolve between the two tables
+}
+
+std::string firstStoredNumber(const std::string& directory, KRRecordID id) {
+    base::RefPtr<KRKinroll> fresh = KRKinrollCreateWithDatabaseDirectory(directory);
+    if (!fresh) return {};
+    base::RefPtr<KPContact> stored =
+        KPContact::initWithRecord_unify(KRKinrollGetPersonWithRecordID(fresh.get(), id), false);
+    if (!stored || !stored->phoneNumbers() || stored->phoneNumbers()->empty()) return {};
+    auto phone = stored->phoneNumbers()->front()->value().asObjectOf<KPPhoneNumber>();
+    return phone ? phone->stringValue().value_or("") : "";
+}
+
+}  // namespace
+
+namespace demos {
+
+bool personCardDemo(const std::string& databaseDirectory) {
+    base::RefPtr<KRKinroll> db = KRKinrollCreateWithDatabaseDirectory(databaseDirectory);
+    if (!db) return false;
+    auto people = KRKinrollCopyArrayOfAllPeople(db.get());
+    if (people.empty()) return false;
+    const KRRecordID id = KRRecordGetRecordID(people.front().ptr());
+
+    base::Ref<tk::Window> window = tk::Window::create();
+    base::RefPtr<KRPersonViewController> made = KRPersonViewController::initWithKinroll(db.get());
+    base::RefPtr<KRPersonViewController_Modern> person = dynamic_cast<KRPersonViewController_Modern*>(made.get());
+    if (!person) return false;
+    person->setDisplayedPerson(people.front().ptr());
+    base::Ref<tk::NavigationController> navigation = tk::NavigationController::initWithRootViewController(person.get());
+    window->setRootViewController(navigation.ptr());
+    window->makeKeyAndVisible();
+    turnRunLoop(0.1);
+    window->layoutIfNeeded();
+    KRContactViewController* card = person->contactViewController();
+    std::printf("Person card (current card), display:\n");
+    printShownRows(*card);
+
+    // Edit, the first phone number typed anew, Done.
+    const std::string property(KPContactPhoneNumbersProperty);
+    const std::string before = firstStoredNumber(databaseDirectory, id);
+    tapRightBarButton(*person);
+    const int64_t section = card->indexOfGroup(card->cardGroupForProperty(property));
+    auto* cell =
+        section >= 0
+            ? dynamic_cast<KRPropertySimpleCell*>(card->contactView()->cellForRowAtIndexPath(tk::IndexPath{section, 0}))
+            : nullptr;
+    bool typed = false;
+    if (card->isEditing() && cell && cell->textField()->becomeFirstResponder()) {
+        tk::TextField* field = cell->textField();
+        while (!field->text().empty()) field->deleteBackward();
+        field->insertText(before == "+1 555 0199" ? "+1 555 0198" : "+1 555 0199");
+        typed = true;
+    }
+    tapRightBarButton(*person);
+    const std::string after = firstStoredNumber(databaseDirectory, id);
+    std::printf("Edit, first phone number typed anew, Done: stored %s (was %s)\n", after.c_str(), before.c_str());
+    window->setRootViewController(nullptr);
+    turnRunLoop(0);
+    return typed && !card->isEditing() && !after.empty() && after != before;
+}
+
+}  // namespace demos
