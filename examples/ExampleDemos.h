@@ -13,5 +13,6 @@ bool showUnknownPerson(const std::string& databaseDirectory);
 bool showAddressEditor(const std::string& databaseDirectory);
 bool showNewPerson(const std::string& databaseDirectory);
 bool cardHeaderDemo(const std::string& databaseDirectory, const std::string& folder);
+bool showPeoplePicker(const std::string& databaseDirectory);
 
 }  // namespace demos

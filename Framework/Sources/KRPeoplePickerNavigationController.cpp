@@ -29,6 +29,25 @@ namespace {
 
 using Delegate = KRPeoplePickerNavigationControllerDelegate;
 
+// Whether every key a filter is read from has the type it is written with.
+bool isWellFormedFilterRepresentation(const base::Dictionary& form) {
+    auto is = [&](std::string_view key, bool (base::Value::*test)() const) {
+        const base::Value* value = form.find(key);
+        return !value || (value->*test)();
+    };
+    auto isIDList = [&](std::string_view key) {
+        const base::Value* value = form.find(key);
+        if (!value) return true;
+        if (!value->isArray()) return false;
+        return std::all_of(value->asArray()->begin(), value->asArray()->end(),
+                           [](const base::Value& id) { return id.isInteger(); });
+    };
+    return is(kKRContactsFilterDirectorySourceIDKey, &base::Value::isInteger) &&
+           isIDList(kKRContactsFilterExcludedSourceIDsKey) && isIDList(kKRContactsFilterExcludedGroupIDsKey) &&
+           is("GroupID", &base::Value::isInteger) && is("StoreID", &base::Value::isInteger) &&
+           is("Global", &base::Value::isBoolean) && is("AccountIdentifier", &base::Value::isString);
+}
+
 // Sends `call` to every controller on the stack that answers the part `Opt`.
 template <typename Opt, typename Call> void forEachOnStack(const tk::NavigationController& navigation, const Call& call) {
     std::vector<base::Ref<tk::ViewController>> stack = navigation.viewControllers();
@@ -543,6 +562,18 @@ bool KRPeoplePickerNavigationController::shouldAutorotate() const {
 
 // State restoration ------------------------------------------------------------------------------
 
+base::Ref<KRContactsFilter> KRPeoplePickerNavigationController::restoredContactsFilter(const base::Value& stored,
+                                                                                       KRKinrollRef kinroll) {
+    // What comes back was stored outside the process: anything malformed shows
+    // all contacts, and a restored state never opens a directory.
+    if (!stored.isDictionary() || !isWellFormedFilterRepresentation(*stored.asDictionary()))
+        return KRContactsFilter::initWithKinroll(kinroll);
+    base::Ref<KRContactsFilter> filter =
+        KRContactsFilter::newContactsFilterFromDictionaryRepresentation_withKinroll(stored.asDictionary(), kinroll);
+    if (filter->isDirectory()) return KRContactsFilter::initWithKinroll(kinroll);
+    return filter;
+}
+
 void KRPeoplePickerNavigationController::encodeRestorableStateWithCoder(tk::StateRestorationCoder& coder) {
     tk::NavigationController::encodeRestorableStateWithCoder(coder);
     if (KRContactsFilter* filter = m_model->selectedContactsFilter())
@@ -552,14 +583,8 @@ void KRPeoplePickerNavigationController::encodeRestorableStateWithCoder(tk::Stat
 void KRPeoplePickerNavigationController::decodeRestorableStateWithCoder(tk::StateRestorationCoder& coder) {
     KRContactsFilter* selected = m_model->selectedContactsFilter();
     if (selected && selected->kinroll()) {
-        KRKinrollRef kinroll = selected->kinroll();
-        base::Value stored = coder.decodeObjectForKey(kKRPeoplePickerContactsFilterKey);
-        // What comes back was stored outside the process: anything but a
-        // dictionary shows all contacts.
         base::Ref<KRContactsFilter> filter =
-            stored.isDictionary() ? KRContactsFilter::newContactsFilterFromDictionaryRepresentation_withKinroll(
-                                        stored.asDictionary(), kinroll)
-                                  : KRContactsFilter::initWithKinroll(kinroll);
+            restoredContactsFilter(coder.decodeObjectForKey(kKRPeoplePickerContactsFilterKey), selected->kinroll());
         m_model->setSelectedContactsFilter(filter.ptr());
         showMembersOfContactsFilter_animate_loadState(filter.ptr(), false, false);
     }

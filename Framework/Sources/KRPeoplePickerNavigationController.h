@@ -230,6 +230,9 @@ public:
     void willRotateToInterfaceOrientation_duration(tk::InterfaceOrientation orientation, double duration) override;
     bool shouldAutorotate() const override;
     void encodeRestorableStateWithCoder(tk::StateRestorationCoder& coder) override;
+    // The filter stored under kKRPeoplePickerContactsFilterKey: all contacts
+    // for anything malformed and for a directory.
+    static base::Ref<KRContactsFilter> restoredContactsFilter(const base::Value& stored, KRKinrollRef kinroll);
     void decodeRestorableStateWithCoder(tk::StateRestorationCoder& coder) override;
 
 protected:
@@ -242,7 +245,6 @@ private:
     void _updateNavigationButtonsOfStack();
     void _prepareShownController(tk::ViewController* controller);
     void _navigationBarStoppedAnimating();
-    KRContactsFilter* _restoredFilter(const base::Value* representation) const;
 
     base::RefPtr<KRKinroll> m_kinroll;
     base::WeakDelegate<KRPeoplePickerNavigationControllerDelegate> m_peoplePickerDelegate;

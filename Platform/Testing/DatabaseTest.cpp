@@ -45,6 +45,15 @@ KRRecordRef DatabaseTest::addGroup(KRKinrollRef kinroll, const std::string& name
     return group.ptr();
 }
 
+KRRecordRef DatabaseTest::addDirectorySource(KRKinrollRef kinroll, const std::string& name) {
+    KRTestSourceSeed directory;
+    directory.name = name;
+    directory.type = kKRSourceTypeLDAP;
+    KRRecordRef source = KRTestSeedSource(kinroll, directory);
+    EXPECT_TRUE(source);
+    return source;
+}
+
 base::Ref<KRMultiValue> DatabaseTest::multiString(std::initializer_list<std::pair<const char*, const char*>> entries) {
     base::Ref<KRMultiValue> multiValue = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
     for (const auto& [value, label] : entries) {

@@ -46,6 +46,8 @@ protected:
     // A new group named `name` in `source`, added to `kinroll` and saved; the
     // test fails if it cannot be. Borrowed from the handle.
     static KRRecordRef addGroup(KRKinrollRef kinroll, const std::string& name, KRRecordRef source);
+    // A searchable directory source named `name`, seeded into `kinroll`. Borrowed from the handle.
+    static KRRecordRef addDirectorySource(KRKinrollRef kinroll, const std::string& name = "Directory");
 
     // A multi-string of (value, label) entries; a null label is no label.
     static base::Ref<KRMultiValue> multiString(std::initializer_list<std::pair<const char*, const char*>> entries);

@@ -4,6 +4,7 @@
 
 #include "KRMembersViewController.h"
 
+#include "KRAccessDeniedView.h"
 #include "KRContactViewController.h"
 #include "KRModel.h"
 #include "KRPeoplePickerNavigationController.h"
@@ -123,10 +124,7 @@ TEST(KRMembersViewControllerButtons, SearchModeIsDecidedFirst) {
 
 TEST_F(ListScreenTest, AddFollowsTheDisplayedFilterAndIsRebuiltOnlyOnAChange) {
     person("Ann", "Zeller");
-    KRTestSourceSeed ldap;
-    ldap.name = "Directory";
-    ldap.type = kKRSourceTypeLDAP;
-    KRRecordRef directory = KRTestSeedSource(kinroll.get(), ldap);
+    KRRecordRef directory = addDirectorySource(kinroll.get());
     showPicker(true);
     EXPECT_EQ(list().rightButtonBehavior(), Right::Add);
     tk::BarButtonItem* add = list().navigationItem()->rightBarButtonItem();
@@ -146,6 +144,25 @@ TEST_F(ListScreenTest, AddFollowsTheDisplayedFilterAndIsRebuiltOnlyOnAChange) {
     EXPECT_EQ(list().rightButtonBehavior(), Right::Add);
     picker->setAllowsCancel(true);
     EXPECT_EQ(list().navigationItem()->rightBarButtonItem()->systemItem(), tk::BarButtonSystemItemCancel);
+}
+
+TEST_F(ListScreenTest, WithoutAccessOrDatabaseTheListSaysSoAndOffersNothingToAdd) {
+    person("Ann", "Zeller");
+    KRTestSetAuthorizationStatus(kKRAuthorizationStatusDenied);
+    showPicker(true);
+    EXPECT_TRUE(dynamic_cast<KRAccessDeniedView*>(list().view()));
+
+    KRTestSetAuthorizationStatus(kKRAuthorizationStatusAuthorized);
+    list().updateView();
+    EXPECT_EQ(list().view(), list().membersController()->contentView());
+    EXPECT_EQ(list().rightButtonBehavior(), Right::Add);
+
+    KRTestSetAvailable(false);
+    picker->showMembersOfContactsFilter(KRContactsFilter::initWithKinroll(kinroll.get()).ptr());
+    EXPECT_EQ(list().title(), "All Contacts");
+    EXPECT_EQ(list().rightButtonBehavior(), Right::None);
+    EXPECT_EQ(list().leftButtonBehavior(), KRMembersLeftButton::None);
+    KRTestSetAvailable(true);
 }
 
 TEST_F(ListScreenTest, ALocalRenameMovesThePersonInTheList) {

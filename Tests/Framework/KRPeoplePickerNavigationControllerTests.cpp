@@ -14,6 +14,7 @@
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRRecord.h"
 
+#include "Base/Preferences.h"
 #include "Base/RunLoop.h"
 #include "Testing/DatabaseTest.h"
 #include "Toolkit/Keyboard.h"
@@ -466,6 +467,161 @@ TEST_F(PickerTest, CancelKeepsThePickerAliveWhileTheDelegateReleasesIt) {
     EXPECT_TRUE(aliveAfterRelease);
     base::RunLoop::main().runUntilIdle();
     EXPECT_FALSE(weak.get());
+}
+
+}  // namespace
+
+namespace {
+
+// The filter of a restored state comes from outside the process.
+TEST_F(PickerTest, ARestoredFilterIsReadOnlyWhenWellFormedAndNeverADirectory) {
+    KRRecordRef friends = addGroup(kinroll.get(), "Friends", nullptr);
+    KRRecordRef directory = addDirectorySource(kinroll.get());
+    const int64_t groupID = KRRecordGetRecordID(friends);
+    struct Case {
+        const char* name;
+        base::Value stored;
+        bool showsGroup;
+    } cases[] = {
+        {"absent", base::Value(), false},
+        {"a string", base::Value("Friends"), false},
+        {"a number", base::Value(int64_t(7)), false},
+        {"a list", base::Value(base::Array{base::Value(groupID)}), false},
+        {"a group identifier as text", base::Value(base::Dictionary{{"GroupID", base::Value("7")}}), false},
+        {"excluded sources that are not numbers",
+         base::Value(
+             base::Dictionary{{kKRContactsFilterExcludedSourceIDsKey, base::Value(base::Array{base::Value("x")})}}),
+         false},
+        {"a directory",
+         base::Value(base::Dictionary{
+             {kKRContactsFilterDirectorySourceIDKey, base::Value(int64_t(KRRecordGetRecordID(directory)))}}),
+         false},
+        {"a group", base::Value(base::Dictionary{{"GroupID", base::Value(groupID)}}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<KRContactsFilter> filter =
+            KRPeoplePickerNavigationController::restoredContactsFilter(c.stored, kinroll.get());
+        EXPECT_FALSE(filter->isDirectory());
+        EXPECT_EQ(filter->showsAllContacts(), !c.showsGroup);
+        if (c.showsGroup) {
+            ASSERT_TRUE(filter->groups());
+            ASSERT_EQ(filter->groups()->size(), 1u);
+            EXPECT_EQ(KRRecordGetRecordID(filter->groups()->front().ptr()), groupID);
+        }
+    }
+
+    // The state a picker stores brings the next one back to the same list.
+    makePicker();
+    Ref<KRContactsFilter> group =
+        KRContactsFilter::initWithGroups_sources_kinroll({Ref<KRRecord>(*friends)}, {}, kinroll.get());
+    picker->model()->setSelectedContactsFilter(group.ptr());
+    Ref<tk::StateRestorationCoder> coder = tk::StateRestorationCoder::create();
+    picker->encodeRestorableStateWithCoder(*coder);
+    makePicker();
+    picker->decodeRestorableStateWithCoder(*coder);
+    ASSERT_TRUE(picker->model()->displayedContactsFilter());
+    EXPECT_TRUE(picker->model()->displayedContactsFilter()->isEqual(group.ptr()));
+    base::RunLoop::main().runUntilIdle();
+}
+
+}  // namespace
+
+namespace {
+
+// What the current card offers, by behaviour, the picker's switches, the
+// force flag and whether the list shows a directory.
+TEST_F(PickerTest, TheCardsOffersFollowTheBehaviourAndTheList) {
+    KRRecordRef john = addLinkedPair();
+    KRRecordRef directory = addDirectorySource(kinroll.get());
+    struct Case {
+        const char* name;
+        bool directory;
+        int64_t behavior;
+        bool allowsEditing, allowsActions, force;
+        bool editing, actions, deletion, adding;
+    } cases[] = {
+        {"a list person", false, 0, true, true, false, true, true, true, false},
+        {"editing off", false, 0, false, true, false, false, true, false, false},
+        {"forced off", false, 0, true, true, true, false, true, true, false},
+        {"adding a value edits without actions", false, 1, false, true, false, true, false, false, false},
+        {"linking never edits", false, 3, true, true, false, false, true, true, false},
+        {"a directory person may be added", true, 0, true, true, false, false, true, false, true},
+        {"not when editing is off", true, 0, false, false, false, false, false, false, false},
+        {"nor when forced off", true, 0, true, true, true, false, true, false, false},
+        {"nor while linking", true, 3, true, true, false, false, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makePicker(c.behavior);
+        picker->setAllowsCardEditing(c.allowsEditing);
+        picker->setAllowsActions(c.allowsActions);
+        if (c.directory)
+            picker->showMembersOfContactsFilter(
+                KRContactsFilter::initWithDirectorySource_kinroll(directory, kinroll.get()).ptr());
+        ASSERT_TRUE(picker->showCardForPerson_withMemberCell_animate_forceDisableEditing(john, nullptr, false, c.force));
+        auto* card = dynamic_cast<KRContactViewController*>(picker->topViewController());
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->allowsEditing(), c.editing);
+        EXPECT_EQ(card->allowsActions(), c.actions);
+        EXPECT_EQ(card->allowsDeletion(), c.deletion);
+        // A list person's card keeps its own answer: it is in the database already.
+        if (c.directory) {
+            EXPECT_EQ(card->allowsAddingToKinroll(), c.adding);
+        }
+        EXPECT_EQ(card->shouldShowLinkedContacts(), !c.directory);
+        base::RunLoop::main().advanceBy(1);
+    }
+}
+
+// An insertion value for another property opens the card in editing as it is.
+TEST_F(PickerTest, OnlyAPhoneNumberIsAddedToTheCardBeforeEditing) {
+    KRRecordRef john = addLinkedPair();
+    struct Case {
+        KRPropertyID property;
+        size_t phones;
+    } cases[] = {{kKRPersonPhoneProperty, 1}, {kKRPersonEmailProperty, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.property);
+        makePicker(1);
+        showInWindow();
+        picker->setInsertionValue_property(base::Value("555-0100"), c.property);
+        ASSERT_TRUE(picker->showCardForPerson_withMemberCell_animate_forceDisableEditing(john, nullptr, false, false));
+        auto* card = dynamic_cast<KRContactViewController*>(picker->topViewController());
+        ASSERT_TRUE(card);
+        base::RunLoop::main().advanceBy(1);
+        EXPECT_TRUE(card->isEditing());
+        EXPECT_EQ(card->contact()->phoneNumbers().value_or(KPLabeledValues{}).size(), c.phones);
+        window->setRootViewController(nullptr);
+        base::RunLoop::main().advanceBy(1);
+        KRKinrollRevert(kinroll.get());  // the added number waits on the handle for the card's Done
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A filter another process saved is taken up only while the picker is off screen.
+TEST_F(PickerTest, SavedPreferencesChangeTheListOnlyOffScreen) {
+    KRRecordRef friends = addGroup(kinroll.get(), "Friends", nullptr);
+    Ref<KRContactsFilter> group =
+        KRContactsFilter::initWithGroups_sources_kinroll({Ref<KRRecord>(*friends)}, {}, kinroll.get());
+    makePicker();
+    showInWindow();
+    ASSERT_TRUE(picker->model()->displayedContactsFilter()->showsAllContacts());
+    Ref<base::Preferences> preferences = base::Preferences::peoplePicker();
+    preferences->setValue(kKRDisplayedGroupRepresentationKey, base::Value(group->copyDictionaryRepresentation()));
+    preferences->synchronize();
+
+    picker->notePreferencesChanged();
+    EXPECT_TRUE(picker->model()->displayedContactsFilter()->showsAllContacts());
+
+    window->setRootViewController(nullptr);
+    base::RunLoop::main().runUntilIdle();
+    picker->notePreferencesChanged();
+    ASSERT_TRUE(picker->model()->displayedContactsFilter());
+    EXPECT_TRUE(picker->model()->displayedContactsFilter()->isEqual(group.ptr()));
 }
 
 }  // namespace
