@@ -14,5 +14,6 @@ bool showAddressEditor(const std::string& databaseDirectory);
 bool showNewPerson(const std::string& databaseDirectory);
 bool cardHeaderDemo(const std::string& databaseDirectory, const std::string& folder);
 bool showPeoplePicker(const std::string& databaseDirectory);
+bool shareFirstContact(const std::string& databaseDirectory);
 
 }  // namespace demos

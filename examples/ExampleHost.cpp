@@ -354,6 +354,7 @@ int main(int argc, char** argv) {
         !demos::cardHeaderDemo(databaseDirectory(argc, argv), monogramFolder(argc, argv, databaseDirectory(argc, argv))))
         status = 1;
     if (status == 0 && !demos::showPeoplePicker(databaseDirectory(argc, argv))) status = 1;
+    if (status == 0 && !demos::shareFirstContact(databaseDirectory(argc, argv))) status = 1;
     loop.schedule(0, [&] { loop.stop(); });
     loop.run();
     return status;

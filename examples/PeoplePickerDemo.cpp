@@ -87,10 +87,11 @@ bool showPeoplePicker(const std::string& databaseDirectory) {
     field->insertText(typed);
     members->operationQueue().waitUntilAllOperationsAreFinished();
     runFor(0.1);
-    const auto& results = members->searchDataSource().records();
+    const KRMembersFilteredDataSource& found = members->searchDataSource();
+    const auto& results = found.records();
     std::printf("  search \"%s\": %zu results\n", typed.c_str(), results.size());
-    for (const auto& person : results)
-        std::printf("    %s\n", KRRecordCopyCompositeName(person.ptr()).value_or("").c_str());
+    for (size_t i = 0; i < results.size(); ++i)
+        std::printf("    %s\n", KRRecordCopyCompositeName(found.personAtIndex(i)).value_or("").c_str());
 
     // The first result chosen: the host hears it and its card comes.
     if (!results.empty()) {

@@ -28,7 +28,7 @@ public:
 
     const KRPropertyGroupItems& propertyItems() const { return m_propertyItems; }
     void setPropertyItems(KRPropertyGroupItems items) { m_propertyItems = std::move(items); }
-    bool canPerformAction() const { return true; }
+    bool canPerformAction() const override { return true; }
 
     // Chooses a value (at once, or through the sheet), acts on it and reports
     // actionDidFinish, or actionWasCanceled when the sheet is cancelled.

@@ -24,13 +24,6 @@ private:
 
 tk::Selector setPreferredPhotoSelector() { return TK_SELECTOR(CardTarget, setPreferredPhoto); }
 tk::Selector setPreferredNameSelector() { return TK_SELECTOR(CardTarget, setPreferredName); }
-
-// The card table the sender (a cell or button of it) sits in.
-const KRContactView* contactViewHolding(base::Object* sender) {
-    for (auto* view = dynamic_cast<tk::View*>(sender); view; view = view->superview())
-        if (auto* table = dynamic_cast<const KRContactView*>(view)) return table;
-    return nullptr;
-}
 }  // namespace
 
 base::Ref<KRPropertyLinkedCardsAction> KRPropertyLinkedCardsAction::initWithContact_propertyItems(
@@ -65,7 +58,7 @@ void KRPropertyLinkedCardsAction::performActionForItem_sender(KRCardLinkedCardsG
                 setPreferredNameSelector());
     }
     m_linkedContact = linked->mutableCopy().ptr();
-    if (const KRContactView* table = contactViewHolding(sender))
+    if (const KRContactView* table = contactViewHoldingSender(sender))
         card->contactView()->setAttributesFromContactView(*table);
     if (auto delegate = lockDelegate()) delegate->action_pushViewController_sender(this, card.ptr(), sender);
 }

@@ -94,6 +94,20 @@ protected:
 
 // The window is emptied and the run loop drained before the leak check;
 // subclasses let go of what they hold in releaseTestObjects.
+// Enters a given name into an editing card's name row, as the card header does.
+inline void enterGivenNameOnCard(KRContactViewController& card, const std::string& name) {
+    for (const base::Ref<KRCardPropertyGroup>& group : card.nameEditingGroups()) {
+        if (group->property() != KPContactGivenNameProperty) continue;
+        auto rows = group->editingItems();
+        ASSERT_TRUE(rows && !rows->empty());
+        auto* item = dynamic_cast<KRPropertyGroupItem*>(rows->front().ptr());
+        ASSERT_TRUE(item);
+        item->updateLabeledValueWithValue(base::Value(name));
+        return;
+    }
+    FAIL() << "no given-name row";
+}
+
 class CardWindowTest : public testing_support::DatabaseHandleTest {
 protected:
     void SetUp() override {

@@ -99,18 +99,7 @@ protected:
         typeIntoFirstRow(*card(), kPhones, number);
     }
     // Enters a given name into the name row, as the card header does.
-    void enterGivenName(const std::string& name) {
-        for (const Ref<KRCardPropertyGroup>& group : card()->nameEditingGroups()) {
-            if (group->property() != KPContactGivenNameProperty) continue;
-            auto rows = group->editingItems();
-            ASSERT_TRUE(rows && !rows->empty());
-            auto* item = dynamic_cast<KRPropertyGroupItem*>(rows->front().ptr());
-            ASSERT_TRUE(item);
-            item->updateLabeledValueWithValue(base::Value(name));
-            return;
-        }
-        FAIL() << "no given-name row";
-    }
+    void enterGivenName(const std::string& name) { enterGivenNameOnCard(*card(), name); }
 
     // What a fresh handle holds of a person: given name and phone numbers.
     struct Stored {

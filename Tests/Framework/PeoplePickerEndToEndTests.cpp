@@ -117,7 +117,8 @@ protected:
     }
     std::vector<std::string> shownResults() {
         std::vector<std::string> names;
-        for (const auto& record : members().searchDataSource().records()) names.push_back(fullName(record.ptr()));
+        const KRMembersFilteredDataSource& results = members().searchDataSource();
+        for (size_t i = 0; i < results.records().size(); ++i) names.push_back(fullName(results.personAtIndex(i)));
         return names;
     }
     // Taps a shown row, as a finger does.
