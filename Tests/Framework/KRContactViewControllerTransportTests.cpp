@@ -366,12 +366,13 @@ TEST_F(TransportTests, ANumberTwoLinkedRecordsShareOffersTheMessageButtonOnItsOn
 
     // One query, one destination per number.
     ASSERT_EQ(identity().queries().size(), 1u);
-    EXPECT_EQ(askedDestinations(), (std::vector<std::string>{phoneDestination("555-0101"), phoneDestination("555-0199")}));
+    EXPECT_EQ(askedDestinations(),
+              (std::vector<std::string>{phoneDestination("555-0101"), phoneDestination("555-0199")}));
     // The two equal numbers are one row, and it offers the button.
     EXPECT_EQ(messageButtons(kPhones), (std::vector<bool>{true, false}));
     for (const Ref<KRPropertyGroupItem>& item : card->cardGroupForProperty(kPhones)->propertyItems())
-        EXPECT_EQ(item->allowsMsgwave(), phoneDestination(*item->normalizedValue().asString()) ==
-                                             phoneDestination("555-0101"));
+        EXPECT_EQ(item->allowsMsgwave(),
+                  phoneDestination(*item->normalizedValue().asString()) == phoneDestination("555-0101"));
 }
 
 // ---- The identity handler ------------------------------------------------------------
@@ -467,8 +468,8 @@ TEST_F(TransportTests, DiagnosticsNeverHoldNumbersAddressesOrDestinations) {
         EXPECT_TRUE(log.contains(expected)) << expected;
     for (const std::string& line : log.messages())
         for (const std::string& secret :
-             {std::string("0100"), std::string("0101"), std::string("555"), std::string("ann@"),
-              std::string("example"), phoneDestination("555-0101"), emailDestination("ann@example.org")})
+             {std::string("0100"), std::string("0101"), std::string("555"), std::string("ann@"), std::string("example"),
+              phoneDestination("555-0101"), emailDestination("ann@example.org")})
             EXPECT_EQ(line.find(secret), std::string::npos) << line;
 }
 
