@@ -124,7 +124,7 @@ void KRContactAddFavoriteAction::idStatusUpdatedForDestinations_service(const sv
 
 // ---- Filter and sheet ------------------------------------------------------------------
 
-void KRContactAddFavoriteAction::_filterFavoritedItems() {
+void KRContactAddFavoriteAction::_filterFavoritedItems() const {
     m_filteredPhoneItems.clear();
     for (const Ref<KRPropertyGroupItem>& item : propertyItems()) {
         if (isPhoneItem(*item) && !item->isFavoriteOfType(KRFavoriteTypePhone)) m_filteredPhoneItems.push_back(item);
@@ -134,7 +134,7 @@ void KRContactAddFavoriteAction::_filterFavoritedItems() {
     }
 }
 
-bool KRContactAddFavoriteAction::canPerformAction() {
+bool KRContactAddFavoriteAction::canPerformAction() const {
     _filterFavoritedItems();
     return (m_allowPhoneFavorites && !m_filteredPhoneItems.empty()) ||
            (m_allowGlimcallFavorites && !m_hasGlimcallFavorite) ||

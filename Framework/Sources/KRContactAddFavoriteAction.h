@@ -54,7 +54,7 @@ public:
     const KRPropertyGroupItems& glimcallableItems() const { return m_glimcallableItems; }
 
     // Whether the sheet would offer anything but Cancel.
-    bool canPerformAction();
+    bool canPerformAction() const override;
     // Presents the favourites sheet through the delegate.
     void performActionWithSender(base::Object* sender) override;
 
@@ -75,14 +75,16 @@ public:
 private:
     KRContactAddFavoriteAction(base::RefPtr<KPContact> contact, KRPropertyGroupItems items);
     void _queryGlimcallStatus();
-    void _filterFavoritedItems();
+    // Recomputes the filter state from the items (the has-favourite marks only ever turn on).
+    void _filterFavoritedItems() const;
     void _saveFavorite_withType(KRPropertyGroupItem* item, int type);
     void finishSheet(tk::ActionSheet* sheet, int64_t index);
 
     bool m_allowPhoneFavorites = false, m_allowGlimcallFavorites = false, m_allowGlimcallAudioFavorites = false;
-    bool m_hasGlimcallFavorite = false, m_hasGlimcallAudioFavorite = false;
+    mutable bool m_hasGlimcallFavorite = false, m_hasGlimcallAudioFavorite = false;
     bool m_registered = false;
-    KRPropertyGroupItems m_filteredPhoneItems, m_glimcallableItems;
+    mutable KRPropertyGroupItems m_filteredPhoneItems;
+    KRPropertyGroupItems m_glimcallableItems;
     std::function<void(const svc::DestinationStatuses&)> m_idQueryResultHandler;
     // While the sheet is up: the sheet, the phone items its first buttons
     // stand for, and the action itself (the sheet keeps it alive).

@@ -15,8 +15,15 @@
 #include "KRLinkedCardsCell.h"
 #include "KRLinkedCardsPlaceholderCell.h"
 #include "KRPersonAdditions.h"
+#include "KRPropertyDateCell.h"
+#include "KRPropertyEmailAddressCell.h"
+#include "KRPropertyInstantMessageCell.h"
+#include "KRPropertyPhoneNumberCell.h"
 #include "KRPropertyPostalAddressCell.h"
+#include "KRPropertyRelatedNameCell.h"
 #include "KRPropertySimpleCell.h"
+#include "KRPropertySocialProfileCell.h"
+#include "KRPropertyURLAddressCell.h"
 
 #include "Base/Assert.h"
 #include "Base/Format.h"
@@ -78,7 +85,13 @@ std::vector<KRClassName> rowCellClasses() {
 // exist: simple, date, e-mail, note, phone-number, postal-address,
 // social-profile, instant-message, URL, alert and related-name cells.
 std::vector<KRClassName> propertyCellClasses() {
-    return {viewClass<KRPropertySimpleCell>(), viewClass<KRPropertyPostalAddressCell>()};
+    return {
+        viewClass<KRPropertySimpleCell>(),         viewClass<KRPropertyDateCell>(),
+        viewClass<KRPropertyEmailAddressCell>(),   viewClass<KRPropertyPhoneNumberCell>(),
+        viewClass<KRPropertyPostalAddressCell>(),  viewClass<KRPropertySocialProfileCell>(),
+        viewClass<KRPropertyInstantMessageCell>(), viewClass<KRPropertyURLAddressCell>(),
+        viewClass<KRPropertyRelatedNameCell>(),
+    };
 }
 
 using PreCacheRows = std::vector<std::pair<KRClassName, int>>;
@@ -86,12 +99,24 @@ using PreCacheRows = std::vector<std::pair<KRClassName, int>>;
 // Made ahead for the display pool, in this order as their classes exist:
 // 4 phone-number, 1 video-call, 2 e-mail, 2 postal-address, 1 note,
 // 1 instant-message and 1 date cell.
-PreCacheRows displayCellsToPreCache() { return {}; }
+PreCacheRows displayCellsToPreCache() {
+    return {
+        {viewClass<KRPropertyPhoneNumberCell>(), 4},   {viewClass<KRPropertyEmailAddressCell>(), 2},
+        {viewClass<KRPropertyPostalAddressCell>(), 2}, {viewClass<KRPropertyInstantMessageCell>(), 1},
+        {viewClass<KRPropertyDateCell>(), 1},
+    };
+}
 
 // Made ahead for the editing pool, in this order as their classes exist:
 // 4 phone-number, 1 property-placeholder, 2 e-mail, 1 property-placeholder,
 // 1 postal-address, 1 note and 2 alert cells.
-PreCacheRows editCellsToPreCache() { return {}; }
+PreCacheRows editCellsToPreCache() {
+    return {
+        {viewClass<KRPropertyPhoneNumberCell>(), 4},
+        {viewClass<KRPropertyEmailAddressCell>(), 2},
+        {viewClass<KRPropertyPostalAddressCell>(), 1},
+    };
+}
 
 base::Value objectValue(base::RefPtr<base::Object> object) { return base::Value(std::move(object)); }
 

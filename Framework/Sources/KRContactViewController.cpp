@@ -45,15 +45,8 @@ const std::vector<StandIn>& cardRowIdentifiers() {
     static base::OnceValue<std::vector<StandIn>> list;
     return list.get([] {
         return std::vector<StandIn>{
-            {KRContactView::cellIdentifierForProperty(KPContactPhoneNumbersProperty), true},
-            {KRContactView::cellIdentifierForProperty(KPContactEmailAddressesProperty), true},
-            {KRContactView::cellIdentifierForProperty(KPContactUrlAddressesProperty), true},
             {KRContactView::cellIdentifierForProperty(KPContactNoteProperty), true},
-            {KRContactView::cellIdentifierForProperty(KPContactDatesProperty), true},
-            {KRContactView::cellIdentifierForProperty(KPContactSocialProfilesProperty), true},
-            {KRContactView::cellIdentifierForProperty(KPContactInstantMessageAddressesProperty), true},
             {KRContactView::cellIdentifierForProperty(KPContactRingtoneProperty), true},
-            {KRContactView::cellIdentifierForProperty(KPContactRelatedNamesProperty), true},
             {KRContactView::cellIdentifierForProperty(KPContactGivenNameProperty), true},
             {KRContactView::cellIdentifierForPropertyPlaceholder(), false},
             {KRContactView::cellIdentifierForGroupSpacer(), false},

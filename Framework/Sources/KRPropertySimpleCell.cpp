@@ -31,12 +31,21 @@ constexpr int kReturnKeyNext = 4;
 constexpr int kKeyboardAppearanceDark = 1;
 
 bool hasTransport(const KRTransportButton& button) { return button.transportType() != 0; }
+}  // namespace
 
-size_t supportedLabelCount(const KRPropertyGroupItem* item) {
+size_t KRPropertySimpleCell::supportedLabelCount(const KRPropertyGroupItem* item) {
     if (!item || !item->contact()) return 0;
     return item->contact()->supportedLabelsForProperty(item->property()).size();
 }
-}  // namespace
+
+void KRPropertySimpleCell::setTransportTypes(int64_t first, int64_t second) {
+    if (m_transportIcon1->transportType() == first && m_transportIcon2->transportType() == second) return;
+    m_transportIcon1->setTransportType(first);
+    m_transportIcon2->setTransportType(second);
+    for (KRTransportButton* button : {m_transportIcon1.ptr(), m_transportIcon2.ptr()})
+        button->setHidden(isEditing() || !hasTransport(*button));
+    setNeedsUpdateDisplayConstraints();
+}
 
 KRPropertySimpleCell::KRPropertySimpleCell(tk::TableViewCellStyle style, std::string reuseIdentifier)
     : KRPropertyCell(style, std::move(reuseIdentifier)),
@@ -315,14 +324,26 @@ void KRPropertySimpleCell::transportButtonClicked(base::Object* sender) {
 // ---- The label picker
 
 void KRPropertySimpleCell::labelButtonClicked(base::Object* sender) {
+    presentPickerForShownRow(sender, [](KRPropertyGroupItem& item) {
+        base::Ref<KRLabelPickerController> picker =
+            KRLabelPickerController::initForContact_property(item.contact(), item.property());
+        picker->setSelectedItem(item.labeledValue()->label());
+        return base::Ref<KRPickerController>(picker);
+    });
+}
+
+void KRPropertySimpleCell::presentPickerForShownRow(
+    base::Object* sender, const std::function<base::Ref<KRPickerController>(KRPropertyGroupItem&)>& make) {
     base::Ref<KRPropertySimpleCell> keep(*this);
     base::RefPtr<KRPropertyGroupItem> item = propertyItem();
     if (supportedLabelCount(item.get()) < 2) return;
+    presentPicker_forItem_sender(make(*item), *item, sender);
+}
+
+void KRPropertySimpleCell::presentPicker_forItem_sender(base::Ref<KRPickerController> picker,
+                                                        base::Ref<KRPropertyGroupItem> item, base::Object* sender) {
     auto presenter = lockedPresenter();
     if (!presenter) return;
-    base::Ref<KRLabelPickerController> picker =
-        KRLabelPickerController::initForContact_property(item->contact(), item->property());
-    picker->setSelectedItem(item->labeledValue()->label());
     picker->setDelegate(this);
     m_labelPicker = picker;
     m_labelPickerItem = item;
@@ -334,20 +355,24 @@ void KRPropertySimpleCell::picker_didPickItem(KRPickerController* picker, const 
     base::Ref<KRPropertySimpleCell> keep(*this);
     base::RefPtr<KRPropertyGroupItem> item = std::move(m_labelPickerItem);
     if (auto delegate = lockedDelegate()) delegate->propertyCell_didUpdateItem_withNewLabel(this, item.get(), label);
-    finishLabelPicker(picker);
+    finishPicker(picker);
 }
 
 void KRPropertySimpleCell::pickerDidCancel(KRPickerController* picker) {
     if (!picker || picker != m_labelPicker.get()) return;
     base::Ref<KRPropertySimpleCell> keep(*this);
     m_labelPickerItem = nullptr;
-    finishLabelPicker(picker);
+    finishPicker(picker);
 }
 
-void KRPropertySimpleCell::finishLabelPicker(KRPickerController* picker) {
+void KRPropertySimpleCell::finishPicker(KRPickerController* picker) {
     base::Ref<KRPickerController> keepPicker(*picker);
     m_labelPicker = nullptr;
     m_labelPickerItem = nullptr;
-    if (!picker->presentingViewController() || picker->isBeingDismissed()) return;
-    if (auto presenter = lockedPresenter()) presenter->sender_dismissViewController(this, picker);
+    dismissIfPresented(picker);
+}
+
+void KRPropertySimpleCell::dismissIfPresented(tk::ViewController* controller) {
+    if (!controller || !controller->presentingViewController() || controller->isBeingDismissed()) return;
+    if (auto presenter = lockedPresenter()) presenter->sender_dismissViewController(this, controller);
 }

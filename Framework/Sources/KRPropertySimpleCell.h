@@ -18,6 +18,8 @@
 #include "Toolkit/ImageView.h"
 #include "Toolkit/TextField.h"
 
+#include <functional>
+
 class KRPropertyLabelButton;
 class KRRepeatingGradientSeparatorView;
 class KRTransportButton;
@@ -54,7 +56,8 @@ public:
     // Sets the transport buttons' types (nothing here; each kind of value has its own).
     virtual void updateTransportButtons() {}
 
-    void labelButtonClicked(base::Object* sender);
+    // Opens the label picker; the kinds of value with services open their service picker.
+    virtual void labelButtonClicked(base::Object* sender);
     void transportButtonClicked(base::Object* sender);
     void textFieldChanged();
 
@@ -69,7 +72,7 @@ public:
     tk::Responder* firstResponderItem() const override { return m_textField.get(); }
 
     // Visibility of the views for the mode and the row.
-    void _updateView();
+    virtual void _updateView();
     void _setupEditingViews();
     // The view takes the other's centre, width and height.
     static KRLayoutConstraints _constraintsToOverlapView_onView(tk::View* view, tk::View* onView);
@@ -77,12 +80,33 @@ public:
 protected:
     KRPropertySimpleCell(tk::TableViewCellStyle style, std::string reuseIdentifier);
 
+    // How many labels the row's contact supports for the row's property.
+    static size_t supportedLabelCount(const KRPropertyGroupItem* item);
+    // Sets both transport types; a change drops the display constraints so
+    // that the value text makes room for the buttons.
+    void setTransportTypes(int64_t first, int64_t second);
+    // Shows a picker opened for the row from the tapped control. The cell
+    // keeps the picker and that row until the picker reports, so that the
+    // answer goes to the row of the tap even when the cell shows another by then.
+    void presentPicker_forItem_sender(base::Ref<KRPickerController> picker, base::Ref<KRPropertyGroupItem> item,
+                                      base::Object* sender);
+    // The label button's picker for the shown row, made by `make` with the
+    // row's current choice selected; nothing when the row's contact supports
+    // fewer than 2 labels for the property.
+    void presentPickerForShownRow(base::Object* sender,
+                                  const std::function<base::Ref<KRPickerController>(KRPropertyGroupItem&)>& make);
+    KRPickerController* shownPicker() const { return m_labelPicker.get(); }
+    KRPropertyGroupItem* shownPickerItem() const { return m_labelPickerItem.get(); }
+    // Lets the shown picker go, dismissing it when it is still presented.
+    void finishPicker(KRPickerController* picker);
+    // Dismisses a controller the cell presented, once, and only while it is
+    // presented and not already going away.
+    void dismissIfPresented(tk::ViewController* controller);
+
     KRLayoutConstraints makeDisplayConstraints() override;
     KRLayoutConstraints makeEditingConstraints() override;
 
 private:
-    // The label picker went away or answered: it is dismissed when it is still shown.
-    void finishLabelPicker(KRPickerController* picker);
     bool isReadonlyRow() const;
     base::RefPtr<tk::Color> textFieldColor() const;
 

@@ -7,8 +7,11 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <memory>
+
 
 #if KR_HAVE_PHONENUMBER
+#include <phonenumbers/asyoutypeformatter.h>
 #include <phonenumbers/logger.h>
 #include <phonenumbers/phonenumber.pb.h>
 #include <phonenumbers/phonenumberutil.h>
@@ -135,6 +138,42 @@ std::string PhoneNumbers::normalized(std::string_view text, std::optional<std::s
     (void)countryCode;
 #endif
     return dialable;
+}
+
+std::optional<PhoneNumbers::TypingSuggestion> PhoneNumbers::suggestionWhileTyping(
+    std::string_view text, size_t inputIndex, std::string_view previousSuggestion,
+    std::optional<std::string> countryCode) {
+#if KR_HAVE_PHONENUMBER
+    icu::UnicodeString typed = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
+    const int32_t input = int32_t(std::min<size_t>(inputIndex, size_t(typed.length())));
+    // The dialable characters in order, and how many stand before the insertion point.
+    std::string dialable;
+    size_t dialableBeforeInput = 0;
+    for (int32_t i = 0; i < typed.length(); i = typed.moveIndex32(i, 1)) {
+        icu::UnicodeString one(typed.char32At(i));
+        std::string utf8;
+        one.toUTF8String(utf8);
+        std::string characters = dialableCharacters(utf8);
+        dialable += characters;
+        if (i < input) dialableBeforeInput += characters.size();
+    }
+    if (!hasDigit(dialable)) return std::nullopt;
+
+    std::unique_ptr<i18n::phonenumbers::AsYouTypeFormatter> formatter(
+        phoneUtil().GetAsYouTypeFormatter(regionFor(countryCode)));
+    std::string formatted;
+    for (size_t i = 0; i < dialable.size(); ++i) {
+        if (i + 1 == dialableBeforeInput) formatter->InputDigitAndRememberPosition(dialable[i], &formatted);
+        else formatter->InputDigit(dialable[i], &formatted);
+    }
+    if (formatted.empty() || formatted == text || formatted == previousSuggestion) return std::nullopt;
+    size_t insertionPoint = 0;
+    if (dialableBeforeInput > 0) insertionPoint = size_t(formatter->GetRememberedPosition());
+    return TypingSuggestion{formatted, insertionPoint};
+#else
+    (void)text, (void)inputIndex, (void)previousSuggestion, (void)countryCode;
+    return std::nullopt;
+#endif
 }
 
 }  // namespace base

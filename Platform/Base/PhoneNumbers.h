@@ -33,6 +33,20 @@ public:
     // characters (digits, "+", "*", "#") of text that is not a full number;
     // empty for text without a digit.
     static std::string normalized(std::string_view text, std::optional<std::string> countryCode = std::nullopt);
+
+    // The as-you-type form of a number being typed, and where the insertion
+    // point goes in it. `inputIndex` is the insertion point in the typed text
+    // (UTF-16 units); the answer's insertion point follows the same character.
+    struct TypingSuggestion {
+        std::string text;
+        size_t insertionPoint = 0;
+    };
+    // Nothing when the text holds no digit, when the library has no better
+    // form than the text as typed, or when the form is the previous suggestion
+    // unchanged: a formatting character the user deleted is not put back.
+    static std::optional<TypingSuggestion> suggestionWhileTyping(std::string_view text, size_t inputIndex,
+                                                                 std::string_view previousSuggestion,
+                                                                 std::optional<std::string> countryCode = std::nullopt);
 };
 
 }  // namespace base

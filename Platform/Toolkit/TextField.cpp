@@ -4,6 +4,8 @@
 #include "Base/NotificationCenter.h"
 #include "Base/StringUtilities.h"
 
+#include <algorithm>
+
 namespace tk {
 
 
@@ -77,6 +79,13 @@ void TextField::didResignFirstResponder() {
 
 void TextField::applyChange(base::Range range, const std::string& text) {
     m_selection = base::Range{replaceUTF16Range(m_text, range, text), 0};
+    if (auto d = m_suggestionDelegate.lock()) {
+        TextSuggestions offered = d->suggestionsForString_inputIndex(m_text, m_selection.location);
+        if (!offered.suggestions.empty()) {
+            m_text = offered.suggestions.front();
+            m_selection = base::Range{std::min(offered.insertionPoint, base::utf16Length(m_text)), 0};
+        }
+    }
     setNeedsDisplay();
     base::NotificationCenter::defaultCenter().post(TextFieldTextDidChangeNotification, this);
     sendActionsForControlEvents(ControlEventEditingChanged);

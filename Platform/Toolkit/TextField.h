@@ -9,6 +9,9 @@
 #include "Toolkit/Font.h"
 #include "Toolkit/TextInput.h"
 
+#include <string>
+#include <vector>
+
 namespace tk {
 
 class TextField;
@@ -75,6 +78,19 @@ public:
     };
 };
 
+// As-you-type suggestions: after each accepted change the field asks its
+// suggestion delegate; the first text offered replaces the field's text and
+// the insertion point moves to the position given (UTF-16 units).
+struct TextSuggestions {
+    std::vector<std::string> suggestions;
+    size_t insertionPoint = 0;
+};
+
+class TextSuggestionDelegate : public base::Protocol {
+public:
+    virtual TextSuggestions suggestionsForString_inputIndex(const std::string& text, size_t inputIndex) = 0;
+};
+
 class TextField : public Control, public KeyInput {
 public:
     static base::Ref<TextField> create() { return base::adoptRef(new TextField(Rect{})); }
@@ -120,6 +136,8 @@ public:
 
     void setDelegate(TextFieldDelegate* d) { m_delegate = d; }
     TextFieldDelegate* delegate() const { return m_delegate.unsafeGet(); }
+    void setSuggestionDelegate(TextSuggestionDelegate* d) { m_suggestionDelegate = d; }
+    TextSuggestionDelegate* suggestionDelegate() const { return m_suggestionDelegate.unsafeGet(); }
 
     // Typing, as the keyboard does it: each character is offered to the
     // delegate in turn. Answers the number of characters accepted.
@@ -169,6 +187,7 @@ private:
     bool m_editing = false;
     base::Range m_selection{0, 0};
     base::WeakDelegate<TextFieldDelegate> m_delegate;
+    base::WeakDelegate<TextSuggestionDelegate> m_suggestionDelegate;
     base::WeakPtr<Responder> m_nextKeyResponder, m_previousKeyResponder;
 };
 

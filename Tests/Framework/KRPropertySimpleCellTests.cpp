@@ -1,6 +1,7 @@
 #include "KRPropertySimpleCell.h"
 
 #include "CardControllerStandIn.h"
+#include "ValueCellTestSupport.h"
 #include "Categories/Color+KRUIDefaultColors.h"
 #include "ContactsDatabase/KRConstants.h"
 #include "KPUIContact/KPLabeledValue.h"
@@ -28,25 +29,8 @@ using base::RefPtr;
 
 const std::string kHome(KPLabelHome), kWork(KPLabelWork), kMobile(KPPhoneNumberLabelMobile);
 
-class KRPropertySimpleCellTests : public CardWindowTest {
+class KRPropertySimpleCellTests : public ValueCellTest {
 protected:
-    void SetUp() override {
-        CardWindowTest::SetUp();
-        controller = CardControllerStandIn::create();
-    }
-    void releaseTestObjects() override {
-        controller->forget();
-        controller = nullptr;
-        root = nullptr;
-    }
-
-    // A saved contact in the default source (no policy: every built-in label).
-    Ref<KPMutableContact> savedContact() {
-        Ref<KPMutableContact> contact = KPMutableContact::contact();
-        contact->setGivenName("Ann");
-        EXPECT_TRUE(contact->saveContactInKinroll(kinroll.get()));
-        return contact;
-    }
     // A contact of a source whose policy allows only the mobile label for phones.
     Ref<KPMutableContact> oneLabelContact() {
         KRTestSourceSeed seed;
@@ -74,20 +58,7 @@ protected:
                                                                                        contact.ptr());
     }
     Ref<KRPropertySimpleCell> cellFor(const Ref<KRPropertyGroupItem>& item) {
-        Ref<KRPropertySimpleCell> cell = KRPropertySimpleCell::initWithStyle_reuseIdentifier(0, "KRPropertySimpleCell");
-        cell->setFrame(tk::makeRect(0, 0, 320, 44));
-        cell->setDelegate(controller.get());
-        cell->setPresentingDelegate(controller.get());
-        cell->setPropertyItem(item.ptr());
-        return cell;
-    }
-    // A root screen that presents the stand-in, which then presents the pickers.
-    void showPresenter() {
-        root = tk::ViewController::create();
-        driver->show(root.get());
-        root->presentViewController_animated_completion(controller.get(), false, nullptr);
-        driver->settle();
-        ASSERT_EQ(controller->presentingViewController(), root.get());
+        return ValueCellTest::cellFor<KRPropertySimpleCell>(item, "KRPropertySimpleCell");
     }
     // The label picker the cell presented, after its presentation finished.
     KRLabelPickerController* openLabelPicker(KRPropertySimpleCell& cell) {
@@ -102,16 +73,6 @@ protected:
         ASSERT_NE(at, labels.end());
         picker.tableViewController()->tableView()->tapRowAtIndexPath({0, int64_t(at - labels.begin())});
     }
-    static const tk::LayoutConstraint* valueTrailing(KRPropertySimpleCell& cell) {
-        for (const Ref<tk::LayoutConstraint>& c : cell.contentViewConstraints())
-            if (c->firstItem() == cell.valueLabel() && c->firstAttribute() == tk::LayoutAttributeTrailing &&
-                c->relation() == tk::LayoutRelationEqual)
-                return c.ptr();
-        return nullptr;
-    }
-
-    RefPtr<CardControllerStandIn> controller;
-    RefPtr<tk::ViewController> root;
 };
 
 TEST_F(KRPropertySimpleCellTests, EditingShowsTheFieldOverTheValueAndGreysOutReadOnlyRows) {
