@@ -475,8 +475,7 @@ TEST_F(TransportTests, DiagnosticsNeverHoldNumbersAddressesOrDestinations) {
 
 // ---- End to end ----------------------------------------------------------------------
 
-// The transport types a row's cell shows, or the row item's flags while the
-// row has the plain value cell (which shows no transport buttons).
+// The transport types a row's cell shows, first button first.
 std::vector<int64_t> shownTransports(tk::TableViewCell* cell) {
     std::vector<int64_t> types;
     auto* simple = dynamic_cast<KRPropertySimpleCell*>(cell);
@@ -507,20 +506,16 @@ TEST_F(TransportTests, OnThePersonCardTheMobileRowOffersMessagesAtOnceAndTheWork
     EXPECT_EQ(messageButtons(kPhones), (std::vector<bool>{true, false}));
     std::vector<tk::TableViewCell*> before = cells(kPhones);
     ASSERT_EQ(before.size(), 2u);
-    const bool valueCells = !shownTransports(before[0]).empty();
-    if (valueCells) {
-        EXPECT_EQ(shownTransports(before[0]), (std::vector<int64_t>{KRTransportTypePhone, KRTransportTypeMessage}));
-        EXPECT_EQ(shownTransports(before[1]), std::vector<int64_t>{KRTransportTypePhone});
-    }
+    EXPECT_EQ(shownTransports(before[0]), (std::vector<int64_t>{KRTransportTypePhone, KRTransportTypeMessage}));
+    EXPECT_EQ(shownTransports(before[1]), std::vector<int64_t>{KRTransportTypePhone});
 
     identity().releaseHeldAnswers();
     driver->settle();
     EXPECT_EQ(messageButtons(kPhones), (std::vector<bool>{true, true}));
     EXPECT_EQ(messageButtons(kEmails), std::vector<bool>{false});
-    if (valueCells) {
-        std::vector<tk::TableViewCell*> after = cells(kPhones);
-        EXPECT_EQ(shownTransports(after[1]), (std::vector<int64_t>{KRTransportTypePhone, KRTransportTypeMessage}));
-    }
+    std::vector<tk::TableViewCell*> after = cells(kPhones);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(shownTransports(after[1]), (std::vector<int64_t>{KRTransportTypePhone, KRTransportTypeMessage}));
 }
 
 }  // namespace
