@@ -25,6 +25,7 @@
 #include "KRPropertyPlaceholderItem.h"
 #include "KRPropertySimpleCell.h"
 #include "KRSpacerGroupItem.h"
+#include "KRTransportButton.h"
 
 #include "Base/Assert.h"
 #include "Base/Format.h"
@@ -569,8 +570,13 @@ void KRContactViewController::propertyCell_didUpdateItem_withNewValue(KRProperty
     cell->updateWithPropertyItem(item);
 }
 
-void KRContactViewController::propertyCell_performActionForItem_withTransportType(KRContactCell*, KRCardGroupItem*,
-                                                                                  int64_t) {
+void KRContactViewController::propertyCell_performActionForItem_withTransportType(KRContactCell*, KRCardGroupItem* item,
+                                                                                  int64_t transportType) {
+    // A message button the card has no way to send with does nothing.
+    if (transportType == KRTransportTypeMessage) {
+        auto* property = dynamic_cast<KRPropertyGroupItem*>(item);
+        if (!property || !_canSendMessagesToProperty(property->property())) return;
+    }
     // The transport actions run here once the card actions exist.
 }
 

@@ -117,7 +117,7 @@ KRContactViewController::KRContactViewController(base::Ref<KPContact> contact)
     base::NotificationCenter::defaultCenter().addOwnedObserver(
         this, tk::ContentSizeCategoryDidChangeNotification, nullptr,
         [this](const base::Notification&) { contentSizeCategoryDidChange(); });
-    // The messaging identity listener registers here once the identity queries exist.
+    _registerForIdentityQueries();
     _registerExternalChangeCallback();
     setRestorationIdentifier(kRestorationIdentifier);
     setRestorationClass("KRContactViewController");
@@ -147,6 +147,7 @@ KRContactViewController::~KRContactViewController() {
     }
     base::NotificationCenter::defaultCenter().removeObservers(this);
     base::RunLoop::main().cancelAll(this);
+    _unregisterFromIdentityQueries();
     _unregisterExternalChangeCallback();
 }
 
@@ -299,7 +300,7 @@ void KRContactViewController::reloadData() {
     _loadEditingGroups();
     _loadNameEditingGroups();
     _cacheLabelWidths();
-    // The transport buttons are decided here (outside editing) once the identity queries exist.
+    _updateAvailableTransports();
     contactView()->reloadData();
     _reloadHeaderOfCurrentMode();
 }

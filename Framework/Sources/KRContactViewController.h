@@ -9,6 +9,7 @@
 //   KRContactViewController+Layout.cpp   sections, rows, cells, heights, taps
 //   KRContactViewController+Editing.cpp  navigation buttons, mode switch, Done, Cancel, rows added and removed
 //   KRContactViewController+Header.cpp   the display and editing headers above the table
+//   KRContactViewController+Transport.cpp  the rows' call, mail and message buttons, messaging identity queries
 //
 //   Ref<KRContactViewController> card = KRContactViewController::initWithContact(contact);
 //   card->setContactDelegate(host);
@@ -37,9 +38,11 @@
 #include "Base/Protocol.h"
 #include "Toolkit/ActionSheet.h"
 #include "Toolkit/PopoverController.h"
+#include "Services/IdentityService.h"
 #include "Toolkit/StateRestorationCoder.h"
 #include "Toolkit/TableViewController.h"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <optional>
@@ -59,12 +62,16 @@ struct KRCardTransition {
 // handle of its contact; the context is the controller.
 void KRExternalChangeHandler(KRKinrollRef kinroll, const base::Dictionary* info, void* context);
 
+// Takes the statuses of a messaging identity query (destination -> status).
+using KRIDQueryResultHandler = std::function<void(const svc::DestinationStatuses&)>;
+
 class KRContactViewController
     : public tk::TableViewController,
       public KRPropertyCellDelegate,
       public KRPresenterDelegate,
       public KRContactViewDataSource,
       public KRContactViewDelegate,
+      public svc::IdentityQueryDelegate,
       public tk::TableViewDataSource::Opt_numberOfSectionsInTableView,
       public tk::TableViewDataSource::Opt_tableView_commitEditingStyle_forRowAtIndexPath,
       public tk::TableViewDelegate::Opt_tableView_heightForRowAtIndexPath,
@@ -282,6 +289,22 @@ public:
     KRCardGroupItem* _itemAtIndexPath(tk::IndexPath path) const;
     bool _indexPathIsActionItem(tk::IndexPath path) const;
 
+    // ---- Transport buttons (outside editing, at every reload)
+    void _updateAvailableTransports();
+    void _updateMsgwaveTransportButtons();
+    void _updatePhoneTransportButtons();
+    void _updateEmailTransportButtons();
+    // The handler of the pending messaging identity query; a new query replaces it.
+    const KRIDQueryResultHandler& idQueryResultHandler() const { return m_idQueryResultHandler; }
+    void setIdQueryResultHandler(KRIDQueryResultHandler handler) { m_idQueryResultHandler = std::move(handler); }
+    // The identity service's status pushes, on the main queue.
+    void idStatusUpdatedForDestinations_service(const svc::DestinationStatuses& statuses,
+                                                const std::string& service) override;
+    // Whether the card can send a message to the property's values at all
+    // (the send-message action is made for them); no row of the property
+    // offers the message button otherwise.
+    bool _canSendMessagesToProperty(const std::string& property);
+
 protected:
     explicit KRContactViewController(base::Ref<KPContact> contact);
 
@@ -322,6 +345,8 @@ private:
     void _saveHeaderPhoto();
     void _applyStyleProviderToHeader(KRStyleProviderProtocol& provider);
     void _showAddedNameGroupInHeader(size_t index);
+    void _registerForIdentityQueries();
+    void _unregisterFromIdentityQueries();
 
     base::Ref<KPContact> m_contact;
     base::RefPtr<KRAuviContactContextProvider> m_auviContextProvider;
@@ -362,4 +387,8 @@ private:
     base::RefPtr<tk::PopoverController> m_popover;
     // A merge wrote values into the editable contacts that Done has not saved yet.
     bool m_holdsMergedValues = false;
+
+    KRIDQueryResultHandler m_idQueryResultHandler;
+    // The card registered its listener and delegate with the identity service.
+    bool m_registeredForIdentityQueries = false;
 };
