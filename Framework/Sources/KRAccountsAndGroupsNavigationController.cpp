@@ -11,7 +11,7 @@ const bool kRestorationRegistered = [] {
         "KRAccountsAndGroupsNavigationController",
         [](const std::vector<std::string>& path, tk::StateRestorationCoder& coder) {
             return KRAccountsAndGroupsNavigationController::viewControllerWithRestorationIdentifierPath_coder(path,
-                                                                                                             coder);
+                                                                                                              coder);
         });
     return true;
 }();
@@ -26,8 +26,8 @@ base::Ref<KRAccountsAndGroupsNavigationController> KRAccountsAndGroupsNavigation
     return controller;
 }
 
-base::RefPtr<tk::ViewController> KRAccountsAndGroupsNavigationController::viewControllerWithRestorationIdentifierPath_coder(
-    const std::vector<std::string>&, tk::StateRestorationCoder& coder) {
+base::RefPtr<tk::ViewController> KRAccountsAndGroupsNavigationController::
+    viewControllerWithRestorationIdentifierPath_coder(const std::vector<std::string>&, tk::StateRestorationCoder& coder) {
     // Restored state is outside input: anything but a picker gives nothing.
     base::RefPtr<KRPeoplePickerNavigationController> picker =
         coder.decodeObjectForKey(kKRAccountsAndGroupsPeoplePickerKey).asObjectOf<KRPeoplePickerNavigationController>();

@@ -181,8 +181,8 @@ void KRAccountsAndGroupsViewController::viewWillDisappear(bool animated) {
 }
 
 void KRAccountsAndGroupsViewController::tableView_willDisplayCell_forRowAtIndexPath(tk::TableView*,
-                                                                                   tk::TableViewCell* cell,
-                                                                                   tk::IndexPath path) {
+                                                                                    tk::TableViewCell* cell,
+                                                                                    tk::IndexPath path) {
     KRStyleProviderProtocol* provider = styleProvider();
     if (!provider) return;
     if (KRColorRef background = provider->groupCellBackgroundColor()) cell->setBackgroundColor(background);
@@ -193,7 +193,7 @@ void KRAccountsAndGroupsViewController::tableView_willDisplayCell_forRowAtIndexP
 }
 
 std::optional<tk::IndexPath> KRAccountsAndGroupsViewController::tableView_willSelectRowAtIndexPath(tk::TableView* table,
-                                                                                                  tk::IndexPath path) {
+                                                                                                   tk::IndexPath path) {
     if (KRUIIsGlimcall() && KRUIIsBlurSupported()) {
         if (tk::TableViewCell* cell = table->cellForRowAtIndexPath(path)) {
             if (tk::View* selected = cell->selectedBackgroundView())

@@ -16,14 +16,15 @@
 
 class KRPeoplePickerNavigationController;
 
-class KRAccountsAndGroupsViewController final : public KRAbstractViewController,
-                                                public KRViewControllerTyped,
-                                                public tk::TableViewDelegate,
-                                                public tk::TableViewDelegate::Opt_tableView_didSelectRowAtIndexPath,
-                                                public tk::TableViewDelegate::Opt_tableView_willSelectRowAtIndexPath,
-                                                public tk::TableViewDelegate::Opt_tableView_willDisplayCell_forRowAtIndexPath,
-                                                public KRModelDatabaseChangeDelegate,
-                                                public KRModelDatabaseChangeDelegate::Opt_modelDatabaseChange {
+class KRAccountsAndGroupsViewController final
+    : public KRAbstractViewController,
+      public KRViewControllerTyped,
+      public tk::TableViewDelegate,
+      public tk::TableViewDelegate::Opt_tableView_didSelectRowAtIndexPath,
+      public tk::TableViewDelegate::Opt_tableView_willSelectRowAtIndexPath,
+      public tk::TableViewDelegate::Opt_tableView_willDisplayCell_forRowAtIndexPath,
+      public KRModelDatabaseChangeDelegate,
+      public KRModelDatabaseChangeDelegate::Opt_modelDatabaseChange {
 public:
     static base::Ref<KRAccountsAndGroupsViewController> initWithModel(KRModel* model);
     ~KRAccountsAndGroupsViewController() override;

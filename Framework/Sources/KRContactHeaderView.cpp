@@ -40,8 +40,10 @@ constexpr int kPreCachedNameCells = 4;
 // Made once, at start-up, so that the process reset drops them before the
 // cell pools their name tables give their rows back to. They are never
 // destroyed at exit: by then the pools may be gone.
-base::OnceValue<base::Ref<KRContactHeaderView>>& sharedDisplayHeader = *new base::OnceValue<base::Ref<KRContactHeaderView>>;
-base::OnceValue<base::Ref<KRContactHeaderView>>& sharedEditingHeader = *new base::OnceValue<base::Ref<KRContactHeaderView>>;
+base::OnceValue<base::Ref<KRContactHeaderView>>& sharedDisplayHeader =
+    *new base::OnceValue<base::Ref<KRContactHeaderView>>;
+base::OnceValue<base::Ref<KRContactHeaderView>>& sharedEditingHeader =
+    *new base::OnceValue<base::Ref<KRContactHeaderView>>;
 
 bool present(const std::optional<std::string>& text) { return text && !text->empty(); }
 

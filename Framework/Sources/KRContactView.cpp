@@ -109,10 +109,10 @@ using PreCacheRows = std::vector<std::pair<KRClassName, int>>;
 // 1 instant-message and 1 date cell.
 PreCacheRows displayCellsToPreCache() {
     return {
-        {viewClass<KRPropertyPhoneNumberCell>(), 4},   {viewClass<KRGlimcallCell>(), 1},
-        {viewClass<KRPropertyEmailAddressCell>(), 2},  {viewClass<KRPropertyPostalAddressCell>(), 2},
-        {viewClass<KRPropertyNoteCell>(), 1},
-        {viewClass<KRPropertyInstantMessageCell>(), 1}, {viewClass<KRPropertyDateCell>(), 1},
+        {viewClass<KRPropertyPhoneNumberCell>(), 4},  {viewClass<KRGlimcallCell>(), 1},
+        {viewClass<KRPropertyEmailAddressCell>(), 2}, {viewClass<KRPropertyPostalAddressCell>(), 2},
+        {viewClass<KRPropertyNoteCell>(), 1},         {viewClass<KRPropertyInstantMessageCell>(), 1},
+        {viewClass<KRPropertyDateCell>(), 1},
     };
 }
 
