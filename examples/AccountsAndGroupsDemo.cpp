@@ -85,7 +85,8 @@ bool showAccountsAndGroups(const std::string& databaseDirectory) {
     }
     if (!choice) return true;
     std::printf("  choose \"%s\", Done\n", rows->groupWrapperForIndexPath(*choice)->name().c_str());
-    screen->tableView()->tapRowAtIndexPath(*choice);
+    // A tap on a checked row takes it away; the row is chosen when it is checked.
+    if (!rows->groupWrapperForIndexPath(*choice)->isSelected()) screen->tableView()->tapRowAtIndexPath(*choice);
     if (!screen->navigationItem()->rightBarButtonItem()->sendAction()) return false;
     runFor(0.5);
     printList(*picker);
