@@ -7,6 +7,7 @@
 
 #include "CardControllerStandIn.h"
 
+#include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRPhoneFormatting.h"
 #include "KPUIContact/KPDate.h"
 #include "KPUIContact/KPLabeledValue.h"
@@ -15,9 +16,13 @@
 #include "KRCapabilitiesManager.h"
 #include "KRDateFormatting.h"
 #include "KRPeoplePickerNavigationController.h"
+#include "KRPropertyAlertCell.h"
 #include "KRPropertyDateCell.h"
+#include "KRPropertyNoteCell.h"
 #include "KRPropertyPhoneNumberCell.h"
 #include "KRPropertyRelatedNameCell.h"
+#include "KRTonePickerController.h"
+#include "Services/ToneLibrary.h"
 
 #include "Toolkit/BarButtonItem.h"
 #include "Toolkit/NavigationController.h"
@@ -156,3 +161,60 @@ TEST_F(ValueCellsEndToEndTests, TypedNumberChosenRelationAndYearlessBirthdayAreS
 }
 
 }  // namespace
+
+// The note and the ringtone on the display card, through the real person card.
+class DisplayCardValuesEndToEndTests : public ValueCellsEndToEndTests {};
+
+TEST_F(DisplayCardValuesEndToEndTests, ARingtoneIsSavedAtOnceAndTheNoteWhenEditingEnds) {
+    Ref<KPMutableContact> dana = KPMutableContact::contact();
+    dana->setGivenName("Dana");
+    dana->setNote("Old");
+    // A stored ringtone: the display card shows the sound row only when there is one.
+    const auto& calls = svc::Tones::get().tones(svc::AlertType::Calls);
+    dana->setRingtone(KPLabeledValues{KPLabeledValue::labeledValueWithMultiValueIdentifier_label_value(
+        KPContactRingtoneSlot, std::nullopt, base::Value(calls.at(2).identifier))});
+    ASSERT_TRUE(dana->saveContactInKinroll(kinroll.get()));
+    // The host asks for the sound and the note on the card.
+    RefPtr<KRPersonViewController> made = KRPersonViewController::initWithKinroll(kinroll.get());
+    person = dynamic_cast<KRPersonViewController_Modern*>(made.get());
+    ASSERT_TRUE(person);
+    person->setDisplayedProperties(std::vector<KRPropertyID>{kKRPersonSoundProperty, kKRPersonNoteProperty});
+    person->setDisplayedPerson(KRKinrollGetPersonWithRecordID(kinroll.get(), dana->recordID()));
+    navigation = tk::NavigationController::initWithRootViewController(person.get());
+    driver->show(navigation.get());
+    driver->settle();
+    ASSERT_FALSE(card()->isEditing());
+
+    // The ringtone row opens the tone picker; the pick is stored at once.
+    const std::string tone = calls.at(1).identifier;
+    KRPropertyAlertCell* alert = firstCell<KRPropertyAlertCell>(std::string(KPContactRingtoneProperty));
+    ASSERT_TRUE(alert);
+    ASSERT_TRUE(alert->shouldPerformDefaultAction());
+    alert->performDefaultAction();
+    driver->settle();
+    auto* picker = dynamic_cast<KRTonePickerController*>(alert->picker());
+    ASSERT_TRUE(picker);
+    picker->tonePicker()->setSelectedToneIdentifier(tone);
+    picker->doneButton(nullptr);
+    driver->settle();
+    RefPtr<KPContact> afterTone = stored(dana->recordID());
+    ASSERT_TRUE(afterTone);
+    std::string storedTone;
+    for (const Ref<KPLabeledValue>& value : afterTone->ringtone())
+        if (value->multiValueIdentifier() == KPContactRingtoneSlot) storedTone = value->value().stringOr("");
+    EXPECT_EQ(storedTone, tone);
+    EXPECT_FALSE(card()->isEditing());
+
+    // The note is typed in place and stored when its editing ends.
+    KRPropertyNoteCell* note = firstCell<KRPropertyNoteCell>(std::string(KPContactNoteProperty));
+    ASSERT_TRUE(note);
+    note->performDefaultAction();
+    ASSERT_TRUE(note->textView()->isFirstResponder());
+    note->textView()->setSelectedRange(base::Range{0, 0});
+    driver->type("New and ");
+    driver->settle();
+    EXPECT_EQ(stored(dana->recordID())->note(), "Old") << "nothing is stored while the note is edited";
+    note->textView()->resignFirstResponder();
+    driver->settle();
+    EXPECT_EQ(stored(dana->recordID())->note(), "New and Old");
+}
