@@ -37,8 +37,9 @@ base::RefPtr<tk::ViewController> KRAccountsAndGroupsNavigationController::
 
 void KRAccountsAndGroupsNavigationController::encodeRestorableStateWithCoder(tk::StateRestorationCoder& coder) {
     const std::vector<base::Ref<tk::ViewController>>& stack = viewControllers();
-    if (!stack.empty() && typeid(*stack.front()) == typeid(KRAccountsAndGroupsViewController)) {
-        auto& screen = static_cast<KRAccountsAndGroupsViewController&>(*stack.front());
+    const tk::ViewController* first = stack.empty() ? nullptr : stack.front().ptr();
+    if (first && typeid(*first) == typeid(KRAccountsAndGroupsViewController)) {
+        const auto& screen = static_cast<const KRAccountsAndGroupsViewController&>(*first);
         if (KRPeoplePickerNavigationController* picker = screen.peoplePickerNavigationController())
             coder.encodeObject_forKey(base::Value(base::RefPtr<base::Object>(picker)),
                                       kKRAccountsAndGroupsPeoplePickerKey);
