@@ -12,6 +12,7 @@
 #include "KRCardActionExtension.h"
 #include "KRContactCardOwner.h"
 #include "KRContactViewController.h"
+#include "KRLegacyCardOperations.h"
 #include "KRPersonLinkedInfo.h"
 #include "KRPersonViewController.h"
 #include "KRStyleProviderProtocol.h"
@@ -34,6 +35,7 @@ class KRPersonViewController_Modern final
     : public KRPersonViewController,
       public KRContactCardOwner,
       public KRCardActionExtension,
+      public KRLegacyCardOperations,
       public KRContactViewControllerDelegate,
       public KRContactViewControllerDelegate::
           Opt_contactViewController_shouldPerformDefaultActionForContact_property_labeledValue,
@@ -161,13 +163,6 @@ public:
     tk::View* tableHeaderView() const { return nullptr; }
     bool shouldAlignPersonHeaderViewToImage() const { return false; }
     void setShouldAlignPersonHeaderViewToImage(bool) {}
-    tk::View* customHeaderView() const { return nullptr; }
-    void setCustomHeaderView(tk::View*) {}
-    tk::View* customFooterView() const { return nullptr; }
-    void setCustomFooterView(tk::View*) {}
-    std::optional<std::string> attribution() const { return std::nullopt; }
-    void setAttribution(const std::optional<std::string>&) {}
-    void setAttribution_target_selector(const std::optional<std::string>&, base::Object*, const tk::Selector&) {}
     void kinrollChangedLocally(base::Object*) {}
     bool _updatePeopleDataForExternalChange() { return false; }
     bool _updateAllDataForExternalChange() { return false; }
@@ -176,21 +171,6 @@ public:
     bool handleExternalChange() { return true; }
     // Focuses nothing.
     bool makeFirstFieldBecomeFirstResponder() { return false; }
-    bool shareMessageBodyIsHTML() const { return false; }
-    void setShareMessageBodyIsHTML(bool) {}
-    std::optional<std::string> shareMessageBody() const { return std::nullopt; }
-    void setShareMessageBody(const std::optional<std::string>&) {}
-    std::optional<std::string> shareMessageSubject() const { return std::nullopt; }
-    void setShareMessageSubject(const std::optional<std::string>&) {}
-    std::optional<base::URL> shareLocationURL() const { return std::nullopt; }
-    void setShareLocationURL(const std::optional<base::URL>&) {}
-    tk::Image* shareLocationSnapshotImage() const { return nullptr; }
-    void setShareLocationSnapshotImage(tk::Image*) {}
-    using LocationShareCallback = std::function<void()>;
-    LocationShareCallback willTweetLocationCallback() const { return nullptr; }
-    void setWillTweetLocationCallback(LocationShareCallback) {}
-    LocationShareCallback willWeiboLocationCallback() const { return nullptr; }
-    void setWillWeiboLocationCallback(LocationShareCallback) {}
     void shareContactByEmail(base::Object*) {}
     // Only the video-call application restyles the card.
     KRStyleProviderProtocol* styleProvider() const { return nullptr; }

@@ -22,6 +22,7 @@
 #include "KRCardActionExtension.h"
 #include "KRContactCardOwner.h"
 #include "KRContactViewController.h"
+#include "KRLegacyCardOperations.h"
 #include "KRStyleProvider.h"
 #include "KRUIPerson.h"
 #include "KRUnknownPersonViewController.h"
@@ -43,6 +44,7 @@ class KRUnknownPersonViewController_Modern final
     : public KRUnknownPersonViewController,
       public KRContactCardOwner,
       public KRCardActionExtension,
+      public KRLegacyCardOperations,
       public KRViewControllerTyped,
       public KRContactViewControllerDelegate,
       public KRContactViewControllerDelegate::Opt_contactViewController_didCompleteWithContact,
@@ -207,28 +209,6 @@ public:
     void setCardContentProvider(base::Object*) {}
     bool shouldAlignPersonHeaderViewToImage() const { return false; }
     void setShouldAlignPersonHeaderViewToImage(bool) {}
-    // There is no legacy table to ask.
-    tk::View* customHeaderView() const { return nullptr; }
-    void setCustomHeaderView(tk::View*) {}
-    tk::View* customFooterView() const { return nullptr; }
-    void setCustomFooterView(tk::View*) {}
-    std::optional<std::string> attribution() const { return std::nullopt; }
-    void setAttribution(const std::optional<std::string>&) {}
-    void setAttribution_target_selector(const std::optional<std::string>&, base::Object*, const tk::Selector&) {}
-    bool shareMessageBodyIsHTML() const { return false; }
-    void setShareMessageBodyIsHTML(bool) {}
-    std::optional<std::string> shareMessageBody() const { return std::nullopt; }
-    void setShareMessageBody(const std::optional<std::string>&) {}
-    std::optional<std::string> shareMessageSubject() const { return std::nullopt; }
-    void setShareMessageSubject(const std::optional<std::string>&) {}
-    std::optional<std::string> shareLocationURL() const { return std::nullopt; }
-    void setShareLocationURL(const std::optional<std::string>&) {}
-    tk::Image* shareLocationSnapshotImage() const { return nullptr; }
-    void setShareLocationSnapshotImage(tk::Image*) {}
-    std::function<void()> willTweetLocationCallback() const { return nullptr; }
-    void setWillTweetLocationCallback(std::function<void()>) {}
-    std::function<void()> willWeiboLocationCallback() const { return nullptr; }
-    void setWillWeiboLocationCallback(std::function<void()>) {}
     float kr_heightToFitForViewInPopoverView() const { return 0; }
     bool savesNewContactOnSuspend() const { return false; }
     void setSavesNewContactOnSuspend(bool) {}
