@@ -34,12 +34,8 @@ std::string describe(const kp_links::CropRect& crop) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::initializeProcess();
-    KRInitialize();
-    const std::string directory = (fuzz::scratchDirectory() / "Databases" / "photo").string();
-    base::RefPtr<KRError> error;
-    // Kept for the whole run: every input gives the same person a new photo.
-    g_kinroll = KRKinrollCreateWithDatabaseDirectory(directory, &error).leakRef();
-    fuzz::check(g_kinroll != nullptr, "cannot open a database", error ? error->errorDescription() : "");
+    // Every input gives the same person a new photo.
+    g_kinroll = fuzz::openKeptDatabase("photo");
     base::Ref<KRRecord> person = KRPersonCreate();
     KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value(std::string("Ann")));
     fuzz::check(KRKinrollAddRecord(g_kinroll, person.ptr()) && KRKinrollSave(g_kinroll), "cannot add a person");
@@ -71,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     base::ImageDecodeResult header = base::ImageCodec::decodeHeader(picture);
     if (!header) return 0;
     const int64_t width = header.image->width, height = header.image->height;
-    fuzz::check(crop.x >= 0 && crop.y >= 0 && crop.width > 0 && crop.height > 0 && crop.x + int64_t(crop.width) <= width &&
-                    crop.y + int64_t(crop.height) <= height,
+    fuzz::check(crop.x >= 0 && crop.y >= 0 && crop.width > 0 && crop.height > 0 &&
+                    crop.x + int64_t(crop.width) <= width && crop.y + int64_t(crop.height) <= height,
                 "a crop rectangle lies outside its picture",
                 describe(crop) + " in " + std::to_string(width) + " x " + std::to_string(height));
 

@@ -66,11 +66,8 @@ void checkNames(const tk::StateRestorationCoder& coder, const KPContact& contact
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::initializeProcess();
-    KRInitialize();
-    base::RefPtr<KRError> error;
-    // The default database, the one restored cards open; kept for the run.
-    g_kinroll = KRKinrollCreateWithOptions(nullptr, &error).leakRef();
-    fuzz::check(g_kinroll != nullptr, "cannot open the database", error ? error->errorDescription() : "");
+    // The default database, the one restored cards open.
+    g_kinroll = fuzz::openKeptDatabase("");
     addPerson("Ann", "Lee");
     addPerson("Ann", nullptr);
     addPerson("Bea", "Lee");

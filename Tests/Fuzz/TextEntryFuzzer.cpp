@@ -22,8 +22,8 @@ template <typename Entry> void edit(Entry& entry, FuzzedDataProvider& in) {
         case 1: entry.deleteBackward(); break;
         case 2: {
             const size_t location = in.ConsumeIntegralInRange<size_t>(0, 40);
-            entry.setSelectedRange(base::Range{in.ConsumeBool() ? base::kNotFound : location,
-                                               in.ConsumeIntegralInRange<size_t>(0, 40)});
+            entry.setSelectedRange(
+                base::Range{in.ConsumeBool() ? base::kNotFound : location, in.ConsumeIntegralInRange<size_t>(0, 40)});
             break;
         }
         default: {
