@@ -21,6 +21,7 @@
 #include "Toolkit/Window.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -30,12 +31,17 @@ base::RefPtr<tk::Image> imageIn(const base::Dictionary& info, const char* key) {
     return info.get(key).asObjectOf<tk::Image>();
 }
 
-// The picker's crop rectangle (four reals); zero when absent or malformed.
+// The picker's crop rectangle (four reals); zero when absent or malformed,
+// which a part that is not a finite number of points makes it.
 tk::Rect cropRectIn(const base::Dictionary& info) {
     const base::Array* values = info.get(tk::ImagePickerControllerCropRect).asArray();
     if (!values || values->size() != 4) return tk::Rect{};
     float parts[4];
-    for (size_t i = 0; i < 4; ++i) parts[i] = float((*values)[i].asReal().value_or(0));
+    for (size_t i = 0; i < 4; ++i) {
+        const double part = (*values)[i].asReal().value_or(0);
+        if (!(std::fabs(part) <= std::numeric_limits<float>::max())) return tk::Rect{};
+        parts[i] = float(part);
+    }
     return tk::Rect(parts[0], parts[1], parts[2], parts[3]);
 }
 

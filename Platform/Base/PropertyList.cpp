@@ -45,9 +45,33 @@ void civilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
 }
 
 // The instants a property list can carry: from 0000-01-01T00:00:00Z up to,
-// not including, 10000-01-01T00:00:00Z, in seconds since the Unix epoch.
-constexpr double kFirstUnixTime = -62167219200.0;
-constexpr double kEndUnixTime = 253402300800.0;
+// not including, 10000-01-01T00:00:00Z, in seconds since the reference date
+// (dates are kept in those: the writer and the reader never round through
+// Unix time, which would move an instant by a fraction each trip).
+constexpr int64_t kReferenceToUnixEpoch = 978307200;
+static_assert(double(kReferenceToUnixEpoch) == Date::kReferenceToUnixEpoch);
+constexpr double kFirstSeconds = -62167219200.0 - double(kReferenceToUnixEpoch);
+constexpr double kEndSeconds = 253402300800.0 - double(kReferenceToUnixEpoch);
+
+// `whole` seconds plus the decimal fraction 0.`digits` (digits only, possibly
+// none), rounded once to the nearest double.
+double secondsWithFraction(int64_t whole, std::string_view digits) {
+    while (!digits.empty() && digits.back() == '0') digits.remove_suffix(1);
+    std::string text;
+    if (whole >= 0 || digits.empty()) {
+        text = std::to_string(whole) + "." + std::string(digits);
+    } else {
+        // -5 + 0.25 is -(4 + 0.75): the fraction's complement to one, digit by
+        // digit (the last digit is not 0), keeps the text exact.
+        std::string complement(digits);
+        for (size_t i = 0; i + 1 < complement.size(); ++i) complement[i] = char('9' - (complement[i] - '0'));
+        complement.back() = char('0' + 10 - (complement.back() - '0'));
+        text = "-" + std::to_string(-(whole + 1)) + "." + complement;
+    }
+    double seconds = 0;
+    std::from_chars(text.data(), text.data() + text.size(), seconds);
+    return seconds;
+}
 
 bool isLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
@@ -480,12 +504,13 @@ std::optional<Data> PropertyList::base64Decode(std::string_view text) {
 }
 
 std::string PropertyList::iso8601Text(Date date) {
-    double unix = date.unixTime();
+    const double seconds = date.secondsSinceReferenceDate;
     // Checked before any conversion to an integer (NaN fails too).
-    if (!(unix >= kFirstUnixTime && unix < kEndUnixTime)) return {};
-    double whole = std::floor(unix);
-    int64_t micros = std::llround((unix - whole) * 1e6);
-    int64_t secs = static_cast<int64_t>(whole);
+    if (!(seconds >= kFirstSeconds && seconds < kEndSeconds)) return {};
+    // The whole seconds and their fraction are both exact.
+    double whole = std::floor(seconds);
+    int64_t micros = std::llround((seconds - whole) * 1e6);
+    int64_t secs = static_cast<int64_t>(whole) + kReferenceToUnixEpoch;
     if (micros >= 1000000) {
         secs += 1;
         micros -= 1000000;
@@ -527,25 +552,24 @@ std::optional<Date> PropertyList::parseISO8601(std::string_view t) {
     if (mo < 1 || mo > 12 || d < 1 || unsigned(d) > daysInMonth(y, unsigned(mo)) || h > 23 || mi > 59 || s > 59)
         return std::nullopt;
     size_t i = 19;
-    double fraction = 0;
+    std::string_view fraction;
     if (t[i] == '.') {
         size_t start = ++i;
-        double scale = 0.1;
-        while (i < t.size() && t[i] >= '0' && t[i] <= '9') {
-            fraction += (t[i] - '0') * scale;
-            scale /= 10;
-            ++i;
-        }
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
         if (i == start) return std::nullopt;
+        fraction = t.substr(start, i - start);
     }
     if (i + 1 != t.size() || t[i] != 'Z') return std::nullopt;
     int64_t days = daysFromCivil(y, unsigned(mo), unsigned(d));
-    double unix = double(days * 86400 + h * 3600 + mi * 60 + s) + fraction;
+    int64_t whole = days * 86400 + h * 3600 + mi * 60 + s - kReferenceToUnixEpoch;
+    // One rounding from the text to the double, so that what the writer
+    // wrote for a date reads as a date it writes the same way.
+    double seconds = secondsWithFraction(whole, fraction);
     // Near the end of 9999 a double cannot hold a fraction of a second that
     // close to the next one: it rounds up to the year 10000, which the writer
     // refuses. Such a date is kept at the last instant a list carries.
-    if (unix >= kEndUnixTime) unix = std::nextafter(kEndUnixTime, 0.0);
-    return Date::fromUnixTime(unix);
+    if (seconds >= kEndSeconds) seconds = std::nextafter(kEndSeconds, 0.0);
+    return Date{seconds};
 }
 
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view contents, std::string* error,

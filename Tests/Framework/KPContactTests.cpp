@@ -318,8 +318,16 @@ TEST_F(KPContactTests, RestorationFindsTheSamePersonOnly) {
     };
     const int64_t id = KRRecordGetRecordID(person.ptr());
     const Case cases[] = {
-        {std::nullopt, std::nullopt, id, true}, {"Ann", "Lee", id, true},  {"Bea", std::nullopt, id, false},
-        {std::nullopt, "Kim", id, false},       {"Ann", "Lee", -1, false}, {std::nullopt, std::nullopt, id + 100, false},
+        {std::nullopt, std::nullopt, id, true},
+        {"Ann", "Lee", id, true},
+        {"Bea", std::nullopt, id, false},
+        {std::nullopt, "Kim", id, false},
+        {"Ann", "Lee", -1, false},
+        {std::nullopt, std::nullopt, id + 100, false},
+        // A stored identifier past the range of record identifiers names no
+        // record, not the one its low bits would.
+        {std::nullopt, std::nullopt, id + (int64_t(1) << 32), false},
+        {"Ann", "Lee", id - (int64_t(1) << 32), false},
     };
     for (const Case& c : cases) {
         Ref<tk::StateRestorationCoder> coder = tk::StateRestorationCoder::create();

@@ -22,6 +22,9 @@
 #include "Toolkit/MenuController.h"
 #include "Toolkit/Pasteboard.h"
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 using base::Ref;
@@ -247,6 +250,35 @@ TEST_F(KRContactPhotoViewTests, APickIsSavedAsOriginalFullScreenAndThumbnail) {
         const base::Data thumbnail = tk::ImageJPEGRepresentation(
             info.get(tk::ImagePickerControllerEditedImage).asObjectOf<tk::Image>().get(), 0.8f);
         EXPECT_EQ(stored.formats[kKRImageFormatThumbnail], thumbnail);
+        photoView->removeFromSuperview();
+        presenter->sheets.clear();
+        presenter->dismissals = 0;
+    }
+}
+
+// The picker's crop comes from another process: a rectangle running past
+// the picture is clamped to it, and one that is no rectangle of points (past
+// the range of a float, infinite, not a number) crops nothing.
+TEST_F(KRContactPhotoViewTests, APickedCropFarOutsideThePictureIsClampedOrIgnored) {
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        base::Array crop;
+        CropRect stored;
+    };
+    const Case cases[] = {
+        {{base::Value(10.0), base::Value(20.0), base::Value(1e30), base::Value(1e30)}, {10, 20, 390, 280}},
+        {{base::Value(-1e30), base::Value(-1e30), base::Value(1e38), base::Value(1e38)}, {0, 0, 400, 300}},
+        {{base::Value(10.0), base::Value(20.0), base::Value(1e300), base::Value(250.0)}, {0, 0, 400, 300}},
+        {{base::Value(10.0), base::Value(-kInfinity), base::Value(300.0), base::Value(250.0)}, {0, 0, 400, 300}},
+        {{base::Value(std::nan("")), base::Value(20.0), base::Value(300.0), base::Value(250.0)}, {0, 0, 400, 300}},
+    };
+    for (const Case& c : cases) {
+        Ref<KRRecord> person = personWithoutPhoto("Ann");
+        show(person.ptr());
+        base::Dictionary info = pickerResult(0, 0);
+        info.set(tk::ImagePickerControllerCropRect, base::Value(c.crop));
+        pick(info);
+        EXPECT_EQ(saveAndReadBack(person.ptr()).crop, c.stored) << base::Value(c.crop).debugText();
         photoView->removeFromSuperview();
         presenter->sheets.clear();
         presenter->dismissals = 0;

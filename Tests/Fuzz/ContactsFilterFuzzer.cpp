@@ -65,12 +65,8 @@ base::Value anyValue(FuzzedDataProvider& in, int depth) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::initializeProcess();
-    KRInitialize();
-    const std::string directory = (fuzz::scratchDirectory() / "Databases" / "filter").string();
-    base::RefPtr<KRError> error;
-    // Kept for the whole run: every input reads filters against this one handle.
-    g_kinroll = KRKinrollCreateWithDatabaseDirectory(directory, &error).leakRef();
-    fuzz::check(g_kinroll != nullptr, "cannot open a database", error ? error->errorDescription() : "");
+    // Every input reads filters against this one handle.
+    g_kinroll = fuzz::openKeptDatabase("filter");
     KRRecordRef local = KRKinrollGetSourceWithRecordID(g_kinroll, 0);
     KRTestSourceSeed seed;
     seed.name = "Work";

@@ -6,6 +6,8 @@
 #include "Base/Log.h"
 #include "Base/Preferences.h"
 #include "Base/RunLoop.h"
+#include "ContactsDatabase/KRConstants.h"
+#include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRTestSupport.h"
 
 #include <cmath>
@@ -49,6 +51,16 @@ void initializeProcess() {
     base::Preferences::setRoot(root / "Preferences");
     base::Bundle::setMainBundle(root / "MainBundle", "com.orvane.KinrollFuzz", {});
     KRTestSetDatabaseHomeDirectory((root / "Databases").string());
+}
+
+KRKinrollRef openKeptDatabase(std::string_view name) {
+    KRInitialize();
+    base::RefPtr<KRError> error;
+    base::RefPtr<KRKinroll> kinroll =
+        name.empty() ? KRKinrollCreateWithOptions(nullptr, &error)
+                     : KRKinrollCreateWithDatabaseDirectory((scratchDirectory() / "Databases" / name).string(), &error);
+    check(kinroll != nullptr, "cannot open a database", error ? error->errorDescription() : "");
+    return kinroll.leakRef();
 }
 
 void writeFile(const std::filesystem::path& path, const uint8_t* bytes, size_t size) {

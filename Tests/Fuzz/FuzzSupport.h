@@ -5,6 +5,7 @@
 // keeps as a reproducer.
 
 #include "Base/Value.h"
+#include "ContactsDatabase/KRTypes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,11 @@ namespace fuzz {
 // locale and preferred languages are fixed ("en_US"), and preferences, the
 // main bundle and the database home live in the scratch folder.
 void initializeProcess();
+
+// Sets the contacts database up (KRInitialize) and opens a handle kept for
+// the whole run: on the scratch folder's Databases/<name>, or the default
+// database (the one restored screens open) for an empty name.
+KRKinrollRef openKeptDatabase(std::string_view name);
 
 // A private folder made on first use and removed when the process exits.
 const std::filesystem::path& scratchDirectory();

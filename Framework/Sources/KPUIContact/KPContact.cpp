@@ -27,6 +27,15 @@
 
 namespace {
 
+// A crop rectangle's edge in whole pixels. Rectangles come from pickers and
+// hosts: one far past the picture is clamped to it later, so a value past
+// the range of int stands at the range's end (NaN at 0) rather than wrapping.
+int cropPixels(float points) {
+    const double whole = std::trunc(double(points));
+    if (std::isnan(whole)) return 0;
+    return int(std::clamp(whole, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
+}
+
 struct PropertyName {
     std::string_view name;
     KRPropertyID property;
@@ -135,7 +144,10 @@ base::RefPtr<KPContact> KPContact::contactWithStateRestorationCoder_kinroll(cons
                                                                             KRKinrollRef kinroll) {
     const base::Value firstName = coder.decodeObjectForKey("FirstName");
     const base::Value lastName = coder.decodeObjectForKey("LastName");
-    const KRRecordID identifier = KRRecordID(coder.decodeIntegerForKey("Identifier"));
+    const int64_t stored = coder.decodeIntegerForKey("Identifier");
+    if (stored < std::numeric_limits<KRRecordID>::min() || stored > std::numeric_limits<KRRecordID>::max())
+        return nullptr;
+    const KRRecordID identifier = KRRecordID(stored);
     if (identifier == kKRRecordInvalidID || !kinroll) return nullptr;
     KRRecordRef person = KRKinrollGetPersonWithRecordID(kinroll, identifier);
     if (!person) {
@@ -511,8 +523,8 @@ void KPContact::setPhoto(const base::Data& data) {
 }
 
 void KPContact::setImageData_forFormat_cropRect(const base::Data& data, int format, gfx::Rect cropRect) {
-    const kp_links::CropRect crop{int(std::trunc(cropRect.origin.x)), int(std::trunc(cropRect.origin.y)),
-                                  int(std::trunc(cropRect.size.width)), int(std::trunc(cropRect.size.height))};
+    const kp_links::CropRect crop{cropPixels(cropRect.origin.x), cropPixels(cropRect.origin.y),
+                                  cropPixels(cropRect.size.width), cropPixels(cropRect.size.height)};
     for (const base::Ref<KPContact>& linked : linkedContacts())
         kp_links::setImageDataAndCropRect(linked->record(), data, format, crop);
 }

@@ -3,6 +3,7 @@
 #include "Testing/TestEnvironment.h"
 
 #include <fstream>
+#include <iomanip>
 #include <limits>
 
 using base::Array;
@@ -122,6 +123,25 @@ TEST_F(PropertyListTest, DatesInISO8601) {
          {"2023-02-29T00:00:00Z", "2001-13-01T00:00:00Z", "2001-01-01T24:00:00Z", "2001-01-01 00:00:00Z",
           "2001-01-01T00:00:00", "2001-01-01T00:00:00.Z", "2001-01-01T00:00:00+01:00", "20010101T000000Z", ""})
         EXPECT_FALSE(PropertyList::parseISO8601(bad)) << bad;
+}
+
+// Dates from the database or a record come with any fraction: what the writer
+// makes of one reads back as a date it writes the same way, however far from
+// the reference date (a double holds whole microseconds only near it).
+TEST_F(PropertyListTest, AWrittenDateReadsBackAsTheSameText) {
+    for (double seconds : {-8898232448.502028, -8898232448.5020285, 1e10 + 0.123456789, -63145526399.999999,
+                           252423993599.99997, 123.4567891, -0.000001, -0.0000004, -5.25}) {
+        std::string error;
+        const std::optional<std::string> text = PropertyList::serialize(Value(Date{seconds}), &error);
+        ASSERT_TRUE(text) << seconds << ": " << error;
+        const std::optional<Value> back = PropertyList::parse(*text, &error);
+        ASSERT_TRUE(back) << *text << ": " << error;
+        EXPECT_EQ(PropertyList::serialize(*back), text) << std::setprecision(17) << seconds;
+    }
+    // Before the reference date the fraction still counts forwards from the
+    // whole second before it.
+    EXPECT_EQ(PropertyList::parseISO8601("2000-12-31T23:59:54.75Z"), Date{-5.25});
+    EXPECT_EQ(PropertyList::iso8601Text(Date{-5.25}), "2000-12-31T23:59:54.75Z");
 }
 
 TEST_F(PropertyListTest, RefusesMalformedInputWithAReason) {
