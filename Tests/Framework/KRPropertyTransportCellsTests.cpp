@@ -172,6 +172,36 @@ TEST_F(KRPropertyTransportCellsTests, TypedDigitsAreFormattedForTheDefaultCountr
     KRPhoneFormatting::setKrDefaultCountryCode("us");
 }
 
+// The digits are formatted while they come; the letters of a vanity number or
+// an extension and the pauses typed after them stay as typed.
+TEST_F(KRPropertyTransportCellsTests, LettersAndPausesTypedAfterTheDigitsAreKept) {
+    const TypingCase cases[] = {
+        {"us", "800FLOWERS", "800FLOWERS"},
+        {"us", "1800FLOWERS", "1 (800FLOWERS"},
+        {"us", "4155552671,,123", "(415) 555-2671,,123"},
+        {"us", "4155552671;9", "(415) 555-2671;9"},
+        {"us", "4155552671x12", "(415) 555-2671x12"},
+        {"us", "*67 4155552671", "*67 4155552671"},
+    };
+    for (const TypingCase& c : cases) {
+        KRPhoneFormatting::setKrDefaultCountryCode(c.country);
+        Ref<KRPropertyPhoneNumberCell> cell = cellFor<KRPropertyPhoneNumberCell>(phoneRow(savedContact(), ""));
+        window->addSubview(cell.ptr());
+        cell->setEditing_animated(true, false);
+        tk::TextField* field = cell->textField();
+        ASSERT_TRUE(field->becomeFirstResponder());
+        driver->type(c.digits);
+        EXPECT_EQ(field->text(), c.shown) << c.digits;
+        ASSERT_FALSE(controller->values.empty());
+        auto number = controller->values.back().value.asObjectOf<KPPhoneNumber>();
+        ASSERT_TRUE(number);
+        EXPECT_EQ(number->stringValue().value_or(""), c.shown);
+        window->endEditing(true);
+        controller->forget();
+    }
+    KRPhoneFormatting::setKrDefaultCountryCode("us");
+}
+
 TEST_F(KRPropertyTransportCellsTests, ADigitTypedInTheMiddleKeepsTheInsertionPointAfterIt) {
     KRPhoneFormatting::setKrDefaultCountryCode("us");
     Ref<KRPropertyPhoneNumberCell> cell = cellFor<KRPropertyPhoneNumberCell>(phoneRow(savedContact(), ""));
