@@ -156,15 +156,16 @@ TEST_F(KRAddressFormattingTests, EmptyPartsLeaveNoLineAndNoSeparator) {
     EXPECT_EQ(KRCreateStringWithAddressDictionary(&blankCountry, true), expand("Berlin/Germany"));
     // A blank addressee is no first line of a label, and a name alone is one line.
     const base::Dictionary format{{"FORMAT", "Street\nCity"}, {"Street", "Street"}, {"City", "City"}};
-    std::string text;
-    const base::Dictionary blankName{{"Name", " "}, {"City", "Leeds"}};
-    kr_detail::formatAddressWithFormatDictionary(&blankName, format, "xx", nullptr, &text, nullptr,
-                                                 kKRAddressFormatOptionLabelFormat);
-    EXPECT_EQ(text, "Leeds");
-    const base::Dictionary nameOnly{{"Name", "Ada Park"}};
-    kr_detail::formatAddressWithFormatDictionary(&nameOnly, format, "xx", nullptr, &text, nullptr,
-                                                 kKRAddressFormatOptionLabelFormat);
-    EXPECT_EQ(text, "Ada Park");
+    const std::pair<base::Dictionary, const char*> labels[] = {
+        {{{"Name", " "}, {"City", "Leeds"}}, "Leeds"},
+        {{{"Name", "Ada Park"}}, "Ada Park"},
+    };
+    for (const auto& [address, expected] : labels) {
+        std::string text;
+        kr_detail::formatAddressWithFormatDictionary(&address, format, "xx", nullptr, &text, nullptr,
+                                                     kKRAddressFormatOptionLabelFormat);
+        EXPECT_EQ(text, expected);
+    }
 }
 
 TEST_F(KRAddressFormattingTests, ChoosesTheFormatByCodeThenDefaultCountryThenUs) {

@@ -148,34 +148,8 @@ TEST_F(KRPropertyTransportCellsTests, TypedDigitsAreFormattedForTheDefaultCountr
         {"us", "4155552671", "(415) 555-2671"},
         {"gb", "02079460958", "020 7946 0958"},
         {"us", "+442079460958", "+44 20 7946 0958"},
-    };
-    for (const TypingCase& c : cases) {
-        KRPhoneFormatting::setKrDefaultCountryCode(c.country);
-        Ref<KRPropertyPhoneNumberCell> cell = cellFor<KRPropertyPhoneNumberCell>(phoneRow(savedContact(), ""));
-        window->addSubview(cell.ptr());
-        cell->setEditing_animated(true, false);
-        tk::TextField* field = cell->textField();
-        EXPECT_TRUE(field->inputTraits().singleValue);
-        ASSERT_TRUE(field->becomeFirstResponder());
-        driver->type(c.digits);
-        EXPECT_EQ(field->text(), c.shown) << c.country << " " << c.digits;
-        // The insertion point stays after the last digit.
-        EXPECT_EQ(field->selectedRange().location, std::string(c.shown).size());
-        // The row took the formatted text.
-        ASSERT_FALSE(controller->values.empty());
-        auto number = controller->values.back().value.asObjectOf<KPPhoneNumber>();
-        ASSERT_TRUE(number);
-        EXPECT_EQ(number->stringValue().value_or(""), c.shown);
-        window->endEditing(true);
-        controller->forget();
-    }
-    KRPhoneFormatting::setKrDefaultCountryCode("us");
-}
-
-// The digits are formatted while they come; the letters of a vanity number or
-// an extension and the pauses typed after them stay as typed.
-TEST_F(KRPropertyTransportCellsTests, LettersAndPausesTypedAfterTheDigitsAreKept) {
-    const TypingCase cases[] = {
+        // The letters of a vanity number or an extension, pauses, waits and
+        // star codes stay as typed after the digits formatted before them.
         {"us", "800FLOWERS", "800FLOWERS"},
         {"us", "1800FLOWERS", "1 (800FLOWERS"},
         {"us", "4155552671,,123", "(415) 555-2671,,123"},
@@ -189,9 +163,13 @@ TEST_F(KRPropertyTransportCellsTests, LettersAndPausesTypedAfterTheDigitsAreKept
         window->addSubview(cell.ptr());
         cell->setEditing_animated(true, false);
         tk::TextField* field = cell->textField();
+        EXPECT_TRUE(field->inputTraits().singleValue);
         ASSERT_TRUE(field->becomeFirstResponder());
         driver->type(c.digits);
-        EXPECT_EQ(field->text(), c.shown) << c.digits;
+        EXPECT_EQ(field->text(), c.shown) << c.country << " " << c.digits;
+        // The insertion point stays after the last character.
+        EXPECT_EQ(field->selectedRange().location, std::string(c.shown).size());
+        // The row took the formatted text.
         ASSERT_FALSE(controller->values.empty());
         auto number = controller->values.back().value.asObjectOf<KPPhoneNumber>();
         ASSERT_TRUE(number);
