@@ -7,6 +7,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <memory>
 
 
@@ -72,9 +73,21 @@ bool isGroupingCharacter(UChar32 c) {
     return c == '(' || c == ')' || c == '.' || c == '/';
 }
 
-// A vanity number ("1-800-FLOWERS"): digits and at least three letters that
-// stand for the digits of their keys.
+// Text shaped like a vanity number ("1-800-FLOWERS"): digits, then at least
+// three letters that stand for the digits of their keys.
 bool isVanityNumber(std::string_view text) { return phoneUtil().IsAlphaNumber(std::string(text)); }
+
+// Whether the number read from `text` took digits from its letters, as the
+// library reads letters beside digits: its own digits are not all written as
+// digits in the text ("1-800-FLOWERS", "+49 800 FLOWERS1"), unlike a number
+// followed by an extension ("ext. 12") or preceded by a word ("Tel.").
+bool readsDigitsFromLetters(std::string_view text, const PhoneNumber& number) {
+    if (std::none_of(text.begin(), text.end(), [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }))
+        return false;
+    std::string nationalNumber;
+    phoneUtil().GetNationalSignificantNumber(number, &nationalNumber);
+    return dialableCharacters(text).find(nationalNumber) == std::string::npos;
+}
 
 std::string regionFor(const std::optional<std::string>& countryCode) {
     return uppercased(countryCode ? *countryCode : PhoneNumbers::defaultCountryCode());
@@ -128,10 +141,10 @@ void PhoneNumbers::setDefaultCountryCode(std::optional<std::string> countryCode)
 
 std::string PhoneNumbers::formattedForDisplay(std::string_view text, std::optional<std::string> countryCode) {
 #if KR_HAVE_PHONENUMBER
-    // The letters of a vanity number are what its owner wants to be seen.
-    if (isVanityNumber(text)) return std::string(text);
     std::string region = regionFor(countryCode);
     if (auto number = fullNumber(text, region)) {
+        // The letters of a vanity number are what its owner wants to be seen.
+        if (readsDigitsFromLetters(text, *number)) return std::string(text);
         if (auto formatted = displayForm(*number, region)) return *formatted;
     }
 #else

@@ -144,6 +144,9 @@ TEST_F(PhoneNumbersTests, VanityNumbersKeepTheirLetters) {
         {"1-800-FLOWERS", "us", "1-800-FLOWERS", "+18003569377"},
         {"1 800 356 9377", "us", "(800) 356-9377", "+18003569377"},
         {"+1 800 FLOWERS", "de", "+1 800 FLOWERS", "+18003569377"},
+        {"+49 800 FLOWERS1", "de", "+49 800 FLOWERS1", "+4980035693771"},
+        // Words beside a number are no vanity letters.
+        {"Tel. 030 1234567", "de", "030 1234567", "+49301234567"},
         {"1-800-CALL-NOW-PLEASE", "us", "1-800-CALL-NOW-PLEASE", "18002255669753273"},
         {"1-800-CALL-NOW-LATER", "us", "1-800-CALL-NOW-LATER", "1800225566952837"},
     };
