@@ -24,6 +24,25 @@ const std::string* stringValue(const base::Dictionary* dictionary, std::string_v
     return value ? value->asString() : nullptr;
 }
 
+// The text an address shows for one of its parts, without the blanks and line
+// breaks around it; a part with nothing else in it is absent, so that it
+// leaves no empty line and no separator of its own.
+std::optional<std::string> partValue(const base::Dictionary* address, std::string_view key) {
+    const std::string* stored = stringValue(address, key);
+    if (!stored) return std::nullopt;
+    std::string text = base::trimmedWhitespaceAndNewlines(*stored);
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+// The display name of a country in the current locale; nothing for a code
+// that names no country.
+std::optional<std::string> countryName(const std::string& countryCode) {
+    std::string name = base::Countries::displayName(countryCode);
+    if (name.empty()) return std::nullopt;
+    return name;
+}
+
 std::vector<std::vector<std::string>> templateLines(const std::string& text) {
     std::vector<std::vector<std::string>> lines;
     for (const std::string& line : base::split(text, kLineSeparator)) {
@@ -123,11 +142,10 @@ void formatAddressWithFormatDictionary(const base::Dictionary* address, const ba
                     continue;
                 }
                 const std::string* label = stringValue(&format, key);
-                std::optional<std::string> value;
-                if (const std::string* stored = stringValue(address, key)) value = *stored;
+                std::optional<std::string> value = partValue(address, key);
                 if (!value && (options & kKRAddressFormatOptionAddCountryName) && !countryCode.empty() &&
                     key == "Country")
-                    value = base::Countries::displayName(countryCode);
+                    value = countryName(countryCode);
 
                 if (outParts && label) {
                     base::Dictionary part;
@@ -151,7 +169,8 @@ void formatAddressWithFormatDictionary(const base::Dictionary* address, const ba
 
     if (outParts && (options & kKRAddressFormatOptionLayoutWeights)) addWeightsToOrderedParts(format, parts, options);
     if ((options & kKRAddressFormatOptionLabelFormat) && !usedLabelFormat && outString)
-        if (const std::string* name = stringValue(address, "Name")) text.insert(0, *name + std::string(kLineSeparator));
+        if (std::optional<std::string> name = partValue(address, "Name"))
+            text.insert(0, text.empty() ? *name : *name + std::string(kLineSeparator));
 
     if (outString) *outString = std::move(text);
     if (outParts) *outParts = std::move(parts);
@@ -163,9 +182,8 @@ std::string singleLineAddressWithFormatDictionary(const base::Dictionary* addres
     const std::string* urlFormat = stringValue(&format, "URL_FORMAT");
     if (!urlFormat) return text;
     for (const std::string& key : base::split(*urlFormat, ", ")) {
-        std::optional<std::string> value;
-        if (const std::string* stored = stringValue(address, key)) value = *stored;
-        if (!value && addCountryName && key == "Country") value = base::Countries::displayName(countryCode);
+        std::optional<std::string> value = partValue(address, key);
+        if (!value && addCountryName && key == "Country") value = countryName(countryCode);
         if (!value) continue;
         if (!text.empty()) text += ' ';
         text += *value;

@@ -6,7 +6,8 @@
 //
 // An address is a dictionary of strings under the database's address keys
 // ("Street", "City", "State", "ZIP", "Country", "CountryCode", ...). A value
-// that is not a string counts as absent.
+// that is not a string, or holds nothing but blanks and line breaks, counts as
+// absent; values are shown without the blanks and line breaks around them.
 
 #include "Base/Value.h"
 

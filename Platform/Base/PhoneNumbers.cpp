@@ -7,6 +7,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <memory>
 
 
@@ -26,8 +27,9 @@ struct HomeCountryTag;
 using HomeCountry = ProcessSetting<std::string, HomeCountryTag>;
 
 // Digits of any script become ASCII digits; "+", "*" and "#" (and their
-// full-width forms) stay.
-std::string dialableCharacters(std::string_view text) {
+// full-width forms) stay, and with `pauses` the pause and wait characters ","
+// and ";" too.
+std::string dialableCharacters(std::string_view text, bool pauses = false) {
     icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
     std::string out;
     for (int32_t i = 0; i < s.length(); i = s.moveIndex32(i, 1)) {
@@ -37,8 +39,9 @@ std::string dialableCharacters(std::string_view text) {
             out += static_cast<char>('0' + digit);
             continue;
         }
-        if (c == 0xFF0B || c == 0xFF0A || c == 0xFF03) c -= 0xFEE0;  // full-width "+", "*", "#"
-        if (c == '+' || c == '*' || c == '#') out += static_cast<char>(c);
+        if (c == 0xFF0B || c == 0xFF0A || c == 0xFF03 || c == 0xFF0C || c == 0xFF1B)
+            c -= 0xFEE0;  // full-width "+", "*", "#", ",", ";"
+        if (c == '+' || c == '*' || c == '#' || (pauses && (c == ',' || c == ';'))) out += static_cast<char>(c);
     }
     return out;
 }
@@ -60,6 +63,30 @@ const PhoneNumberUtil& phoneUtil() {
         return u;
     }();
     return *util;
+}
+
+// What people write between the digits of a number to group them: blanks,
+// dashes, parentheses, dots and slashes (full-width ones too).
+bool isGroupingCharacter(UChar32 c) {
+    if (u_isUWhiteSpace(c) || u_charType(c) == U_DASH_PUNCTUATION) return true;
+    if (c >= 0xFF08 && c <= 0xFF0F) c -= 0xFEE0;  // full-width "(" to "/"
+    return c == '(' || c == ')' || c == '.' || c == '/';
+}
+
+// Text shaped like a vanity number ("1-800-FLOWERS"): digits, then at least
+// three letters that stand for the digits of their keys.
+bool isVanityNumber(std::string_view text) { return phoneUtil().IsAlphaNumber(std::string(text)); }
+
+// Whether the number read from `text` took digits from its letters, as the
+// library reads letters beside digits: its own digits are not all written as
+// digits in the text ("1-800-FLOWERS", "+49 800 FLOWERS1"), unlike a number
+// followed by an extension ("ext. 12") or preceded by a word ("Tel.").
+bool readsDigitsFromLetters(std::string_view text, const PhoneNumber& number) {
+    if (std::none_of(text.begin(), text.end(), [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }))
+        return false;
+    std::string nationalNumber;
+    phoneUtil().GetNationalSignificantNumber(number, &nationalNumber);
+    return dialableCharacters(text).find(nationalNumber) == std::string::npos;
 }
 
 std::string regionFor(const std::optional<std::string>& countryCode) {
@@ -116,6 +143,8 @@ std::string PhoneNumbers::formattedForDisplay(std::string_view text, std::option
 #if KR_HAVE_PHONENUMBER
     std::string region = regionFor(countryCode);
     if (auto number = fullNumber(text, region)) {
+        // The letters of a vanity number are what its owner wants to be seen.
+        if (readsDigitsFromLetters(text, *number)) return std::string(text);
         if (auto formatted = displayForm(*number, region)) return *formatted;
     }
 #else
@@ -125,8 +154,7 @@ std::string PhoneNumbers::formattedForDisplay(std::string_view text, std::option
 }
 
 std::string PhoneNumbers::normalized(std::string_view text, std::optional<std::string> countryCode) {
-    std::string dialable = dialableCharacters(text);
-    if (!hasDigit(dialable)) return {};
+    if (!hasDigit(dialableCharacters(text))) return {};
 #if KR_HAVE_PHONENUMBER
     if (auto number = fullNumber(text, regionFor(countryCode))) {
         std::string e164;
@@ -134,10 +162,16 @@ std::string PhoneNumbers::normalized(std::string_view text, std::optional<std::s
         if (number->has_extension() && !number->extension().empty()) e164 += ";ext=" + number->extension();
         if (!e164.empty()) return e164;
     }
+    // The letters of a vanity number dial the digits of their keys.
+    if (isVanityNumber(text)) {
+        std::string keyed(text);
+        phoneUtil().ConvertAlphaCharactersInNumber(&keyed);
+        return dialableCharacters(keyed, true);
+    }
 #else
     (void)countryCode;
 #endif
-    return dialable;
+    return dialableCharacters(text, true);
 }
 
 std::optional<PhoneNumbers::TypingSuggestion> PhoneNumbers::suggestionWhileTyping(
@@ -146,14 +180,23 @@ std::optional<PhoneNumbers::TypingSuggestion> PhoneNumbers::suggestionWhileTypin
 #if KR_HAVE_PHONENUMBER
     icu::UnicodeString typed = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
     const int32_t input = int32_t(std::min<size_t>(inputIndex, size_t(typed.length())));
-    // The dialable characters in order, and how many stand before the insertion point.
+    // The digits in order (after a leading "+"), and how many stand before the
+    // insertion point. Only grouping characters may stand between them: the
+    // form is made from the digits alone, so anything else typed (the letters
+    // of a vanity number or of an extension, a pause or wait, "*" or "#")
+    // would be lost in it, and the text stays as typed.
     std::string dialable;
     size_t dialableBeforeInput = 0;
     for (int32_t i = 0; i < typed.length(); i = typed.moveIndex32(i, 1)) {
-        icu::UnicodeString one(typed.char32At(i));
+        const UChar32 c = typed.char32At(i);
+        if (isGroupingCharacter(c)) continue;
+        icu::UnicodeString one(c);
         std::string utf8;
         one.toUTF8String(utf8);
         std::string characters = dialableCharacters(utf8);
+        const bool digit = hasDigit(characters);
+        const bool leadingPlus = characters == "+" && dialable.empty();
+        if (!digit && !leadingPlus) return std::nullopt;
         dialable += characters;
         if (i < input) dialableBeforeInput += characters.size();
     }

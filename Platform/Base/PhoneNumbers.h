@@ -6,8 +6,10 @@
 // Text the number library cannot read as a full number (short codes such as
 // 112, service codes such as *#06#, any text with "*" or "#", which are dialled
 // as they stand) keeps its own digits: the display form is the text as written
-// and the normalised form its dialable characters. The display form always
-// names the same number as the text and is its own display form.
+// and the normalised form its dialable characters, pauses and waits included.
+// A vanity number ("1-800-FLOWERS") is shown with its letters and normalised
+// by the digits of their keys. The display form always names the same number
+// as the text and is its own display form.
 
 #include <optional>
 #include <string>
@@ -30,8 +32,8 @@ public:
     // another number.
     static std::string formattedForDisplay(std::string_view text, std::optional<std::string> countryCode = std::nullopt);
     // "+14155552671" (an extension follows as ";ext=12"); the dialable
-    // characters (digits, "+", "*", "#") of text that is not a full number;
-    // empty for text without a digit.
+    // characters (digits, "+", "*", "#", the pause "," and the wait ";") of
+    // text that is not a full number; empty for text without a digit.
     static std::string normalized(std::string_view text, std::optional<std::string> countryCode = std::nullopt);
 
     // The as-you-type form of a number being typed, and where the insertion
@@ -41,7 +43,9 @@ public:
         std::string text;
         size_t insertionPoint = 0;
     };
-    // Nothing when the text holds no digit, when the library has no better
+    // Nothing when the text holds no digit, when it holds anything but digits,
+    // a leading "+" and blanks, dashes, parentheses, dots or slashes (letters,
+    // pauses, "*" and "#" are kept as typed), when the library has no better
     // form than the text as typed, or when the form is the previous suggestion
     // unchanged: a formatting character the user deleted is not put back.
     static std::optional<TypingSuggestion> suggestionWhileTyping(std::string_view text, size_t inputIndex,

@@ -128,8 +128,11 @@ base::Array KRKinrollCopySectionHeaderDictionaries(KRKinrollRef kinroll, const b
 }
 
 std::vector<std::string> KRKinrollCopySectionIndices(KRKinrollRef kinroll) {
-    if (kinroll) return kinroll->collator().indexedCollation().sectionIndexTitles();
-    return KRCollator::create()->indexedCollation().sectionIndexTitles();
+    std::vector<std::string> titles = kinroll ? kinroll->collator().indexedCollation().sectionIndexTitles()
+                                              : KRCollator::create()->indexedCollation().sectionIndexTitles();
+    // The collation's last title is "#", which the list's index adds itself.
+    if (!titles.empty()) titles.pop_back();
+    return titles;
 }
 
 std::optional<KRSectionListOffsets> KRCopyArrayOfSectionListOffsets(KRKinrollRef kinroll, int ordering) {

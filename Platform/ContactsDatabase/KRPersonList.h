@@ -32,7 +32,8 @@ KRCollator* KRKinrollGetCollator(KRKinrollRef kinroll);
 // One dictionary per index jump, in index order; each has "Headers" (an array
 // of one header string). "#" is last.
 [[nodiscard]] base::Array KRKinrollCopySectionHeaderDictionaries(KRKinrollRef kinroll, const base::Dictionary* options);
-// The index titles of the handle's collator, or of the current locale for nullptr.
+// The index letters of the handle's collator, or of the current locale for
+// nullptr, without the "#" that follows them (the list's index adds it).
 [[nodiscard]] std::vector<std::string> KRKinrollCopySectionIndices(KRKinrollRef kinroll);
 
 struct KRSectionListOffsets {

@@ -1,6 +1,7 @@
 #include "ContactsDatabase/KRSortKey.h"
 
 #include "Base/Locale.h"
+#include "Base/StringUtilities.h"
 #include "Base/TextServices.h"
 
 #include <unicode/coll.h>
@@ -61,23 +62,29 @@ bool containsHan(std::string_view text) {
     return false;
 }
 
-// A name part as the list sorts it.
-std::string sortablePart(const std::string& part, const std::string& phonetic, bool chinese, bool familyName) {
-    if (!phonetic.empty()) return phonetic;
-    if (chinese && containsHan(part)) {
-        std::string reading = base::TextServices::pinyin(part, familyName);
+// A name part as the list sorts it, without the blanks around it (a name
+// typed with a leading blank still goes under its first letter). Han
+// characters are read in Pinyin only for an index of Pinyin initials; an index
+// of stroke counts sorts and sections the characters themselves.
+std::string sortablePart(const std::string& part, const std::string& phonetic, bool pinyin, bool familyName) {
+    std::string reading = base::trimmedWhitespaceAndNewlines(phonetic);
+    if (!reading.empty()) return reading;
+    std::string written = base::trimmedWhitespaceAndNewlines(part);
+    if (pinyin && containsHan(written)) {
+        reading = base::TextServices::pinyin(written, familyName);
         if (!reading.empty()) return reading;
     }
-    return part;
+    return written;
 }
 
 }  // namespace
 
 KRPersonSortData KRComputePersonSortData(const KRSortNameFields& name, int ordering, const KRCollator& collator) {
-    bool chinese = base::Locale::languageCode(collator.localeIdentifier()) == "zh";
-    std::string first = sortablePart(name.firstName, name.firstNamePhonetic, chinese, false);
-    std::string middle = sortablePart(name.middleName, name.middleNamePhonetic, chinese, false);
-    std::string last = sortablePart(name.lastName, name.lastNamePhonetic, chinese, true);
+    const bool pinyin =
+        base::Locale::languageCode(collator.localeIdentifier()) == "zh" && collator.indexedCollation().isLatin();
+    std::string first = sortablePart(name.firstName, name.firstNamePhonetic, pinyin, false);
+    std::string middle = sortablePart(name.middleName, name.middleNamePhonetic, pinyin, false);
+    std::string last = sortablePart(name.lastName, name.lastNamePhonetic, pinyin, true);
     std::vector<const std::string*> parts = ordering == 0 ? std::vector<const std::string*>{&first, &middle, &last}
                                                           : std::vector<const std::string*>{&last, &first, &middle};
     KRPersonSortData data;
@@ -85,8 +92,8 @@ KRPersonSortData KRComputePersonSortData(const KRSortNameFields& name, int order
         for (const std::string* part : parts)
             if (!part->empty()) data.sortString += (data.sortString.empty() ? "" : " ") + *part;
     }
-    if (data.sortString.empty()) data.sortString = sortablePart(name.organization, {}, chinese, false);
-    if (data.sortString.empty()) data.sortString = name.nickname;
+    if (data.sortString.empty()) data.sortString = sortablePart(name.organization, {}, pinyin, false);
+    if (data.sortString.empty()) data.sortString = sortablePart(name.nickname, {}, false, false);
     data.sortKey = collator.sortKey(data.sortString);
     data.sectionIndex = collator.sectionIndexForString(data.sortString);
     data.sectionKey = collator.sectionHeaderSortKeys()[data.sectionIndex];

@@ -7,10 +7,11 @@
 // value is byte for byte the sort key of its section's header, so the list can
 // find its section by comparing keys.
 //
-// Sort strings are made when a person is written: each name part is replaced
-// by its phonetic form when it has one, and Han characters of a Chinese
-// locale by their Pinyin reading, so nothing is transliterated while a list is
-// read.
+// Sort strings are made when a person is written: each name part, trimmed of
+// blanks, is replaced by its phonetic form when it has one, and Han characters
+// of a Chinese locale indexed by Pinyin initials by their Pinyin reading (a
+// Chinese index of stroke counts keeps the characters), so nothing is
+// transliterated while a list is read.
 
 #include "Base/IndexedCollation.h"
 #include "Base/Object.h"

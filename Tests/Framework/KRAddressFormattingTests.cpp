@@ -44,7 +44,7 @@ TEST_F(KRAddressFormattingTests, FormatsEachCountryByItsTemplate) {
         {"us", "Street/City+State+ZIP/Land"}, {"au", "Street/City+State+ZIP/Land"}, {"ca", "Street/City+State+ZIP/Land"},
         {"DE", "Street/ZIP+City/Land"},       {"fr", "Street/ZIP+City/Land"},       {"at", "Street/ZIP+City/Land"},
         {"ch", "Street/ZIP+City/Land"},       {"nl", "Street/ZIP+City/Land"},       {"it", "Street/ZIP+City+State/Land"},
-        {"mx", "Street/ZIP+City+State/Land"}, {"tr", "Street/ZIP+City+State/Land"}, {"es", "Street/ZIP+City/State/Land"},
+        {"mx", "Street/ZIP+City+State/Land"}, {"tr", "Street/ZIP+City+State/Land"}, {"es", "Street/ZIP+City+State/Land"},
         {"cl", "Street/ZIP+City/State/Land"}, {"bb", "Street/City+ZIP/Land"},       {"bd", "Street/City+ZIP/Land"},
         {"in", "Street/City+ZIP/State/Land"}, {"ng", "Street/City+ZIP/State/Land"}, {"ec", "Street/City/ZIP/Land"},
         {"gg", "Street/City/ZIP/Land"},       {"Gb", "Street/City/State/ZIP/Land"}, {"ie", "Street/City/State/ZIP/Land"},
@@ -57,6 +57,114 @@ TEST_F(KRAddressFormattingTests, FormatsEachCountryByItsTemplate) {
     for (const Case& c : cases) {
         base::Dictionary address = fullAddress(c.code);
         EXPECT_EQ(KRCreateStringWithAddressDictionary(&address, false), expand(c.expected)) << c.code;
+    }
+}
+
+// Real addresses of each country laid out as its postal service writes them:
+// the postcode before or after the town, on the town's line or its own, the
+// region where the country puts it, the country's name on its line. The codes
+// come in either case.
+TEST_F(KRAddressFormattingTests, RealAddressesFollowTheirCountrysLayout) {
+    struct Case {
+        const char* code;
+        const char* street;
+        const char* city;
+        const char* state;
+        const char* zip;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"US", "1 Infinite Loop", "Cupertino", "CA", "95014", "1 Infinite Loop/Cupertino+CA+95014/United States"},
+        {"ca", "24 Sussex Drive", "Ottawa", "ON", "K1M 1M4", "24 Sussex Drive/Ottawa+ON+K1M 1M4/Canada"},
+        {"GB", "10 Downing Street", "London", nullptr, "SW1A 2AA", "10 Downing Street/London/SW1A 2AA/United Kingdom"},
+        {"gb", "1 High Street", "Guildford", "Surrey", "GU1 3AA",
+         "1 High Street/Guildford/Surrey/GU1 3AA/United Kingdom"},
+        {"de", "Unter den Linden 77", "Berlin", nullptr, "10117", "Unter den Linden 77/10117+Berlin/Germany"},
+        {"fr", "55 Rue du Faubourg Saint-Honoré", "Paris", nullptr, "75008",
+         "55 Rue du Faubourg Saint-Honoré/75008+Paris/France"},
+        {"it", "Via del Corso 1", "Roma", "RM", "00186", "Via del Corso 1/00186+Roma+RM/Italy"},
+        {"es", "Calle de Alcalá 50", "Madrid", "Madrid", "28014", "Calle de Alcalá 50/28014+Madrid+Madrid/Spain"},
+        {"nl", "Damrak 1", "Amsterdam", nullptr, "1012 LG", "Damrak 1/1012 LG+Amsterdam/Netherlands"},
+        {"ch", "Bundesplatz 3", "Bern", nullptr, "3005", "Bundesplatz 3/3005+Bern/Switzerland"},
+        {"at", "Stephansplatz 1", "Wien", nullptr, "1010", "Stephansplatz 1/1010+Wien/Austria"},
+        {"be", "Rue de la Loi 16", "Bruxelles", nullptr, "1000", "Rue de la Loi 16/1000+Bruxelles/Belgium"},
+        {"se", "Drottninggatan 1", "Stockholm", nullptr, "111 51", "Drottninggatan 1/111 51+Stockholm/Sweden"},
+        {"no", "Karl Johans gate 1", "Oslo", nullptr, "0154", "Karl Johans gate 1/0154+Oslo/Norway"},
+        {"dk", "Strøget 1", "København", nullptr, "1160", "Strøget 1/1160+København/Denmark"},
+        {"fi", "Mannerheimintie 1", "Helsinki", nullptr, "00100", "Mannerheimintie 1/00100+Helsinki/Finland"},
+        {"pl", "ul. Marszałkowska 1", "Warszawa", nullptr, "00-624", "ul. Marszałkowska 1/00-624+Warszawa/Poland"},
+        {"pt", "Avenida da Liberdade 1", "Lisboa", nullptr, "1250-096",
+         "Avenida da Liberdade 1/1250-096+Lisboa/Portugal"},
+        {"ru", "ул. Тверская, д. 13", "Москва", "Москва", "125009", "ул. Тверская, д. 13/Москва/Москва/125009/Russia"},
+        {"jp", "丸の内1-9-1", "千代田区", "東京都", "100-0005", "Japan/100-0005/東京都+千代田区/丸の内1-9-1"},
+        {"cn", "东长安街1号", "东城区", "北京市", "100006", "China/北京市+东城区/东长安街1号/100006"},
+        {"kr", "세종대로 209", "종로구", "서울특별시", "03171", "South Korea/서울특별시+종로구/세종대로 209/03171"},
+        {"tw", "重慶南路一段122號", "中正區", "臺北市", "100", "Taiwan/100+臺北市+中正區/重慶南路一段122號"},
+        {"hk", "1 Queen's Road Central", "Central", "Hong Kong Island", nullptr,
+         "1 Queen's Road Central/Central/Hong Kong Island/Hong Kong SAR China"},
+        {"in", "Rajpath", "New Delhi", "Delhi", "110001", "Rajpath/New Delhi+110001/Delhi/India"},
+        {"au", "1 Macquarie Street", "Sydney", "NSW", "2000", "1 Macquarie Street/Sydney+NSW+2000/Australia"},
+        {"nz", "1 Queen Street", "Auckland", nullptr, "1010", "1 Queen Street/Auckland+1010/New Zealand"},
+        {"br", "Av. Paulista, 1578", "São Paulo", "SP", "01310-200", "Av. Paulista, 1578/São Paulo+SP/01310-200/Brazil"},
+        {"mx", "Av. Juárez 1", "Ciudad de México", "CDMX", "06010", "Av. Juárez 1/06010+Ciudad de México+CDMX/Mexico"},
+        {"ar", "Av. Corrientes 1234", "Buenos Aires", "CABA", "C1043AAZ",
+         "Av. Corrientes 1234/C1043AAZ+Buenos Aires/CABA/Argentina"},
+        {"za", "1 Adderley Street", "Cape Town", "Western Cape", "8001",
+         "1 Adderley Street/Cape Town/Western Cape/8001/South Africa"},
+        {"ie", "1 O'Connell Street", "Dublin", "Co. Dublin", "D01 F5P2",
+         "1 O'Connell Street/Dublin/Co. Dublin/D01 F5P2/Ireland"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        base::Dictionary address{{"CountryCode", c.code}};
+        const std::pair<const char*, const char*> parts[] = {
+            {"Street", c.street}, {"City", c.city}, {"State", c.state}, {"ZIP", c.zip}};
+        for (const auto& [key, value] : parts)
+            if (value) address.set(key, value);
+        EXPECT_EQ(KRCreateStringWithAddressDictionary(&address, true), expand(c.expected));
+    }
+}
+
+// Parts left empty, or holding only blanks and line breaks, are absent: they
+// leave no empty line and no separator, in the lines and on one line.
+TEST_F(KRAddressFormattingTests, EmptyPartsLeaveNoLineAndNoSeparator) {
+    struct Case {
+        base::Dictionary address;
+        const char* lines;
+        const char* oneLine;
+    };
+    const Case cases[] = {
+        {{{"CountryCode", "gb"}, {"Street", "10 Downing Street"}, {"City", "London"}, {"State", ""}, {"ZIP", "SW1A 2AA"}},
+         "10 Downing Street/London/SW1A 2AA",
+         "10 Downing Street London SW1A 2AA"},
+        {{{"CountryCode", "us"}, {"Street", "1 Main St\n"}, {"City", " \n"}, {"State", "CA"}, {"ZIP", "95014"}},
+         "1 Main St+CA+95014",
+         "1 Main St CA 95014"},
+        {{{"CountryCode", "de"}, {"Street", ""}, {"City", "  Berlin "}, {"ZIP", "\t"}, {"Country", ""}},
+         "Berlin",
+         "Berlin"},
+        {{{"CountryCode", "jp"}, {"Country", " "}, {"ZIP", ""}, {"State", "東京都"}, {"Street", "丸の内1-9-1"}},
+         "東京都/丸の内1-9-1",
+         "東京都 丸の内1-9-1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KRCreateStringWithAddressDictionary(&c.address, false), expand(c.lines));
+        EXPECT_EQ(KRCreateStringForAddress(&c.address, false), c.oneLine);
+    }
+    // A blank country is filled in like a missing one.
+    base::Dictionary blankCountry{{"CountryCode", "de"}, {"City", "Berlin"}, {"Country", "  "}};
+    EXPECT_EQ(KRCreateStringWithAddressDictionary(&blankCountry, true), expand("Berlin/Germany"));
+    // A blank addressee is no first line of a label, and a name alone is one line.
+    const base::Dictionary format{{"FORMAT", "Street\nCity"}, {"Street", "Street"}, {"City", "City"}};
+    const std::pair<base::Dictionary, const char*> labels[] = {
+        {{{"Name", " "}, {"City", "Leeds"}}, "Leeds"},
+        {{{"Name", "Ada Park"}}, "Ada Park"},
+    };
+    for (const auto& [address, expected] : labels) {
+        std::string text;
+        kr_detail::formatAddressWithFormatDictionary(&address, format, "xx", nullptr, &text, nullptr,
+                                                     kKRAddressFormatOptionLabelFormat);
+        EXPECT_EQ(text, expected);
     }
 }
 

@@ -144,7 +144,10 @@ TEST_F(KRMembersDataSourceTests, HeadersAndIndexNeedEnoughMembers) {
         const std::vector<std::string> titles = dataSource->sectionIndexTitlesForTableView(table.get());
         EXPECT_EQ(!titles.empty(), shown);
         if (shown) {
+            // The letters, then one "#".
             EXPECT_EQ(titles.back(), "#");
+            EXPECT_EQ(std::count(titles.begin(), titles.end(), "#"), 1);
+            EXPECT_EQ(titles.front(), "A");
             base::RefPtr<KRSectionListHeaderView> header = base::dynamicPointerCast<KRSectionListHeaderView>(
                 dataSource->tableView_viewForHeaderInSection(table.get(), 1));
             ASSERT_TRUE(header);

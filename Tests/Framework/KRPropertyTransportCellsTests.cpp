@@ -148,6 +148,14 @@ TEST_F(KRPropertyTransportCellsTests, TypedDigitsAreFormattedForTheDefaultCountr
         {"us", "4155552671", "(415) 555-2671"},
         {"gb", "02079460958", "020 7946 0958"},
         {"us", "+442079460958", "+44 20 7946 0958"},
+        // The letters of a vanity number or an extension, pauses, waits and
+        // star codes stay as typed after the digits formatted before them.
+        {"us", "800FLOWERS", "800FLOWERS"},
+        {"us", "1800FLOWERS", "1 (800FLOWERS"},
+        {"us", "4155552671,,123", "(415) 555-2671,,123"},
+        {"us", "4155552671;9", "(415) 555-2671;9"},
+        {"us", "4155552671x12", "(415) 555-2671x12"},
+        {"us", "*67 4155552671", "*67 4155552671"},
     };
     for (const TypingCase& c : cases) {
         KRPhoneFormatting::setKrDefaultCountryCode(c.country);
@@ -159,7 +167,7 @@ TEST_F(KRPropertyTransportCellsTests, TypedDigitsAreFormattedForTheDefaultCountr
         ASSERT_TRUE(field->becomeFirstResponder());
         driver->type(c.digits);
         EXPECT_EQ(field->text(), c.shown) << c.country << " " << c.digits;
-        // The insertion point stays after the last digit.
+        // The insertion point stays after the last character.
         EXPECT_EQ(field->selectedRange().location, std::string(c.shown).size());
         // The row took the formatted text.
         ASSERT_FALSE(controller->values.empty());

@@ -35,14 +35,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::check(base::PhoneNumbers::normalized(display, country) == normalized,
                 "the display form is another number than the text", normalized + " from [" + display + "]");
     // The normalised form is a full number ("+14155552671", maybe ";ext=12")
-    // or dialable characters, nothing else.
+    // or dialable characters (pauses and waits included), nothing else.
     std::string_view rest = normalized;
     if (size_t ext = rest.find(";ext="); ext != std::string_view::npos && normalized.starts_with('+'))
         rest = rest.substr(0, ext);
-    fuzz::check(rest.find_first_not_of("0123456789+*#") == std::string_view::npos,
+    fuzz::check(rest.find_first_not_of("0123456789+*#,;") == std::string_view::npos,
                 "the normalised form holds a character that is not dialable", normalized);
     if (base::isValidUTF8(text)) fuzz::check(base::isValidUTF8(display), "UTF-8 text formats as text that is not UTF-8");
 
+    // The as-you-type form only regroups the digits: it drops and adds nothing
+    // that is dialled, and offers nothing for text holding anything else.
+    if (auto suggestion = base::PhoneNumbers::suggestionWhileTyping(text, text.size(), "", country)) {
+        fuzz::check(KRCreateASCIINumericStringFromString(suggestion->text) == KRCreateASCIINumericStringFromString(text),
+                    "the typing form dials otherwise than the text", suggestion->text);
+    }
     // The contacts library's forms, for the home country.
     const std::string copied = KRPhoneFormatting::krCopyPhoneNumberFromString(text);
     fuzz::check(KRPhoneFormatting::krCopyPhoneNumberFromString(text) == copied,

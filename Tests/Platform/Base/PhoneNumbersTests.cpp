@@ -106,6 +106,106 @@ TEST_F(PhoneNumbersTests, DisplayFormNamesTheNumberAsWritten) {
     for (const auto& c : cases) expectForms(c);
 }
 
+// Real numbers of many regions: the national form at home, the international
+// form elsewhere, and the region's own international prefix.
+TEST_F(PhoneNumbersTests, NationalAndInternationalFormsOfManyRegions) {
+    const Forms cases[] = {
+        {"+33 1 23 45 67 89", "fr", "01 23 45 67 89", "+33123456789"},
+        {"+33123456789", "us", "+33 1 23 45 67 89", "+33123456789"},
+        {"06 1234 5678", "it", "06 1234 5678", "+390612345678"},
+        {"+34 912 345 678", "es", "912 34 56 78", "+34912345678"},
+        {"+31 20 123 4567", "nl", "020 123 4567", "+31201234567"},
+        {"+41 44 668 18 00", "ch", "044 668 18 00", "+41446681800"},
+        {"+46 8 123 456 78", "se", "08-123 456 78", "+46812345678"},
+        {"+7 495 123-45-67", "ru", "8 (495) 123-45-67", "+74951234567"},
+        {"13812345678", "cn", "138 1234 5678", "+8613812345678"},
+        {"010-1234-5678", "kr", "010-1234-5678", "+821012345678"},
+        {"+886 2 2345 6789", "tw", "02 2345 6789", "+886223456789"},
+        {"+852 2123 4567", "hk", "2123 4567", "+85221234567"},
+        {"+91 98765 43210", "in", "098765 43210", "+919876543210"},
+        {"+61 2 9876 5432", "au", "(02) 9876 5432", "+61298765432"},
+        {"+55 11 91234-5678", "br", "(11) 91234-5678", "+5511912345678"},
+        {"+27 21 123 4567", "za", "021 123 4567", "+27211234567"},
+        {"+353 1 234 5678", "ie", "(01) 234 5678", "+35312345678"},
+        {"+61 2 9876 5432", "gb", "+61 2 9876 5432", "+61298765432"},
+        // Each region's international prefix, and only its own.
+        {"011 49 30 1234567", "us", "+49 30 1234567", "+49301234567"},
+        {"00 49 30 1234567", "de", "030 1234567", "+49301234567"},
+        {"0049 30 1234567", "us", "0049 30 1234567", "0049301234567"},
+    };
+    for (const auto& c : cases) expectForms(c);
+}
+
+// A vanity number shows the letters its owner chose and matches the same
+// number written in digits; one the library cannot read as a number is
+// normalised by the digits of its keys, not by its digits alone.
+TEST_F(PhoneNumbersTests, VanityNumbersKeepTheirLetters) {
+    const Forms cases[] = {
+        {"1-800-FLOWERS", "us", "1-800-FLOWERS", "+18003569377"},
+        {"1 800 356 9377", "us", "(800) 356-9377", "+18003569377"},
+        {"+1 800 FLOWERS", "de", "+1 800 FLOWERS", "+18003569377"},
+        {"+49 800 FLOWERS1", "de", "+49 800 FLOWERS1", "+4980035693771"},
+        // Words beside a number are no vanity letters.
+        {"Tel. 030 1234567", "de", "030 1234567", "+49301234567"},
+        {"1-800-CALL-NOW-PLEASE", "us", "1-800-CALL-NOW-PLEASE", "18002255669753273"},
+        {"1-800-CALL-NOW-LATER", "us", "1-800-CALL-NOW-LATER", "1800225566952837"},
+    };
+    for (const auto& c : cases) expectForms(c);
+}
+
+// Pauses (",") and waits (";") are part of what is dialled: after a full
+// number the library reads them as an extension; in text that is no full
+// number they stay in the normalised form, so that a code keyed after a pause
+// is not run into the digits before it.
+TEST_F(PhoneNumbersTests, PausesAndWaitsAreKept) {
+    const Forms cases[] = {
+        {"+1 415 555 2671,,123", "us", "(415) 555-2671 ext. 123", "+14155552671;ext=123"},
+        {"415 555 2671;123", "us", "(415) 555-2671 ext. 123", "+14155552671;ext=123"},
+        {"*86,1234", "us", "*86,1234", "*86,1234"},
+        {"*86;1234", "us", "*86;1234", "*86;1234"},
+        {"*861234", "us", "*861234", "*861234"},
+        {"＊86，1234", "us", "＊86，1234", "*86,1234"},
+    };
+    for (const auto& c : cases) expectForms(c);
+}
+
+// The as-you-type form is made of the digits alone; text holding anything a
+// person types on purpose besides digits and grouping gets none, so that
+// nothing typed is replaced away.
+TEST_F(PhoneNumbersTests, TypingSuggestionsNeverDropWhatWasTyped) {
+    struct Case {
+        const char* typed;
+        const char* country;
+        std::optional<std::string> suggestion;
+    } cases[] = {
+        {"4155552671", "us", "(415) 555-2671"},
+        {"415 555-2671", "us", "(415) 555-2671"},
+        {"+4930123", "us", "+49 30 123"},
+        {"＋４９３０１２３", "us", "+49 30 123"},
+        {"02079460958", "gb", "020 7946 0958"},
+        // Letters of a vanity number or an extension.
+        {"1800F", "us", std::nullopt},
+        {"1-800-FLOWERS", "us", std::nullopt},
+        {"415 555 2671 e", "us", std::nullopt},
+        {"415 555 2671 x12", "us", std::nullopt},
+        // Pauses and waits.
+        {"4155552671,", "us", std::nullopt},
+        {"4155552671,1", "us", std::nullopt},
+        {"4155552671;", "us", std::nullopt},
+        // Star and service codes, a "+" after digits, no digits at all.
+        {"*67 415", "us", std::nullopt},
+        {"#31#415", "us", std::nullopt},
+        {"41+5", "us", std::nullopt},
+        {"abc", "us", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::string typed(c.typed);
+        auto answer = PhoneNumbers::suggestionWhileTyping(typed, typed.size(), "", std::string(c.country));
+        EXPECT_EQ(answer ? std::optional<std::string>(answer->text) : std::nullopt, c.suggestion);
+    }
+}
+
 TEST_F(PhoneNumbersTests, DisplayFormByCountry) {
     EXPECT_EQ(PhoneNumbers::formattedForDisplay("4155552671", "us"), "(415) 555-2671");
     EXPECT_EQ(PhoneNumbers::formattedForDisplay("+14155552671", "us"), "(415) 555-2671");

@@ -28,9 +28,17 @@ TEST_F(KRSortKeyTests, SectionKeyIsTheHeadersSortKey) {
         int ordering;
         const char* header;
     } cases[] = {
-        {person("Anna", "Berg"), 0, "A"},   {person("Anna", "Berg"), 1, "B"}, {person("émile", ""), 0, "E"},
-        {person("", "Østergaard"), 1, "O"}, {person("123", ""), 0, "#"},      {person("Иван", ""), 0, "#"},
-        {person("", ""), 0, "#"},           {organisation, 1, "A"},
+        {person("Anna", "Berg"), 0, "A"},
+        {person("Anna", "Berg"), 1, "B"},
+        {person("émile", ""), 0, "E"},
+        {person("", "Østergaard"), 1, "O"},
+        {person("123", ""), 0, "#"},
+        {person("Иван", ""), 0, "#"},
+        {person("", ""), 0, "#"},
+        {organisation, 1, "A"},
+        // Blanks around a name part neither section nor sort it.
+        {person("  Anna", ""), 0, "A"},
+        {person(" \n", "Berg "), 0, "B"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.firstName + "|" + c.name.lastName);
@@ -49,8 +57,19 @@ TEST_F(KRSortKeyTests, KeysOrderRowsTheLocalesWay) {
         std::vector<const char*> firstNames;  // expected order
     } cases[] = {
         {"en_US", {"adam", "Åsa", "Bob", "bobby", "Zoë", "42", "Иван"}},
-        {"sv_SE", {"Adam", "Bob", "Zoë", "Åsa", "Östen"}},
-        {"de_DE", {"Adam", "Östen", "Zoë"}},
+        {"sv_SE", {"Adam", "Bob", "Zoë", "Åsa", "Ärla", "Östen"}},
+        {"fi_FI", {"Vesa", "Wilhelm", "Zoë", "Åke", "Äijä", "Öhman"}},
+        // Danish files "Aa" as "Å".
+        {"da_DK", {"Anders", "Zoë", "Ærø", "Øster", "Aage", "Åse"}},
+        {"de_DE", {"Adam", "Ärzte", "Azur", "Östen", "Zoë"}},
+        {"es_ES", {"Nuria", "Nyman", "Ñuñez", "Olga"}},
+        {"ru_RU", {"Анна", "Борис", "Елена", "Ёлкин", "Жанна", "Яков", "Adam"}},
+        {"ja_JP", {"Adam", "あおき", "いとう", "かとう", "がもう", "さとう", "わだ"}},
+        {"ko_KR", {"강민", "김민수", "까치", "나영", "이서연", "한지", "Adam"}},
+        {"ar_SA", {"أحمد", "باسم", "محمد", "يوسف", "Adam"}},
+        {"he_IL", {"אברהם", "דוד", "שרה", "Adam"}},
+        // Stroke counts: 一 (1), 王 (4), 張 (11), then Latin names.
+        {"zh_TW", {"一", "王", "張", "Adam"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
@@ -92,6 +111,8 @@ TEST_F(KRSortKeyTests, HanNamesAreReadInPinyinOnlyUnderAChineseIndex) {
     } cases[] = {
         {"zh_CN", "wáng xiǎo míng", "W"},
         {"ja_JP", "王 小明", "#"},
+        // An index of stroke counts: the characters themselves, by strokes.
+        {"zh_TW", "王 小明", "4劃"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
