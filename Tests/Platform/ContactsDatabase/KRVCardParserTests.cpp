@@ -39,6 +39,18 @@ std::vector<KRVCardFields> people(const base::Data& data, size_t* skipped = null
     return out;
 }
 
+// The people of a fixture, which has `count` of them (made up with empty
+// ones when it has not, so that a test can go on) and `skipped` lines that
+// cannot be read.
+std::vector<KRVCardFields> readFixture(const std::string& name, size_t count, size_t skipped = 0) {
+    size_t skippedLines = 0;
+    std::vector<KRVCardFields> all = people(fixture(name), &skippedLines);
+    EXPECT_EQ(all.size(), count) << name;
+    EXPECT_EQ(skippedLines, skipped) << name;
+    all.resize(count);
+    return all;
+}
+
 KRVCardFields parseOne(std::string_view card) {
     std::vector<KRVCardFields> all = people(bytes(card));
     return all.empty() ? KRVCardFields() : all.front();
@@ -74,17 +86,16 @@ void expectPicture(const base::Data& photo, base::ImageFormat format, uint32_t w
 
 using Values = std::vector<KRVCardLabeledValue>;
 
+// Prefix, first, middle and last name and suffix, in one line.
+std::string nameOf(const KRVCardFields& f) {
+    return f.prefix + "|" + f.firstName + "|" + f.middleName + "|" + f.lastName + "|" + f.suffix;
+}
+
 TEST_F(KRVCardParserTests, ReadsAPhonesVersion21Export) {
-    size_t skipped = 0;
-    std::vector<KRVCardFields> all = people(fixture("phone-2.1.vcf"), &skipped);
-    ASSERT_EQ(all.size(), 3u);
-    EXPECT_EQ(skipped, 0u);
+    std::vector<KRVCardFields> all = readFixture("phone-2.1.vcf", 3);
 
     const KRVCardFields& f = all[0];
-    EXPECT_EQ(f.lastName, "Müller");
-    EXPECT_EQ(f.firstName, "Jürgen");
-    EXPECT_EQ(f.middleName, "Karl");
-    EXPECT_EQ(f.prefix, "Dr.");
+    EXPECT_EQ(nameOf(f), "Dr.|Jürgen|Karl|Müller|");
     EXPECT_EQ(f.organization, "Bäckerei Schmidt");
     EXPECT_EQ(f.department, "Verkauf");
     EXPECT_EQ(f.phones, (Values{{"_$!<Mobile>!$_", "+49 170 1234567"},
@@ -92,9 +103,11 @@ TEST_F(KRVCardParserTests, ReadsAPhonesVersion21Export) {
                                 {"_$!<WorkFAX>!$_", "+49 30 7654321"},
                                 {std::nullopt, "+49 30 5550000"}}));
     EXPECT_EQ(f.emails, (Values{{"_$!<Home>!$_", "juergen@example.de"}}));
-    EXPECT_EQ(f.addresses,
-              (Values{{"_$!<Home>!$_",
-                       address({{"Street", "Hauptstraße 5"}, {"City", "Köln"}, {"ZIP", "50667"}, {"Country", "Deutschland"}})}}));
+    EXPECT_EQ(
+        f.addresses,
+        (Values{
+            {"_$!<Home>!$_",
+             address({{"Street", "Hauptstraße 5"}, {"City", "Köln"}, {"ZIP", "50667"}, {"Country", "Deutschland"}})}}));
     // Soft breaks inside a word and inside a character, and encoded line breaks.
     EXPECT_EQ(f.note, "Erste Zeile mit einem recht langen Text, der über mehrere Zeilen geht\n"
                       "Zweite Zeile mit Grüßen\n— Ende");
@@ -103,27 +116,19 @@ TEST_F(KRVCardParserTests, ReadsAPhonesVersion21Export) {
     expectPicture(f.photo, base::ImageFormat::JPEG, 16, 12);
     EXPECT_EQ(keptNames(f), std::vector<std::string>{"X-PHONE-CUSTOM"});
 
-    EXPECT_EQ(all[1].firstName, "Pizza Service");
-    EXPECT_EQ(all[1].lastName, "");
+    EXPECT_EQ(nameOf(all[1]), "|Pizza Service|||");
     EXPECT_EQ(all[1].phones, (Values{{"_$!<Work>!$_", "030 999 888"}}));
 
     // Fewer name components than the five of a name.
-    EXPECT_EQ(all[2].lastName, "Nowak");
-    EXPECT_EQ(all[2].firstName, "Anna");
+    EXPECT_EQ(nameOf(all[2]), "|Anna||Nowak|");
     EXPECT_EQ(all[2].phones, (Values{{"_$!<Mobile>!$_", "+48 600 100 200"}}));
     EXPECT_EQ(all[2].emails, (Values{{std::nullopt, "anna@example.pl"}}));
     EXPECT_EQ(all[2].birthday, KRVCardDateFromDay(1604, 4, 12));
 }
 
 TEST_F(KRVCardParserTests, ReadsADesktopAddressBooksVersion30Export) {
-    size_t skipped = 0;
-    std::vector<KRVCardFields> all = people(fixture("desktop-3.0.vcf"), &skipped);
-    ASSERT_EQ(all.size(), 1u);
-    EXPECT_EQ(skipped, 0u);
-    const KRVCardFields& f = all[0];
-    EXPECT_EQ(f.lastName, "Ångström");
-    EXPECT_EQ(f.firstName, "Zoë");
-    EXPECT_EQ(f.middleName, "Marie");
+    const KRVCardFields f = readFixture("desktop-3.0.vcf", 1)[0];
+    EXPECT_EQ(nameOf(f), "|Zoë|Marie|Ångström|");
     EXPECT_EQ(f.nickname, "Zo");
     EXPECT_EQ(f.organization, "Müller, Söhne & Co.");
     EXPECT_EQ(f.department, "Research; Development");
@@ -135,10 +140,10 @@ TEST_F(KRVCardParserTests, ReadsADesktopAddressBooksVersion30Export) {
                                 {"_$!<HomeFAX>!$_", "+46 8 654 321"},
                                 {"Sommarhus", "+46 8 111 222"}}));
     EXPECT_EQ(f.addresses, (Values{{"_$!<Home>!$_", address({{"Street", "Storgatan 1\nLägenhet 4"},
-                                                               {"City", "Stockholm"},
-                                                               {"ZIP", "111 22"},
-                                                               {"Country", "Sverige"},
-                                                               {"CountryCode", "se"}})}}));
+                                                             {"City", "Stockholm"},
+                                                             {"ZIP", "111 22"},
+                                                             {"Country", "Sverige"},
+                                                             {"CountryCode", "se"}})}}));
     EXPECT_EQ(f.urls, (Values{{"_$!<HomePage>!$_", "https://example.com/zoe?a=1,2"}}));
     // Folded at 75 octets inside a character; every escape of text.
     EXPECT_EQ(f.note, "Met at the conference, 2019.\nLikes tea; no coffee.\nBackslash: \\ Éva på Södermalm – "
@@ -149,23 +154,20 @@ TEST_F(KRVCardParserTests, ReadsADesktopAddressBooksVersion30Export) {
 }
 
 TEST_F(KRVCardParserTests, ReadsAWebServicesExportWithItsLooseEnds) {
-    size_t skipped = 0;
-    std::vector<KRVCardFields> all = people(fixture("webmail-3.0.vcf"), &skipped);
-    // The last card has no end: it is read up to where the data stops.
-    ASSERT_EQ(all.size(), 3u);
-    EXPECT_EQ(skipped, 1u) << "the line of text between the cards";
+    // The last card has no end: it is read up to where the data stops. The
+    // line of text between the cards is skipped.
+    std::vector<KRVCardFields> all = readFixture("webmail-3.0.vcf", 3, 1);
 
     const KRVCardFields& john = all[0];
-    EXPECT_EQ(john.lastName, "Smith");
-    EXPECT_EQ(john.firstName, "John");
+    EXPECT_EQ(nameOf(john), "|John||Smith|");
     EXPECT_EQ(john.emails, (Values{{"_$!<Home>!$_", "john.smith@example.com"}}));
     EXPECT_EQ(john.phones, (Values{{"_$!<Mobile>!$_", "+1 415-555-0100"}}));
     // Components past the seven of an address are not the country's.
     EXPECT_EQ(john.addresses, (Values{{"_$!<Work>!$_", address({{"Street", "1 Market St"},
-                                                                  {"City", "San Francisco"},
-                                                                  {"State", "CA"},
-                                                                  {"ZIP", "94105"},
-                                                                  {"Country", "USA"}})}}));
+                                                                {"City", "San Francisco"},
+                                                                {"State", "CA"},
+                                                                {"ZIP", "94105"},
+                                                                {"Country", "USA"}})}}));
     EXPECT_EQ(john.birthday, KRVCardDateFromDay(1985, 4, 12));
     EXPECT_EQ(john.note, "A long note that a web service folds with a tab and then two spaces.");
     // A linked picture is no picture: it is kept as it came, never fetched.
@@ -185,54 +187,44 @@ TEST_F(KRVCardParserTests, ReadsAWebServicesExportWithItsLooseEnds) {
 }
 
 TEST_F(KRVCardParserTests, ReadsTheCharsetsOfAMailProgramAndAJapanesePhone) {
-    std::vector<KRVCardFields> mail = people(fixture("mail-2.1-windows.vcf"));
-    ASSERT_EQ(mail.size(), 2u);
-    EXPECT_EQ(mail[0].lastName, "Grüß");
-    EXPECT_EQ(mail[0].firstName, "François");
+    std::vector<KRVCardFields> mail = readFixture("mail-2.1-windows.vcf", 2);
+    EXPECT_EQ(nameOf(mail[0]), "|François||Grüß|");
     // 0x80 is the euro sign in Windows Latin 1, a control character in ISO Latin 1.
     EXPECT_EQ(mail[0].organization, "Café €uro");
     EXPECT_EQ(mail[0].note, "Preis: 5 €\n“Zitat”");
-    EXPECT_EQ(mail[0].addresses, (Values{{"_$!<Work>!$_", address({{"Street", "Rue de l'Église 3"},
-                                                                    {"City", "Paris"},
-                                                                    {"ZIP", "75001"},
-                                                                    {"Country", "France"}})}}));
+    EXPECT_EQ(
+        mail[0].addresses,
+        (Values{
+            {"_$!<Work>!$_",
+             address({{"Street", "Rue de l'Église 3"}, {"City", "Paris"}, {"ZIP", "75001"}, {"Country", "France"}})}}));
     EXPECT_EQ(mail[0].emails, (Values{{std::nullopt, "francois@example.fr"}}));
     EXPECT_EQ(keptNames(mail[0]), (std::vector<std::string>{"LABEL", "X-MAIL-DEFAULT-POSTAL-ADDRESS", "REV"}));
     EXPECT_EQ(mail[0].unknownProperties[0].value, "Rue de l'Église 3\\n75001 Paris");
-    EXPECT_EQ(mail[1].lastName, "Niño");
-    EXPECT_EQ(mail[1].firstName, "José");
+    EXPECT_EQ(nameOf(mail[1]), "|José||Niño|");
     EXPECT_EQ(mail[1].note, "¿Qué tal?");
 
-    std::vector<KRVCardFields> japanese = people(fixture("japanese-phone-2.1.vcf"));
-    ASSERT_EQ(japanese.size(), 1u);
-    const KRVCardFields& f = japanese[0];
-    EXPECT_EQ(f.lastName, "山田");
-    EXPECT_EQ(f.firstName, "太郎");
+    const KRVCardFields f = readFixture("japanese-phone-2.1.vcf", 1)[0];
+    EXPECT_EQ(nameOf(f), "|太郎||山田|");
     // Second bytes of Shift_JIS characters that are backslashes escape nothing.
     EXPECT_EQ(f.organization, "ソフト開発");
     EXPECT_EQ(f.department, "表計算");
     EXPECT_EQ(f.note, "日本語のメモ");
     EXPECT_EQ(f.phones, (Values{{"_$!<Mobile>!$_", "090-1234-5678"}}));
-    EXPECT_EQ(f.unknownProperties,
-              (std::vector<KRVCardUnknownProperty>{{"", "SOUND", "TYPE=X-IRMC-N", "ﾔﾏﾀﾞ;ﾀﾛｳ;;;"}}));
+    EXPECT_EQ(f.unknownProperties, (std::vector<KRVCardUnknownProperty>{{"", "SOUND", "TYPE=X-IRMC-N", "ﾔﾏﾀﾞ;ﾀﾛｳ;;;"}}));
 }
 
 TEST_F(KRVCardParserTests, ReadsTheBasicFieldsOfAVersion40Card) {
-    std::vector<KRVCardFields> all = people(fixture("version-4.0.vcf"));
-    ASSERT_EQ(all.size(), 1u);
-    const KRVCardFields& f = all[0];
+    const KRVCardFields f = readFixture("version-4.0.vcf", 1)[0];
     EXPECT_EQ(f.kind, 0);
-    EXPECT_EQ(f.lastName, "Dubois");
-    EXPECT_EQ(f.firstName, "Claire");
-    EXPECT_EQ(f.suffix, "ing. jr,M.Sc.");
+    EXPECT_EQ(nameOf(f), "|Claire||Dubois|ing. jr,M.Sc.");
     EXPECT_EQ(f.birthday, KRVCardDateFromDay(1604, 2, 3));
     EXPECT_EQ(f.dates, (Values{{"_$!<Anniversary>!$_", KRVCardDateFromDay(2009, 8, 8)}}));
     EXPECT_EQ(f.organization, "Exemple Inc.");
     EXPECT_EQ(f.addresses, (Values{{"_$!<Work>!$_", address({{"Street", "Suite 630\n2875 boul. Laurier"},
-                                                               {"City", "Quebec"},
-                                                               {"State", "QC"},
-                                                               {"ZIP", "G1V 2M2"},
-                                                               {"Country", "Canada"}})}}));
+                                                             {"City", "Quebec"},
+                                                             {"State", "QC"},
+                                                             {"ZIP", "G1V 2M2"},
+                                                             {"Country", "Canada"}})}}));
     // Numbers written as tel: addresses are the numbers.
     EXPECT_EQ(f.phones, (Values{{"_$!<Work>!$_", "+1-418-555-0100;ext=102"}, {"_$!<Mobile>!$_", "+1-418-555-0101"}}));
     EXPECT_EQ(f.emails, (Values{{"_$!<Work>!$_", "claire.dubois@example.ca"}}));
@@ -248,10 +240,7 @@ TEST_F(KRVCardParserTests, ReadsTheBasicFieldsOfAVersion40Card) {
 TEST_F(KRVCardParserTests, FindsEveryCardOfExportsPutTogether) {
     // Each export keeps its byte-order mark; the first leaves blanks after
     // its BEGIN and END lines.
-    size_t skipped = 0;
-    std::vector<KRVCardFields> all = people(fixture("put-together.vcf"), &skipped);
-    ASSERT_EQ(all.size(), 2u);
-    EXPECT_EQ(skipped, 0u);
+    std::vector<KRVCardFields> all = readFixture("put-together.vcf", 2);
     EXPECT_EQ(all[0].lastName, "Berg");
     EXPECT_EQ(all[0].phones, (Values{{"_$!<Home>!$_", "+47 22 00 00 00"}}));
     EXPECT_EQ(all[1].lastName, "Lund");
@@ -343,10 +332,9 @@ TEST_F(KRVCardParserTests, ReadsBirthdaysAsWritersSpellThem) {
 }
 
 TEST_F(KRVCardParserTests, GroupedLabelsAreReadInAnyCaseAndNeverLost) {
-    KRVCardFields f = cardWith("3.0",
-                               "ITEM1.TEL:+1 555 0100\r\nitem1.X-ABLabel:Night line\r\n"
-                               "item2.X-CUSTOM-THING:kept\r\nitem2.X-ABLabel:custom group\r\n"
-                               "item3.X-ABLabel:alone\r\nitem4.X-ABADR:se\r\nitem4.EMAIL:a@example.com");
+    KRVCardFields f = cardWith("3.0", "ITEM1.TEL:+1 555 0100\r\nitem1.X-ABLabel:Night line\r\n"
+                                      "item2.X-CUSTOM-THING:kept\r\nitem2.X-ABLabel:custom group\r\n"
+                                      "item3.X-ABLabel:alone\r\nitem4.X-ABADR:se\r\nitem4.EMAIL:a@example.com");
     EXPECT_EQ(f.phones, (Values{{"Night line", "+1 555 0100"}}));
     EXPECT_EQ(f.emails, (Values{{std::nullopt, "a@example.com"}}));
     // What no value took stays with its group, after the other kept properties.
