@@ -333,13 +333,13 @@ TEST_F(KRVCardParserTests, ReadsBirthdaysAsWritersSpellThem) {
 
 TEST_F(KRVCardParserTests, GroupedLabelsAreReadInAnyCaseAndNeverLost) {
     KRVCardFields f = cardWith("3.0", "ITEM1.TEL:+1 555 0100\r\nitem1.X-ABLabel:Night line\r\n"
-                                      "item2.X-CUSTOM-THING:kept\r\nitem2.X-ABLabel:custom group\r\n"
+                                      "Item2.X-CUSTOM-THING:kept\r\nitem2.X-ABLabel:custom group\r\n"
                                       "item3.X-ABLabel:alone\r\nitem4.X-ABADR:se\r\nitem4.EMAIL:a@example.com");
     EXPECT_EQ(f.phones, (Values{{"Night line", "+1 555 0100"}}));
     EXPECT_EQ(f.emails, (Values{{std::nullopt, "a@example.com"}}));
     // What no value took stays with its group, after the other kept properties.
     ASSERT_EQ(f.unknownProperties.size(), 4u);
-    EXPECT_EQ(f.unknownProperties[0], (KRVCardUnknownProperty{"item2", "X-CUSTOM-THING", "", "kept"}));
+    EXPECT_EQ(f.unknownProperties[0], (KRVCardUnknownProperty{"Item2", "X-CUSTOM-THING", "", "kept"}));
     EXPECT_EQ(f.unknownProperties[1], (KRVCardUnknownProperty{"item2", "X-ABLABEL", "", "custom group"}));
     EXPECT_EQ(f.unknownProperties[2], (KRVCardUnknownProperty{"item3", "X-ABLABEL", "", "alone"}));
     EXPECT_EQ(f.unknownProperties[3], (KRVCardUnknownProperty{"item4", "X-ABADR", "", "se"}));
