@@ -592,7 +592,7 @@ public:
                     break;
                 }
                 std::optional<std::string> label = labelOf(p, LabelKind::Generic);
-                std::string type = firstType(p);
+                std::string type = parameterText(firstType(p));
                 if (!label && !type.empty()) {
                     std::transform(type.begin(), type.end(), type.begin(),
                                    [](char c) { return char(std::tolower(uint8_t(c))); });
@@ -695,6 +695,13 @@ private:
         });
         return bits;
     }
+    // A parameter's value as text: UTF-8 when it is, else Windows Latin 1, as
+    // a value without a charset is read, so that it reads the same once
+    // written as a value.
+    static std::string parameterText(std::string_view value) {
+        std::string scratch;
+        return std::string(decodeText(value, false, {}, scratch));
+    }
     std::string firstType(const Property& p) const {
         std::string first;
         forEachType(p, [&](std::string_view type) {
@@ -788,7 +795,8 @@ private:
             service = serviceForScheme(scheme);
         }
         // An empty service type names none: the scheme's service stands.
-        if (const Parameter* type = parameter(p, "X-SERVICE-TYPE"); type && !type->value.empty()) service = type->value;
+        if (const Parameter* type = parameter(p, "X-SERVICE-TYPE"); type && !type->value.empty())
+            service = parameterText(type->value);
         // The scheme the service is written with is dropped; any other stays
         // part of the address.
         std::string username =
@@ -805,17 +813,17 @@ private:
         std::string url = textValue(p);
         if (!url.empty()) profile.set("url", std::move(url));
         for (const Parameter& parameter : parameters(p)) {
-            if (equalsNoCase(parameter.name, "X-USER")) profile.set("username", std::string(parameter.value));
-            else if (equalsNoCase(parameter.name, "X-USERID")) profile.set("identifier", std::string(parameter.value));
+            if (equalsNoCase(parameter.name, "X-USER")) profile.set("username", parameterText(parameter.value));
+            else if (equalsNoCase(parameter.name, "X-USERID")) profile.set("identifier", parameterText(parameter.value));
             else if (equalsNoCase(parameter.name, "X-DISPLAYNAME"))
-                profile.set("displayname", std::string(parameter.value));
+                profile.set("displayname", parameterText(parameter.value));
         }
         for (const Parameter& parameter : parameters(p)) {
             if (!equalsNoCase(parameter.name, "TYPE")) continue;
             std::string_view t = parameter.value;
             if (!equalsNoCase(t, "HOME") && !equalsNoCase(t, "WORK") && !equalsNoCase(t, "OTHER") &&
                 !equalsNoCase(t, "PREF")) {
-                profile.set("service", std::string(parameter.value));
+                profile.set("service", parameterText(parameter.value));
                 break;
             }
         }

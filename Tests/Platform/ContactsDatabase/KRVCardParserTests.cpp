@@ -352,6 +352,26 @@ TEST_F(KRVCardParserTests, GroupedLabelsAreReadInAnyCaseAndNeverLost) {
     }
 }
 
+TEST_F(KRVCardParserTests, TextTakenFromParametersReadsTheSameOnceWritten) {
+    // Parameters carry no charset: bytes that are not UTF-8 are read as
+    // Windows Latin 1, as they are in the value the writer puts them in.
+    KRVCardFields f = cardWith("4.0", "RELATED;TYPE=s\xE9ur;VALUE=text:Marie\r\n"
+                                      "IMPP;X-SERVICE-TYPE=Caf\xE9:x-im:zoe\r\n"
+                                      "X-SOCIALPROFILE;TYPE=r\xE9seau;X-USER=z\xF6" "e:https://example.org/zoe");
+    EXPECT_EQ(f.relatedNames, (Values{{"_$!<Séur>!$_", "Marie"}}));
+    ASSERT_EQ(f.instantMessages.size(), 1u);
+    EXPECT_EQ(f.instantMessages[0].value.asDictionary()->get("service").stringOr(), "Café");
+    ASSERT_EQ(f.socialProfiles.size(), 1u);
+    EXPECT_EQ(f.socialProfiles[0].value.asDictionary()->get("service").stringOr(), "réseau");
+    EXPECT_EQ(f.socialProfiles[0].value.asDictionary()->get("username").stringOr(), "zöe");
+    for (int mode : {1, 0}) {
+        KRVCardFields back = parseOne(text(KRVCardRecord::create(f)->vCardRepresentationForMode(mode)));
+        EXPECT_EQ(back.relatedNames, f.relatedNames);
+        EXPECT_EQ(back.instantMessages, f.instantMessages);
+        EXPECT_EQ(back.socialProfiles, f.socialProfiles);
+    }
+}
+
 TEST_F(KRVCardParserTests, EveryFixtureComesBackFromTheWriterInBothModes) {
     for (const char* name : {"phone-2.1.vcf", "desktop-3.0.vcf", "webmail-3.0.vcf", "mail-2.1-windows.vcf",
                              "japanese-phone-2.1.vcf", "version-4.0.vcf", "put-together.vcf"}) {
