@@ -357,7 +357,8 @@ TEST_F(KRVCardParserTests, TextTakenFromParametersReadsTheSameOnceWritten) {
     // Windows Latin 1, as they are in the value the writer puts them in.
     KRVCardFields f = cardWith("4.0", "RELATED;TYPE=s\xE9ur;VALUE=text:Marie\r\n"
                                       "IMPP;X-SERVICE-TYPE=Caf\xE9:x-im:zoe\r\n"
-                                      "X-SOCIALPROFILE;TYPE=r\xE9seau;X-USER=z\xF6" "e:https://example.org/zoe");
+                                      "X-SOCIALPROFILE;TYPE=r\xE9seau;X-USER=z\xF6"
+                                      "e:https://example.org/zoe");
     EXPECT_EQ(f.relatedNames, (Values{{"_$!<Séur>!$_", "Marie"}}));
     ASSERT_EQ(f.instantMessages.size(), 1u);
     EXPECT_EQ(f.instantMessages[0].value.asDictionary()->get("service").stringOr(), "Café");
