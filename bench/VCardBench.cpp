@@ -65,4 +65,31 @@ void BM_VCardParse(benchmark::State& state) {
 }
 BENCHMARK(BM_VCardParse)->Arg(1)->Arg(0)->ArgName("mode")->Unit(benchmark::kMillisecond);
 
+// One card of as many grouped numbers as a card may hold, each with a custom
+// label in its group, as address books write them. Items per second are
+// numbers per second: they should not fall as the card grows.
+void BM_VCardParseGroupedLabels(benchmark::State& state) {
+    const int numbers = int(state.range(0));
+    std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Doe;Jane;;;\r\n";
+    for (int i = 0; i < numbers; ++i) {
+        std::string group = "item" + std::to_string(i + 1);
+        card += group + ".TEL:+1 555 " + std::to_string(1000 + i) + "\r\n" + group + ".X-ABLabel:line " +
+                std::to_string(i) + "\r\n";
+    }
+    card += "END:VCARD\r\n";
+    base::Data data(card.begin(), card.end());
+    for (auto _ : state) {
+        base::RefPtr<KRVCardParser> parser = KRVCardParser::initWithData(data);
+        if (!parser || parser->people().front()->fields().phones.size() != size_t(numbers))
+            state.SkipWithError("parse lost numbers");
+        benchmark::DoNotOptimize(parser);
+    }
+    state.SetItemsProcessed(state.iterations() * numbers);
+}
+BENCHMARK(BM_VCardParseGroupedLabels)
+    ->Arg(500)
+    ->Arg(int(KRVCardParser::kMaximumPropertiesPerCard / 2) - 2)
+    ->ArgName("numbers")
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <deque>
 #include <map>
 #include <span>
+#include <unordered_map>
 #include <utility>
 
 using namespace kr_vcard;
@@ -65,9 +66,11 @@ struct Property {
                                                     std::vector<Parameter>& parameters, CardStorage& storage);
 
 // BEGIN:VCARD or END:VCARD in any case; `prefix` is "BEGIN:" or "END:".
+// Blanks after it are taken as some writers leave them.
 [[gnu::always_inline]] inline bool isCardLine(std::string_view line, std::string_view prefix) {
-    return !line.empty() && upperChar(line[0]) == prefix[0] && startsWithNoCase(line, prefix) &&
-           equalsNoCase(line.substr(prefix.size()), "VCARD");
+    if (line.empty() || upperChar(line[0]) != prefix[0]) return false;
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    return startsWithNoCase(line, prefix) && equalsNoCase(line.substr(prefix.size()), "VCARD");
 }
 
 // Hands out unfolded logical lines.
@@ -300,8 +303,12 @@ std::string unescape(std::string_view text) {
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\' && i + 1 < text.size()) {
+            // Any other backslash is text, as writers of vCard 2.1 (which
+            // escapes little) leave it in paths and the like.
             char c = text[++i];
-            out += (c == 'n' || c == 'N') ? '\n' : c;
+            if (c == 'n' || c == 'N') out += '\n';
+            else if (c == '\\' || c == ';' || c == ',' || c == ':') out += c;
+            else (out += '\\') += c;
         } else if (text[i] == '\r') {
             continue;
         } else {
@@ -461,8 +468,10 @@ public:
     void build(std::vector<Property>& properties, const std::vector<Parameter>& parameters, KRVCardFields& fields) {
         m_parameters = &parameters;
         m_fields = &fields;
-        m_groupLabels.clear();
-        m_groupCountryCodes.clear();
+        // Made anew rather than cleared: clearing costs the buckets a large
+        // card left behind, for every card after it.
+        m_groupLabels = GroupValues();
+        m_groupCountryCodes = GroupValues();
         m_names.clear();
         size_t counts[size_t(Name::Other) + 1] = {};
         for (const Property& p : properties) {
@@ -560,7 +569,7 @@ public:
                 else keepUnknown(p);
                 taken[size_t(Name::Birthday)] = m_fields->birthday.has_value();
                 break;
-            case Name::Tel: add(m_fields->phones, p, LabelKind::Phone, textValue(p)); break;
+            case Name::Tel: add(m_fields->phones, p, LabelKind::Phone, phoneNumber(textValue(p))); break;
             case Name::Email: add(m_fields->emails, p, LabelKind::Email, textValue(p)); break;
             case Name::URL: add(m_fields->urls, p, LabelKind::URL, textValue(p)); break;
             case Name::Address: addAddress(p); break;
@@ -583,7 +592,7 @@ public:
                     break;
                 }
                 std::optional<std::string> label = labelOf(p, LabelKind::Generic);
-                std::string type = firstType(p);
+                std::string type = parameterText(firstType(p));
                 if (!label && !type.empty()) {
                     std::transform(type.begin(), type.end(), type.begin(),
                                    [](char c) { return char(std::tolower(uint8_t(c))); });
@@ -602,6 +611,16 @@ public:
             case Name::Other: keepUnknown(p); break;
             }
         }
+        // A grouped label or country code that no value of its group took
+        // (the group holds only kept properties, or nothing else) is kept
+        // too, after the others, rather than lost.
+        for (size_t index = 0; index < properties.size(); ++index) {
+            const Property& p = properties[index];
+            Name name = m_names[index];
+            if ((name != Name::Label && name != Name::CountryCode) || p.group.empty()) continue;
+            const GroupValues& values = name == Name::Label ? m_groupLabels : m_groupCountryCodes;
+            if (!values.find(p.group)->second.taken) keepUnknown(p);
+        }
         // A card without a name shows its organisation as its formatted name,
         // whether it is a person's or an organisation's: the kind is read
         // from its marker (X-ABSHOWAS, KIND) alone.
@@ -610,19 +629,35 @@ public:
     }
 
 private:
-    using GroupValues = std::vector<std::pair<std::string_view, std::string>>;
+    // Group names are read in any case ("ITEM1.TEL" takes the label of
+    // "item1.X-ABLabel"), and looked up by hash: a card may hold thousands.
+    struct GroupHash {
+        size_t operator()(std::string_view group) const {
+            size_t hash = 14695981039346656037ull;
+            for (char c : group) hash = (hash ^ uint8_t(upperChar(c))) * 1099511628211ull;
+            return hash;
+        }
+    };
+    struct GroupEqual {
+        bool operator()(std::string_view a, std::string_view b) const {
+            return a.size() == b.size() &&
+                   std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return upperChar(x) == upperChar(y); });
+        }
+    };
+    struct GroupValue {
+        std::string text;
+        mutable bool taken = false;  // by a value of the group
+    };
+    // Keys are views of the card's properties.
+    using GroupValues = std::unordered_map<std::string_view, GroupValue, GroupHash, GroupEqual>;
     static void setGroupValue(GroupValues& values, std::string_view group, std::string value) {
-        for (auto& entry : values)
-            if (entry.first == group) {
-                entry.second = std::move(value);
-                return;
-            }
-        values.emplace_back(group, std::move(value));
+        values.insert_or_assign(group, GroupValue{std::move(value)});
     }
-    static const std::string* groupValue(const GroupValues& values, std::string_view group) {
-        for (const auto& entry : values)
-            if (entry.first == group) return &entry.second;
-        return nullptr;
+    static const std::string* takeGroupValue(const GroupValues& values, std::string_view group) {
+        auto found = values.find(group);
+        if (found == values.end()) return nullptr;
+        found->second.taken = true;
+        return &found->second.text;
     }
 
     std::span<const Parameter> parameters(const Property& p) const {
@@ -660,6 +695,13 @@ private:
         });
         return bits;
     }
+    // A parameter's value as text: UTF-8 when it is, else Windows Latin 1, as
+    // a value without a charset is read, so that it reads the same once
+    // written as a value.
+    static std::string parameterText(std::string_view value) {
+        std::string scratch;
+        return std::string(decodeText(value, false, {}, scratch));
+    }
     std::string firstType(const Property& p) const {
         std::string first;
         forEachType(p, [&](std::string_view type) {
@@ -670,10 +712,14 @@ private:
     }
 
     // The value as UTF-8 text, still escaped: transfer encoding and charset
-    // undone. A view of the property or of m_decoded.
+    // undone (text in base64, as some phones write it, too, when it reads as
+    // base64). A view of the property, of m_base64 or of m_decoded.
     std::string_view decodedBytes(const Property& p) {
         const Parameter* charset = parameter(p, "CHARSET");
-        return decodeText(p.value, isEncoded(p, "QUOTED-PRINTABLE"), charset ? charset->value : std::string_view(),
+        std::string_view bytes = p.value;
+        if ((isEncoded(p, "B") || isEncoded(p, "BASE64")) && base64Decode(p.value, m_base64))
+            bytes = std::string_view(reinterpret_cast<const char*>(m_base64.data()), m_base64.size());
+        return decodeText(bytes, isEncoded(p, "QUOTED-PRINTABLE"), charset ? charset->value : std::string_view(),
                           m_decoded);
     }
     std::string textValue(const Property& p) { return unescape(decodedBytes(p)); }
@@ -694,9 +740,17 @@ private:
         }
     }
 
+    // vCard 4.0 writes numbers as tel: addresses; the number is what follows
+    // (after every such prefix, so that the number reads the same once written).
+    static std::string phoneNumber(std::string text) {
+        size_t start = 0;
+        while (startsWithNoCase(std::string_view(text).substr(start), "TEL:")) start += 4;
+        text.erase(0, start);
+        return text;
+    }
     std::optional<std::string> labelOf(const Property& p, LabelKind kind) const {
         if (!p.group.empty())
-            if (const std::string* label = groupValue(m_groupLabels, p.group)) return *label;
+            if (const std::string* label = takeGroupValue(m_groupLabels, p.group)) return *label;
         return labelForTypes(kind, typeBits(p));
     }
     void add(std::vector<KRVCardLabeledValue>& values, const Property& p, LabelKind kind, std::string text) {
@@ -709,7 +763,7 @@ private:
         std::string street;
         for (int i : {0, 1, 2})
             if (!c[i].empty()) street += (street.empty() ? "" : "\n") + c[i];
-        const std::string* code = p.group.empty() ? nullptr : groupValue(m_groupCountryCodes, p.group);
+        const std::string* code = p.group.empty() ? nullptr : takeGroupValue(m_groupCountryCodes, p.group);
         // A copy of a dictionary of every key is one allocation, where
         // setting the keys one by one grows it several times; the keys the
         // card has no value for are dropped after.
@@ -741,7 +795,8 @@ private:
             service = serviceForScheme(scheme);
         }
         // An empty service type names none: the scheme's service stands.
-        if (const Parameter* type = parameter(p, "X-SERVICE-TYPE"); type && !type->value.empty()) service = type->value;
+        if (const Parameter* type = parameter(p, "X-SERVICE-TYPE"); type && !type->value.empty())
+            service = parameterText(type->value);
         // The scheme the service is written with is dropped; any other stays
         // part of the address.
         std::string username =
@@ -758,17 +813,17 @@ private:
         std::string url = textValue(p);
         if (!url.empty()) profile.set("url", std::move(url));
         for (const Parameter& parameter : parameters(p)) {
-            if (equalsNoCase(parameter.name, "X-USER")) profile.set("username", std::string(parameter.value));
-            else if (equalsNoCase(parameter.name, "X-USERID")) profile.set("identifier", std::string(parameter.value));
+            if (equalsNoCase(parameter.name, "X-USER")) profile.set("username", parameterText(parameter.value));
+            else if (equalsNoCase(parameter.name, "X-USERID")) profile.set("identifier", parameterText(parameter.value));
             else if (equalsNoCase(parameter.name, "X-DISPLAYNAME"))
-                profile.set("displayname", std::string(parameter.value));
+                profile.set("displayname", parameterText(parameter.value));
         }
         for (const Parameter& parameter : parameters(p)) {
             if (!equalsNoCase(parameter.name, "TYPE")) continue;
             std::string_view t = parameter.value;
             if (!equalsNoCase(t, "HOME") && !equalsNoCase(t, "WORK") && !equalsNoCase(t, "OTHER") &&
                 !equalsNoCase(t, "PREF")) {
-                profile.set("service", std::string(parameter.value));
+                profile.set("service", parameterText(parameter.value));
                 break;
             }
         }
@@ -808,7 +863,7 @@ private:
     std::vector<Name> m_names;
     std::vector<std::string> m_components;
     std::string m_decoded;
-    base::Data m_photo;
+    base::Data m_base64, m_photo;
     KRVCardFields* m_fields = nullptr;
 };
 
@@ -855,6 +910,9 @@ base::RefPtr<KRVCardParser> KRVCardParser::initWithData(const base::Data& data, 
             ++parser->m_skippedLines;
             continue;
         }
+        // Files put together each keep their byte-order mark.
+        bool marked = line.substr(0, 3) == "\xEF\xBB\xBF";
+        if (marked) line.remove_prefix(3);
         if (line.empty()) continue;
         bool isBegin = isCardLine(line, "BEGIN:");
         bool isEnd = isCardLine(line, "END:");
@@ -883,7 +941,7 @@ base::RefPtr<KRVCardParser> KRVCardParser::initWithData(const base::Data& data, 
             ++parser->m_skippedLines;
             continue;
         }
-        if (folded) line = storage.keep(std::move(buffer));
+        if (folded) line = storage.keep(std::move(buffer)).substr(marked ? 3 : 0);
         Property property;
         if (!parseContentLine(line, property, parameters, storage)) {
             ++parser->m_skippedLines;

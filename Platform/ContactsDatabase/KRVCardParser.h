@@ -1,10 +1,13 @@
 #pragma once
-// Reads vCards (2.1, 3.0 and 4.0 as other programs write them) into
-// KRVCardRecords: one data may hold many people.
+// Reads vCards (2.1 and 3.0 as other programs write them) into
+// KRVCardRecords: one data may hold many people. A vCard 4.0 card is read as
+// far as it spells things the way 3.0 does (numbers as tel: addresses too);
+// what else it holds is kept as properties no field holds.
 //
-// The data is outside input. A byte-order mark (UTF-8 or UTF-16) is honoured;
-// folded lines, quoted-printable soft breaks, base64 and the charsets of
-// values are decoded; names and parameters are read in any case. A line that
+// The data is outside input. A byte-order mark (UTF-8 or UTF-16) is honoured,
+// and a UTF-8 one before any card of files put together; folded lines,
+// quoted-printable soft breaks, base64 and the charsets of values are
+// decoded; names, groups and parameters are read in any case. A line that
 // cannot be read is skipped; a card without an end is taken up to where the
 // data stops. Sizes are bounded (see the constants); data beyond them is
 // refused or skipped, never trusted.

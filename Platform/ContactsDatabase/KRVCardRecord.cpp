@@ -446,12 +446,14 @@ private:
     }
     void unknown(const std::vector<KRVCardUnknownProperty>& properties) {
         if (properties.empty()) return;
+        // Kept groups by name in any case, as the reader takes them.
         std::map<std::string, std::string, std::less<>> groups;
         for (const KRVCardUnknownProperty& p : properties) {
             m_lineStart = m_out.size();
             if (!p.group.empty()) {
-                auto it = groups.find(p.group);
-                if (it == groups.end()) it = groups.emplace(p.group, std::string(nextGroup())).first;
+                std::string key = upperASCII(p.group);
+                auto it = groups.find(key);
+                if (it == groups.end()) it = groups.emplace(std::move(key), std::string(nextGroup())).first;
                 put(it->second);
                 put('.');
             }

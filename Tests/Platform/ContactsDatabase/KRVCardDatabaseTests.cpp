@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+void PrintTo(const KRVCardLabeledValue& v, std::ostream* out);
+
 namespace {
 
 base::Data bytes(std::string_view text) { return base::Data(text.begin(), text.end()); }
@@ -127,6 +129,7 @@ TEST_F(VCardDatabaseTest, UnknownPropertiesAndGroupedLabelsAreKeptWithTheRecordA
     EXPECT_EQ(fieldsAgain.unknownProperties, fields.unknownProperties) << text(exported);
     EXPECT_EQ(fieldsAgain.phones, fields.phones);
     EXPECT_NE(text(exported).find("she/her"), std::string::npos);
+    EXPECT_NE(text(exported).find("X-ABLABEL:custom group"), std::string::npos) << "the label of a kept property";
 }
 
 TEST_F(VCardDatabaseTest, ManyPeoplePerDataAndTheUnifiedPerson) {

@@ -12,6 +12,9 @@
 void PrintTo(const KRVCardUnknownProperty& p, std::ostream* out) {
     *out << p.group << (p.group.empty() ? "" : ".") << p.name << ";" << p.parameters << ":" << p.value;
 }
+void PrintTo(const KRVCardLabeledValue& v, std::ostream* out) {
+    *out << (v.label ? *v.label : "(no label)") << " = " << v.value.debugText();
+}
 
 namespace {
 
