@@ -1,14 +1,16 @@
 #include "Base/PhoneNumbers.h"
 
 #include "Base/Locale.h"
+#include "Base/LruCache.h"
+#include "Base/Once.h"
 #include "Base/ProcessSetting.h"
 #include "Base/StringUtilities.h"
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <functional>
 #include <memory>
-
 
 #if KR_HAVE_PHONENUMBER
 #include <phonenumbers/asyoutypeformatter.h>
@@ -46,6 +48,35 @@ std::string dialableCharacters(std::string_view text) {
 bool hasDigit(std::string_view dialable) { return dialable.find_first_of("0123456789") != std::string_view::npos; }
 
 #if KR_HAVE_PHONENUMBER
+// The display and normalised forms of a text depend on the text and the region
+// alone (the library's metadata never changes while the process runs), and a
+// card asks for the same few numbers again each time it shows, measures or
+// merges its rows: both forms are kept for the texts used last.
+constexpr size_t kKeptForms = 2048;
+
+struct FormKey {
+    std::string region;
+    std::string text;
+    friend bool operator==(const FormKey&, const FormKey&) = default;
+};
+
+struct FormKeyHash {
+    size_t operator()(const FormKey& key) const {
+        const size_t region = std::hash<std::string>()(key.region);
+        return std::hash<std::string>()(key.text) ^ (region + 0x9e3779b97f4a7c15ULL + (region << 6) + (region >> 2));
+    }
+};
+
+struct KeptForms {
+    LruCache<FormKey, std::string, FormKeyHash> display{kKeptForms};
+    LruCache<FormKey, std::string, FormKeyHash> normalized{kKeptForms};
+};
+
+KeptForms& keptForms() {
+    static OnceValue<std::unique_ptr<KeptForms>> forms;
+    return *forms.get([] { return std::make_unique<KeptForms>(); });
+}
+
 using i18n::phonenumbers::PhoneNumber;
 using i18n::phonenumbers::PhoneNumberUtil;
 
@@ -114,10 +145,13 @@ void PhoneNumbers::setDefaultCountryCode(std::optional<std::string> countryCode)
 
 std::string PhoneNumbers::formattedForDisplay(std::string_view text, std::optional<std::string> countryCode) {
 #if KR_HAVE_PHONENUMBER
-    std::string region = regionFor(countryCode);
-    if (auto number = fullNumber(text, region)) {
-        if (auto formatted = displayForm(*number, region)) return *formatted;
-    }
+    FormKey key{regionFor(countryCode), std::string(text)};
+    return keptForms().display.valueForKey(key, [&] {
+        if (auto number = fullNumber(text, key.region)) {
+            if (auto formatted = displayForm(*number, key.region)) return *formatted;
+        }
+        return key.text;
+    });
 #else
     (void)countryCode;
 #endif
@@ -125,19 +159,24 @@ std::string PhoneNumbers::formattedForDisplay(std::string_view text, std::option
 }
 
 std::string PhoneNumbers::normalized(std::string_view text, std::optional<std::string> countryCode) {
-    std::string dialable = dialableCharacters(text);
-    if (!hasDigit(dialable)) return {};
 #if KR_HAVE_PHONENUMBER
-    if (auto number = fullNumber(text, regionFor(countryCode))) {
-        std::string e164;
-        phoneUtil().Format(*number, PhoneNumberUtil::E164, &e164);
-        if (number->has_extension() && !number->extension().empty()) e164 += ";ext=" + number->extension();
-        if (!e164.empty()) return e164;
-    }
+    FormKey key{regionFor(countryCode), std::string(text)};
+    return keptForms().normalized.valueForKey(key, [&] {
+        std::string dialable = dialableCharacters(text);
+        if (!hasDigit(dialable)) return std::string();
+        if (auto number = fullNumber(text, key.region)) {
+            std::string e164;
+            phoneUtil().Format(*number, PhoneNumberUtil::E164, &e164);
+            if (number->has_extension() && !number->extension().empty()) e164 += ";ext=" + number->extension();
+            if (!e164.empty()) return e164;
+        }
+        return dialable;
+    });
 #else
     (void)countryCode;
+    std::string dialable = dialableCharacters(text);
+    return hasDigit(dialable) ? dialable : std::string();
 #endif
-    return dialable;
 }
 
 std::optional<PhoneNumbers::TypingSuggestion> PhoneNumbers::suggestionWhileTyping(
