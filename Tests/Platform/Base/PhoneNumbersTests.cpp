@@ -120,27 +120,18 @@ TEST_F(PhoneNumbersTests, DisplayFormByCountry) {
 // Forms are kept per text and region: a text asked for again under another
 // home country, or in another spelling, gets that country's forms.
 TEST_F(PhoneNumbersTests, KeptFormsFollowTheCountryAndTheText) {
-    struct Step {
-        const char* home;
-        const char* text;
-        const char* display;
-        const char* normalized;
+    const Forms steps[] = {
+        {"030 1234567", "de", "030 1234567", "+49301234567"},   {"030 1234567", "us", "030 1234567", "+10301234567"},
+        {"030 1234567", "de", "030 1234567", "+49301234567"},   {"4155552671", "us", "(415) 555-2671", "+14155552671"},
+        {"4155552671", "de", "04155 552671", "+494155552671"},  {"4155552672", "us", "(415) 555-2672", "+14155552672"},
+        {"4155552671", "us", "(415) 555-2671", "+14155552671"},
     };
-    const Step steps[] = {
-        {"de", "030 1234567", "030 1234567", "+49301234567"},   {"us", "030 1234567", "030 1234567", "+10301234567"},
-        {"de", "030 1234567", "030 1234567", "+49301234567"},   {"us", "4155552671", "(415) 555-2671", "+14155552671"},
-        {"de", "4155552671", "04155 552671", "+494155552671"},  {"us", "4155552672", "(415) 555-2672", "+14155552672"},
-        {"us", "4155552671", "(415) 555-2671", "+14155552671"},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(std::string(step.text) + " at home in " + step.home);
-        PhoneNumbers::setDefaultCountryCode(step.home);
-        EXPECT_EQ(PhoneNumbers::formattedForDisplay(step.text), step.display);
-        EXPECT_EQ(PhoneNumbers::normalized(step.text), step.normalized);
-        const char* other = std::string(step.home) == "us" ? "de" : "us";
-        EXPECT_EQ(PhoneNumbers::normalized(step.text, std::string(step.home)), step.normalized);
-        PhoneNumbers::setDefaultCountryCode(other);
-        EXPECT_EQ(PhoneNumbers::normalized(step.text, std::string(step.home)), step.normalized);
+    for (const Forms& step : steps) {
+        expectForms(step);
+        // Named, the country counts whatever the home country is.
+        PhoneNumbers::setDefaultCountryCode(std::string(step.country) == "us" ? "de" : "us");
+        EXPECT_EQ(PhoneNumbers::formattedForDisplay(step.text, std::string(step.country)), step.display) << step.text;
+        EXPECT_EQ(PhoneNumbers::normalized(step.text, std::string(step.country)), step.normalized) << step.text;
     }
 }
 
