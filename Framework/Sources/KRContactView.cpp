@@ -218,8 +218,9 @@ void KRContactView::applyCellAppearance(tk::TableViewCell* cell) const {
     cell->contentView()->setBackgroundColor(cardColor);
     cell->textLabel()->setBackgroundColor(cardColor);
     if (contactCell) contactCell->setContactSeparatorColor(separatorColor());
+    // A property cell builds its constraints again only when what they are
+    // made of changes (fonts, margins, what it shows), not for each table.
     auto* propertyCell = dynamic_cast<KRPropertyCell*>(cell);
-    if (propertyCell) propertyCell->setNeedsUpdateDisplayConstraints();
 
     const bool overBlur = KRUIIsGlimcall() && KRUIIsBlurSupported();
     if (m_selectedCellBackgroundColor) {

@@ -87,12 +87,15 @@ void KRPropertyCell::setLabelWidth(float width) {
 
 // ---- Text attributes
 
+// The display set is built from the labels' font metrics: other fonts make it stale.
 void KRPropertyCell::setLabelTextAttributes(const base::Dictionary& attributes) {
+    if (attributes != m_labelTextAttributes) setNeedsUpdateDisplayConstraints();
     m_labelTextAttributes = attributes;
     TextAttributes::setTextAttributes(*m_labelLabel, m_labelTextAttributes);
 }
 
 void KRPropertyCell::setValueTextAttributes(const base::Dictionary& attributes) {
+    if (attributes != m_valueTextAttributes) setNeedsUpdateDisplayConstraints();
     m_valueTextAttributes = attributes;
     TextAttributes::setTextAttributes(*m_valueLabel, m_valueTextAttributes);
 }
@@ -145,6 +148,7 @@ const KRLayoutConstraints& KRPropertyCell::contentViewConstraints() {
     if (!m_displayConstraints) {
         m_displayLeftMargin = leftContentMargin();
         m_displayRightMargin = rightContentMargin();
+        m_displayPadding = labelsPadding();
         m_displayConstraints = makeDisplayConstraints();
     }
     return *m_displayConstraints;
@@ -180,9 +184,9 @@ void KRPropertyCell::updateConstraints() {
         if (!m_editingConstraintsActive) installConstraints(contentViewEditingConstraints(), true);
         return;
     }
-    // The display set holds the margins; new ones make it stale.
-    if (m_displayConstraints &&
-        (m_displayLeftMargin != leftContentMargin() || m_displayRightMargin != rightContentMargin())) {
+    // The display set holds the margins and the padding of the text size; new ones make it stale.
+    if (m_displayConstraints && (m_displayLeftMargin != leftContentMargin() ||
+                                 m_displayRightMargin != rightContentMargin() || m_displayPadding != labelsPadding())) {
         m_displayConstraints.reset();
         m_displayConstraintsActive = false;
     }

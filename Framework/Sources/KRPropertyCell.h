@@ -112,7 +112,7 @@ private:
     base::WeakDelegate<KRPresenterDelegate> m_presentingDelegate;
     base::Dictionary m_labelTextAttributes, m_valueTextAttributes;
     std::optional<KRLayoutConstraints> m_displayConstraints, m_editingConstraints;
-    // The margins the display set was built with; another margin makes it stale.
-    float m_displayLeftMargin = 0, m_displayRightMargin = 0;
+    // The margins and padding the display set was built with; other ones make it stale.
+    float m_displayLeftMargin = 0, m_displayRightMargin = 0, m_displayPadding = 0;
     bool m_displayConstraintsActive = false, m_editingConstraintsActive = false;
 };

@@ -155,6 +155,9 @@ void KRPropertySimpleCell::_updateView() {
         button->setHidden(editing || !hasTransport(*button));
     if (m_vseparator) m_vseparator->setHidden(!editing);
     m_star->setHidden(editing || !item || !item->isFavorite());
+    // Whether the display set is stale is decided at the constraint pass,
+    // once every subclass has settled the star (a VIP's star comes back).
+    if (m_displayStarShown == m_star->isHidden()) setNeedsUpdateConstraints();
     if (m_chevron) m_chevron->setHidden(!editing || supportedLabelCount(item) < 2);
 }
 
@@ -173,7 +176,8 @@ KRLayoutConstraints KRPropertySimpleCell::makeDisplayConstraints() {
 
     add(equal(m_star.ptr(), LayoutAttributeLeading, label, LayoutAttributeTrailing, kStarSpacing));
     add(equal(m_star.ptr(), LayoutAttributeBottom, label, LayoutAttributeLastBaseline));
-    if (!m_star->isHidden()) {
+    m_displayStarShown = !m_star->isHidden();
+    if (m_displayStarShown) {
         const float starWidth = m_star->image() ? m_star->image()->size().width : 0;
         add(constraint(label, LayoutAttributeTrailing, LayoutRelationLessThanOrEqual, value, LayoutAttributeTrailing,
                        -(starWidth + kStarSpacing)));
@@ -195,6 +199,13 @@ KRLayoutConstraints KRPropertySimpleCell::makeDisplayConstraints() {
                   -(rightContentMargin() + kValueTrailingWithoutTransport)));
     }
     return constraints;
+}
+
+void KRPropertySimpleCell::updateConstraints() {
+    // The label makes room for a shown star: a star that came or went since
+    // the display set was built makes it stale.
+    if (!isEditing() && m_displayStarShown == m_star->isHidden()) setNeedsUpdateDisplayConstraints();
+    KRPropertyCell::updateConstraints();
 }
 
 KRLayoutConstraints KRPropertySimpleCell::makeEditingConstraints() {

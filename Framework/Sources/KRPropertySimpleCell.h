@@ -69,6 +69,7 @@ public:
     void setValueTextAttributes(const base::Dictionary& attributes) override;
     void setEditing_animated(bool editing, bool animated) override;
     void prepareForReuse() override;
+    void updateConstraints() override;
     tk::Responder* firstResponderItem() const override { return m_textField.get(); }
 
     // Visibility of the views for the mode and the row.
@@ -120,6 +121,8 @@ private:
     float m_labelValueSpacing = 0;
     base::RefPtr<tk::Color> m_actionsColor;
     bool m_allowsActions = false;
+    // Whether the star was shown when the display constraints were built.
+    bool m_displayStarShown = false;
     // The picker shown from the label button and the row it was opened for.
     base::RefPtr<KRPickerController> m_labelPicker;
     base::RefPtr<KRPropertyGroupItem> m_labelPickerItem;

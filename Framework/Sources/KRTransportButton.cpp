@@ -41,8 +41,12 @@ void KRTransportButton::setTransportType(int64_t type) {
 
 void KRTransportButton::setGlyphColor(base::RefPtr<tk::Color> color) {
     if (color == m_glyphColor) return;
+    // Every table hands its cells colours of its own; an equal one tints the
+    // glyph alike, and loading and tinting it again is most of a reused
+    // cell's configuring.
+    const bool sameTint = color && m_glyphColor && color->isEqual(m_glyphColor.get());
     m_glyphColor = std::move(color);
-    reloadGlyph();
+    if (!sameTint) reloadGlyph();
 }
 
 void KRTransportButton::reloadGlyph() {

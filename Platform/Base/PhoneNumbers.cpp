@@ -1,6 +1,8 @@
 #include "Base/PhoneNumbers.h"
 
 #include "Base/Locale.h"
+#include "Base/LruCache.h"
+#include "Base/Once.h"
 #include "Base/ProcessSetting.h"
 #include "Base/StringUtilities.h"
 
@@ -8,8 +10,8 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
-
 
 #if KR_HAVE_PHONENUMBER
 #include <phonenumbers/asyoutypeformatter.h>
@@ -49,6 +51,35 @@ std::string dialableCharacters(std::string_view text, bool pauses = false) {
 bool hasDigit(std::string_view dialable) { return dialable.find_first_of("0123456789") != std::string_view::npos; }
 
 #if KR_HAVE_PHONENUMBER
+// The display and normalised forms of a text depend on the text and the region
+// alone (the library's metadata never changes while the process runs), and a
+// card asks for the same few numbers again each time it shows, measures or
+// merges its rows: both forms are kept for the texts used last.
+constexpr size_t kKeptForms = 2048;
+
+struct FormKey {
+    std::string region;
+    std::string text;
+    friend bool operator==(const FormKey&, const FormKey&) = default;
+};
+
+struct FormKeyHash {
+    size_t operator()(const FormKey& key) const {
+        const size_t region = std::hash<std::string>()(key.region);
+        return std::hash<std::string>()(key.text) ^ (region + 0x9e3779b97f4a7c15ULL + (region << 6) + (region >> 2));
+    }
+};
+
+struct KeptForms {
+    LruCache<FormKey, std::string, FormKeyHash> display{kKeptForms};
+    LruCache<FormKey, std::string, FormKeyHash> normalized{kKeptForms};
+};
+
+KeptForms& keptForms() {
+    static OnceValue<std::unique_ptr<KeptForms>> forms;
+    return *forms.get([] { return std::make_unique<KeptForms>(); });
+}
+
 using i18n::phonenumbers::PhoneNumber;
 using i18n::phonenumbers::PhoneNumberUtil;
 
@@ -141,12 +172,15 @@ void PhoneNumbers::setDefaultCountryCode(std::optional<std::string> countryCode)
 
 std::string PhoneNumbers::formattedForDisplay(std::string_view text, std::optional<std::string> countryCode) {
 #if KR_HAVE_PHONENUMBER
-    std::string region = regionFor(countryCode);
-    if (auto number = fullNumber(text, region)) {
-        // The letters of a vanity number are what its owner wants to be seen.
-        if (readsDigitsFromLetters(text, *number)) return std::string(text);
-        if (auto formatted = displayForm(*number, region)) return *formatted;
-    }
+    FormKey key{regionFor(countryCode), std::string(text)};
+    return keptForms().display.valueForKey(key, [&] {
+        if (auto number = fullNumber(text, key.region)) {
+            // The letters of a vanity number are what its owner wants to be seen.
+            if (readsDigitsFromLetters(text, *number)) return key.text;
+            if (auto formatted = displayForm(*number, key.region)) return *formatted;
+        }
+        return key.text;
+    });
 #else
     (void)countryCode;
 #endif
@@ -156,22 +190,26 @@ std::string PhoneNumbers::formattedForDisplay(std::string_view text, std::option
 std::string PhoneNumbers::normalized(std::string_view text, std::optional<std::string> countryCode) {
     if (!hasDigit(dialableCharacters(text))) return {};
 #if KR_HAVE_PHONENUMBER
-    if (auto number = fullNumber(text, regionFor(countryCode))) {
-        std::string e164;
-        phoneUtil().Format(*number, PhoneNumberUtil::E164, &e164);
-        if (number->has_extension() && !number->extension().empty()) e164 += ";ext=" + number->extension();
-        if (!e164.empty()) return e164;
-    }
-    // The letters of a vanity number dial the digits of their keys.
-    if (isVanityNumber(text)) {
-        std::string keyed(text);
-        phoneUtil().ConvertAlphaCharactersInNumber(&keyed);
-        return dialableCharacters(keyed, true);
-    }
+    FormKey key{regionFor(countryCode), std::string(text)};
+    return keptForms().normalized.valueForKey(key, [&] {
+        if (auto number = fullNumber(text, key.region)) {
+            std::string e164;
+            phoneUtil().Format(*number, PhoneNumberUtil::E164, &e164);
+            if (number->has_extension() && !number->extension().empty()) e164 += ";ext=" + number->extension();
+            if (!e164.empty()) return e164;
+        }
+        // The letters of a vanity number dial the digits of their keys.
+        if (isVanityNumber(text)) {
+            std::string keyed(text);
+            phoneUtil().ConvertAlphaCharactersInNumber(&keyed);
+            return dialableCharacters(keyed, true);
+        }
+        return dialableCharacters(text, true);
+    });
 #else
     (void)countryCode;
-#endif
     return dialableCharacters(text, true);
+#endif
 }
 
 std::optional<PhoneNumbers::TypingSuggestion> PhoneNumbers::suggestionWhileTyping(

@@ -1,11 +1,17 @@
 #include "Drawing/Font.h"
 
 #include "Base/Assert.h"
+#include "Base/LruCache.h"
+#include "Base/Once.h"
 #include "Drawing/TextSupport.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 
 #include <fontconfig/fontconfig.h>
 #include <hb-ot.h>
@@ -174,6 +180,83 @@ void configure(Layout& out, PangoContext* context, const std::string& text, cons
     }
 }
 
+// Metrics and measured sizes depend on nothing but the font, the text and
+// the layout asked for (the font files, options and measuring context never
+// change), and the toolkit asks for the same ones over and over as it lays
+// out: they are kept, the ones used last, keyed on all of that. Sizes are
+// compared by their bits, so that every key equals itself.
+constexpr size_t kKeptMetrics = 64;
+constexpr size_t kKeptSizes = 2048;
+
+uint32_t bitsOf(float value) { return std::bit_cast<uint32_t>(value); }
+
+size_t mixed(size_t seed, size_t value) { return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)); }
+
+struct FontKey {
+    uint32_t pointSize;
+    bool bold;
+    explicit FontKey(const Font& font) : pointSize(bitsOf(font.pointSize)), bold(font.bold) {}
+    friend bool operator==(const FontKey&, const FontKey&) = default;
+    size_t hash() const { return mixed(pointSize, bold); }
+};
+
+struct FontKeyHash {
+    size_t operator()(const FontKey& key) const { return key.hash(); }
+};
+
+struct MeasureKey {
+    std::string text;
+    FontKey font;
+    uint32_t width;
+    TextAlignment alignment;
+    LineBreakMode lineBreak;
+    int numberOfLines;
+    uint32_t lineSpacing;
+    friend bool operator==(const MeasureKey&, const MeasureKey&) = default;
+};
+
+struct MeasureKeyHash {
+    size_t operator()(const MeasureKey& key) const {
+        size_t h = mixed(std::hash<std::string>()(key.text), key.font.hash());
+        h = mixed(h, key.width);
+        h = mixed(h, size_t(key.alignment) << 8 | size_t(key.lineBreak));
+        h = mixed(h, size_t(key.numberOfLines));
+        return mixed(h, key.lineSpacing);
+    }
+};
+
+struct KeptMeasurements {
+    base::LruCache<FontKey, FontMetrics, FontKeyHash> metrics{kKeptMetrics};
+    base::LruCache<MeasureKey, Size, MeasureKeyHash> sizes{kKeptSizes};
+};
+
+KeptMeasurements& kept() {
+    static base::OnceValue<std::unique_ptr<KeptMeasurements>> measurements;
+    return *measurements.get([] { return std::make_unique<KeptMeasurements>(); });
+}
+
+FontMetrics loadMetrics(const Font& font) {
+    PangoContext* context = measuringContext();
+    PangoFontDescription* description = createDescription(font);
+    PangoFontMetrics* metrics = pango_context_get_metrics(context, description, nullptr);
+    FontMetrics result;
+    result.ascender = fromPango(pango_font_metrics_get_ascent(metrics));
+    result.descender = -fromPango(pango_font_metrics_get_descent(metrics));
+    result.lineHeight = fromPango(pango_font_metrics_get_height(metrics));
+    result.leading = std::max(0.0f, result.lineHeight - (result.ascender - result.descender));
+    pango_font_metrics_unref(metrics);
+
+    PangoFont* loaded = pango_context_load_font(context, description);
+    if (loaded) {
+        hb_font_t* hb = pango_font_get_hb_font(loaded);
+        result.capHeight = fromPango(heightOf(hb, HB_OT_METRICS_TAG_CAP_HEIGHT, 'H'));
+        result.xHeight = fromPango(heightOf(hb, HB_OT_METRICS_TAG_X_HEIGHT, 'x'));
+        g_object_unref(loaded);
+    }
+    pango_font_description_free(description);
+    return result;
+}
+
 }  // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -196,33 +279,24 @@ extern "C" const char* __lsan_default_suppressions() {
 std::string fontFilePath(bool bold) { return bold ? kBoldFontFile : kRegularFontFile; }
 
 FontMetrics fontMetrics(const Font& font) {
-    PangoContext* context = measuringContext();
-    PangoFontDescription* description = createDescription(font);
-    PangoFontMetrics* metrics = pango_context_get_metrics(context, description, nullptr);
-    FontMetrics result;
-    result.ascender = fromPango(pango_font_metrics_get_ascent(metrics));
-    result.descender = -fromPango(pango_font_metrics_get_descent(metrics));
-    result.lineHeight = fromPango(pango_font_metrics_get_height(metrics));
-    result.leading = std::max(0.0f, result.lineHeight - (result.ascender - result.descender));
-    pango_font_metrics_unref(metrics);
-
-    PangoFont* loaded = pango_context_load_font(context, description);
-    if (loaded) {
-        hb_font_t* hb = pango_font_get_hb_font(loaded);
-        result.capHeight = fromPango(heightOf(hb, HB_OT_METRICS_TAG_CAP_HEIGHT, 'H'));
-        result.xHeight = fromPango(heightOf(hb, HB_OT_METRICS_TAG_X_HEIGHT, 'x'));
-        g_object_unref(loaded);
-    }
-    pango_font_description_free(description);
-    return result;
+    return kept().metrics.valueForKey(FontKey(font), [&] { return loadMetrics(font); });
 }
 
 Size measureText(const std::string& text, const Font& font) { return measureText(text, font, 0, TextStyle()); }
 
 Size measureText(const std::string& text, const Font& font, float width, const TextStyle& style) {
-    Layout layout;
-    configure(layout, measuringContext(), text, font, width, style);
-    return layout.size;
+    MeasureKey key{text,
+                   FontKey(font),
+                   bitsOf(width),
+                   style.alignment,
+                   style.lineBreak,
+                   style.numberOfLines,
+                   bitsOf(style.lineSpacing)};
+    return kept().sizes.valueForKey(key, [&] {
+        Layout layout;
+        configure(layout, measuringContext(), text, font, width, style);
+        return layout.size;
+    });
 }
 
 namespace detail {

@@ -6,15 +6,23 @@
 
 #include "ValueCellTestSupport.h"
 
+#include "Categories/Font+KRFonts.h"
+#include "Categories/Label+TextAttributes.h"
 #include "ContactsDatabase/KRPhoneFormatting.h"
 #include "KPUIContact/KPPhoneNumber.h"
 #include "KRCapabilitiesManager.h"
 #include "KRTransportButton.h"
 
+#include "Base/Preferences.h"
 #include "Services/DeviceCapabilities.h"
+#include "Toolkit/Application.h"
+#include "Toolkit/Font.h"
 #include "Toolkit/LayoutConstraint.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -135,6 +143,68 @@ TEST_F(KRPropertyTransportCellsTests, TheStarShowsForVIPsAndFavouritesInDisplayO
     cell->setVIP(false);
     EXPECT_TRUE(cell->star()->isHidden());
     EXPECT_NE(cell->contentViewConstraints().front().ptr(), built.front().ptr());
+}
+
+// A pooled cell is configured again by every table that shows it: its display
+// set is kept while what it is made of stays (equal fonts, the star), and built
+// again, from the new metrics, when that changes.
+TEST_F(KRPropertyTransportCellsTests, ADisplaySetIsKeptUntilItsFontsOrStarChange) {
+    base::Preferences::anyApplication()->setBool("KRUserFontSizesEnabled", true);
+    auto attributes = [](const char* style) {
+        base::Dictionary made;
+        made.set(TextAttributes::kFontAttribute, objectValue(KRFonts::kr_preferredFontForTextStyle(style)));
+        return made;
+    };
+    // What a new table hands the cell: equal attributes made anew.
+    auto configure = [&](KRPropertySimpleCell& cell) {
+        cell.setLabelTextAttributes(attributes(tk::FontTextStyleSubheadline));
+        cell.setValueTextAttributes(attributes(tk::FontTextStyleBody));
+    };
+    auto installed = [](KRPropertySimpleCell& cell) {
+        cell.updateConstraintsIfNeeded();
+        EXPECT_EQ(cell.innerContentView()->constraints().front().ptr(), cell.contentViewConstraints().front().ptr());
+        return cell.contentViewConstraints().front();
+    };
+    auto makesRoomForTheStar = [](KRPropertySimpleCell& cell) {
+        const KRLayoutConstraints& set = cell.contentViewConstraints();
+        return std::any_of(set.begin(), set.end(), [&](const Ref<tk::LayoutConstraint>& c) {
+            return c->firstItem() == cell.labelLabel() && c->relation() == tk::LayoutRelationLessThanOrEqual &&
+                   c->constant() < 0;
+        });
+    };
+
+    Ref<KPMutableContact> contact = savedContact();
+    Ref<KRPropertyPhoneNumberCell> cell = cellFor<KRPropertyPhoneNumberCell>(phoneRow(contact, "4155551234"));
+    configure(*cell);
+    const Ref<tk::LayoutConstraint> built = installed(*cell);
+
+    configure(*cell);
+    cell->setPropertyItem(phoneRow(contact, "4155554321").ptr());
+    EXPECT_EQ(installed(*cell).ptr(), built.ptr());
+    EXPECT_FALSE(makesRoomForTheStar(*cell));
+
+    // The star came: the label makes room for it; gone again, it no longer does.
+    cell->star()->setHidden(false);
+    cell->setNeedsUpdateConstraints();
+    const Ref<tk::LayoutConstraint> starred = installed(*cell);
+    EXPECT_NE(starred.ptr(), built.ptr());
+    EXPECT_TRUE(makesRoomForTheStar(*cell));
+    cell->_updateView();  // not a favourite: the star goes
+    EXPECT_NE(installed(*cell).ptr(), starred.ptr());
+    EXPECT_FALSE(makesRoomForTheStar(*cell));
+
+    // Another text size: the table hands over fonts of the new size and the
+    // label's top follows the new padding and leading.
+    const Ref<tk::LayoutConstraint> before = installed(*cell);
+    const float topBefore = before->constant();
+    tk::Application::shared().setPreferredContentSizeCategory(tk::ContentSizeCategoryAccessibilityMedium);
+    configure(*cell);
+    const Ref<tk::LayoutConstraint> after = installed(*cell);
+    EXPECT_NE(after.ptr(), before.ptr());
+    ASSERT_EQ(after->firstItem(), cell->labelLabel());
+    EXPECT_EQ(after->firstAttribute(), tk::LayoutAttributeTop);
+    EXPECT_EQ(after->constant(), std::round(KRPropertyCell::labelsPadding() - cell->labelLabel()->font()->leading()));
+    EXPECT_NE(after->constant(), topBefore);
 }
 
 struct TypingCase {

@@ -130,6 +130,13 @@ TEST_F(KRTransportButtonTests, TheGlyphFollowsTheTintOfItsViewsAndReloadsOnlyOnC
     shown = button->image();
     button->setGlyphColor(red);
     EXPECT_EQ(button->image(), shown);
+    // Nor does an equal colour made anew (every table hands out its own); it
+    // becomes the glyph colour, and later glyphs are tinted with it.
+    const base::Ref<tk::Color> sameRed = tk::Color::redColor();
+    ASSERT_NE(sameRed.ptr(), red.ptr());
+    button->setGlyphColor(sameRed);
+    EXPECT_EQ(button->image(), shown);
+    EXPECT_EQ(button->glyphColor(), sameRed.ptr());
     button->setTransportType(KRTransportTypeMessage);
     EXPECT_TRUE(showsGlyph(*button, "card-transport-message", *red));
 

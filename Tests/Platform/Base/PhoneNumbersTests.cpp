@@ -5,6 +5,8 @@
 
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -213,6 +215,53 @@ TEST_F(PhoneNumbersTests, DisplayFormByCountry) {
     EXPECT_EQ(PhoneNumbers::formattedForDisplay("+49301234567", "de"), "030 1234567");
     PhoneNumbers::setDefaultCountryCode("gb");
     EXPECT_EQ(PhoneNumbers::formattedForDisplay("02079460958"), "020 7946 0958");
+}
+
+// Forms are kept per text and region: a text asked for again under another
+// home country, or in another spelling, gets that country's forms.
+TEST_F(PhoneNumbersTests, KeptFormsFollowTheCountryAndTheText) {
+    const Forms steps[] = {
+        {"030 1234567", "de", "030 1234567", "+49301234567"},   {"030 1234567", "us", "030 1234567", "+10301234567"},
+        {"030 1234567", "de", "030 1234567", "+49301234567"},   {"4155552671", "us", "(415) 555-2671", "+14155552671"},
+        {"4155552671", "de", "04155 552671", "+494155552671"},  {"4155552672", "us", "(415) 555-2672", "+14155552672"},
+        {"4155552671", "us", "(415) 555-2671", "+14155552671"},
+    };
+    for (const Forms& step : steps) {
+        expectForms(step);
+        // Named, the country counts whatever the home country is.
+        PhoneNumbers::setDefaultCountryCode(std::string(step.country) == "us" ? "de" : "us");
+        EXPECT_EQ(PhoneNumbers::formattedForDisplay(step.text, std::string(step.country)), step.display) << step.text;
+        EXPECT_EQ(PhoneNumbers::normalized(step.text, std::string(step.country)), step.normalized) << step.text;
+    }
+}
+
+class PhoneNumbersThreadedTests : public testing_support::KRTest {};
+
+// The kept forms are shared by every thread (the name search's worker reads
+// numbers too), and more numbers than are kept push the oldest out meanwhile.
+TEST_F(PhoneNumbersThreadedTests, ThreadsSharingTheKeptFormsAnswerAlike) {
+    PhoneNumbers::setDefaultCountryCode("us");
+    // Half the numbers are asked for by every thread, half by one thread each.
+    constexpr int kThreads = 4, kNumbers = 1200;
+    auto numberOf = [](int t, int i) { return i % 2 == 0 ? i : kNumbers * (t + 1) + i; };
+    std::vector<std::vector<std::string>> answers(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kNumbers; ++i) {
+                const std::string text = "415 555 " + std::to_string(1000 + numberOf(t, i));
+                answers[t].push_back(PhoneNumbers::formattedForDisplay(text, std::string("us")) + " " +
+                                     PhoneNumbers::normalized(text, std::string("us")));
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(answers[t].size(), size_t(kNumbers));
+        for (int i = 0; i < kNumbers; ++i) {
+            const std::string digits = std::to_string(1000 + numberOf(t, i));
+            ASSERT_EQ(answers[t][i], "(415) 555-" + digits + " +1415555" + digits) << t << " " << i;
+        }
+    }
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include "Drawing/Font.h"
 
+#include "Base/ProcessState.h"
 #include "Testing/TestEnvironment.h"
 
 #include <filesystem>
+#include <string>
+#include <tuple>
+#include <utility>
 
 using namespace gfx;
 
@@ -70,4 +74,60 @@ TEST_F(FontTests, MalformedUTF8IsMeasuredWithReplacementCharacters) {
                           "B",
                           font)
                   .width);
+}
+
+// Measurements are kept: each pair of requests differs in one thing the
+// answer depends on, and the second, asked after the first, still gets its
+// own answer (the one it gets when asked alone).
+TEST_F(FontTests, KeptMeasurementsAnswerEachRequestItsOwn) {
+    struct Request {
+        Request(std::string text, Font font, float width = 0, TextStyle style = TextStyle())
+            : text(std::move(text)), font(font), width(width), style(style) {}
+        std::string text;
+        Font font;
+        float width;
+        TextStyle style;
+        Size measure() const { return measureText(text, font, width, style); }
+    };
+    const std::string words = "the quick brown fox jumps over the lazy dog";
+    TextStyle oneLine, truncating, spaced;
+    oneLine.numberOfLines = 1;
+    truncating.lineBreak = LineBreakMode::TruncateTail;
+    spaced.lineSpacing = 6;
+    struct Case {
+        const char* differs;
+        Request first, second;
+    } cases[] = {
+        {"text", {"Ann", Font::system(14)}, {"Annabel", Font::system(14)}},
+        {"size", {words, Font::system(14)}, {words, Font::system(15)}},
+        {"weight", {words, Font::system(14)}, {words, Font::boldSystem(14)}},
+        {"width", {words, Font::system(14), 120}, {words, Font::system(14), 60}},
+        {"line limit", {words, Font::system(14), 60}, {words, Font::system(14), 60, oneLine}},
+        {"line break", {words, Font::system(14), 60}, {words, Font::system(14), 60, truncating}},
+        {"line spacing", {words, Font::system(14), 60}, {words, Font::system(14), 60, spaced}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.differs);
+        base::resetProcessStateForTesting();
+        const Size alone = c.second.measure();
+        base::resetProcessStateForTesting();
+        const Size first = c.first.measure();
+        EXPECT_NE(first, alone);
+        EXPECT_EQ(c.second.measure(), alone);
+        EXPECT_EQ(c.first.measure(), first);
+    }
+
+    auto fields = [](const FontMetrics& m) {
+        return std::tuple(m.ascender, m.descender, m.capHeight, m.xHeight, m.leading, m.lineHeight);
+    };
+    const std::pair<Font, Font> fonts[] = {{Font::system(20), Font::system(10)},
+                                           {Font::system(20), Font::boldSystem(20)}};
+    for (const auto& [first, second] : fonts) {
+        SCOPED_TRACE(second.pointSize);
+        base::resetProcessStateForTesting();
+        const FontMetrics alone = fontMetrics(second);
+        base::resetProcessStateForTesting();
+        (void)fontMetrics(first);
+        EXPECT_EQ(fields(fontMetrics(second)), fields(alone));
+    }
 }

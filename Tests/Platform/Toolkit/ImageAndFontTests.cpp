@@ -266,12 +266,19 @@ TEST_F(FontTest, PreferredFontsFollowTheContentSizeCategory) {
         {ContentSizeCategoryExtraExtraExtraLarge, 20},
         {ContentSizeCategoryAccessibilityMedium, 24},
         {ContentSizeCategoryAccessibilityExtraExtraExtraLarge, 40},
+        {ContentSizeCategoryLarge, 17},
     };
+    // Measurements are kept; each category's are its own (they scale with the size).
+    const Size unit = Font::systemFontOfSize(1)->sizeOfString("Kinroll");
+    const float unitLine = Font::systemFontOfSize(1)->lineHeight();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.category);
         Application::shared().setPreferredContentSizeCategory(c.category);
-        EXPECT_EQ(Font::preferredFontForTextStyle(FontTextStyleBody)->pointSize(), c.bodySize);
+        base::Ref<Font> body = Font::preferredFontForTextStyle(FontTextStyleBody);
+        EXPECT_EQ(body->pointSize(), c.bodySize);
         EXPECT_EQ(Font::defaultPointSizeForTextStyle(FontTextStyleBody), 17);
+        EXPECT_NEAR(body->sizeOfString("Kinroll").width, unit.width * c.bodySize, 0.01f * c.bodySize);
+        EXPECT_NEAR(body->lineHeight(), unitLine * c.bodySize, 0.01f * c.bodySize);
     }
     EXPECT_TRUE(Font::preferredFontForTextStyle(FontTextStyleHeadline)->isBold());
 }
