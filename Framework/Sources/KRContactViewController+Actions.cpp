@@ -116,10 +116,9 @@ void KRContactViewController::_setupCardActions() {
     const bool phoneApp = capabilities.isPhoneAppAvailable(), glimcallApp = capabilities.isGlimcallAppAvailable();
     if (m_allowsAddToFavorites && !m_contact->isUnknown() &&
         ((phoneApp && phones > 0) || (glimcallApp && phones + emails > 0))) {
-        base::Ref favorite = delegatedTo(
-            KRContactAddFavoriteAction::initWithContact_propertyItems(
-                m_contact.ptr(), _allDisplayPropertyItemsFromGroups({kPhones, kEmails})),
-            this);
+        base::Ref favorite = delegatedTo(KRContactAddFavoriteAction::initWithContact_propertyItems(
+                                             m_contact.ptr(), _allDisplayPropertyItemsFromGroups({kPhones, kEmails})),
+                                         this);
         const bool glimcalls = glimcallApp && capabilities.isConferencingAvailable();
         favorite->setAllowPhoneFavorites(phoneApp && capabilities.hasCellularTelephonyCapability());
         favorite->setAllowGlimcallFavorites(glimcalls);
@@ -163,8 +162,7 @@ void KRContactViewController::_setupPrimaryPropertyActions() {
         KRPropertyGroupItems items = _allDisplayPropertyItemsFromGroups({kPhones, kEmails});
         if (!m_glimcallAction)
             m_glimcallAction =
-                delegatedTo(KRPropertyGlimcallAction::initWithContact_propertyItems(m_contact.ptr(), items), this)
-                    .ptr();
+                delegatedTo(KRPropertyGlimcallAction::initWithContact_propertyItems(m_contact.ptr(), items), this).ptr();
         if (capabilities.isGlimcallAudioAvailable()) {
             base::Ref audio =
                 delegatedTo(KRPropertyGlimcallAction::initWithContact_propertyItems(m_contact.ptr(), items), this);
@@ -395,17 +393,18 @@ void KRContactViewController::propertyCell_performActionForItem_withTransportTyp
 
 // ---- Actions of hosts and wrappers ----------------------------------------------------------
 
-void KRContactViewController::addActionWithTitle_target_selector_inGroup_destructive(
-    const std::string& title, base::RefPtr<base::Object> target, tk::Selector selector, KRCardGroup* group,
-    bool destructive) {
+void KRContactViewController::addActionWithTitle_target_selector_inGroup_destructive(const std::string& title,
+                                                                                     base::RefPtr<base::Object> target,
+                                                                                     tk::Selector selector,
+                                                                                     KRCardGroup* group,
+                                                                                     bool destructive) {
     if (!group) return;
     group->addActionWithTitle_target_selector_destructive(title, std::move(target), std::move(selector), destructive);
     setNeedsReload();
 }
 
 void KRContactViewController::removeActionWithTarget_selector_inGroup(const base::Object* target,
-                                                                      const tk::Selector& selector,
-                                                                      KRCardGroup* group) {
+                                                                      const tk::Selector& selector, KRCardGroup* group) {
     if (!group) return;
     group->removeActionWithTarget_selector(target, selector);
     setNeedsReload();
