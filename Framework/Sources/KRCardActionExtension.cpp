@@ -26,16 +26,19 @@ void KRCardActionExtension::addActionWithTitle_target_selector_location_destruct
                                                                                     int64_t location, bool destructive) {
     KRCardGroup* group = groupAtLocation(location);
     if (!group) return;
-    group->addActionWithTitle_target_selector_destructive(title, std::move(target), std::move(selector), destructive);
-    cardForActions()->reloadCardGroup(group);
+    KRContactViewController* card = cardForActions();
+    card->addActionWithTitle_target_selector_inGroup_destructive(title, std::move(target), std::move(selector), group,
+                                                                 destructive);
+    card->reloadCardGroup(group);
 }
 
 void KRCardActionExtension::removeActionWithSelector_target_location(const tk::Selector& selector,
                                                                      const base::Object* target, int64_t location) {
     KRCardGroup* group = groupAtLocation(location);
     if (!group) return;
-    group->removeActionWithTarget_selector(target, selector);
-    cardForActions()->reloadCardGroup(group);
+    KRContactViewController* card = cardForActions();
+    card->removeActionWithTarget_selector_inGroup(target, selector, group);
+    card->reloadCardGroup(group);
 }
 
 void KRCardActionExtension::replaceActionWithTarget_selector_withTitle_target_selector_location_destructive(
@@ -43,9 +46,11 @@ void KRCardActionExtension::replaceActionWithTarget_selector_withTitle_target_se
     base::RefPtr<base::Object> target, tk::Selector selector, int64_t location, bool destructive) {
     KRCardGroup* group = groupAtLocation(location);
     if (!group) return;
-    group->removeActionWithTarget_selector(oldTarget, oldSelector);
-    group->addActionWithTitle_target_selector_destructive(title, std::move(target), std::move(selector), destructive);
-    cardForActions()->reloadCardGroup(group);
+    KRContactViewController* card = cardForActions();
+    card->removeActionWithTarget_selector_inGroup(oldTarget, oldSelector, group);
+    card->addActionWithTitle_target_selector_inGroup_destructive(title, std::move(target), std::move(selector), group,
+                                                                 destructive);
+    card->reloadCardGroup(group);
 }
 
 void KRCardActionExtension::addActionWithTitle_target_selector_forProperty_withActionGrouping_ordering(

@@ -1,6 +1,8 @@
 #pragma once
 // The card's list of linked contacts: one row per linked contact when there
-// are two or more, and in editing the row that links another contact.
+// are two or more, and in editing the row that links another contact. The
+// rows are kept until the linked contacts change, so that a row the card
+// table hands out stays the group's.
 
 #include "KRCardGroup.h"
 #include "KRPropertyGroupItem.h"
@@ -12,7 +14,7 @@ public:
     }
 
     const KPContacts& linkedContacts() const { return m_linkedContacts; }
-    void setLinkedContacts(KPContacts contacts) { m_linkedContacts = std::move(contacts); }
+    void setLinkedContacts(KPContacts contacts);
 
     // "LINKED_CARDS_TABLE_SECTION_TITLE".
     std::optional<std::string> title() const override;
@@ -22,4 +24,5 @@ public:
 private:
     using KRCardGroup::KRCardGroup;
     KPContacts m_linkedContacts;
+    std::optional<KRCardGroupItems> m_displayRows, m_editingRows;
 };

@@ -9,6 +9,8 @@
 #include "KRCardLinkedCardsGroupItem.h"
 #include "KRContactCardOwner.h"
 #include "KRCardLinkedCardsPlaceholderGroupItem.h"
+#include "KRContactAddLinkedCardAction.h"
+#include "KRContactGroupPickerViewController.h"
 #include "KRPropertyCell.h"
 #include "KRPropertyPlaceholderItem.h"
 #include "KRUIDataCollector.h"
@@ -18,6 +20,7 @@
 #include "Base/Log.h"
 #include "ContactsDatabase/KRKinroll.h"
 #include "Toolkit/BarButtonItem.h"
+#include "Toolkit/NavigationController.h"
 #include "Toolkit/NavigationItem.h"
 #include "Toolkit/ViewAnimation.h"
 
@@ -361,8 +364,11 @@ void KRContactViewController::tableView_commitEditingStyle_forRowAtIndexPath(tk:
                                                                              tk::IndexPath path) {
     base::RefPtr<KRCardGroupItem> item = _itemAtIndexPath(path);
     if (style == tk::TableViewCellEditingStyleInsert) {
-        // The add-linked-card action performs itself on the linked cards' placeholder here once it exists.
-        if (isKind<KRCardLinkedCardsPlaceholderGroupItem>(item.get())) return;
+        if (isKind<KRCardLinkedCardsPlaceholderGroupItem>(item.get())) {
+            if (base::RefPtr<KRContactAddLinkedCardAction> link = m_addLinkedCardAction)
+                link->performActionWithSender(contactView()->cellForRowAtIndexPath(path));
+            return;
+        }
         addEditingItemAtIndexPath(path);
     } else if (style == tk::TableViewCellEditingStyleDelete) {
         if (auto* linked = dynamic_cast<KRCardLinkedCardsGroupItem*>(item.get())) removeLinkedContact(linked->contact());
@@ -408,13 +414,33 @@ void KRContactViewController::setMergeContact(KPContact* contact) {
 
 // ---- Name fields ---------------------------------------------------------------------
 
-std::vector<std::string> KRContactViewController::alreadyPickedGroups() const {
+std::vector<std::string> KRContactViewController::alreadyPickedGroups() {
     std::vector<std::string> picked;
     for (const base::Ref<KRCardGroup>& group : m_editingGroups)
         if (auto* propertyGroup = dynamic_cast<KRCardPropertyGroup*>(group.ptr()))
             picked.push_back(propertyGroup->property());
     for (const base::Ref<KRCardPropertyGroup>& group : m_nameEditingGroups) picked.push_back(group->property());
     return picked;
+}
+
+void KRContactViewController::contactGroupPickerDidCancel(KRContactGroupPickerViewController* picker) {
+    base::Ref<KRContactViewController> keep(*this);
+    _dismissGroupPicker(picker);
+}
+
+void KRContactViewController::contactGroupPickerDidFinish_withGroup(KRContactGroupPickerViewController* picker,
+                                                                    const std::string& group) {
+    base::Ref<KRContactViewController> keep(*this);
+    const std::string property = group;
+    _dismissGroupPicker(picker);
+    addedGroupWithName(property);
+}
+
+void KRContactViewController::_dismissGroupPicker(KRContactGroupPickerViewController* picker) {
+    if (!picker) return;
+    // The picker is presented in a navigation controller of its own.
+    tk::ViewController* presented = picker->navigationController();
+    presentingDelegate()->sender_dismissViewController(this, presented ? presented : picker);
 }
 
 void KRContactViewController::addedGroupWithName(const std::string& property) {

@@ -174,7 +174,7 @@ void KRContactViewController::_reloadLinkedCardsGroup() {
     m_cardLinkedCardsGroup = nullptr;
     if (!m_shouldShowLinkedContacts) return;
     if (m_contact->linkedContacts().size() < 2 && !isEditing()) return;
-    // The linked-card and add-linked-card actions are made here once they exist.
+    _makeLinkedCardsActionsIfNeeded();
     base::Ref<KRCardLinkedCardsGroup> group = KRCardLinkedCardsGroup::groupForContact(m_contact.ptr());
     KPContacts linked;
     for (const base::Ref<KPContact>& contact : m_mutableContacts)
@@ -197,7 +197,6 @@ void KRContactViewController::_reloadGlimcallGroup() {
                    !m_primaryProperty;
     KRCardPropertyGroup* phones = cardGroupForProperty(std::string(KPContactPhoneNumbersProperty));
     if (applies) {
-        // The video-call action is made here once it exists.
         if (!m_cardGlimcallGroup && phones) {
             m_cardGlimcallGroup = KRCardGlimcallGroup::groupForContact(m_contact.ptr()).ptr();
             addCardGroup_afterGroup(base::Ref<KRCardGroup>(*m_cardGlimcallGroup), phones);
@@ -568,16 +567,6 @@ void KRContactViewController::propertyCell_didUpdateItem_withNewValue(KRProperty
                                                                       const base::Value& value) {
     item->updateLabeledValueWithValue(value);
     cell->updateWithPropertyItem(item);
-}
-
-void KRContactViewController::propertyCell_performActionForItem_withTransportType(KRContactCell*, KRCardGroupItem* item,
-                                                                                  int64_t transportType) {
-    // A message button the card has no way to send with does nothing.
-    if (transportType == KRTransportTypeMessage) {
-        auto* property = dynamic_cast<KRPropertyGroupItem*>(item);
-        if (!property || !_canSendMessagesToProperty(property->property())) return;
-    }
-    // The transport actions run here once the card actions exist.
 }
 
 void KRContactViewController::propertyCellDidChangeLayout(KRPropertyCell* cell) {

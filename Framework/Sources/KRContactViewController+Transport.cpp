@@ -103,22 +103,6 @@ void KRContactViewController::_updateEmailTransportButtons() {
     for (const Ref<KRPropertyGroupItem>& item : transportItemsOfGroup(*group)) item->setAllowsEmail(allows);
 }
 
-bool KRContactViewController::_canSendMessagesToProperty(const std::string& property) {
-    if (property != kPhones && property != kEmails) return false;
-    if (!m_allowsActions) return false;
-    KRCapabilitiesManager& capabilities = KRCapabilitiesManager::defaultCapabilitiesManager();
-    if (!capabilities.isMessagesAppAvailable()) return false;
-    const bool msgwave = capabilities.isMsgwaveConfigured();
-    const bool pictures = capabilities.isMMSConfigured();
-    const bool phones = !m_contact->phoneNumbers().value_or(KPLabeledValues()).empty();
-    const bool emails = !m_contact->emailAddresses().value_or(KPLabeledValues()).empty();
-    const bool actionMade =
-        ((capabilities.hasCellularTelephonyCapability() || msgwave) && phones) || ((pictures || msgwave) && emails);
-    if (!actionMade) return false;
-    // The action takes the e-mail rows only when messages can go to addresses.
-    return property == kPhones || pictures || msgwave;
-}
-
 void KRContactViewController::_updateMsgwaveTransportButtons() {
     std::vector<std::string> properties;
     for (const std::string& property : {kPhones, kEmails})

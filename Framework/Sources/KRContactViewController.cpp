@@ -4,8 +4,19 @@
 #include "Categories/Label+TextAttributes.h"
 #include "Categories/ViewController+KRPresentation.h"
 #include "KRCachingTableView.h"
+#include "KRContactAddFavoriteAction.h"
+#include "KRContactAddLinkedCardAction.h"
+#include "KRContactAddNewFieldAction.h"
+#include "KRContactAddToExistingContactAction.h"
 #include "KRContactCell.h"
+#include "KRContactCreateNewContactAction.h"
+#include "KRContactDeleteContactAction.h"
+#include "KRContactShareContactAction.h"
+#include "KRContactToggleBlockCallerAction.h"
 #include "KRHostSwitches.h"
+#include "KRPropertyGlimcallAction.h"
+#include "KRPropertyLinkedCardsAction.h"
+#include "KRPropertySendMessageAction.h"
 #include "KRPropertySimpleCell.h"
 
 #include "Base/Assert.h"
@@ -295,7 +306,7 @@ void KRContactViewController::reloadData() {
     _reloadLinkedCardsGroup();
     _reloadPropertyGroups();
     _reloadGlimcallGroup();
-    // The card actions of the current mode are set up here once they exist.
+    setupActions();
     _loadDisplayGroups();
     _loadEditingGroups();
     _loadNameEditingGroups();

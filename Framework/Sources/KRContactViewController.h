@@ -10,6 +10,7 @@
 //   KRContactViewController+Editing.cpp  navigation buttons, mode switch, Done, Cancel, rows added and removed
 //   KRContactViewController+Header.cpp   the display and editing headers above the table
 //   KRContactViewController+Transport.cpp  the rows' call, mail and message buttons, messaging identity queries
+//   KRContactViewController+Actions.cpp  the card actions, their results, the rows' transport taps, host actions
 //
 //   Ref<KRContactViewController> card = KRContactViewController::initWithContact(contact);
 //   card->setContactDelegate(host);
@@ -24,6 +25,8 @@
 #include "KRCardGroup.h"
 #include "KRCardLinkedCardsGroup.h"
 #include "KRCardPropertyGroup.h"
+#include "KRContactActionDelegate.h"
+#include "KRContactGroupPickerDelegate.h"
 #include "KRContactHeaderView.h"
 #include "KRContactView.h"
 #include "KRContactViewControllerDelegate.h"
@@ -51,6 +54,18 @@
 
 using KRCardGroups = std::vector<base::Ref<KRCardGroup>>;
 
+class KRContactAddFavoriteAction;
+class KRContactAddLinkedCardAction;
+class KRContactAddNewFieldAction;
+class KRContactAddToExistingContactAction;
+class KRContactCreateNewContactAction;
+class KRContactDeleteContactAction;
+class KRContactShareContactAction;
+class KRContactToggleBlockCallerAction;
+class KRPropertyGlimcallAction;
+class KRPropertyLinkedCardsAction;
+class KRPropertySendMessageAction;
+
 // The row changes of a switch between display and editing mode, for a host
 // that animates the switch itself.
 struct KRCardTransition {
@@ -69,6 +84,8 @@ class KRContactViewController
     : public tk::TableViewController,
       public KRPropertyCellDelegate,
       public KRPresenterDelegate,
+      public KRContactActionDelegate,
+      public KRContactGroupPickerDelegate,
       public KRContactViewDataSource,
       public KRContactViewDelegate,
       public svc::IdentityQueryDelegate,
@@ -228,11 +245,65 @@ public:
     void removeLinkedContact(KPContact* contact);
     void setMergeContact(KPContact* contact);
     void addedGroupWithName(const std::string& property);
-    std::vector<std::string> alreadyPickedGroups() const;
+
+    // ---- KRContactGroupPickerDelegate (the add-field picker)
+    std::vector<std::string> alreadyPickedGroups() override;
+    void contactGroupPickerDidCancel(KRContactGroupPickerViewController* picker) override;
+    void contactGroupPickerDidFinish_withGroup(KRContactGroupPickerViewController* picker,
+                                               const std::string& group) override;
     // From display to editing mode, after a pending reload.
     KRCardTransition editingTransition();
     // NO: the step back, from editing to display mode.
     KRCardTransition transitionToEditing(bool editing);
+
+    // ---- Card actions (made at each reload of their mode; none while they do not apply)
+    KRPropertySendMessageAction* sendMessageAction() const { return m_sendMessageAction.get(); }
+    KRContactShareContactAction* shareContactAction() const { return m_shareContactAction.get(); }
+    KRContactAddFavoriteAction* addFavoriteAction() const { return m_addFavoriteAction.get(); }
+    KRPropertyGlimcallAction* glimcallAction() const { return m_glimcallAction.get(); }
+    KRPropertyGlimcallAction* glimcallAudioAction() const { return m_glimcallAudioAction.get(); }
+    KRContactCreateNewContactAction* createNewContactAction() const { return m_createNewContactAction.get(); }
+    KRContactAddToExistingContactAction* addToExistingContactAction() const { return m_addToExistingContactAction.get(); }
+    KRContactAddNewFieldAction* addNewFieldAction() const { return m_addNewFieldAction.get(); }
+    KRContactDeleteContactAction* deleteContactAction() const { return m_deleteContactAction.get(); }
+    KRContactToggleBlockCallerAction* blockAction() const { return m_blockAction.get(); }
+    KRPropertyLinkedCardsAction* linkedCardsAction() const { return m_linkedCardsAction.get(); }
+    KRContactAddLinkedCardAction* addLinkedCardAction() const { return m_addLinkedCardAction.get(); }
+    // The actions of the card-actions group.
+    const KRContactActions& cardActions() const { return m_cardActionsGroup->actions(); }
+    // The actions of the current mode, into their groups; run by every reload.
+    void setupActions();
+    // The platform block list changed: the block row's title follows.
+    void blockListDidChange(const base::Notification& notification);
+
+    // ---- KRContactActionDelegate
+    void actionDidFinish(KRContactAction* action) override;
+    void actionWasCanceled(KRContactAction* action) override;
+    void action_presentViewController_sender(KRContactAction* action, tk::ViewController* controller,
+                                             base::Object* sender) override;
+    void action_presentActionSheet_sender(KRContactAction* action, tk::ActionSheet* sheet, base::Object* sender) override;
+    void action_pushViewController_sender(KRContactAction* action, tk::ViewController* controller,
+                                          base::Object* sender) override;
+
+    // ---- Results of the unknown-contact actions
+    // Shows the created contact (none: the user cancelled), then tells the delegate.
+    void createNewContact(KPContact* contact);
+    // Tells the delegate of the chosen contact, or of the shown one without one.
+    void addToExistingContact(KPContact* contact);
+    // The card shows a copy of `contact` from now on, and hears its database.
+    void updateWithNewContact(KPContact* contact);
+
+    // ---- Actions of a host or wrapper, in one of the card's groups (then a reload)
+    void addActionWithTitle_target_selector_inGroup_destructive(const std::string& title,
+                                                                base::RefPtr<base::Object> target, tk::Selector selector,
+                                                                KRCardGroup* group, bool destructive);
+    void addActionWithTitle_target_selector_inGroup(const std::string& title, base::RefPtr<base::Object> target,
+                                                    tk::Selector selector, KRCardGroup* group) {
+        addActionWithTitle_target_selector_inGroup_destructive(title, std::move(target), std::move(selector), group,
+                                                               false);
+    }
+    void removeActionWithTarget_selector_inGroup(const base::Object* target, const tk::Selector& selector,
+                                                 KRCardGroup* group);
 
     // ---- Life cycle
     void viewWillAppear(bool animated) override;
@@ -300,10 +371,9 @@ public:
     // The identity service's status pushes, on the main queue.
     void idStatusUpdatedForDestinations_service(const svc::DestinationStatuses& statuses,
                                                 const std::string& service) override;
-    // Whether the card can send a message to the property's values at all
-    // (the send-message action is made for them); no row of the property
-    // offers the message button otherwise.
-    bool _canSendMessagesToProperty(const std::string& property);
+    // Whether the send-message action exists and covers the property's
+    // values; no row of the property offers the message button otherwise.
+    bool _canSendMessagesToProperty(const std::string& property) const;
 
 protected:
     explicit KRContactViewController(base::Ref<KPContact> contact);
@@ -347,6 +417,17 @@ private:
     void _showAddedNameGroupInHeader(size_t index);
     void _registerForIdentityQueries();
     void _unregisterFromIdentityQueries();
+    void _dismissGroupPicker(KRContactGroupPickerViewController* picker);
+    // The set-up steps of setupActions.
+    void _setupCardActions();
+    void _setupPrimaryPropertyActions();
+    void _setupAddToKinrollActions();
+    void _setupEditingCardActions();
+    void _setupContactBlockingActionsWithUpdate(bool update);
+    void _makeLinkedCardsActionsIfNeeded();
+    // The property items of the display rows of the property groups, group after group.
+    KRPropertyGroupItems _allDisplayPropertyItemsFromGroups(const std::vector<std::string>& properties) const;
+    base::Ref<KRPropertySendMessageAction> _sendMessageActionAllowingEmailIDs(bool allowEmails) const;
 
     base::Ref<KPContact> m_contact;
     base::RefPtr<KRAuviContactContextProvider> m_auviContextProvider;
@@ -369,6 +450,18 @@ private:
     std::vector<base::Ref<KRCardPropertyGroup>> m_nameEditingGroups;
     std::vector<std::pair<base::Ref<KRCardGroup>, KRCardGroups>> m_groupsAfterGroup;
     KPContacts m_linkedContactsEdits;
+
+    base::RefPtr<KRPropertySendMessageAction> m_sendMessageAction;
+    base::RefPtr<KRContactShareContactAction> m_shareContactAction;
+    base::RefPtr<KRContactAddFavoriteAction> m_addFavoriteAction;
+    base::RefPtr<KRPropertyGlimcallAction> m_glimcallAction, m_glimcallAudioAction;
+    base::RefPtr<KRContactCreateNewContactAction> m_createNewContactAction;
+    base::RefPtr<KRContactAddToExistingContactAction> m_addToExistingContactAction;
+    base::RefPtr<KRContactAddNewFieldAction> m_addNewFieldAction;
+    base::RefPtr<KRContactDeleteContactAction> m_deleteContactAction;
+    base::RefPtr<KRContactToggleBlockCallerAction> m_blockAction;
+    base::RefPtr<KRPropertyLinkedCardsAction> m_linkedCardsAction;
+    base::RefPtr<KRContactAddLinkedCardAction> m_addLinkedCardAction;
 
     float m_cachedSingleLineCellHeight = 0;
     std::map<tk::IndexPath, float> m_cachedCellsHeights, m_cachedCellsHeightsEditing;

@@ -13,6 +13,10 @@ std::optional<KRPropertyAction::Destination> KRPropertyGlimcallAction::destinati
     const KRPropertyGroupItem& item) const {
     if (item.property() == KPContactPhoneNumbersProperty || item.property() == KPContactEmailAddressesProperty)
         return destinationForItem(item);
+    return firstDestinationOfContact();
+}
+
+std::optional<KRPropertyAction::Destination> KRPropertyGlimcallAction::firstDestinationOfContact() const {
     KPContact* person = contact();
     if (!person) return std::nullopt;
     for (std::string_view property : {KPContactPhoneNumbersProperty, KPContactEmailAddressesProperty}) {
@@ -25,17 +29,24 @@ std::optional<KRPropertyAction::Destination> KRPropertyGlimcallAction::destinati
 
 void KRPropertyGlimcallAction::performActionForItem_sender(KRPropertyGroupItem* item, base::Object*) {
     if (!item) return;
-    std::optional<Destination> destination = destinationForCall(*item);
-    if (!destination) return;
+    if (std::optional<Destination> destination = destinationForCall(*item)) callDestination(*destination);
+}
+
+void KRPropertyGlimcallAction::performActionForItem_sender(KRCardGlimcallGroupItem* item, base::Object*) {
+    if (!item) return;
+    if (std::optional<Destination> destination = firstDestinationOfContact()) callDestination(*destination);
+}
+
+void KRPropertyGlimcallAction::callDestination(const Destination& destination) {
     const bool audioOnly = m_type == kAudioCallType;
     KPContact* person = contact();
     std::optional<base::URL> url = KRTelephonyUtilities::kr_glimcallURLWithDestinationID_kinrollUID_audioOnly(
-        destination->value, person ? person->recordID() : KRRecordID(-1), audioOnly);
+        destination.value, person ? person->recordID() : KRRecordID(-1), audioOnly);
     base::Dictionary attributes;
     attributes.set(std::string(KRUIContactActionGlimcallMediaType),
                    base::Value(std::string(audioOnly ? KRUIContactActionGlimcallMediaTypeAudioOnly
                                                      : KRUIContactActionGlimcallMediaTypeVideo)));
-    attributes.set(std::string(KRUIContactActionDestinationType), base::Value(std::string(destination->type)));
+    attributes.set(std::string(KRUIContactActionDestinationType), base::Value(std::string(destination.type)));
     KRUIDataCollector::sharedCollector()->logContactActionType_attributes(KRUIContactActionTypeGlimcall, attributes);
     openURL(url);
 }

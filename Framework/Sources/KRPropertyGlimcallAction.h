@@ -2,11 +2,14 @@
 // Starts a video call, or an audio call for type 1, with one of the
 // contact's phone numbers or e-mail addresses. An item of another property
 // (the card's video-call row, which carries no value) calls the contact's
-// first phone number, else its first e-mail address.
+// first phone number, else its first e-mail address, and so does the card's
+// video-call row itself.
 
 #include "KRPropertyAction.h"
 
 #include <cstdint>
+
+class KRCardGlimcallGroupItem;
 
 class KRPropertyGlimcallAction : public KRPropertyAction {
 public:
@@ -20,12 +23,16 @@ public:
     void setType(int64_t type) { m_type = type; }
 
     void performActionForItem_sender(KRPropertyGroupItem* item, base::Object* sender) override;
+    // The card's video-call row: the contact's first number, else its first address.
+    void performActionForItem_sender(KRCardGlimcallGroupItem* item, base::Object* sender);
 
 protected:
     using KRPropertyAction::KRPropertyAction;
 
 private:
     std::optional<Destination> destinationForCall(const KRPropertyGroupItem& item) const;
+    std::optional<Destination> firstDestinationOfContact() const;
+    void callDestination(const Destination& destination);
 
     int64_t m_type = 0;
 };

@@ -46,16 +46,16 @@ void KRPropertyLinkedCardsAction::performActionForItem_sender(KRCardLinkedCardsG
     if (!linked->isPreferredForPhoto()) {
         std::optional<base::Data> thumbnail = linked->photoThumbnail();
         if (thumbnail && (!unified || unified->photoThumbnail() != thumbnail))
-            card->cardTopGroup()->addActionWithTitle_target_selector(
+            card->addActionWithTitle_target_selector_inGroup(
                 KRLocalizedFrameworkString("SET_PREFERRED_PHOTO_ACTION_BUTTON_TITLE"), m_cardTarget,
-                setPreferredPhotoSelector());
+                setPreferredPhotoSelector(), card->cardTopGroup());
     }
     if (!linked->isPreferredForName()) {
         std::optional<std::string> name = linked->fullName();
         if (name && (!unified || unified->fullName() != name))
-            card->cardTopGroup()->addActionWithTitle_target_selector(
+            card->addActionWithTitle_target_selector_inGroup(
                 KRLocalizedFrameworkString("SET_PREFERRED_NAME_ACTION_BUTTON_TITLE"), m_cardTarget,
-                setPreferredNameSelector());
+                setPreferredNameSelector(), card->cardTopGroup());
     }
     m_linkedContact = linked->mutableCopy().ptr();
     if (const KRContactView* table = contactViewHoldingSender(sender))
@@ -75,7 +75,7 @@ void KRPropertyLinkedCardsAction::makePreferred(bool photo) {
     }
     if (!m_contactController) return;
     KRCardGroup* top = m_contactController->cardTopGroup();
-    top->removeActionWithTarget_selector(m_cardTarget.get(),
-                                         photo ? setPreferredPhotoSelector() : setPreferredNameSelector());
+    m_contactController->removeActionWithTarget_selector_inGroup(
+        m_cardTarget.get(), photo ? setPreferredPhotoSelector() : setPreferredNameSelector(), top);
     m_contactController->reloadCardGroup(top);
 }

@@ -149,10 +149,18 @@ protected:
     static std::string emailDestination(const std::string& address) {
         return identity().destinationForEmailAddress(address).value_or("");
     }
-    // Every destination asked for, over all queries.
+    // The card's queries for the messaging service (the favourites action asks
+    // about video calls for itself).
+    static std::vector<svc::StatusQuery> messagingQueries() {
+        std::vector<svc::StatusQuery> queries;
+        for (const svc::StatusQuery& query : identity().queries())
+            if (query.service == kMessaging) queries.push_back(query);
+        return queries;
+    }
+    // Every destination asked for, over all messaging queries.
     static std::vector<std::string> askedDestinations() {
         std::vector<std::string> asked;
-        for (const svc::StatusQuery& query : identity().queries())
+        for (const svc::StatusQuery& query : messagingQueries())
             asked.insert(asked.end(), query.destinations.begin(), query.destinations.end());
         std::sort(asked.begin(), asked.end());
         return asked;
@@ -175,6 +183,8 @@ protected:
 TEST_F(TransportTests, EachCardRegistersItsListenerAndDelegateOnceAndRemovesThemWhenItGoes) {
     Ref<KRRecord> ann = addPersonWith({{"555-0100", kWork}});
     RefPtr<KRContactViewController> first = makeCard(ann.ptr()), second = makeCard(ann.ptr());
+    // The favourites action is a query delegate of its own.
+    first->setAllowsAddToFavorites(false);
     EXPECT_EQ(identity().queryListeners().count(kListener, kMessaging), 2);
     EXPECT_EQ(identity().queryDelegateCount(), 2u);
 
@@ -200,7 +210,7 @@ TEST_F(TransportTests, WithoutTheIdentityLibraryTheCardNeitherRegistersNorQuerie
     base::DynamicLoader::shared().setLoadable(base::framework::kIdentity, false);
     showPerson({{"555-0100", kMobile}, {"555-0101", kWork}});
     EXPECT_EQ(identity().queryListeners().count(kListener, kMessaging), 0);
-    EXPECT_TRUE(identity().queries().empty());
+    EXPECT_TRUE(messagingQueries().empty());
     // Without the identity service the messaging service is not configured,
     // but cellular telephony still sends messages to numbers.
     EXPECT_EQ(messageButtons(kPhones), (std::vector<bool>{true, false}));
@@ -240,13 +250,13 @@ TEST_F(TransportTests, MessageButtonFollowsTheLabelTheOptionsAndTheAnswer) {
         const std::string destination = phone ? phoneDestination(value) : emailDestination(value);
         identity().setStatus(destination, c.answer);
         identity().setHoldsAnswers(true);
-        const size_t queriesBefore = identity().queries().size();
+        const size_t queriesBefore = messagingQueries().size();
         showPerson(phone ? Values{{value, c.label}} : Values{}, phone ? Values{} : Values{{value, c.label}},
                    [&](KRContactViewController& made) {
                        made.setAllowsOnlyPhoneActions(c.onlyPhone);
                        made.setAllowsOnlyGlimcallActions(c.onlyGlimcall);
                    });
-        EXPECT_EQ(identity().queries().size() > queriesBefore, c.queried);
+        EXPECT_EQ(messagingQueries().size() > queriesBefore, c.queried);
         EXPECT_EQ(messageButtons(c.property), std::vector<bool>{c.before});
         identity().releaseHeldAnswers();
         identity().setHoldsAnswers(false);
@@ -342,16 +352,16 @@ TEST_F(TransportTests, APropertyLeftOutOfTheDisplayedOnesIsNeitherUpdatedNorQuer
 
 TEST_F(TransportTests, EditingStartsNoQueryAndLeavesTheFlagsAlone) {
     showPerson({{"555-0101", kWork}});
-    const size_t queries = identity().queries().size();
+    const size_t queries = messagingQueries().size();
     ASSERT_EQ(queries, 1u);
     tapBarButton(card->navigationItem()->rightBarButtonItem());
     ASSERT_TRUE(card->isEditing());
     card->reloadData();
-    EXPECT_EQ(identity().queries().size(), queries);
+    EXPECT_EQ(messagingQueries().size(), queries);
     tapBarButton(card->navigationItem()->rightBarButtonItem());
     ASSERT_FALSE(card->isEditing());
     // Back on display the card asks again for the rows it shows now.
-    EXPECT_EQ(identity().queries().size(), queries + 1);
+    EXPECT_EQ(messagingQueries().size(), queries + 1);
 }
 
 // ---- Linked records sharing a value ----------------------------------------------------
@@ -365,7 +375,7 @@ TEST_F(TransportTests, ANumberTwoLinkedRecordsShareOffersTheMessageButtonOnItsOn
     show(makeCard(ann.ptr()));
 
     // One query, one destination per number.
-    ASSERT_EQ(identity().queries().size(), 1u);
+    ASSERT_EQ(messagingQueries().size(), 1u);
     EXPECT_EQ(askedDestinations(),
               (std::vector<std::string>{phoneDestination("555-0101"), phoneDestination("555-0199")}));
     // The two equal numbers are one row, and it offers the button.
@@ -419,7 +429,7 @@ TEST_F(TransportTests, ALateAnswerOfAnEarlierQueryGoesToTheRowsShownNow) {
     // rows are made again, and a second query asks for them.
     identity().setStatus(phoneDestination("555-0101"), kUnknown);
     card->reloadData();
-    ASSERT_EQ(identity().queries().size(), 2u);
+    ASSERT_EQ(messagingQueries().size(), 2u);
     KRPropertyGroupItem* shown = rows(kPhones).at(0);
     // The first query's answer (valid) lands on today's row; the second (unknown) keeps it.
     identity().releaseHeldAnswers();
@@ -500,7 +510,7 @@ TEST_F(TransportTests, OnThePersonCardTheMobileRowOffersMessagesAtOnceAndTheWork
     card = person->contactViewController();
     ASSERT_TRUE(card);
 
-    ASSERT_EQ(identity().queries().size(), 1u);
+    ASSERT_EQ(messagingQueries().size(), 1u);
     EXPECT_EQ(askedDestinations(),
               (std::vector<std::string>{emailDestination("ann@example.org"), phoneDestination("555-0101")}));
     EXPECT_EQ(messageButtons(kPhones), (std::vector<bool>{true, false}));
