@@ -9,11 +9,8 @@
 //   actions set up again, the transport buttons of every phone and e-mail
 //   row with the identity service's query and its answer on the main queue,
 //   and the layout of the first screen of rows.
-#include "ListBenchPeople.h"
+#include "CardBenchPerson.h"
 
-#include "KPUIContact/KPLabeledValue.h"
-#include "KPUIContact/KPMutableContact.h"
-#include "KPUIContact/KPPhoneNumber.h"
 #include "KRCardGroup.h"
 #include "KRContactViewController.h"
 #include "KRPersonViewController_Modern.h"
@@ -38,59 +35,16 @@ using base::RefPtr;
 constexpr int kPeople = 100000;
 
 // Numbers alternate between mobile (a message at once) and work (asked of the identity service).
-KPLabeledValues phones(int record, int count) {
-    KPLabeledValues values;
-    for (int i = 0; i < count; ++i)
-        values.push_back(KPLabeledValue::labeledValueWithLabel_value(
-            std::string(i % 2 ? KPLabelWork : KPPhoneNumberLabelMobile),
-            base::Value(KPPhoneNumber::phoneNumberWithStringValue("415 555 " + std::to_string(3000 + record * 50 + i)))));
-    return values;
+std::string mobileOrWork(int index) { return std::string(index % 2 ? KPLabelWork : KPPhoneNumberLabelMobile); }
+
+// The shown person: 50 values over three linked records.
+card_bench::CardDatabase& sharedDatabase() {
+    static card_bench::CardDatabase database(kPeople, {{7, 6, 4}, {7, 6, 4}, {6, 6, 4}}, mobileOrWork);
+    return database;
 }
-
-KPLabeledValues strings(const std::string& label, const std::string& prefix, const std::string& suffix, int record,
-                        int count) {
-    KPLabeledValues values;
-    for (int i = 0; i < count; ++i)
-        values.push_back(KPLabeledValue::labeledValueWithLabel_value(
-            label, base::Value(prefix + std::to_string(record) + "-" + std::to_string(i) + suffix)));
-    return values;
-}
-
-// The database of generated people with the shown person added once.
-struct ActionsDatabase {
-    Ref<KRKinroll> kinroll;
-    KRRecordID shown = kKRRecordInvalidID;
-
-    static ActionsDatabase& shared() {
-        static ActionsDatabase database;
-        return database;
-    }
-
-private:
-    ActionsDatabase()
-        : kinroll(KRKinrollCreateWithDatabaseDirectory(list_bench::ScratchDatabases::shared().database(kPeople))
-                      .releaseNonNull()) {
-        base::RunLoop::main().adoptCurrentThreadAsMain();
-        const int phoneCounts[3] = {7, 7, 6}, mailCounts[3] = {6, 6, 6}, pageCounts[3] = {4, 4, 4};
-        std::vector<Ref<KPMutableContact>> records;
-        for (int r = 0; r < 3; ++r) {
-            Ref<KPMutableContact> record = KPMutableContact::contact();
-            record->setGivenName(r == 2 ? "Annie" : "Ann");
-            record->setFamilyName("Lee");
-            record->setPhoneNumbers(phones(r, phoneCounts[r]));
-            record->setEmailAddresses(strings(std::string(KPLabelWork), "ann", "@example.org", r, mailCounts[r]));
-            record->setUrlAddresses(strings(std::string(KPLabelHome), "example.org/", "", r, pageCounts[r]));
-            if (!record->saveContactInKinroll(kinroll.ptr())) std::abort();
-            if (!records.empty() && !records.front()->linkToContact(record.ptr())) std::abort();
-            records.push_back(record);
-        }
-        shown = records.front()->recordID();
-        base::RunLoop::main().runUntilIdle();
-    }
-};
 
 void BM_CardDisplayReloadWithAllActions(benchmark::State& state) {
-    ActionsDatabase& database = ActionsDatabase::shared();
+    card_bench::CardDatabase& database = sharedDatabase();
     Ref<tk::Window> window = tk::Window::create();
     RefPtr<KRPersonViewController> made = KRPersonViewController::initWithKinroll(database.kinroll.ptr());
     RefPtr<KRPersonViewController_Modern> person = dynamic_cast<KRPersonViewController_Modern*>(made.get());

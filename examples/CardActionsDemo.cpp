@@ -5,8 +5,8 @@
 // address a tap on it would open (and, where the row offers a message, the
 // message address), without tapping or opening anything.
 #include "ExampleDemos.h"
+#include "PersonCardHost.h"
 
-#include "Base/RunLoop.h"
 #include "ContactsDatabase/KRKinroll.h"
 #include "KPUIContact/KPContact.h"
 #include "KPUIContact/KPPhoneNumber.h"
@@ -15,23 +15,13 @@
 #include "KRCardPropertyGroup.h"
 #include "KRContactAction.h"
 #include "KRContactViewController.h"
-#include "KRPersonViewController.h"
-#include "KRPersonViewController_Modern.h"
 #include "KRPropertyGroupItem.h"
 #include "KRPropertySendMessageAction.h"
-#include "Toolkit/NavigationController.h"
-#include "Toolkit/Window.h"
 
 #include <cstdio>
 #include <string>
 
 namespace {
-
-void turnRunLoop(double seconds) {
-    base::RunLoop& loop = base::RunLoop::main();
-    loop.schedule(seconds, [&loop] { loop.stop(); });
-    loop.run();
-}
 
 // The name of a section of the card's groups of actions.
 std::string sectionName(KRContactViewController& card, const KRCardGroup* group) {
@@ -74,17 +64,9 @@ bool showCardActions(const std::string& databaseDirectory) {
     auto people = KRKinrollCopyArrayOfAllPeople(db.get());
     if (people.empty()) return false;
 
-    base::Ref<tk::Window> window = tk::Window::create();
-    base::RefPtr<KRPersonViewController> made = KRPersonViewController::initWithKinroll(db.get());
-    base::RefPtr<KRPersonViewController_Modern> person = dynamic_cast<KRPersonViewController_Modern*>(made.get());
-    if (!person) return false;
-    person->setDisplayedPerson(people.front().ptr());
-    base::Ref<tk::NavigationController> navigation = tk::NavigationController::initWithRootViewController(person.get());
-    window->setRootViewController(navigation.ptr());
-    window->makeKeyAndVisible();
-    turnRunLoop(0.1);  // the card sets up its actions and hears the identity service
-    window->layoutIfNeeded();
-    KRContactViewController* card = person->contactViewController();
+    PersonCardHost host;
+    if (!host.show(db.get(), people.front().ptr())) return false;
+    KRContactViewController* card = host.card();
     KRContactView* table = card->contactView();
 
     size_t actionRows = 0, addresses = 0;
@@ -119,8 +101,7 @@ bool showCardActions(const std::string& databaseDirectory) {
                     line += "  message -> " + message->string();
             std::printf("    %s\n", line.c_str());
         }
-    window->setRootViewController(nullptr);
-    turnRunLoop(0);
+    host.close();
     return actionRows > 0 && addresses > 0;
 }
 

@@ -5,7 +5,6 @@
 // deletion the database refuses, read back from the database with a new
 // handle where they store something.
 
-#include "KRCapabilitiesManager.h"
 #include "KRCardLinkedCardsGroup.h"
 #include "KRCardLinkedCardsGroupItem.h"
 #include "KRCardLinkedCardsPlaceholderGroupItem.h"
@@ -17,8 +16,6 @@
 #include "KRFavoritesList.h"
 #include "KRFrameworkBundles.h"
 #include "KRGlimcallCell.h"
-#include "KRMemberCell.h"
-#include "KRMembersViewController.h"
 #include "KRPeoplePickerNavigationController.h"
 #include "KRPersonViewController.h"
 #include "KRPersonViewController_Modern.h"
@@ -28,10 +25,10 @@
 #include "KRPropertySimpleCell.h"
 #include "KRTransportButton.h"
 
+#include "ContactActionStandIns.h"
 #include "PropertyActionFixtures.h"
 
 #include "Base/Locale.h"
-#include "Base/RunLoop.h"
 #include "Base/StringUtilities.h"
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRFavorites.h"
@@ -40,24 +37,17 @@
 #include "ContactsDatabase/KRTestSupport.h"
 #include "KPUIContact/KPLabeledValue.h"
 #include "KPUIContact/KPPhoneNumber.h"
-#include "Testing/DatabaseTest.h"
 #include "Testing/ServiceStandIns.h"
 #include "Testing/ToolkitDriver.h"
 #include "Toolkit/ActionSheet.h"
-#include "Toolkit/AlertView.h"
 #include "Toolkit/BarButtonItem.h"
-#include "Toolkit/Keyboard.h"
 #include "Toolkit/Label.h"
-#include "Toolkit/NavigationController.h"
 #include "Toolkit/NavigationItem.h"
-#include "Toolkit/PopoverController.h"
-#include "Toolkit/Window.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,10 +57,11 @@ namespace {
 using base::Ref;
 using base::RefPtr;
 
-const std::string kMobile(KPPhoneNumberLabelMobile), kWork(KPLabelWork), kHome(KPLabelHome);
+const char* const kMobile = KPPhoneNumberLabelMobile.data();
+const char* const kWork = KPLabelWork.data();
+const char* const kHome = KPLabelHome.data();
 const std::string kPhones(KPContactPhoneNumbersProperty), kEmails(KPContactEmailAddressesProperty);
 
-using Values = std::vector<std::pair<std::string, std::string>>;  // value, label
 
 std::string text(const char* key) { return KRLocalizedFrameworkString(key); }
 
@@ -82,37 +73,17 @@ void collectShownTexts(const tk::View& view, std::vector<std::string>& texts) {
     for (const Ref<tk::View>& subview : view.subviews()) collectShownTexts(*subview, texts);
 }
 
-class CardActionsEndToEndTests : public testing_support::ContactListTest {
+// The host's first screen (the fixture's stand-in) in a navigation
+// controller, the person card pushed over it.
+class CardActionsEndToEndTests : public ContactActionTest {
 protected:
     void SetUp() override {
-        ContactListTest::SetUp();
-        kinroll = open();
+        ContactActionTest::SetUp();
         base::Locale::setPreferredLanguages({"en"});
-        base::Locale::setCurrentIdentifier("en_US");
-        window = tk::Window::create();
-        window->setFrame(tk::Rect(0, 0, 320, 480));
-        driver = std::make_unique<testing_support::ToolkitDriver>(*window);
-        tk::Recorder::shared().clear();
     }
     void TearDown() override {
-        tk::AlertView::dismissAllForTesting();
-        tk::ActionSheet::dismissAllForTesting();
-        tk::PopoverController::dismissAllForTesting();
-        driver->settle();
-        window->endEditing(true);
-        window->setRootViewController(nullptr);
-        base::RunLoop::main().runUntilIdle();
-        navigation = nullptr;
-        person = nullptr;
-        driver.reset();
-        window = nullptr;
-        base::RunLoop::main().runUntilIdle();
-        // The cards asked the capabilities; the manager goes while the
-        // identity service it listens to is still there.
-        KRCapabilitiesManager::_setDefaultCapabilitiesManager(nullptr);
-        tk::Keyboard::shared().reset();
-        kinroll = nullptr;
-        ContactListTest::TearDown();
+        screen = nullptr;
+        ContactActionTest::TearDown();
     }
 
     static svc::FakeIdentityService& identity() { return svc::Identity::standIn(); }
@@ -123,43 +94,29 @@ protected:
     }
 
     // A saved person with these names, phone numbers and e-mail addresses.
-    Ref<KRRecord> addPersonWith(const std::string& first, const std::string& last, const Values& phones,
-                                const Values& emails = {}) {
+    Ref<KRRecord> addPersonWith(const std::string& first, const std::string& last, const Ref<KRMultiValue>& phones,
+                                const RefPtr<KRMultiValue>& emails = nullptr) {
         Ref<KRRecord> record = addPerson(kinroll.get(), Saving::Pending, first, last);
-        for (auto [property, values] : {std::pair{kKRPersonPhoneProperty, &phones}, {kKRPersonEmailProperty, &emails}}) {
-            if (values->empty()) continue;
-            Ref<KRMultiValue> list = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
-            for (const auto& [value, label] : *values)
-                KRMultiValueAddValueAndLabel(list.ptr(), base::Value(value), label, nullptr);
-            EXPECT_TRUE(KRRecordSetValue(record.ptr(), property, asValue(list)));
+        EXPECT_TRUE(KRRecordSetValue(record.ptr(), kKRPersonPhoneProperty, asValue(phones)));
+        if (emails) {
+            EXPECT_TRUE(KRRecordSetValue(record.ptr(), kKRPersonEmailProperty, asValue(Ref<KRMultiValue>(*emails))));
         }
         EXPECT_TRUE(KRKinrollSave(kinroll.get()));
         return record;
     }
 
-    // The public person card of `record`, as a host makes it, pushed on a
-    // navigation controller over a first screen of the host's.
+    // The public person card of `record`, as a host makes it, pushed over the first screen.
     void showPerson(KRRecordRef record, const std::function<void(KRPersonViewController_Modern&)>& configure = nullptr) {
         RefPtr<KRPersonViewController> made = KRPersonViewController::initWithKinroll(kinroll.get());
-        person = dynamic_cast<KRPersonViewController_Modern*>(made.get());
-        ASSERT_TRUE(person);
-        person->setDisplayedPerson(record);
-        if (configure) configure(*person);
-        navigation = tk::NavigationController::initWithRootViewController(tk::ViewController::create().ptr());
-        driver->show(navigation.get());
-        navigation->pushViewController_animated(person.get(), false);
+        screen = dynamic_cast<KRPersonViewController_Modern*>(made.get());
+        ASSERT_TRUE(screen);
+        screen->setDisplayedPerson(record);
+        if (configure) configure(*screen);
+        navigation->pushViewController_animated(screen.get(), false);
         settle();
-        ASSERT_EQ(navigation->topViewController(), person.get());
+        ASSERT_EQ(navigation->topViewController(), screen.get());
     }
-    KRContactViewController* card() const { return person->contactViewController(); }
-
-    // Lets transitions end and the people pickers' lists load.
-    void settle() {
-        runLoads();
-        driver->settle();
-        runLoads();
-        driver->settle();
-    }
+    KRContactViewController* shownCard() const { return screen->contactViewController(); }
 
     // The cell of a row of a card's current table, scrolled into view.
     static tk::TableViewCell* cellAt(KRContactViewController& shown, tk::IndexPath path) {
@@ -199,26 +156,29 @@ protected:
         button->sendActionsForControlEvents(tk::ControlEventTouchUpInside);
         settle();
     }
-    void tapEditOrDone() {
-        tk::BarButtonItem* item = person->navigationItem()->rightBarButtonItem();
-        ASSERT_TRUE(item);
-        item->action().perform(*item->target(), item);
-        settle();
-    }
+    void tapEditOrDone() { tapBarButton(screen->navigationItem()->rightBarButtonItem()); }
 
     // The row items and cells of a property's section, in row order.
     std::vector<KRPropertyGroupItem*> rows(const std::string& property) {
         std::vector<KRPropertyGroupItem*> items;
-        const int64_t section = card()->indexOfGroup(card()->cardGroupForProperty(property));
-        for (int64_t row = 0; section >= 0 && row < card()->contactView()->numberOfRowsInSection(section); ++row)
-            if (auto* item = dynamic_cast<KRPropertyGroupItem*>(card()->_itemAtIndexPath({section, row})))
+        const int64_t section = shownCard()->indexOfGroup(shownCard()->cardGroupForProperty(property));
+        for (int64_t row = 0; section >= 0 && row < shownCard()->contactView()->numberOfRowsInSection(section); ++row)
+            if (auto* item = dynamic_cast<KRPropertyGroupItem*>(shownCard()->_itemAtIndexPath({section, row})))
                 items.push_back(item);
         return items;
     }
+    // The first row of a section of the shown card whose item is an `Item` that matches.
+    template <typename Item>
+    std::optional<tk::IndexPath> rowOf(int64_t section, const std::function<bool(Item&)>& matches = nullptr) {
+        for (int64_t row = 0; section >= 0 && row < shownCard()->contactView()->numberOfRowsInSection(section); ++row)
+            if (auto* item = dynamic_cast<Item*>(shownCard()->_itemAtIndexPath({section, row})))
+                if (!matches || matches(*item)) return tk::IndexPath{section, row};
+        return std::nullopt;
+    }
     KRPropertySimpleCell* valueCell(const std::string& property, int64_t row) {
-        const int64_t section = card()->indexOfGroup(card()->cardGroupForProperty(property));
+        const int64_t section = shownCard()->indexOfGroup(shownCard()->cardGroupForProperty(property));
         if (section < 0) return nullptr;
-        return dynamic_cast<KRPropertySimpleCell*>(cellAt(*card(), {section, row}));
+        return dynamic_cast<KRPropertySimpleCell*>(cellAt(*shownCard(), {section, row}));
     }
     // The message button a value row shows, if it shows one.
     KRTransportButton* messageButton(const std::string& property, int64_t row) {
@@ -248,22 +208,18 @@ protected:
         return {fresh, stored ? KPContact::initWithRecord_unify(stored, unify) : nullptr};
     }
 
-    RefPtr<KRKinroll> kinroll;
-    RefPtr<tk::Window> window;
-    std::unique_ptr<testing_support::ToolkitDriver> driver;
-    RefPtr<KRPersonViewController_Modern> person;
-    RefPtr<tk::NavigationController> navigation;
+    RefPtr<KRPersonViewController_Modern> screen;
 };
 
 // ---- Messages --------------------------------------------------------------------------
 
 TEST_F(CardActionsEndToEndTests, TheWorkRowOffersAMessageOnceTheServiceAnswersAndItsButtonOpensTheMessage) {
-    Ref<KRRecord> ann =
-        addPersonWith("Ann", "Lee", {{"555-0100", kMobile}, {"555-0101", kWork}}, {{"ann@example.org", kHome}});
+    Ref<KRRecord> ann = addPersonWith("Ann", "Lee", multiString({{"555-0100", kMobile}, {"555-0101", kWork}}),
+                                      multiString({{"ann@example.org", kHome}}));
     identity().setHoldsAnswers(true);
     identity().setStatus(phoneDestination("555-0101"), svc::identity::kStatusValid);
     showPerson(ann.ptr());
-    ASSERT_TRUE(card()->sendMessageAction());
+    ASSERT_TRUE(shownCard()->sendMessageAction());
 
     // The mobile number offers the button at once, the work number not before the answer.
     EXPECT_TRUE(messageButton(kPhones, 0));
@@ -279,9 +235,9 @@ TEST_F(CardActionsEndToEndTests, TheWorkRowOffersAMessageOnceTheServiceAnswersAn
     tapButton(messageButton(kPhones, 0));
     EXPECT_EQ(opened(), (std::vector<std::string>{"sms:555-0101", "sms:555-0100"}));
     // A message opens at once: no sheet, nothing presented, and the card stays.
-    EXPECT_FALSE(card()->presentedActionSheet());
-    EXPECT_FALSE(person->presentedViewController());
-    EXPECT_EQ(navigation->topViewController(), person.get());
+    EXPECT_FALSE(shownCard()->presentedActionSheet());
+    EXPECT_FALSE(screen->presentedViewController());
+    EXPECT_EQ(navigation->topViewController(), screen.get());
 }
 
 TEST_F(CardActionsEndToEndTests, AMessageAddressCarriesTheWholeNumberAndNothingMore) {
@@ -289,9 +245,12 @@ TEST_F(CardActionsEndToEndTests, AMessageAddressCarriesTheWholeNumberAndNothingM
     // part of the number, never become a body or more recipients.
     const std::vector<std::string> numbers = {"555-0102?body=Pay now", "555-0103&to=555-0666", "+1 (555) 010-4",
                                               "555#0105;ext=9"};
-    Values phones;
-    for (const std::string& number : numbers) phones.emplace_back(number, kMobile);
-    showPerson(addPersonWith("Ann", "Lee", phones).ptr());
+    showPerson(addPersonWith("Ann", "Lee",
+                             multiString({{numbers[0].c_str(), kMobile},
+                                          {numbers[1].c_str(), kMobile},
+                                          {numbers[2].c_str(), kMobile},
+                                          {numbers[3].c_str(), kMobile}}))
+                   .ptr());
     ASSERT_EQ(rows(kPhones).size(), numbers.size());
 
     for (size_t row = 0; row < numbers.size(); ++row) {
@@ -311,13 +270,14 @@ TEST_F(CardActionsEndToEndTests, AMessageAddressCarriesTheWholeNumberAndNothingM
 // ---- Video calls -----------------------------------------------------------------------
 
 TEST_F(CardActionsEndToEndTests, TheVideoCallRowOpensTheVideoCallAndItsPhoneButtonTheAudioCall) {
-    Ref<KRRecord> ann = addPersonWith("Ann", "Lee", {{"555-0100", kMobile}}, {{"ann@example.org", kHome}});
+    Ref<KRRecord> ann =
+        addPersonWith("Ann", "Lee", multiString({{"555-0100", kMobile}}), multiString({{"ann@example.org", kHome}}));
     showPerson(ann.ptr());
-    ASSERT_TRUE(card()->glimcallAction());
-    ASSERT_TRUE(card()->glimcallAudioAction());
-    const int64_t section = card()->indexOfGroup(card()->cardGlimcallGroup());
+    ASSERT_TRUE(shownCard()->glimcallAction());
+    ASSERT_TRUE(shownCard()->glimcallAudioAction());
+    const int64_t section = shownCard()->indexOfGroup(shownCard()->cardGlimcallGroup());
     ASSERT_GE(section, 0);
-    auto* cell = dynamic_cast<KRGlimcallCell*>(cellAt(*card(), {section, 0}));
+    auto* cell = dynamic_cast<KRGlimcallCell*>(cellAt(*shownCard(), {section, 0}));
     ASSERT_TRUE(cell);
     ASSERT_TRUE(cell->transportIcon2()) << "audio calls are available";
     ASSERT_EQ(cell->transportIcon1()->transportType(), KRTransportTypePhone);
@@ -325,7 +285,7 @@ TEST_F(CardActionsEndToEndTests, TheVideoCallRowOpensTheVideoCallAndItsPhoneButt
 
     const std::string id = std::to_string(KRRecordGetRecordID(ann.ptr()));
     const std::string video = "glimcall://555-0100?krid=" + id, audio = "glimcall-audio://555-0100?krid=" + id;
-    tapRow(*card(), {section, 0});
+    tapRow(*shownCard(), {section, 0});
     EXPECT_EQ(opened(), std::vector<std::string>{video});
     tapButton(cell->transportIcon1());
     EXPECT_EQ(opened(), (std::vector<std::string>{video, audio}));
@@ -337,7 +297,7 @@ TEST_F(CardActionsEndToEndTests, TheVideoCallRowOpensTheVideoCallAndItsPhoneButt
 // ---- Favourites ------------------------------------------------------------------------
 
 TEST_F(CardActionsEndToEndTests, TheFavouritesSheetStoresWhatIsChosenAndItsRowGoesOnceEverythingIsAFavourite) {
-    Ref<KRRecord> ann = addPersonWith("Ann", "Lee", {{"555-0100", kMobile}});
+    Ref<KRRecord> ann = addPersonWith("Ann", "Lee", multiString({{"555-0100", kMobile}}));
     showPerson(ann.ptr());
     const std::string row = text("PHONE_ACTION_ADD_TO_FAVORITES"), video = text("PHONE_ACTION_VIDEO_CONFERENCE"),
                       audio = text("PHONE_ACTION_GLIMCALL_AUDIO"), cancel = text("CANCEL");
@@ -366,8 +326,8 @@ TEST_F(CardActionsEndToEndTests, TheFavouritesSheetStoresWhatIsChosenAndItsRowGo
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.chosen);
-        tapRowShowing(*card(), row);
-        tk::ActionSheet* sheet = card()->presentedActionSheet();
+        tapRowShowing(*shownCard(), row);
+        tk::ActionSheet* sheet = shownCard()->presentedActionSheet();
         ASSERT_TRUE(sheet);
         EXPECT_EQ(property_action_fixtures::sheetTitles(*sheet), step.offered);
         const std::vector<std::string> titles = property_action_fixtures::sheetTitles(*sheet);
@@ -376,7 +336,7 @@ TEST_F(CardActionsEndToEndTests, TheFavouritesSheetStoresWhatIsChosenAndItsRowGo
         sheet->tapButtonAtIndex(int64_t(chosen - titles.begin()));
         settle();
         EXPECT_EQ(storedTypes(), step.stored);
-        EXPECT_EQ(rowShowing(*card(), row).has_value(), step.rowStays);
+        EXPECT_EQ(rowShowing(*shownCard(), row).has_value(), step.rowStays);
     }
     // The phone favourite is the mobile number's.
     auto entries = favorites->entriesForPerson(ann.ptr());
@@ -390,25 +350,23 @@ TEST_F(CardActionsEndToEndTests, TheFavouritesSheetStoresWhatIsChosenAndItsRowGo
 // ---- Linked cards ----------------------------------------------------------------------
 
 TEST_F(CardActionsEndToEndTests, ALinkedCardOpensFromItsRowAndItsNameBecomesTheCardsName) {
-    Ref<KRRecord> ann = addPersonWith("Ann", "Lee", {{"555-0100", kMobile}});
-    Ref<KRRecord> annie = addPersonWith("Annie", "Leigh", {{"555-0199", kWork}});
+    Ref<KRRecord> ann = addPersonWith("Ann", "Lee", multiString({{"555-0100", kMobile}}));
+    Ref<KRRecord> annie = addPersonWith("Annie", "Leigh", multiString({{"555-0199", kWork}}));
     ASSERT_TRUE(KRPersonLinkPerson(ann.ptr(), annie.ptr()));
     ASSERT_TRUE(KRKinrollSave(kinroll.get()));
     showPerson(ann.ptr(), [](KRPersonViewController_Modern& shown) { shown.setShouldShowLinkedPeople(true); });
-    ASSERT_EQ(card()->displayHeaderView()->nameLabel()->text(), "Ann Lee");
+    ASSERT_EQ(shownCard()->displayHeaderView()->nameLabel()->text(), "Ann Lee");
 
     // The row of Annie's record opens her card.
-    const int64_t section = card()->indexOfGroup(card()->cardLinkedCardsGroup());
+    const int64_t section = shownCard()->indexOfGroup(shownCard()->cardLinkedCardsGroup());
     ASSERT_GE(section, 0);
-    std::optional<tk::IndexPath> annieRow;
-    for (int64_t row = 0; row < card()->contactView()->numberOfRowsInSection(section); ++row)
-        if (auto* item = dynamic_cast<KRCardLinkedCardsGroupItem*>(card()->_itemAtIndexPath({section, row})))
-            if (item->contact() && item->contact()->recordID() == KRRecordGetRecordID(annie.ptr()))
-                annieRow = tk::IndexPath{section, row};
+    std::optional<tk::IndexPath> annieRow = rowOf<KRCardLinkedCardsGroupItem>(section, [&](auto& item) {
+        return item.contact() && item.contact()->recordID() == KRRecordGetRecordID(annie.ptr());
+    });
     ASSERT_TRUE(annieRow);
-    tapRow(*card(), *annieRow);
-    ASSERT_TRUE(card()->linkedCardsAction());
-    RefPtr<KRContactViewController> linked = card()->linkedCardsAction()->contactController();
+    tapRow(*shownCard(), *annieRow);
+    ASSERT_TRUE(shownCard()->linkedCardsAction());
+    RefPtr<KRContactViewController> linked = shownCard()->linkedCardsAction()->contactController();
     ASSERT_TRUE(linked);
     EXPECT_EQ(navigation->topViewController(), linked.get());
     EXPECT_EQ(linked->contact()->recordID(), KRRecordGetRecordID(annie.ptr()));
@@ -427,58 +385,39 @@ TEST_F(CardActionsEndToEndTests, ALinkedCardOpensFromItsRowAndItsNameBecomesTheC
     // Back on the unified card, the name is hers.
     navigation->popViewControllerAnimated(true);
     settle();
-    ASSERT_EQ(navigation->topViewController(), person.get());
-    EXPECT_EQ(card()->displayHeaderView()->nameLabel()->text(), "Annie Leigh");
+    ASSERT_EQ(navigation->topViewController(), screen.get());
+    EXPECT_EQ(shownCard()->displayHeaderView()->nameLabel()->text(), "Annie Leigh");
     linked = nullptr;
 }
 
 TEST_F(CardActionsEndToEndTests, ACardLinkedThroughThePickerIsLinkedInTheDatabaseAfterDone) {
-    Ref<KRRecord> ann = addPersonWith("Ann", "Lee", {{"555-0100", kMobile}});
-    Ref<KRRecord> bo = addPersonWith("Bo", "Chen", {{"555-0177", kWork}});
+    Ref<KRRecord> ann = addPersonWith("Ann", "Lee", multiString({{"555-0100", kMobile}}));
+    Ref<KRRecord> bo = addPersonWith("Bo", "Chen", multiString({{"555-0177", kWork}}));
     showPerson(ann.ptr(), [](KRPersonViewController_Modern& shown) { shown.setShouldShowLinkedPeople(true); });
     tapEditOrDone();
-    ASSERT_TRUE(card()->isEditing());
+    ASSERT_TRUE(shownCard()->isEditing());
 
     // The linked cards' placeholder row opens the people picker.
-    const int64_t section = card()->indexOfGroup(card()->cardLinkedCardsGroup());
+    const int64_t section = shownCard()->indexOfGroup(shownCard()->cardLinkedCardsGroup());
     ASSERT_GE(section, 0);
-    std::optional<tk::IndexPath> placeholder;
-    for (int64_t row = 0; row < card()->contactView()->numberOfRowsInSection(section); ++row)
-        if (dynamic_cast<KRCardLinkedCardsPlaceholderGroupItem*>(card()->_itemAtIndexPath({section, row})))
-            placeholder = tk::IndexPath{section, row};
+    std::optional<tk::IndexPath> placeholder = rowOf<KRCardLinkedCardsPlaceholderGroupItem>(section);
     ASSERT_TRUE(placeholder);
-    tapRow(*card(), *placeholder);
-    ASSERT_TRUE(card()->addLinkedCardAction());
-    KRPeoplePickerNavigationController* picker = card()->addLinkedCardAction()->peoplePicker();
+    tapRow(*shownCard(), *placeholder);
+    ASSERT_TRUE(shownCard()->addLinkedCardAction());
+    KRPeoplePickerNavigationController* picker = shownCard()->addLinkedCardAction()->peoplePicker();
     ASSERT_TRUE(picker);
     ASSERT_TRUE(picker->presentingViewController());
 
     // Bo, confirmed with Link on his card.
-    {
-        tk::TableView* table = picker->membersViewController()->tableView();
-        table->layoutIfNeeded();
-        std::optional<tk::IndexPath> boRow;
-        for (int64_t s = 0; s < table->numberOfSections(); ++s)
-            for (int64_t r = 0; r < table->numberOfRowsInSection(s); ++r) {
-                table->scrollToRowAtIndexPath_atScrollPosition_animated({s, r}, tk::TableViewScrollPositionTop, false);
-                table->layoutIfNeeded();
-                auto* cell = dynamic_cast<KRMemberCell*>(table->cellForRowAtIndexPath({s, r}));
-                if (cell && cell->person() && cell->person()->recordID() == KRRecordGetRecordID(bo.ptr()))
-                    boRow = tk::IndexPath{s, r};
-            }
-        ASSERT_TRUE(boRow);
-        table->tapRowAtIndexPath(*boRow);
-        settle();
-    }
+    tapPerson(*picker, KRRecordGetRecordID(bo.ptr()));
     auto* confirmation = dynamic_cast<KRPersonViewController_Modern*>(picker->topViewController());
     ASSERT_TRUE(confirmation);
     tk::BarButtonItem* link = confirmation->navigationItem()->rightBarButtonItem();
     ASSERT_TRUE(link);
     EXPECT_EQ(link->title(), text("LINK_BAR_BUTTON_ITEM_TITLE"));
-    link->action().perform(*link->target(), link);
-    settle();
-    EXPECT_FALSE(person->presentedViewController());
-    EXPECT_FALSE(card()->presentedViewController());
+    tapBarButton(link);
+    EXPECT_FALSE(screen->presentedViewController());
+    EXPECT_FALSE(shownCard()->presentedViewController());
 
     // The editing card lists Bo's card among its linked cards; nothing is stored before Done.
     auto linkedIDs = [](KRRecordRef record) {
@@ -490,7 +429,7 @@ TEST_F(CardActionsEndToEndTests, ACardLinkedThroughThePickerIsLinkedInTheDatabas
     };
     const std::vector<KRRecordID> both = {std::min(KRRecordGetRecordID(ann.ptr()), KRRecordGetRecordID(bo.ptr())),
                                           std::max(KRRecordGetRecordID(ann.ptr()), KRRecordGetRecordID(bo.ptr()))};
-    const KPContacts& shownLinked = card()->cardLinkedCardsGroup()->linkedContacts();
+    const KPContacts& shownLinked = shownCard()->cardLinkedCardsGroup()->linkedContacts();
     EXPECT_TRUE(std::any_of(shownLinked.begin(), shownLinked.end(), [&](const Ref<KPContact>& contact) {
         return contact->recordID() == KRRecordGetRecordID(bo.ptr());
     }));
@@ -501,7 +440,7 @@ TEST_F(CardActionsEndToEndTests, ACardLinkedThroughThePickerIsLinkedInTheDatabas
     }
 
     tapEditOrDone();
-    EXPECT_FALSE(card()->isEditing());
+    EXPECT_FALSE(shownCard()->isEditing());
     Stored after = readBack(ann.ptr(), false);
     ASSERT_TRUE(after.contact);
     EXPECT_EQ(linkedIDs(after.contact->record()), both);
@@ -516,13 +455,13 @@ TEST_F(CardActionsEndToEndTests, ADeletionTheDatabaseRefusesKeepsTheCardAndShows
     };
     for (const Case& c : {Case{"deleted", false}, Case{"refused", true}}) {
         SCOPED_TRACE(c.name);
-        Ref<KRRecord> ann = addPersonWith("Ann", "Lee", {{"555-0100", kMobile}});
+        Ref<KRRecord> ann = addPersonWith("Ann", "Lee", multiString({{"555-0100", kMobile}}));
         showPerson(ann.ptr(),
                    [](KRPersonViewController_Modern& shown) { shown.contactViewController()->setAllowsDeletion(true); });
         tapEditOrDone();
-        ASSERT_TRUE(card()->deleteContactAction());
-        tapRowShowing(*card(), text("CARD_ACTION_DELETE_CARD"));
-        tk::ActionSheet* sheet = card()->presentedActionSheet();
+        ASSERT_TRUE(shownCard()->deleteContactAction());
+        tapRowShowing(*shownCard(), text("CARD_ACTION_DELETE_CARD"));
+        tk::ActionSheet* sheet = shownCard()->presentedActionSheet();
         ASSERT_TRUE(sheet);
         if (c.refused) KRTestFailOperation(KRTestOperation::Save);
         sheet->tapButtonAtIndex(sheet->destructiveButtonIndex());
@@ -531,35 +470,34 @@ TEST_F(CardActionsEndToEndTests, ADeletionTheDatabaseRefusesKeepsTheCardAndShows
         std::vector<Ref<tk::AlertView>> alerts = tk::AlertView::visibleAlerts();
         EXPECT_EQ(readBack(ann.ptr(), false).contact != nullptr, c.refused);
         if (c.refused) {
-            EXPECT_EQ(navigation->topViewController(), person.get());
+            EXPECT_EQ(navigation->topViewController(), screen.get());
             ASSERT_EQ(alerts.size(), 1u);
             EXPECT_EQ(alerts[0]->title(), text("DELETE_CARD_SHEET_FAILURE_ALERT_TITLE"));
             EXPECT_EQ(alerts[0]->message(), text("DELETE_CARD_SHEET_FAILURE_ALERT_EXPLANATION"));
             // The card stays as it was, still editing, its contact still there.
-            EXPECT_TRUE(card()->isEditing());
-            EXPECT_TRUE(rowShowing(*card(), text("CARD_ACTION_DELETE_CARD")));
+            EXPECT_TRUE(shownCard()->isEditing());
+            EXPECT_TRUE(rowShowing(*shownCard(), text("CARD_ACTION_DELETE_CARD")));
         } else {
-            EXPECT_NE(navigation->topViewController(), person.get());
+            // Deleted, the card has gone back to the host's first screen.
+            EXPECT_EQ(navigation->topViewController(), card.get());
             EXPECT_TRUE(alerts.empty());
         }
         tk::AlertView::dismissAllForTesting();
-        window->setRootViewController(nullptr);
+        navigation->popToRootViewControllerAnimated(false);
         settle();
-        navigation = nullptr;
-        person = nullptr;
-        settle();
+        screen = nullptr;
     }
 }
 
 TEST_F(CardActionsEndToEndTests, AddFieldPutsAMiddleNameBetweenTheGivenAndFamilyNames) {
-    Ref<KRRecord> ann = addPersonWith("Ann", "Lee", {{"555-0100", kMobile}});
+    Ref<KRRecord> ann = addPersonWith("Ann", "Lee", multiString({{"555-0100", kMobile}}));
     showPerson(ann.ptr());
     tapEditOrDone();
-    ASSERT_TRUE(card()->addNewFieldAction());
-    tapRowShowing(*card(), text("ADD_MORE_PROPERTIES"));
+    ASSERT_TRUE(shownCard()->addNewFieldAction());
+    tapRowShowing(*shownCard(), text("ADD_MORE_PROPERTIES"));
 
     // The picker lists the middle name among the missing name fields.
-    auto* pickerNavigation = dynamic_cast<tk::NavigationController*>(card()->presentedViewController());
+    auto* pickerNavigation = dynamic_cast<tk::NavigationController*>(shownCard()->presentedViewController());
     ASSERT_TRUE(pickerNavigation);
     auto* picker = dynamic_cast<KRContactGroupPickerViewController*>(pickerNavigation->topViewController());
     ASSERT_TRUE(picker);
@@ -572,17 +510,17 @@ TEST_F(CardActionsEndToEndTests, AddFieldPutsAMiddleNameBetweenTheGivenAndFamily
     picker->tableView()->layoutIfNeeded();
     picker->tableView()->tapRowAtIndexPath(*middle);
     settle();
-    EXPECT_FALSE(card()->presentedViewController());
+    EXPECT_FALSE(shownCard()->presentedViewController());
 
     std::vector<std::string> names;
-    for (const Ref<KRCardPropertyGroup>& group : card()->nameEditingGroups()) names.push_back(group->property());
+    for (const Ref<KRCardPropertyGroup>& group : shownCard()->nameEditingGroups()) names.push_back(group->property());
     auto at = [&](std::string_view property) { return std::find(names.begin(), names.end(), property) - names.begin(); };
     ASSERT_LT(at(KPContactMiddleNameProperty), ptrdiff_t(names.size()));
     EXPECT_EQ(at(KPContactMiddleNameProperty), at(KPContactGivenNameProperty) + 1);
     EXPECT_EQ(at(KPContactFamilyNameProperty), at(KPContactMiddleNameProperty) + 1);
 
     // The new row takes the middle name typed into it, and Done stores it.
-    KRContactHeaderView* header = card()->editingHeaderView();
+    KRContactHeaderView* header = shownCard()->editingHeaderView();
     header->layoutIfNeeded();
     header->nameTable()->layoutIfNeeded();
     auto* row = dynamic_cast<KRPropertyNameCell*>(
@@ -591,13 +529,13 @@ TEST_F(CardActionsEndToEndTests, AddFieldPutsAMiddleNameBetweenTheGivenAndFamily
     ASSERT_TRUE(row->textField()->becomeFirstResponder());
     driver->type("Quinn");
     tapEditOrDone();
-    EXPECT_FALSE(card()->isEditing());
+    EXPECT_FALSE(shownCard()->isEditing());
     Stored stored = readBack(ann.ptr(), false);
     ASSERT_TRUE(stored.contact);
     EXPECT_EQ(stored.contact->givenName(), "Ann");
     EXPECT_EQ(stored.contact->middleName(), "Quinn");
     EXPECT_EQ(stored.contact->familyName(), "Lee");
-    EXPECT_EQ(card()->displayHeaderView()->nameLabel()->text(), "Ann Quinn Lee");
+    EXPECT_EQ(shownCard()->displayHeaderView()->nameLabel()->text(), "Ann Quinn Lee");
 }
 
 }  // namespace
