@@ -62,7 +62,6 @@ const char* const kWork = KPLabelWork.data();
 const char* const kHome = KPLabelHome.data();
 const std::string kPhones(KPContactPhoneNumbersProperty), kEmails(KPContactEmailAddressesProperty);
 
-
 std::string text(const char* key) { return KRLocalizedFrameworkString(key); }
 
 // The texts of the labels a person sees in a view, in view order.
@@ -158,7 +157,7 @@ protected:
     }
     void tapEditOrDone() { tapBarButton(screen->navigationItem()->rightBarButtonItem()); }
 
-    // The row items and cells of a property's section, in row order.
+    // The row items of a property's section, in row order.
     std::vector<KRPropertyGroupItem*> rows(const std::string& property) {
         std::vector<KRPropertyGroupItem*> items;
         const int64_t section = shownCard()->indexOfGroup(shownCard()->cardGroupForProperty(property));
@@ -197,15 +196,15 @@ protected:
         return urls;
     }
 
-    // The stored person of `record` read with a new handle, unified or alone.
+    // The stored person of `record` (not unified) read with a new handle.
     struct Stored {
         Ref<KRKinroll> handle;
         RefPtr<KPContact> contact;
     };
-    Stored readBack(KRRecordRef record, bool unify) {
+    Stored readBack(KRRecordRef record) {
         Ref<KRKinroll> fresh = open();
         KRRecordRef stored = KRKinrollGetPersonWithRecordID(fresh.ptr(), KRRecordGetRecordID(record));
-        return {fresh, stored ? KPContact::initWithRecord_unify(stored, unify) : nullptr};
+        return {fresh, stored ? KPContact::initWithRecord_unify(stored, false) : nullptr};
     }
 
     RefPtr<KRPersonViewController_Modern> screen;
@@ -376,7 +375,7 @@ TEST_F(CardActionsEndToEndTests, ALinkedCardOpensFromItsRowAndItsNameBecomesTheC
     tapRowShowing(*linked, useName);
     EXPECT_FALSE(rowShowing(*linked, useName));
     {
-        Stored stored = readBack(ann.ptr(), false);
+        Stored stored = readBack(ann.ptr());
         ASSERT_TRUE(stored.contact);
         Ref<KRRecord> preferred = KRPersonCopyPreferredLinkedPersonForName(stored.contact->record());
         EXPECT_EQ(KRRecordGetRecordID(preferred.ptr()), KRRecordGetRecordID(annie.ptr()));
@@ -434,14 +433,14 @@ TEST_F(CardActionsEndToEndTests, ACardLinkedThroughThePickerIsLinkedInTheDatabas
         return contact->recordID() == KRRecordGetRecordID(bo.ptr());
     }));
     {
-        Stored before = readBack(ann.ptr(), false);
+        Stored before = readBack(ann.ptr());
         ASSERT_TRUE(before.contact);
         EXPECT_EQ(linkedIDs(before.contact->record()), std::vector<KRRecordID>{KRRecordGetRecordID(ann.ptr())});
     }
 
     tapEditOrDone();
     EXPECT_FALSE(shownCard()->isEditing());
-    Stored after = readBack(ann.ptr(), false);
+    Stored after = readBack(ann.ptr());
     ASSERT_TRUE(after.contact);
     EXPECT_EQ(linkedIDs(after.contact->record()), both);
 }
@@ -468,7 +467,7 @@ TEST_F(CardActionsEndToEndTests, ADeletionTheDatabaseRefusesKeepsTheCardAndShows
         settle();
 
         std::vector<Ref<tk::AlertView>> alerts = tk::AlertView::visibleAlerts();
-        EXPECT_EQ(readBack(ann.ptr(), false).contact != nullptr, c.refused);
+        EXPECT_EQ(readBack(ann.ptr()).contact != nullptr, c.refused);
         if (c.refused) {
             EXPECT_EQ(navigation->topViewController(), screen.get());
             ASSERT_EQ(alerts.size(), 1u);
@@ -530,7 +529,7 @@ TEST_F(CardActionsEndToEndTests, AddFieldPutsAMiddleNameBetweenTheGivenAndFamily
     driver->type("Quinn");
     tapEditOrDone();
     EXPECT_FALSE(shownCard()->isEditing());
-    Stored stored = readBack(ann.ptr(), false);
+    Stored stored = readBack(ann.ptr());
     ASSERT_TRUE(stored.contact);
     EXPECT_EQ(stored.contact->givenName(), "Ann");
     EXPECT_EQ(stored.contact->middleName(), "Quinn");
