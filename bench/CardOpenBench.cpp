@@ -9,7 +9,7 @@
 //   before each open, so every cell is built from its class.
 // - Done: on an open card, Edit, one phone number changed through its row,
 //   and Done, which saves the three records.
-#include "ListBenchPeople.h"
+#include "CardBenchPerson.h"
 
 #include "KPUIContact/KPLabeledValue.h"
 #include "KPUIContact/KPMutableContact.h"
@@ -39,56 +39,12 @@ using base::RefPtr;
 
 constexpr int kPeople = 100000;
 
-KPLabeledValues phones(int record, int count) {
-    KPLabeledValues values;
-    for (int i = 0; i < count; ++i)
-        values.push_back(KPLabeledValue::labeledValueWithLabel_value(
-            std::string(KPLabelHome),
-            base::Value(KPPhoneNumber::phoneNumberWithStringValue("415 555 " + std::to_string(1000 + record * 10 + i)))));
-    return values;
+// The shown person: three linked records of ten values each (four numbers,
+// four addresses, two web pages).
+card_bench::CardDatabase& sharedDatabase() {
+    static card_bench::CardDatabase database(kPeople, {{4, 4, 2}, {4, 4, 2}, {4, 4, 2}});
+    return database;
 }
-
-KPLabeledValues strings(const std::string& label, const std::string& prefix, int record, int count) {
-    KPLabeledValues values;
-    for (int i = 0; i < count; ++i)
-        values.push_back(KPLabeledValue::labeledValueWithLabel_value(
-            label, base::Value(prefix + std::to_string(record) + "-" + std::to_string(i) + "@example.org")));
-    return values;
-}
-
-// The database of generated people with the shown person added once: three
-// linked records of ten values each (four numbers, four addresses, two web
-// pages).
-struct CardDatabase {
-    Ref<KRKinroll> kinroll;
-    KRRecordID shown = kKRRecordInvalidID;
-
-    static CardDatabase& shared() {
-        static CardDatabase database;
-        return database;
-    }
-
-private:
-    CardDatabase()
-        : kinroll(KRKinrollCreateWithDatabaseDirectory(list_bench::ScratchDatabases::shared().database(kPeople))
-                      .releaseNonNull()) {
-        base::RunLoop::main().adoptCurrentThreadAsMain();
-        std::vector<Ref<KPMutableContact>> records;
-        for (int r = 0; r < 3; ++r) {
-            Ref<KPMutableContact> record = KPMutableContact::contact();
-            record->setGivenName("Ann");
-            record->setFamilyName("Lee");
-            record->setPhoneNumbers(phones(r, 4));
-            record->setEmailAddresses(strings(std::string(KPLabelWork), "ann", r, 4));
-            record->setUrlAddresses(strings(std::string(KPLabelHome), "example.org/", r, 2));
-            if (!record->saveContactInKinroll(kinroll.ptr())) std::abort();
-            if (!records.empty() && !records.front()->linkToContact(record.ptr())) std::abort();
-            records.push_back(record);
-        }
-        shown = records.front()->recordID();
-        base::RunLoop::main().runUntilIdle();
-    }
-};
 
 // A window showing the public person card of the shown person.
 struct OpenCard {
@@ -96,7 +52,7 @@ struct OpenCard {
     RefPtr<KRPersonViewController_Modern> person;
     RefPtr<tk::NavigationController> navigation;
 
-    void open(CardDatabase& database) {
+    void open(card_bench::CardDatabase& database) {
         RefPtr<KRPersonViewController> made = KRPersonViewController::initWithKinroll(database.kinroll.ptr());
         person = dynamic_cast<KRPersonViewController_Modern*>(made.get());
         person->setDisplayedPerson(KRKinrollGetPersonWithRecordID(database.kinroll.ptr(), database.shown));
@@ -142,7 +98,7 @@ std::vector<Ref<KRCachingTableView>> drainPools(const std::set<std::string>& ide
 }
 
 void BM_CardOpenWarmPools(benchmark::State& state) {
-    CardDatabase& database = CardDatabase::shared();
+    card_bench::CardDatabase& database = sharedDatabase();
     OpenCard card;
     card.open(database);  // fills the pools
     card.close();
@@ -160,7 +116,7 @@ void BM_CardOpenWarmPools(benchmark::State& state) {
 BENCHMARK(BM_CardOpenWarmPools)->Unit(benchmark::kMillisecond);
 
 void BM_CardOpenColdPools(benchmark::State& state) {
-    CardDatabase& database = CardDatabase::shared();
+    card_bench::CardDatabase& database = sharedDatabase();
     OpenCard card;
     std::set<std::string> identifiers;
     card.open(database);
@@ -186,7 +142,7 @@ void BM_CardOpenColdPools(benchmark::State& state) {
 BENCHMARK(BM_CardOpenColdPools)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void BM_CardEditChangeOneValueDone(benchmark::State& state) {
-    CardDatabase& database = CardDatabase::shared();
+    card_bench::CardDatabase& database = sharedDatabase();
     OpenCard card;
     card.open(database);
     KRContactViewController* controller = card.card();

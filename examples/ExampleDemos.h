@@ -16,5 +16,6 @@ bool cardHeaderDemo(const std::string& databaseDirectory, const std::string& fol
 bool showPeoplePicker(const std::string& databaseDirectory);
 bool showAccountsAndGroups(const std::string& databaseDirectory);
 bool shareFirstContact(const std::string& databaseDirectory);
+bool showCardActions(const std::string& databaseDirectory);
 
 }  // namespace demos

@@ -356,6 +356,7 @@ int main(int argc, char** argv) {
     if (status == 0 && !demos::showPeoplePicker(databaseDirectory(argc, argv))) status = 1;
     if (status == 0 && !demos::showAccountsAndGroups(databaseDirectory(argc, argv))) status = 1;
     if (status == 0 && !demos::shareFirstContact(databaseDirectory(argc, argv))) status = 1;
+    if (status == 0 && !demos::showCardActions(databaseDirectory(argc, argv))) status = 1;
     loop.schedule(0, [&] { loop.stop(); });
     loop.run();
     return status;

@@ -4,6 +4,7 @@
 // phone number the way a person does (Edit, the number typed anew, Done) and
 // prints the number the database holds afterwards, read with a new handle.
 #include "ExampleDemos.h"
+#include "PersonCardHost.h"
 
 #include "Base/RunLoop.h"
 #include "ContactsDatabase/KRKinroll.h"
@@ -26,13 +27,6 @@
 #include <vector>
 
 namespace {
-
-// Lets the main run loop run for a moment, as a host's event loop would.
-void turnRunLoop(double seconds) {
-    base::RunLoop& loop = base::RunLoop::main();
-    loop.schedule(seconds, [&loop] { loop.stop(); });
-    loop.run();
-}
 
 // The texts of the labels a person sees in a view, in view order.
 void collectShownTexts(const tk::View& view, std::vector<std::string>& texts) {
@@ -62,7 +56,7 @@ void printShownRows(KRContactViewController& card) {
 void tapRightBarButton(tk::ViewController& controller) {
     tk::BarButtonItem* item = controller.navigationItem()->rightBarButtonItem();
     if (item && item->target()) item->action().perform(*item->target(), item);
-    turnRunLoop(0.4);  // past the cross-dissolve between the two tables
+    demos::turnRunLoop(0.4);  // past the cross-dissolve between the two tables
 }
 
 std::string firstStoredNumber(const std::string& directory, KRRecordID id) {
@@ -86,17 +80,10 @@ bool personCardDemo(const std::string& databaseDirectory) {
     if (people.empty()) return false;
     const KRRecordID id = KRRecordGetRecordID(people.front().ptr());
 
-    base::Ref<tk::Window> window = tk::Window::create();
-    base::RefPtr<KRPersonViewController> made = KRPersonViewController::initWithKinroll(db.get());
-    base::RefPtr<KRPersonViewController_Modern> person = dynamic_cast<KRPersonViewController_Modern*>(made.get());
-    if (!person) return false;
-    person->setDisplayedPerson(people.front().ptr());
-    base::Ref<tk::NavigationController> navigation = tk::NavigationController::initWithRootViewController(person.get());
-    window->setRootViewController(navigation.ptr());
-    window->makeKeyAndVisible();
-    turnRunLoop(0.1);
-    window->layoutIfNeeded();
-    KRContactViewController* card = person->contactViewController();
+    PersonCardHost host;
+    if (!host.show(db.get(), people.front().ptr())) return false;
+    KRPersonViewController_Modern* person = host.person.get();
+    KRContactViewController* card = host.card();
     std::printf("Person card (current card), display:\n");
     printShownRows(*card);
 
@@ -119,8 +106,7 @@ bool personCardDemo(const std::string& databaseDirectory) {
     tapRightBarButton(*person);
     const std::string after = firstStoredNumber(databaseDirectory, id);
     std::printf("Edit, first phone number typed anew, Done: stored %s (was %s)\n", after.c_str(), before.c_str());
-    window->setRootViewController(nullptr);
-    turnRunLoop(0);
+    host.close();
     return typed && !card->isEditing() && !after.empty() && after != before;
 }
 

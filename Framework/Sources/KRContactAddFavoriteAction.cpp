@@ -231,7 +231,8 @@ void KRContactAddFavoriteAction::_saveFavorite_withType(KRPropertyGroupItem* ite
     if (favorites->containsEntryWithType_forPerson_property_identifier(type, person, property, identifier)) return;
     RefPtr<KRFavoritesEntry> entry = KRFavoritesEntry::initWithPerson(person, property, identifier, type);
     if (!entry) return;
-    favorites->addEntry(entry.get());
+    // Only a favourite the list took counts as a use.
+    if (!favorites->addEntry(entry.get())) return;
     base::Dictionary attributes;
     attributes.set(std::string(KRUIContactActionDestinationType),
                    base::Value(std::string(destinationTypeOfFavorite(type))));

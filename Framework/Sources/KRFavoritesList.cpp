@@ -4,6 +4,7 @@
 #include "Base/Log.h"
 #include "Base/ProcessSetting.h"
 #include "ContactsDatabase/KRKinroll.h"
+#include "ContactsDatabase/KRRecord.h"
 #include "Toolkit/Application.h"
 
 namespace {
@@ -41,5 +42,22 @@ KRFavoritesList::KRFavoritesList(base::Ref<KRKinroll> kinroll, base::Ref<KRFavor
 }
 
 KRFavoritesList::~KRFavoritesList() = default;
+
+KRRecordRef KRFavoritesList::personInList(KRRecordRef person) const {
+    KRKinrollRef theirs = person ? KRRecordGetKinroll(person) : nullptr;
+    if (!theirs || theirs == m_kinroll.ptr()) return person;
+    if (KRCKinrollCopyKinrollDBDirectory(theirs) != KRCKinrollCopyKinrollDBDirectory(m_kinroll.ptr())) return person;
+    KRRecordRef own = KRKinrollGetPersonWithRecordID(m_kinroll.ptr(), KRRecordGetRecordID(person));
+    return own ? own : person;
+}
+
+bool KRFavoritesList::addEntry(KRFavoritesEntry* entry) {
+    if (!entry) return false;
+    KRRecordRef own = personInList(entry->person());
+    if (own == entry->person()) return m_manager->addEntry(entry);
+    base::RefPtr<KRFavoritesEntry> ours =
+        KRFavoritesEntry::initWithPerson(own, entry->property(), entry->identifier(), entry->type());
+    return ours && m_manager->addEntry(ours.get());
+}
 
 void KRFavoritesList::_applicationWillSuspend(const base::Notification&) { m_manager->saveNow(); }

@@ -4,6 +4,8 @@
 #include "KRContactView.h"
 #include "KRFrameworkBundles.h"
 
+#include "ContactsDatabase/KRKinroll.h"
+
 namespace {
 class CardTarget final : public base::Object {
 public:
@@ -72,6 +74,9 @@ void KRPropertyLinkedCardsAction::makePreferred(bool photo) {
     if (m_shownContact) {
         if (photo) m_shownContact->setPreferredForPhoto(true);
         else m_shownContact->setPreferredForName(true);
+        // The choice is stored at once, not left pending on the handle for
+        // some later save to carry (or a revert to drop).
+        if (KRKinrollRef handle = m_shownContact->kinroll()) KRKinrollSave(handle);
     }
     if (!m_contactController) return;
     KRCardGroup* top = m_contactController->cardTopGroup();

@@ -264,6 +264,24 @@ TEST_F(KRContactAddFavoriteActionTests, APhoneChosenOnTheSheetIsStoredOnceAndCou
     driver->settle();
 }
 
+TEST_F(KRContactAddFavoriteActionTests, AFavouriteTheListRefusesIsNotCounted) {
+    Ref<KPMutableContact> ann = person({"555-0100"});
+    std::vector<Ref<KPMutableContact>> others;
+    while (!favorites->isFull()) {
+        others.push_back(person({"555-0199"}));
+        addFavorite(*others.back(), *others.back()->phoneNumbers()->front(), KPContactPhoneNumbersProperty,
+                    KRFavoriteTypePhone);
+    }
+    Ref<KRContactAddFavoriteAction> made = action(ann, true, false);
+    made->performActionWithSender(nullptr);
+    ASSERT_TRUE(card->shown);
+    card->shown->tapButtonAtIndex(0);
+    driver->settle();
+    EXPECT_EQ(card->heard, std::vector<std::string>{"finished"});
+    EXPECT_FALSE(isFavorite(*ann, *ann->phoneNumbers()->front(), KPContactPhoneNumbersProperty, KRFavoriteTypePhone));
+    EXPECT_EQ(favoriteCounts(), 0u);
+}
+
 TEST_F(KRContactAddFavoriteActionTests, CallButtonsAreToldApartByTheirTagsNotTheirTitles) {
     // A translation where both call buttons read alike.
     const std::filesystem::path root = tempDir().path() / "Framework";

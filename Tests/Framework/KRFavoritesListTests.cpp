@@ -63,6 +63,43 @@ TEST_F(KRFavoritesListTest, WithoutAHandleTheSharedInstanceOpensTheDefaultDataba
               KRFavoritesListManager::sharedInstanceForKinroll(kinroll.get()).ptr());
 }
 
+// The shared list is often made with a handle of its own (a badge asked
+// first), while the card adds a favourite for a person of the host's handle:
+// that person must be the list's, not refused as foreign.
+TEST_F(KRFavoritesListTest, APersonOfAnotherHandleOnTheDatabaseIsTheListsOwnButAnotherDatabasesIsNot) {
+    auto ada = savedPerson(kinroll.get(), "Ada");
+    RefPtr<KRFavoritesList> shared = KRFavoritesList::sharedInstance();
+    ASSERT_TRUE(shared);
+    ASSERT_NE(shared->favoritesListManager().ptr(),
+              KRFavoritesListManager::sharedInstanceForKinroll(kinroll.get()).ptr());
+
+    auto entry = KRFavoritesEntry::initWithPerson(ada.ptr(), kKRPersonPhoneProperty, 1, kKRFavoritesEntryTypePhoneCall);
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(shared->addEntry(entry.get()));
+    EXPECT_FALSE(shared->addEntry(entry.get()));
+    EXPECT_FALSE(shared->addEntryForPerson_property_withIdentifier(ada.ptr(), kKRPersonPhoneProperty, 1));
+    EXPECT_TRUE(shared->addEntryForPerson_property_withIdentifier(ada.ptr(), kKRPersonPhoneProperty, 0));
+    EXPECT_EQ(shared->entriesForPerson(ada.ptr()).size(), 2u);
+    EXPECT_TRUE(shared->containsEntryWithType_forPerson_property_identifier(kKRFavoritesEntryTypePhoneCall, ada.ptr(),
+                                                                            kKRPersonPhoneProperty, 1));
+    EXPECT_TRUE(shared->entryWithType_forPerson_property_identifier(kKRFavoritesEntryTypeAny, ada.ptr(),
+                                                                    kKRPersonPhoneProperty, 0));
+    EXPECT_TRUE(shared->containsEntryWithIdentifier_forPerson(1, ada.ptr()));
+    EXPECT_TRUE(shared->entryWithIdentifier_forPerson(0, ada.ptr()));
+
+    // The first person of another database has Ada's record identifier, and is still someone else.
+    auto elsewhere = open("other");
+    auto bob = savedPerson(elsewhere.get(), "Bob");
+    ASSERT_EQ(KRRecordGetRecordID(bob.ptr()), KRRecordGetRecordID(ada.ptr()));
+    EXPECT_TRUE(shared->entriesForPerson(bob.ptr()).empty());
+    EXPECT_FALSE(shared->containsEntryWithIdentifier_forPerson(1, bob.ptr()));
+    EXPECT_FALSE(shared->addEntryForPerson_property_withIdentifier(bob.ptr(), kKRPersonPhoneProperty, 0));
+    auto bobs = KRFavoritesEntry::initWithPerson(bob.ptr(), kKRPersonPhoneProperty, 1, kKRFavoritesEntryTypeVideoCall);
+    ASSERT_TRUE(bobs);
+    EXPECT_FALSE(shared->addEntry(bobs.get()));
+    EXPECT_EQ(shared->entries().size(), 2u);
+}
+
 TEST_F(KRFavoritesListTest, OperationsAnswerAsTheManager) {
     auto ada = savedPerson(kinroll.get(), "Ada");
     auto bob = savedPerson(kinroll.get(), "Bob");
