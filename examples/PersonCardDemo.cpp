@@ -100,7 +100,7 @@ bool personCardDemo(const std::string& databaseDirectory) {
     if (card->isEditing() && cell && cell->textField()->becomeFirstResponder()) {
         tk::TextField* field = cell->textField();
         while (!field->text().empty()) field->deleteBackward();
-        field->insertText(before == "+1 555 0199" ? "+1 555 0198" : "+1 555 0199");
+        field->insertText(before == "+44 20 7946 0959" ? "+44 20 7946 0958" : "+44 20 7946 0959");
         typed = true;
     }
     tapRightBarButton(*person);
