@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+#include <utility>
 
 namespace {
 
@@ -116,10 +117,9 @@ void KRContactViewController::_setupCardActions() {
     const bool phoneApp = capabilities.isPhoneAppAvailable(), glimcallApp = capabilities.isGlimcallAppAvailable();
     if (m_allowsAddToFavorites && !m_contact->isUnknown() &&
         ((phoneApp && phones > 0) || (glimcallApp && phones + emails > 0))) {
-        base::Ref favorite = delegatedTo(
-            KRContactAddFavoriteAction::initWithContact_propertyItems(
-                m_contact.ptr(), _allDisplayPropertyItemsFromGroups({kPhones, kEmails})),
-            this);
+        base::Ref favorite = delegatedTo(KRContactAddFavoriteAction::initWithContact_propertyItems(
+                                             m_contact.ptr(), _allDisplayPropertyItemsFromGroups({kPhones, kEmails})),
+                                         this);
         const bool glimcalls = glimcallApp && capabilities.isConferencingAvailable();
         favorite->setAllowPhoneFavorites(phoneApp && capabilities.hasCellularTelephonyCapability());
         favorite->setAllowGlimcallFavorites(glimcalls);
@@ -163,8 +163,7 @@ void KRContactViewController::_setupPrimaryPropertyActions() {
         KRPropertyGroupItems items = _allDisplayPropertyItemsFromGroups({kPhones, kEmails});
         if (!m_glimcallAction)
             m_glimcallAction =
-                delegatedTo(KRPropertyGlimcallAction::initWithContact_propertyItems(m_contact.ptr(), items), this)
-                    .ptr();
+                delegatedTo(KRPropertyGlimcallAction::initWithContact_propertyItems(m_contact.ptr(), items), this).ptr();
         if (capabilities.isGlimcallAudioAvailable()) {
             base::Ref audio =
                 delegatedTo(KRPropertyGlimcallAction::initWithContact_propertyItems(m_contact.ptr(), items), this);
@@ -297,9 +296,19 @@ void KRContactViewController::actionWasCanceled(KRContactAction*) {
         contactView()->deselectRowAtIndexPath_animated(*selected, true);
 }
 
-void KRContactViewController::action_presentViewController_sender(KRContactAction*, tk::ViewController* controller,
+void KRContactViewController::action_presentViewController_sender(KRContactAction* action, tk::ViewController* controller,
                                                                   base::Object* sender) {
+    std::erase_if(m_actionsPresenting, [](const base::WeakPtr<KRContactAction>& held) { return held.expired(); });
+    if (action) m_actionsPresenting.emplace_back(action);
     presentingDelegate()->sender_presentViewController(sender, controller);
+}
+
+void KRContactViewController::_releaseActionsWaitingForAnswers() {
+    // A sheet still up is closed without an answer; an action waiting on a
+    // picker or an editor the card had put up stops keeping itself.
+    _dismissPresentedActionSheet();
+    for (const base::WeakPtr<KRContactAction>& held : std::exchange(m_actionsPresenting, {}))
+        if (base::RefPtr<KRContactAction> action = held.get()) action->delegateWillGoAway();
 }
 
 void KRContactViewController::action_presentActionSheet_sender(KRContactAction*, tk::ActionSheet* sheet,
@@ -395,17 +404,18 @@ void KRContactViewController::propertyCell_performActionForItem_withTransportTyp
 
 // ---- Actions of hosts and wrappers ----------------------------------------------------------
 
-void KRContactViewController::addActionWithTitle_target_selector_inGroup_destructive(
-    const std::string& title, base::RefPtr<base::Object> target, tk::Selector selector, KRCardGroup* group,
-    bool destructive) {
+void KRContactViewController::addActionWithTitle_target_selector_inGroup_destructive(const std::string& title,
+                                                                                     base::RefPtr<base::Object> target,
+                                                                                     tk::Selector selector,
+                                                                                     KRCardGroup* group,
+                                                                                     bool destructive) {
     if (!group) return;
     group->addActionWithTitle_target_selector_destructive(title, std::move(target), std::move(selector), destructive);
     setNeedsReload();
 }
 
 void KRContactViewController::removeActionWithTarget_selector_inGroup(const base::Object* target,
-                                                                      const tk::Selector& selector,
-                                                                      KRCardGroup* group) {
+                                                                      const tk::Selector& selector, KRCardGroup* group) {
     if (!group) return;
     group->removeActionWithTarget_selector(target, selector);
     setNeedsReload();

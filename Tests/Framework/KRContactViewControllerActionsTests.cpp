@@ -302,44 +302,145 @@ TEST_F(ActionsTests, DisplaySetUpFollowsTheDeviceAndTheOptions) {
     };
     const Titles calls{"Glimcall", "Glimcall Audio", "Send Message"};
     const std::vector<Case> cases = {
-        {"everything", one, mail, {}, nullptr, {"Send Message", "Share Contact", "Add to Favorites"}, calls,
-         {kPhones, kEmails}, true},
-        {"primary phones: the message goes with the call", one, mail, {}, primary(kPhones),
-         {"Share Contact", "Add to Favorites"}, {"Call", "Glimcall", "Glimcall Audio", "Send Message"},
-         {kPhones, kEmails}, false},
-        {"primary e-mails", one, mail, {}, primary(kEmails), {"Share Contact", "Add to Favorites"},
-         {"Email", "Glimcall", "Glimcall Audio", "Send Message"}, {kPhones, kEmails}, false},
-        {"primary phones, no cellular telephony", one, mail, {.cellular = false}, primary(kPhones),
-         {"Share Contact", "Add to Favorites"}, calls, {kPhones, kEmails}, false},
-        {"primary e-mails, no mail application", one, mail, {.mailApp = false}, primary(kEmails),
-         {"Share Contact", "Add to Favorites"}, calls, {kPhones, kEmails}, false},
-        {"only addresses, neither pictures nor the messaging service", {}, mail, {.msgwave = false, .pictures = false},
-         nullptr, {"Share Contact", "Add to Favorites"}, {"Glimcall", "Glimcall Audio"}, {}, true},
-        {"only addresses, picture messages", {}, mail, {.msgwave = false}, nullptr,
-         {"Send Message", "Share Contact", "Add to Favorites"}, calls, {kEmails}, true},
-        {"numbers by cellular only: addresses are not messaged", one, mail, {.msgwave = false, .pictures = false},
-         nullptr, {"Send Message", "Share Contact", "Add to Favorites"}, calls, {kPhones}, true},
-        {"no messages application", one, mail, {.messagesApp = false}, nullptr, {"Share Contact", "Add to Favorites"},
-         {"Glimcall", "Glimcall Audio"}, {}, true},
-        {"no conferencing", one, mail, {.conferencing = false}, nullptr,
-         {"Send Message", "Share Contact", "Add to Favorites"}, {"Send Message"}, {kPhones, kEmails}, false},
-        {"no audio-only calls", one, mail, {.audioCalls = false}, nullptr,
-         {"Send Message", "Share Contact", "Add to Favorites"}, {"Glimcall", "Send Message"}, {kPhones, kEmails},
+        {"everything",
+         one,
+         mail,
+         {},
+         nullptr,
+         {"Send Message", "Share Contact", "Add to Favorites"},
+         calls,
+         {kPhones, kEmails},
          true},
-        {"neither phone nor video-call application: no favourites", one, mail,
-         {.phoneApp = false, .glimcallApp = false}, nullptr, {"Send Message", "Share Contact"}, {"Send Message"},
-         {kPhones, kEmails}, false},
-        {"without actions", one, mail, {}, [](KRContactViewController& c) { c.setAllowsActions(false); }, {}, {}, {},
+        {"primary phones: the message goes with the call",
+         one,
+         mail,
+         {},
+         primary(kPhones),
+         {"Share Contact", "Add to Favorites"},
+         {"Call", "Glimcall", "Glimcall Audio", "Send Message"},
+         {kPhones, kEmails},
          false},
-        {"without card actions the actions still exist", one, mail, {},
-         [](KRContactViewController& c) { c.setAllowsCardActions(false); }, {}, calls, {kPhones, kEmails}, true},
-        {"without send message, sharing or favourites", one, mail, {},
+        {"primary e-mails",
+         one,
+         mail,
+         {},
+         primary(kEmails),
+         {"Share Contact", "Add to Favorites"},
+         {"Email", "Glimcall", "Glimcall Audio", "Send Message"},
+         {kPhones, kEmails},
+         false},
+        {"primary phones, no cellular telephony",
+         one,
+         mail,
+         {.cellular = false},
+         primary(kPhones),
+         {"Share Contact", "Add to Favorites"},
+         calls,
+         {kPhones, kEmails},
+         false},
+        {"primary e-mails, no mail application",
+         one,
+         mail,
+         {.mailApp = false},
+         primary(kEmails),
+         {"Share Contact", "Add to Favorites"},
+         calls,
+         {kPhones, kEmails},
+         false},
+        {"only addresses, neither pictures nor the messaging service",
+         {},
+         mail,
+         {.msgwave = false, .pictures = false},
+         nullptr,
+         {"Share Contact", "Add to Favorites"},
+         {"Glimcall", "Glimcall Audio"},
+         {},
+         true},
+        {"only addresses, picture messages",
+         {},
+         mail,
+         {.msgwave = false},
+         nullptr,
+         {"Send Message", "Share Contact", "Add to Favorites"},
+         calls,
+         {kEmails},
+         true},
+        {"numbers by cellular only: addresses are not messaged",
+         one,
+         mail,
+         {.msgwave = false, .pictures = false},
+         nullptr,
+         {"Send Message", "Share Contact", "Add to Favorites"},
+         calls,
+         {kPhones},
+         true},
+        {"no messages application",
+         one,
+         mail,
+         {.messagesApp = false},
+         nullptr,
+         {"Share Contact", "Add to Favorites"},
+         {"Glimcall", "Glimcall Audio"},
+         {},
+         true},
+        {"no conferencing",
+         one,
+         mail,
+         {.conferencing = false},
+         nullptr,
+         {"Send Message", "Share Contact", "Add to Favorites"},
+         {"Send Message"},
+         {kPhones, kEmails},
+         false},
+        {"no audio-only calls",
+         one,
+         mail,
+         {.audioCalls = false},
+         nullptr,
+         {"Send Message", "Share Contact", "Add to Favorites"},
+         {"Glimcall", "Send Message"},
+         {kPhones, kEmails},
+         true},
+        {"neither phone nor video-call application: no favourites",
+         one,
+         mail,
+         {.phoneApp = false, .glimcallApp = false},
+         nullptr,
+         {"Send Message", "Share Contact"},
+         {"Send Message"},
+         {kPhones, kEmails},
+         false},
+        {"without actions",
+         one,
+         mail,
+         {},
+         [](KRContactViewController& c) { c.setAllowsActions(false); },
+         {},
+         {},
+         {},
+         false},
+        {"without card actions the actions still exist",
+         one,
+         mail,
+         {},
+         [](KRContactViewController& c) { c.setAllowsCardActions(false); },
+         {},
+         calls,
+         {kPhones, kEmails},
+         true},
+        {"without send message, sharing or favourites",
+         one,
+         mail,
+         {},
          [](KRContactViewController& c) {
              c.setAllowsSendMessage(false);
              c.setAllowsSharing(false);
              c.setAllowsAddToFavorites(false);
          },
-         {}, calls, {kPhones, kEmails}, true},
+         {},
+         calls,
+         {kPhones, kEmails},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -369,13 +470,18 @@ TEST_F(ActionsTests, UnknownContactsOfferCreatingAndAddingButNoFavourites) {
         Titles cardActions;
     };
     const std::vector<Case> cases = {
-        {"plain", kKRAuthorizationStatusAuthorized, nullptr,
+        {"plain",
+         kKRAuthorizationStatusAuthorized,
+         nullptr,
          {"Send Message", "Share Contact", "Create New Contact", "Add to Existing Contact"}},
-        {"without actions", kKRAuthorizationStatusAuthorized,
+        {"without actions",
+         kKRAuthorizationStatusAuthorized,
          [](KRContactViewController& c) { c.setAllowsActions(false); },
          {"Create New Contact", "Add to Existing Contact"}},
-        {"adding not allowed", kKRAuthorizationStatusAuthorized,
-         [](KRContactViewController& c) { c.setAllowsAddingToKinroll(false); }, {"Send Message", "Share Contact"}},
+        {"adding not allowed",
+         kKRAuthorizationStatusAuthorized,
+         [](KRContactViewController& c) { c.setAllowsAddingToKinroll(false); },
+         {"Send Message", "Share Contact"}},
         {"no access to contacts", kKRAuthorizationStatusDenied, nullptr, {"Send Message", "Share Contact"}},
     };
     for (const Case& c : cases) {
@@ -402,8 +508,7 @@ TEST_F(ActionsTests, EditingSetsUpAddFieldAndDeleteByContactAndOptions) {
     const std::vector<Case> cases = {
         {"deletion allowed", false, false, true, true, {"add field"}, {"Delete Contact"}},
         {"deletion not allowed", false, false, false, true, {"add field"}, {}},
-        {"without actions editing still has its actions", false, false, true, false, {"add field"},
-         {"Delete Contact"}},
+        {"without actions editing still has its actions", false, false, true, false, {"add field"}, {"Delete Contact"}},
         {"unknown contact: nothing to delete", true, false, true, true, {"add field"}, {}},
         {"read-only contact", false, true, true, true, {}, {}},
     };
@@ -415,8 +520,8 @@ TEST_F(ActionsTests, EditingSetsUpAddFieldAndDeleteByContactAndOptions) {
             seed.name = "Directory";
             seed.readOnly = true;
             KRRecordRef source = KRTestSeedSource(kinroll.get(), seed);
-            KRRecordRef seeded = KRTestSeedPerson(kinroll.get(), source,
-                                                  {{kKRPersonFirstNameProperty, base::Value(std::string("Bo"))}});
+            KRRecordRef seeded =
+                KRTestSeedPerson(kinroll.get(), source, {{kKRPersonFirstNameProperty, base::Value(std::string("Bo"))}});
             ASSERT_TRUE(seeded);
             contact = KPContact::initWithRecord(seeded).releaseNonNull();
             ASSERT_TRUE(contact->isReadonly());
@@ -663,8 +768,7 @@ TEST_F(ActionsTests, CreatingANewContactShowsItAndFollowsItsDatabase) {
 
     // The editor saved the contact.
     Ref<KPMutableContact> saved = savedPerson({"555-0100"});
-    card->createNewContactAction()->newPersonViewController_didCompleteWithNewPerson(nullptr,
-                                                                                    saved->originalRecord());
+    card->createNewContactAction()->newPersonViewController_didCompleteWithNewPerson(nullptr, saved->originalRecord());
     driver->settle();
     EXPECT_EQ(host->events, std::vector<std::string>{"complete " + std::to_string(saved->recordID())});
     EXPECT_EQ(card->contact()->recordID(), saved->recordID());
@@ -768,6 +872,78 @@ TEST_F(ActionsTests, ABlockListChangedElsewhereShowsAtTheNextReloadOfTheSection)
     base::RunLoop::main().runUntilIdle();
 }
 
+// ---- The card going while an action waits ---------------------------------------------
+
+TEST_F(ActionsTests, ACardTakenAwayWithTheScreenItPutUpLeavesNoActionWaiting) {
+    struct Case {
+        const char* name;
+        const char* title;
+        std::function<KRContactAction*(KRContactViewController&)> action;
+    };
+    const std::vector<Case> cases = {
+        {"the people picker of adding to an existing contact", "Add to Existing Contact",
+         [](KRContactViewController& c) -> KRContactAction* { return c.addToExistingContactAction(); }},
+        {"the editor of a new contact", "Create New Contact",
+         [](KRContactViewController& c) -> KRContactAction* { return c.createNewContactAction(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The host shows the card in a screen it presented, and takes that
+        // screen away while the card's picker or editor is up.
+        Ref<tk::ViewController> host = tk::ViewController::create();
+        driver->show(host.ptr());
+        card = KRContactViewController::initWithContact(unknownPerson({"555-0100"}));
+        navigation = tk::NavigationController::initWithRootViewController(card.get());
+        host->presentViewController_animated_completion(navigation.get(), false, nullptr);
+        driver->settle();
+        tapAction(card->cardActionsGroup(), c.title);
+        base::WeakPtr<tk::ViewController> screen(card->presentedViewController());
+        base::WeakPtr<KRContactAction> action(c.action(*card));
+        ASSERT_TRUE(screen.get() && action.get());
+        host->dismissViewControllerAnimated_completion(false, nullptr);
+        driver->settle();
+        navigation = nullptr;
+        card = nullptr;
+        base::RunLoop::main().runUntilIdle();
+        EXPECT_FALSE(action.get());
+        EXPECT_FALSE(screen.get());
+        window->setRootViewController(nullptr);
+    }
+}
+
+TEST_F(ActionsTests, ACardThatGoesWithoutDisappearingClosesTheSheetItsActionPutUp) {
+    useDevice({.conferencing = false});
+    struct Case {
+        const char* name;
+        std::string title;
+        bool inBlockGroup;
+    };
+    const std::vector<Case> cases = {
+        {"the block question", text("BLOCK_THIS_CALLER"), true},
+        {"the favourites", "Add to Favorites", false},
+        {"the choice of number to message", "Send Message", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A host that puts the card's view into its own by hand forwards no
+        // appearance: the card goes without having disappeared.
+        Ref<tk::ViewController> host = tk::ViewController::create();
+        driver->show(host.ptr());
+        card = KRContactViewController::initWithContact(unified(*savedPerson({"555-0100", "555-0101"})));
+        card->setAllowsContactBlocking(true);
+        host->view()->addSubview(card->view());
+        card->reloadData();
+        tapAction(c.inBlockGroup ? card->cardBlockContactGroup() : card->cardActionsGroup(), c.title);
+        base::WeakPtr<tk::ActionSheet> sheet(card->presentedActionSheet());
+        ASSERT_TRUE(sheet.get());
+        card->view()->removeFromSuperview();
+        card = nullptr;
+        base::RunLoop::main().runUntilIdle();
+        EXPECT_FALSE(sheet.get());
+        window->setRootViewController(nullptr);
+    }
+}
+
 // ---- Host actions --------------------------------------------------------------------
 
 TEST_F(ActionsTests, HostActionsAreFiledTappedAndRemovedThroughTheCard) {
@@ -785,11 +961,11 @@ TEST_F(ActionsTests, HostActionsAreFiledTappedAndRemovedThroughTheCard) {
         int64_t location;
         KRCardGroup* group;
     };
-    for (const Case& c : {Case{0, card->cardTopGroup()}, Case{1, card->cardBottomGroup()},
-                          Case{2, card->cardFooterGroup()}}) {
+    for (const Case& c :
+         {Case{0, card->cardTopGroup()}, Case{1, card->cardBottomGroup()}, Case{2, card->cardFooterGroup()}}) {
         SCOPED_TRACE(c.location);
         screen->addActionWithTitle_target_selector_location_destructive("Host", target, HostTarget::selector(),
-                                                                         c.location, false);
+                                                                        c.location, false);
         EXPECT_EQ(titles(c.group), Titles{"Host"});
         EXPECT_TRUE(card->needsReload());
         driver->settle();
