@@ -856,6 +856,9 @@ TEST_F(ActionsTests, BlockingFlipsTheTitleWithoutMovingTheCard) {
 }
 
 TEST_F(ActionsTests, ABlockListChangedElsewhereShowsAtTheNextReloadOfTheSection) {
+    show(unified(*savedPerson({"555-0100"})));
+    hide();
+    const size_t observers = base::NotificationCenter::defaultCenter().observerCount();
     show(unified(*savedPerson({"555-0100"})), [](KRContactViewController& c) { c.setAllowsContactBlocking(true); });
     svc::LocalBlockList& list = svc::Blocking::standIn();
     std::optional<svc::BlockItem> item = list.itemForHandle(card->blockAction()->allNumbersAndEmails().front());
@@ -868,6 +871,7 @@ TEST_F(ActionsTests, ABlockListChangedElsewhereShowsAtTheNextReloadOfTheSection)
 
     // A card that went away hears no more.
     hide();
+    EXPECT_EQ(base::NotificationCenter::defaultCenter().observerCount(), observers);
     list.removeFromAllServices(*item);
     base::RunLoop::main().runUntilIdle();
 }
