@@ -61,6 +61,10 @@ public:
     virtual bool canPerformAction() const { return false; }
     // As a selector a target/selector action can send.
     static tk::Selector performActionSelector();
+    // The delegate goes while the action still waits for the user on a
+    // screen it had put up (that screen goes with the delegate): the action
+    // no longer keeps itself, so it goes too, reporting nothing.
+    void delegateWillGoAway() { base::RefPtr<KRContactAction> kept = stopKeepingSelf(); }
 
     std::string description() const override;
 

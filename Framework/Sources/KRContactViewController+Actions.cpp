@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+#include <utility>
 
 namespace {
 
@@ -295,9 +296,19 @@ void KRContactViewController::actionWasCanceled(KRContactAction*) {
         contactView()->deselectRowAtIndexPath_animated(*selected, true);
 }
 
-void KRContactViewController::action_presentViewController_sender(KRContactAction*, tk::ViewController* controller,
+void KRContactViewController::action_presentViewController_sender(KRContactAction* action, tk::ViewController* controller,
                                                                   base::Object* sender) {
+    std::erase_if(m_actionsPresenting, [](const base::WeakPtr<KRContactAction>& held) { return held.expired(); });
+    if (action) m_actionsPresenting.emplace_back(action);
     presentingDelegate()->sender_presentViewController(sender, controller);
+}
+
+void KRContactViewController::_releaseActionsWaitingForAnswers() {
+    // A sheet still up is closed without an answer; an action waiting on a
+    // picker or an editor the card had put up stops keeping itself.
+    _dismissPresentedActionSheet();
+    for (const base::WeakPtr<KRContactAction>& held : std::exchange(m_actionsPresenting, {}))
+        if (base::RefPtr<KRContactAction> action = held.get()) action->delegateWillGoAway();
 }
 
 void KRContactViewController::action_presentActionSheet_sender(KRContactAction*, tk::ActionSheet* sheet,

@@ -158,6 +158,7 @@ KRContactViewController::~KRContactViewController() {
     }
     base::NotificationCenter::defaultCenter().removeObservers(this);
     base::RunLoop::main().cancelAll(this);
+    _releaseActionsWaitingForAnswers();
     _unregisterFromIdentityQueries();
     _unregisterExternalChangeCallback();
 }

@@ -425,6 +425,8 @@ private:
     void _setupEditingCardActions();
     void _setupContactBlockingActionsWithUpdate(bool update);
     void _makeLinkedCardsActionsIfNeeded();
+    // When the card goes: nothing it put up for an action is left waiting.
+    void _releaseActionsWaitingForAnswers();
     // The property items of the display rows of the property groups, group after group.
     KRPropertyGroupItems _allDisplayPropertyItemsFromGroups(const std::vector<std::string>& properties) const;
     base::Ref<KRPropertySendMessageAction> _sendMessageActionAllowingEmailIDs(bool allowEmails) const;
@@ -462,6 +464,9 @@ private:
     base::RefPtr<KRContactToggleBlockCallerAction> m_blockAction;
     base::RefPtr<KRPropertyLinkedCardsAction> m_linkedCardsAction;
     base::RefPtr<KRContactAddLinkedCardAction> m_addLinkedCardAction;
+    // The actions that put a screen up through the card and may still wait
+    // there for the user; told when the card goes, as their screens go with it.
+    std::vector<base::WeakPtr<KRContactAction>> m_actionsPresenting;
 
     float m_cachedSingleLineCellHeight = 0;
     std::map<tk::IndexPath, float> m_cachedCellsHeights, m_cachedCellsHeightsEditing;

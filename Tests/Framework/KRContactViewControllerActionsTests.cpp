@@ -856,6 +856,9 @@ TEST_F(ActionsTests, BlockingFlipsTheTitleWithoutMovingTheCard) {
 }
 
 TEST_F(ActionsTests, ABlockListChangedElsewhereShowsAtTheNextReloadOfTheSection) {
+    show(unified(*savedPerson({"555-0100"})));
+    hide();
+    const size_t observers = base::NotificationCenter::defaultCenter().observerCount();
     show(unified(*savedPerson({"555-0100"})), [](KRContactViewController& c) { c.setAllowsContactBlocking(true); });
     svc::LocalBlockList& list = svc::Blocking::standIn();
     std::optional<svc::BlockItem> item = list.itemForHandle(card->blockAction()->allNumbersAndEmails().front());
@@ -868,8 +871,81 @@ TEST_F(ActionsTests, ABlockListChangedElsewhereShowsAtTheNextReloadOfTheSection)
 
     // A card that went away hears no more.
     hide();
+    EXPECT_EQ(base::NotificationCenter::defaultCenter().observerCount(), observers);
     list.removeFromAllServices(*item);
     base::RunLoop::main().runUntilIdle();
+}
+
+// ---- The card going while an action waits ---------------------------------------------
+
+TEST_F(ActionsTests, ACardTakenAwayWithTheScreenItPutUpLeavesNoActionWaiting) {
+    struct Case {
+        const char* name;
+        const char* title;
+        std::function<KRContactAction*(KRContactViewController&)> action;
+    };
+    const std::vector<Case> cases = {
+        {"the people picker of adding to an existing contact", "Add to Existing Contact",
+         [](KRContactViewController& c) -> KRContactAction* { return c.addToExistingContactAction(); }},
+        {"the editor of a new contact", "Create New Contact",
+         [](KRContactViewController& c) -> KRContactAction* { return c.createNewContactAction(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The host shows the card in a screen it presented, and takes that
+        // screen away while the card's picker or editor is up.
+        Ref<tk::ViewController> host = tk::ViewController::create();
+        driver->show(host.ptr());
+        card = KRContactViewController::initWithContact(unknownPerson({"555-0100"}));
+        navigation = tk::NavigationController::initWithRootViewController(card.get());
+        host->presentViewController_animated_completion(navigation.get(), false, nullptr);
+        driver->settle();
+        tapAction(card->cardActionsGroup(), c.title);
+        base::WeakPtr<tk::ViewController> screen(card->presentedViewController());
+        base::WeakPtr<KRContactAction> action(c.action(*card));
+        ASSERT_TRUE(screen.get() && action.get());
+        host->dismissViewControllerAnimated_completion(false, nullptr);
+        driver->settle();
+        navigation = nullptr;
+        card = nullptr;
+        base::RunLoop::main().runUntilIdle();
+        EXPECT_FALSE(action.get());
+        EXPECT_FALSE(screen.get());
+        window->setRootViewController(nullptr);
+    }
+}
+
+TEST_F(ActionsTests, ACardThatGoesWithoutDisappearingClosesTheSheetItsActionPutUp) {
+    useDevice({.conferencing = false});
+    struct Case {
+        const char* name;
+        std::string title;
+        bool inBlockGroup;
+    };
+    const std::vector<Case> cases = {
+        {"the block question", text("BLOCK_THIS_CALLER"), true},
+        {"the favourites", "Add to Favorites", false},
+        {"the choice of number to message", "Send Message", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A host that puts the card's view into its own by hand forwards no
+        // appearance: the card goes without having disappeared.
+        Ref<tk::ViewController> host = tk::ViewController::create();
+        driver->show(host.ptr());
+        card = KRContactViewController::initWithContact(unified(*savedPerson({"555-0100", "555-0101"})));
+        card->setAllowsContactBlocking(true);
+        host->view()->addSubview(card->view());
+        card->reloadData();
+        tapAction(c.inBlockGroup ? card->cardBlockContactGroup() : card->cardActionsGroup(), c.title);
+        base::WeakPtr<tk::ActionSheet> sheet(card->presentedActionSheet());
+        ASSERT_TRUE(sheet.get());
+        card->view()->removeFromSuperview();
+        card = nullptr;
+        base::RunLoop::main().runUntilIdle();
+        EXPECT_FALSE(sheet.get());
+        window->setRootViewController(nullptr);
+    }
 }
 
 // ---- Host actions --------------------------------------------------------------------
