@@ -7,6 +7,7 @@
 #include "Base/Once.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -103,12 +104,60 @@ void KRCachingTableView::preCacheCells_editing(const std::vector<std::pair<KRCla
     }
 }
 
+// ---- Views the table stopped showing ----------------------------------------------------
+
+bool KRCachingTableView::isRecorded(const tk::View& view) const {
+    return std::any_of(m_cellsToBeReused.begin(), m_cellsToBeReused.end(),
+                       [&view](const base::Ref<tk::View>& recorded) { return recorded.ptr() == &view; });
+}
+
+void KRCachingTableView::keepStopped(base::Ref<tk::View> view) {
+    if (std::none_of(m_stopped.begin(), m_stopped.end(),
+                     [&view](const base::Ref<tk::View>& kept) { return kept.ptr() == view.ptr(); }))
+        m_stopped.push_back(std::move(view));
+}
+
+void KRCachingTableView::enqueueReusableCell(base::Ref<tk::TableViewCell> cell) {
+    // A cell given back to the pools (the table goes away, and may still be
+    // laid out while animating out) is no longer this table's to hand out.
+    if (m_cachingEnabled && isRecorded(*cell)) keepStopped(std::move(cell));
+    else tk::TableView::enqueueReusableCell(std::move(cell));
+}
+
+void KRCachingTableView::didEndDisplayingHeaderView(base::Ref<tk::View> view) {
+    if (m_cachingEnabled && isRecorded(*view)) keepStopped(std::move(view));
+}
+
+// The latest stopped view of the identifier that is free again, taken out and
+// prepared as a pooled one is. A view shown again since it stopped (a row that
+// scrolled back) is not, nor a cell a row still remembers, nor one of the
+// other mode (the pools never mix them).
+template <typename T> base::RefPtr<T> KRCachingTableView::takeStopped(const std::string& identifier) {
+    for (auto it = m_stopped.rbegin(); it != m_stopped.rend(); ++it) {
+        auto* view = dynamic_cast<T*>(it->ptr());
+        if (!view || view->superview() || view->reuseIdentifier() != identifier) continue;
+        if constexpr (std::is_base_of_v<tk::TableViewCell, T>) {
+            if (view->isEditing() != isEditing()) continue;
+            if (std::any_of(m_cellsReusedByIndex.begin(), m_cellsReusedByIndex.end(),
+                            [view](const auto& remembered) { return remembered.second.ptr() == view; }))
+                continue;
+        }
+        base::RefPtr<T> taken(view);
+        m_stopped.erase(std::next(it).base());
+        if (auto* cell = dynamic_cast<KRContactCell*>(taken.get())) cell->prepareForPool();
+        taken->prepareForReuse();
+        return taken;
+    }
+    return nullptr;
+}
+
 // ---- Dequeuing ----------------------------------------------------------------------
 
 void KRCachingTableView::record(tk::View* view) { m_cellsToBeReused.push_back(base::Ref<tk::View>(*view)); }
 
 base::RefPtr<tk::TableViewCell> KRCachingTableView::dequeueReusableCellWithIdentifier(const std::string& identifier) {
     if (!m_cachingEnabled) return tk::TableView::dequeueReusableCellWithIdentifier(identifier);
+    if (base::RefPtr<tk::TableViewCell> stopped = takeStopped<tk::TableViewCell>(identifier)) return stopped;
     base::RefPtr<tk::TableViewCell> cell = takeFromPool<tk::TableViewCell>(identifier, isEditing());
     if (!cell) {
         if (!base::ClassRegistry::hasClass(identifier))
@@ -141,6 +190,8 @@ base::Ref<tk::TableViewCell> KRCachingTableView::dequeueReusableCellWithIdentifi
 base::RefPtr<tk::TableViewHeaderFooterView> KRCachingTableView::dequeueReusableHeaderFooterViewWithIdentifier(
     const std::string& identifier) {
     base::RefPtr<tk::TableViewHeaderFooterView> view;
+    if (m_cachingEnabled) view = takeStopped<tk::TableViewHeaderFooterView>(identifier);
+    if (view) return view;
     if (m_cachingEnabled) view = takeFromPool<tk::TableViewHeaderFooterView>(identifier, isEditing());
     if (!view) {
         auto it = m_headerFooterFactories.find(identifier);
@@ -155,6 +206,13 @@ void KRCachingTableView::registerHeaderFooterFactory_forHeaderFooterViewReuseIde
     m_headerFooterFactories[std::move(identifier)] = std::move(factory);
 }
 
+tk::TableViewCell* KRCachingTableView::sizingCellWithIdentifier(const std::string& identifier) {
+    if (auto it = m_sizingCells.find(identifier); it != m_sizingCells.end()) return it->second.ptr();
+    base::RefPtr<tk::TableViewCell> cell = dequeueReusableCellWithIdentifier(identifier);
+    if (!cell) return nullptr;
+    return m_sizingCells.emplace(identifier, cell.releaseNonNull()).first->second.ptr();
+}
+
 tk::TableViewCell* KRCachingTableView::cachedCellForIndexPath(tk::IndexPath indexPath) const {
     auto it = m_cellsReusedByIndex.find(indexPath);
     return it == m_cellsReusedByIndex.end() ? nullptr : it->second.ptr();
@@ -167,6 +225,8 @@ void KRCachingTableView::cacheCellsForReuse() {
     // this: with its map of rows gone it takes cells anew, and a cell that now
     // waits in a pool or serves another card is never handed to its rows.
     const bool editing = isEditing();
+    m_stopped.clear();
+    m_sizingCells.clear();
     std::vector<base::Ref<tk::View>> recorded = std::exchange(m_cellsToBeReused, {});
     for (const base::Ref<tk::View>& view : recorded) {
         if (auto* cell = dynamic_cast<KRContactCell*>(view.ptr())) cell->prepareForPool();

@@ -5,6 +5,9 @@
 // own editing flag chooses), and go back to them when the card goes away.
 // Each table also remembers the cell it handed out for each row until its
 // next reload, so that asking again for a row answers the same, laid-out cell.
+// The cells and header views it stops showing (at a reload, an update or a
+// scroll) wait with it and are the first it hands out again, once no row
+// remembers them, so that reloading an open card builds nothing anew.
 //
 // Reuse identifiers are class names: a missing cell or header/footer view is
 // made from the class its identifier names, looked up in base::ClassRegistry.
@@ -82,6 +85,10 @@ public:
     using HeaderFooterFactory = std::function<base::Ref<tk::TableViewHeaderFooterView>(const std::string&)>;
     void registerHeaderFooterFactory_forHeaderFooterViewReuseIdentifier(HeaderFooterFactory factory,
                                                                         std::string identifier);
+    // The cell of the identifier the table keeps for measuring rows: taken
+    // like any other the first time, then the same one, never shown, until
+    // the table gives its cells back. Nothing when the table has none to give.
+    tk::TableViewCell* sizingCellWithIdentifier(const std::string& identifier);
     // The cell handed out for the row since the last reload, or nothing.
     tk::TableViewCell* cachedCellForIndexPath(tk::IndexPath indexPath) const;
     // Every view this table handed out through the pools, until given back.
@@ -92,16 +99,29 @@ public:
     void cacheCellsForReuse();
     void reloadData() override;
     void beginUpdates() override;
+    // A cell the table stopped showing, or one it handed out that no row
+    // shows (a cell only measured): when the table recorded it, it waits with
+    // the table for its next dequeue; otherwise it goes to the platform queue.
+    void enqueueReusableCell(base::Ref<tk::TableViewCell> cell) override;
 
 protected:
     KRCachingTableView(const tk::Rect& frame, tk::TableViewStyle style);
 
+protected:
+    void didEndDisplayingHeaderView(base::Ref<tk::View> view) override;
+
 private:
     void invalidateCachedCells();
     void record(tk::View* view);
+    bool isRecorded(const tk::View& view) const;
+    void keepStopped(base::Ref<tk::View> view);
+    template <typename T> base::RefPtr<T> takeStopped(const std::string& identifier);
 
     bool m_cachingEnabled = true;
     std::vector<base::Ref<tk::View>> m_cellsToBeReused;
+    std::map<std::string, base::Ref<tk::TableViewCell>, std::less<>> m_sizingCells;
+    // Recorded views the table stopped showing and has not handed out since.
+    std::vector<base::Ref<tk::View>> m_stopped;
     std::map<tk::IndexPath, base::Ref<tk::TableViewCell>> m_cellsReusedByIndex;
     std::map<std::string, HeaderFooterFactory> m_headerFooterFactories;
 };

@@ -407,10 +407,10 @@ float KRContactViewController::_cellHeightForPropertyItem_atIndexPath(KRProperty
     } else {
         if (group && group->isMultiLine()) {
             KRContactView* table = contactView();
-            base::RefPtr<tk::TableViewCell> sizing =
-                table->dequeueReusableCellWithIdentifier(KRContactView::cellIdentifierForProperty(item->property()));
+            tk::TableViewCell* sizing =
+                table->sizingCellWithIdentifier(KRContactView::cellIdentifierForProperty(item->property()));
             height = kEditingRowHeight;
-            if (auto* cell = dynamic_cast<KRPropertyCell*>(sizing.get())) {
+            if (auto* cell = dynamic_cast<KRPropertyCell*>(sizing)) {
                 table->applyCellAppearance(cell);
                 cell->setCardGroupItem(item);
                 cell->setEditing_animated(isEditing(), false);

@@ -60,7 +60,7 @@ void KRTransportButton::reloadGlyph() {
     }
     setHidden(false);
     base::RefPtr<tk::Color> tint = m_glyphColor ? m_glyphColor : base::RefPtr<tk::Color>(tintColor());
-    m_image = Tinting::kr_tintedImageNamed_withTint(*name, tint.get());
+    m_image = Tinting::kr_keptTintedImageNamed_withTint(*name, tint.get());
     setImage_forState(m_image, tk::ControlStateNormal);
 }
 

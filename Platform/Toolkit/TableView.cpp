@@ -5,6 +5,7 @@
 #include "Toolkit/Recorder.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tk {
 
@@ -113,9 +114,7 @@ void TableView::ensureLoaded() {
     m_needsReload = false;
     for (auto& [ip, cell] : std::map<IndexPath, base::Ref<TableViewCell>>(std::move(m_visible))) recycle(cell);
     m_visible.clear();
-    for (auto& [s, v] : m_headerViews)
-        if (v) v->removeFromSuperview();
-    m_headerViews.clear();
+    dropHeaderViews();
     loadCounts();
     m_indexTitles.clear();
     if (auto ds = m_dataSource.lock())
@@ -183,7 +182,19 @@ void TableView::recycle(base::Ref<TableViewCell> cell) {
     cell->removeFromSuperview();
     cell->setSelected_animated(false, false);
     cell->setHighlighted_animated(false, false);
-    if (!cell->reuseIdentifier().empty()) m_reuse[cell->reuseIdentifier()].push_back(cell);
+    enqueueReusableCell(std::move(cell));
+}
+
+void TableView::enqueueReusableCell(base::Ref<TableViewCell> cell) {
+    if (!cell->reuseIdentifier().empty()) m_reuse[cell->reuseIdentifier()].push_back(std::move(cell));
+}
+
+void TableView::dropHeaderViews() {
+    for (auto& [s, v] : std::exchange(m_headerViews, {})) {
+        if (!v) continue;
+        v->removeFromSuperview();
+        didEndDisplayingHeaderView(v.releaseNonNull());
+    }
 }
 
 void TableView::updateSectionLocation(TableViewCell* cell, IndexPath ip) const {
@@ -650,9 +661,7 @@ void TableView::applyUpdates(const PendingUpdates& u, int animation) {
     m_visible = std::move(kept);
     if (m_selected) m_selected = mapPath(*m_selected);
     m_swiped.reset();
-    for (auto& [s, v] : m_headerViews)
-        if (v) v->removeFromSuperview();
-    m_headerViews.clear();
+    dropHeaderViews();
     computeLayout();
     for (auto& [ip, cell] : m_visible) {
         cell->setFrame(rectForRowAtIndexPath(ip));

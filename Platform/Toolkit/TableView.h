@@ -264,6 +264,12 @@ protected:
     void didScroll() override;
     void willBeginDragging() override;
     void boundsSizeDidChange(const Size& oldSize) override;
+    // A cell the table stopped showing: it waits in the table's queue of its
+    // identifier. A subclass that keeps its cells elsewhere may take it instead.
+    virtual void enqueueReusableCell(base::Ref<TableViewCell> cell);
+    // A section header view the table took down (at a reload or an update);
+    // the table keeps none for reuse.
+    virtual void didEndDisplayingHeaderView(base::Ref<View>) {}
 
 private:
     struct SectionLayout {
@@ -287,6 +293,7 @@ private:
     void computeLayout();
     void layoutVisibleRows();
     void recycle(base::Ref<TableViewCell> cell);
+    void dropHeaderViews();
     void applyUpdates(const PendingUpdates& updates, int animation);
     void checkRow(IndexPath ip, const std::vector<int64_t>& counts, const char* what) const;
     void updateSectionLocation(TableViewCell* cell, IndexPath ip) const;

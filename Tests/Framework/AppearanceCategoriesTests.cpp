@@ -135,6 +135,21 @@ TEST_F(AppearanceCategoriesTest, TintingRecoloursEveryPixelAndKeepsAlpha) {
     EXPECT_TRUE(near(pixels.pixel(0, 0), pixel(0, 0, 255)));
     EXPECT_TRUE(near(pixels.pixel(2, 0), pixel(0, 0, 255, 128)));
     EXPECT_EQ(pixels.pixel(3, 0).alpha, 0);
+
+    // The kept form answers the same picture, one image per name and colour.
+    KRImageRef kept = Tinting::kr_keptTintedImageNamed_withTint("Half", tk::Color::blueColor().ptr());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->CGImage().bitmap().words(), pixels.words());
+    EXPECT_EQ(Tinting::kr_keptTintedImageNamed_withTint("Half", tk::Color::blueColor().ptr()).get(), kept.get());
+    KRImageRef red = Tinting::kr_keptTintedImageNamed_withTint("Half", tk::Color::redColor().ptr());
+    ASSERT_TRUE(red);
+    EXPECT_NE(red.get(), kept.get());
+    EXPECT_TRUE(near(red->CGImage().bitmap().pixel(0, 0), pixel(255, 0, 0)));
+    KRImageRef plain = Tinting::kr_keptTintedImageNamed_withTint("Half", nullptr);
+    ASSERT_TRUE(plain);
+    EXPECT_NE(plain.get(), kept.get());
+    EXPECT_EQ(plain->CGImage().bitmap().words(), Tinting::kr_imageNamed("Half")->CGImage().bitmap().words());
+    EXPECT_EQ(Tinting::kr_keptTintedImageNamed_withTint("NoSuchPicture", tk::Color::blueColor().ptr()), nullptr);
 }
 
 TEST_F(AppearanceCategoriesTest, LabelTextAttributes) {

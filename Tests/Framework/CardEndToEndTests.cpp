@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace {
@@ -220,11 +221,21 @@ TEST_F(CardEndToEndTests, ShowsMergedRowsKeepsTheirCellsAndPoolsThemPerMode) {
     RefPtr<tk::TableViewCell> again = card->tableView_cellForRowAtIndexPath(&display, {0, 0});
     EXPECT_EQ(again.get(), static_cast<tk::TableViewCell*>(cells[0]));
     EXPECT_EQ(card->cellsMade, made);
-    RefPtr<KRPropertySimpleCell> before(cells[0]);
+    // A reload asks for every row again; the cells the table took down serve
+    // them again, prepared for reuse, and none is built anew.
+    std::map<tk::TableViewCell*, int> reuses;
+    for (KRPropertySimpleCell* cell : cells) reuses[cell] = cell->reuseCount();
     display.reloadData();
-    EXPECT_FALSE(before->hasBeenDisplayed());
     display.layoutIfNeeded();
     EXPECT_GT(card->cellsMade, made);
+    std::vector<KRPropertySimpleCell*> reloaded = valueCells(display);
+    ASSERT_EQ(reloaded.size(), cells.size());
+    for (KRPropertySimpleCell* cell : reloaded) {
+        ASSERT_TRUE(reuses.count(cell));
+        EXPECT_EQ(cell->reuseCount(), reuses[cell] + 1);
+    }
+    EXPECT_EQ(reloaded[0]->valueLabel()->text(), "(415) 555-1234");
+    EXPECT_EQ(reloaded[1]->valueLabel()->text(), "(415) 555-0000");
 
     // Given back, the cells wait in the display pool only; the editing table
     // makes cells of its own, and the display table takes the pooled ones again.

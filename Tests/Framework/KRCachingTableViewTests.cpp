@@ -5,6 +5,9 @@
 
 #include "Testing/TestEnvironment.h"
 
+#include <algorithm>
+#include <set>
+
 namespace {
 
 using base::Ref;
@@ -238,6 +241,47 @@ TEST_F(KRCachingTableViewTests, ATableShowsItsRowsWithPooledCellsAndGivesThemAll
         EXPECT_EQ(t->cellsToBeReusedOnDealloc().size(), 3u);
     }
     EXPECT_EQ(pooled(false), 3u);
+}
+
+// Reloads and scrolls of a shown table serve its rows with the cells it took
+// down, so that the cells it holds stay as many as it shows; a cell a row
+// still remembers (scrolled away, not reloaded) serves no other row.
+TEST_F(KRCachingTableViewTests, TakenDownCellsServeTheRowsAgainOnceNoRowRemembersThem) {
+    Ref<Rows> rows = base::adoptRef(new Rows(40));
+    Ref<KRCachingTableView> t = table();
+    t->setDataSource(rows.ptr());
+    t->layoutIfNeeded();
+    const std::vector<tk::TableViewCell*> shown = t->visibleCells();
+    ASSERT_EQ(shown.size(), 11u);
+    const size_t recorded = t->cellsToBeReusedOnDealloc().size();
+    for (int i = 0; i < 3; ++i) {
+        t->reloadData();
+        t->layoutIfNeeded();
+        EXPECT_EQ(t->cellsToBeReusedOnDealloc().size(), recorded) << i;
+    }
+    std::vector<tk::TableViewCell*> again = t->visibleCells();
+    EXPECT_EQ(std::set<tk::TableViewCell*>(again.begin(), again.end()),
+              std::set<tk::TableViewCell*>(shown.begin(), shown.end()));
+    for (tk::TableViewCell* cell : again) EXPECT_EQ(cell->reuseCount(), 3);
+
+    // Scrolled two screens down, the first rows keep their cells for when they come back.
+    tk::TableViewCell* first = t->cellForRowAtIndexPath(IndexPath{0, 0});
+    t->setContentOffset_animated(tk::Point{0, 960}, false);
+    t->layoutIfNeeded();
+    for (tk::TableViewCell* cell : t->visibleCells()) EXPECT_FALSE(std::count(again.begin(), again.end(), cell));
+    t->setContentOffset_animated(tk::Point{0, 0}, false);
+    t->layoutIfNeeded();
+    EXPECT_EQ(t->cellForRowAtIndexPath(IndexPath{0, 0}), first);
+
+    // Given back, they wait in the pool only: the rows shown after that are
+    // served from the pool, and no cell both waits there and shows.
+    t->cacheCellsForReuse();
+    t->reloadData();
+    t->layoutIfNeeded();
+    const std::vector<tk::TableViewCell*> afterGiving = t->visibleCells();
+    EXPECT_EQ(t->cellsToBeReusedOnDealloc().size(), afterGiving.size());
+    while (RefPtr<tk::TableViewCell> waiting = KRCachingTableView::takeCellFromPool_editing(kCell, false))
+        EXPECT_FALSE(std::count(afterGiving.begin(), afterGiving.end(), waiting.get()));
 }
 
 }  // namespace

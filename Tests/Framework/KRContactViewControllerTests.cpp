@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -304,6 +305,26 @@ TEST_F(KRContactViewControllerTests, EditingRowsAreFlatAndUnmeasuredRowsEstimate
     int64_t section = card->indexOfGroup(card->cardGroupForProperty(kPhones));
     EXPECT_FLOAT_EQ(card->tableView_estimatedHeightForRowAtIndexPath(table, tk::IndexPath{section, 5}), 44);
     EXPECT_FLOAT_EQ(card->tableView_heightForRowAtIndexPath(table, tk::IndexPath{section, 0}), 44);
+}
+
+// Reloading an open card shows its rows with the cells it showed them with,
+// however often it reloads.
+TEST_F(KRContactViewControllerTests, ReloadsOfAnOpenCardBuildNoCellsAnew) {
+    show(unified(savedPerson({"415 555 0100", "415 555 0101", "415 555 0102"})));
+    KRContactView* table = card->contactView();
+    const std::vector<tk::TableViewCell*> shown = table->visibleCells();
+    ASSERT_FALSE(shown.empty());
+    const size_t recorded = table->cellsToBeReusedOnDealloc().size();
+    const std::vector<std::string> numbers = shownValues(kPhones);
+    for (int i = 0; i < 3; ++i) {
+        card->reloadData();
+        driver->settle();
+    }
+    std::vector<tk::TableViewCell*> again = table->visibleCells();
+    EXPECT_EQ(std::set<tk::TableViewCell*>(again.begin(), again.end()),
+              std::set<tk::TableViewCell*>(shown.begin(), shown.end()));
+    EXPECT_EQ(table->cellsToBeReusedOnDealloc().size(), recorded);
+    EXPECT_EQ(shownValues(kPhones), numbers);
 }
 
 TEST_F(KRContactViewControllerTests, LabelWidthsOnlyGrow) {

@@ -1,11 +1,65 @@
 #include "Categories/Image+Tinting.h"
 
 #include "Base/Bundle.h"
+#include "Base/Once.h"
+#include "KRFrameworkBundles.h"
 #include "Toolkit/Color.h"
 #include "Toolkit/Image.h"
-#include "KRFrameworkBundles.h"
+#include "Toolkit/Screen.h"
+
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
 
 namespace Tinting {
+
+namespace {
+
+// Framework images read and recoloured, kept for the process: the card's
+// transport buttons ask for the same few glyphs, in the same few colours, on
+// every reload. Keyed by
+// the bundle folder and the screen scale (which file is read), the name and
+// the tint's components; only images that were found are kept, up to a bound.
+class KeptImages {
+public:
+    KRImageRef find(const std::string& key) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = m_images.find(key);
+        return it == m_images.end() ? nullptr : KRImageRef(it->second.ptr());
+    }
+    void keep(const std::string& key, const KRImageRef& image) {
+        if (!image) return;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_images.size() >= 256) m_images.clear();
+        m_images.emplace(key, base::Ref<tk::Image>(*image));
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::string, base::Ref<tk::Image>> m_images;
+};
+
+KeptImages& keptImages() {
+    static base::OnceValue<std::unique_ptr<KeptImages>> kept;
+    return *kept.get([] { return std::make_unique<KeptImages>(); });
+}
+
+// Components go in bit for bit, so that no two colours or scales share a key.
+void appendComponents(std::string& key, std::initializer_list<float> components) {
+    for (float component : components) key.append(reinterpret_cast<const char*>(&component), sizeof component);
+}
+
+std::string imageKey(const base::Bundle& bundle, std::string_view name) {
+    std::string key = bundle.bundlePath().string();
+    key += '\n';
+    appendComponents(key, {tk::Screen::mainScreen().scale()});
+    key += name;
+    return key;
+}
+
+}  // namespace
 
 KRImageRef kr_imageNamed(std::string_view name) {
     return tk::Image::imageWithContentsOfResource_inBundle(std::string(name), *KRKinrollUIBundle());
@@ -15,6 +69,18 @@ KRImageRef kr_tintedImageNamed_withTint(std::string_view name, const tk::Color* 
     KRImageRef image = kr_imageNamed(name);
     if (!image || !tint) return image;
     return KRImageRef(image->imageWithTintColor(*tint));
+}
+
+KRImageRef kr_keptTintedImageNamed_withTint(std::string_view name, const tk::Color* tint) {
+    std::string key = imageKey(*KRKinrollUIBundle(), name);
+    if (tint) {
+        key += '\n';
+        appendComponents(key, {tint->red(), tint->green(), tint->blue(), tint->alpha()});
+    }
+    if (KRImageRef kept = keptImages().find(key)) return kept;
+    KRImageRef image = kr_tintedImageNamed_withTint(name, tint);
+    keptImages().keep(key, image);
+    return image;
 }
 
 }  // namespace Tinting

@@ -10,4 +10,8 @@ namespace Tinting {
 KRImageRef kr_imageNamed(std::string_view name);
 // That image recoloured flat: every pixel takes the colour, keeping its alpha.
 KRImageRef kr_tintedImageNamed_withTint(std::string_view name, const tk::Color* tint);
+// The same picture (the plain image without a tint), read and recoloured once
+// and then kept for the process, bounded and for any thread: for glyphs asked
+// for again and again, which may share one immutable image.
+KRImageRef kr_keptTintedImageNamed_withTint(std::string_view name, const tk::Color* tint);
 }  // namespace Tinting
