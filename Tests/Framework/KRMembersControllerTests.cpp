@@ -9,6 +9,8 @@
 #include "Toolkit/Application.h"
 #include "Toolkit/Device.h"
 
+#include <future>
+
 namespace {
 
 using Records = std::vector<base::Ref<KRRecord>>;
@@ -350,6 +352,16 @@ TEST_F(KRMembersControllerThreadedTests, DirectoriesAreSearchedAfterAPause) {
     ASSERT_TRUE(controller->isServerSearchGroup());
     const uint32_t before = controller->searchSequenceNumber();
 
+    // The search waits behind an operation held on the queue's one worker, so
+    // that its answer cannot come back before the indicator is looked at.
+    std::promise<void> started, release;
+    std::shared_future<void> released = release.get_future().share();
+    controller->operationQueue().addOperationWithBlock([&started, released](base::BlockOperation&) {
+        started.set_value();
+        released.wait();
+    });
+    started.get_future().wait();
+
     controller->__searchBar()->setText("Ann");
     controller->searchDisplayController_shouldReloadTableForSearchString(controller->__searchController(), "Ann");
     base::RunLoop::main().advanceBy(0.7);
@@ -357,6 +369,7 @@ TEST_F(KRMembersControllerThreadedTests, DirectoriesAreSearchedAfterAPause) {
     base::RunLoop::main().advanceBy(0.05);
     EXPECT_EQ(controller->searchSequenceNumber(), before + 1);
     EXPECT_TRUE(tk::Application::shared().isNetworkActivityIndicatorVisible());
+    release.set_value();
     controller->operationQueue().waitUntilAllOperationsAreFinished();
     base::RunLoop::main().runUntilIdle();
     EXPECT_FALSE(tk::Application::shared().isNetworkActivityIndicatorVisible());
