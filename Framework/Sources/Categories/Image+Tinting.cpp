@@ -1,6 +1,7 @@
 #include "Categories/Image+Tinting.h"
 
 #include "Base/Bundle.h"
+#include "Base/LruCache.h"
 #include "Base/Once.h"
 #include "KRFrameworkBundles.h"
 #include "Toolkit/Color.h"
@@ -8,9 +9,8 @@
 #include "Toolkit/Screen.h"
 
 #include <initializer_list>
-#include <map>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 
 namespace Tinting {
@@ -19,31 +19,13 @@ namespace {
 
 // Framework images read and recoloured, kept for the process: the card's
 // transport buttons ask for the same few glyphs, in the same few colours, on
-// every reload. Keyed by
-// the bundle folder and the screen scale (which file is read), the name and
-// the tint's components; only images that were found are kept, up to a bound.
-class KeptImages {
-public:
-    KRImageRef find(const std::string& key) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_images.find(key);
-        return it == m_images.end() ? nullptr : KRImageRef(it->second.ptr());
-    }
-    void keep(const std::string& key, const KRImageRef& image) {
-        if (!image) return;
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_images.size() >= 256) m_images.clear();
-        m_images.emplace(key, base::Ref<tk::Image>(*image));
-    }
-
-private:
-    std::mutex m_mutex;
-    std::map<std::string, base::Ref<tk::Image>> m_images;
-};
+// every reload. Keyed by the bundle folder and the screen scale (which file is
+// read), the name and the tint's components; only images that were found are kept.
+using KeptImages = base::LruCache<std::string, base::Ref<tk::Image>>;
 
 KeptImages& keptImages() {
     static base::OnceValue<std::unique_ptr<KeptImages>> kept;
-    return *kept.get([] { return std::make_unique<KeptImages>(); });
+    return *kept.get([] { return std::make_unique<KeptImages>(256); });
 }
 
 // Components go in bit for bit, so that no two colours or scales share a key.
@@ -77,9 +59,9 @@ KRImageRef kr_keptTintedImageNamed_withTint(std::string_view name, const tk::Col
         key += '\n';
         appendComponents(key, {tint->red(), tint->green(), tint->blue(), tint->alpha()});
     }
-    if (KRImageRef kept = keptImages().find(key)) return kept;
+    if (std::optional<base::Ref<tk::Image>> kept = keptImages().find(key)) return KRImageRef(kept->ptr());
     KRImageRef image = kr_tintedImageNamed_withTint(name, tint);
-    keptImages().keep(key, image);
+    if (image) keptImages().insert(key, base::Ref<tk::Image>(*image));
     return image;
 }
 
