@@ -2,7 +2,7 @@
 // rows laid out from the country's format, every row's cell filled again
 // from the address and shown, alternating between countries of different
 // formats (one of two countries with the street last, and one with it first).
-#include "KRPostalAddressEditorView.h"
+#include "KPUIContact/KRPostalAddressEditorView.h"
 
 #include "Base/RunLoop.h"
 #include "KPUIContact/KPPostalAddress.h"

@@ -11,9 +11,9 @@
 //   and the layout of the first screen of rows.
 #include "CardBenchPerson.h"
 
-#include "KRCardGroup.h"
-#include "KRContactViewController.h"
-#include "KRPersonViewController_Modern.h"
+#include "KPUIContact/KRCardGroup.h"
+#include "KPUIContact/KRContactViewController.h"
+#include "KPUIContact/KRPersonViewController_Modern.h"
 
 #include "Base/RunLoop.h"
 #include "ContactsDatabase/KRKinroll.h"

@@ -1,7 +1,7 @@
 // The card's row cells: a row's cell taken from a warm pool (and given back)
 // against one built anew from its class, each styled by the card table and
 // laid out as the card does before it shows a row.
-#include "KRContactView.h"
+#include "KPUIContact/KRContactView.h"
 
 #include "Base/RunLoop.h"
 #include "KPUIContact/KPContact.h"

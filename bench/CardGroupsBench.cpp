@@ -9,8 +9,8 @@
 #include "KPUIContact/KPPhoneNumber.h"
 #include "KPUIContact/KPPostalAddress.h"
 #include "KPUIContact/KPSocialProfile.h"
-#include "KRCardPropertyGroup.h"
-#include "KRContactView.h"
+#include "KPUIContact/KRCardPropertyGroup.h"
+#include "KPUIContact/KRContactView.h"
 
 #include <benchmark/benchmark.h>
 

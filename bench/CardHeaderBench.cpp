@@ -7,9 +7,9 @@
 // its name rows.
 #include "KPUIContact/KPContact.h"
 #include "KPUIContact/KPMutableContact.h"
-#include "KRCardPropertyGroup.h"
-#include "KRContactHeaderView.h"
-#include "KRContactViewController.h"
+#include "KPUIContact/KRCardPropertyGroup.h"
+#include "KPUIContact/KRContactHeaderView.h"
+#include "KPUIContact/KRContactViewController.h"
 
 #include "Base/RunLoop.h"
 #include "ContactsDatabase/KRKinroll.h"

@@ -10,8 +10,8 @@
 #include "KPUIContact/KPPhoneNumber.h"
 #include "KPUIContact/KPPostalAddress.h"
 #include "KPUIContact/KPSocialProfile.h"
-#include "KRContactView.h"
-#include "KRContactViewController.h"
+#include "KPUIContact/KRContactView.h"
+#include "KPUIContact/KRContactViewController.h"
 
 #include "Base/RunLoop.h"
 #include "Toolkit/Window.h"

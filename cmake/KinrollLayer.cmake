@@ -100,6 +100,8 @@ function(kr_add_layer_tests name)
     return()
   endif()
   add_executable(${name} ${srcs})
+  # Tests in a subfolder (mirroring the sources) find the shared fixtures at the top.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/${T_DIR})
   kr_pass_source_root("${srcs}")
   target_compile_options(${name} PRIVATE ${KR_WARNING_FLAGS})
   target_link_libraries(${name} PRIVATE ${T_DEPS} KRTesting GTest::gtest_main)

@@ -8,8 +8,8 @@
 #include "KPUIContact/KPMutableContact.h"
 #include "KPUIContact/KPPostalAddress.h"
 #include "KRCountryPickerController.h"
-#include "KRPostalAddressEditorView.h"
-#include "KRPresenterDelegate.h"
+#include "KPUIContact/KRPostalAddressEditorView.h"
+#include "KPUIContact/KRPresenterDelegate.h"
 #include "Toolkit/TextField.h"
 
 #include <cstdio>

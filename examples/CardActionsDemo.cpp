@@ -10,13 +10,13 @@
 #include "ContactsDatabase/KRKinroll.h"
 #include "KPUIContact/KPContact.h"
 #include "KPUIContact/KPPhoneNumber.h"
-#include "KRCardActionGroupItem.h"
-#include "KRCardGroup.h"
-#include "KRCardPropertyGroup.h"
-#include "KRContactAction.h"
-#include "KRContactViewController.h"
-#include "KRPropertyGroupItem.h"
-#include "KRPropertySendMessageAction.h"
+#include "KPUIContact/KRCardActionGroupItem.h"
+#include "KPUIContact/KRCardGroup.h"
+#include "KPUIContact/KRCardPropertyGroup.h"
+#include "KPUIContact/KRContactAction.h"
+#include "KPUIContact/KRContactViewController.h"
+#include "KPUIContact/KRPropertyGroupItem.h"
+#include "KPUIContact/KRPropertySendMessageAction.h"
 
 #include <cstdio>
 #include <string>

@@ -10,7 +10,7 @@
 #include "ContactsDatabase/KRRecord.h"
 #include "Drawing/BitmapContext.h"
 #include "KPUIContact/KPContact.h"
-#include "KRContactHeaderView.h"
+#include "KPUIContact/KRContactHeaderView.h"
 #include "KRMonogrammer.h"
 #include "Toolkit/GraphicsContext.h"
 

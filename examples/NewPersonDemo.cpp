@@ -8,10 +8,10 @@
 #include "ContactsDatabase/KRRecord.h"
 #include "KPUIContact/KPContact.h"
 #include "KPUIContact/KPPhoneNumber.h"
-#include "KRCardPropertyGroup.h"
-#include "KRContactViewController.h"
+#include "KPUIContact/KRCardPropertyGroup.h"
+#include "KPUIContact/KRContactViewController.h"
 #include "KRNewPersonViewController.h"
-#include "KRPropertyGroupItem.h"
+#include "KPUIContact/KRPropertyGroupItem.h"
 
 #include <cstdio>
 

@@ -11,7 +11,7 @@
 #include "KPUIContact/KPContact.h"
 #include "KPUIContact/KPLabeledValue.h"
 #include "KPUIContact/KPPhoneNumber.h"
-#include "KRContactViewController.h"
+#include "KPUIContact/KRContactViewController.h"
 #include "KRMembersController.h"
 #include "KRMembersViewController.h"
 #include "KRModel.h"

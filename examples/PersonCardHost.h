@@ -5,9 +5,9 @@
 // turns it.
 #include "Base/RunLoop.h"
 #include "ContactsDatabase/KRKinroll.h"
-#include "KRContactViewController.h"
+#include "KPUIContact/KRContactViewController.h"
 #include "KRPersonViewController.h"
-#include "KRPersonViewController_Modern.h"
+#include "KPUIContact/KRPersonViewController_Modern.h"
 #include "Toolkit/NavigationController.h"
 #include "Toolkit/Window.h"
 

@@ -7,8 +7,8 @@
 #include "Base/RunLoop.h"
 #include "ContactsDatabase/KRKinroll.h"
 #include "KPUIContact/KPContact.h"
-#include "KRContactActionDelegate.h"
-#include "KRContactShareContactAction.h"
+#include "KPUIContact/KRContactActionDelegate.h"
+#include "KPUIContact/KRContactShareContactAction.h"
 #include "Toolkit/ActivityViewController.h"
 
 #include <cstdio>

@@ -4,9 +4,9 @@
 #include "ExampleDemos.h"
 
 #include "ContactsDatabase/KRKinroll.h"
-#include "KRContactViewController.h"
+#include "KPUIContact/KRContactViewController.h"
 #include "KRUnknownPersonViewController.h"
-#include "KRUnknownPersonViewController_Modern.h"
+#include "KPUIContact/KRUnknownPersonViewController_Modern.h"
 #include "Toolkit/Label.h"
 #include "Toolkit/TableViewCell.h"
 

@@ -1,6 +1,6 @@
 #include "KRInstantMessageServicePickerViewController.h"
 
-#include "KRInstantMessagePickerController.h"
+#include "KPUIContact/KRInstantMessagePickerController.h"
 
 #include "Base/Once.h"
 #include "ContactsDatabase/KRPhoneFormatting.h"

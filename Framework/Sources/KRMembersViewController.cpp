@@ -1,7 +1,7 @@
 #include "KRMembersViewController.h"
 
 #include "KRAccessDeniedView.h"
-#include "KRContactViewController.h"
+#include "KPUIContact/KRContactViewController.h"
 #include "KRFrameworkBundles.h"
 #include "KRHostSwitches.h"
 #include "KRNewPersonViewController.h"

@@ -1,7 +1,7 @@
 #include "KRNewPersonViewController.h"
 
 #include "KRHostSwitches.h"
-#include "KRNewPersonViewController_Modern.h"
+#include "KPUIContact/KRNewPersonViewController_Modern.h"
 
 #include "Base/Log.h"
 

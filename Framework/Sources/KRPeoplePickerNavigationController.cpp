@@ -6,7 +6,7 @@
 #include "KRAccountsAndGroupsNavigationController.h"
 #include "KRAccountsAndGroupsViewController.h"
 #include "KRAutorotation.h"
-#include "KRContactViewController.h"
+#include "KPUIContact/KRContactViewController.h"
 #include "KRContactsFilter.h"
 #include "KRHostSwitches.h"
 #include "KRMembersViewController.h"

@@ -13,7 +13,7 @@
 // picker's informal messages by adopting KRPeoplePickerStackMember. Main
 // thread only.
 
-#include "KRContactViewControllerDelegate.h"
+#include "KPUIContact/KRContactViewControllerDelegate.h"
 #include "KRPeoplePickerNavigationControllerDelegate.h"
 #include "KRStyleProviderProtocol.h"
 

@@ -1,7 +1,7 @@
 #include "KRPeoplePickerNavigationControllerPromptHandler.h"
 
 #include "Categories/ViewController+KRViewControllerType.h"
-#include "KRContactViewController.h"
+#include "KPUIContact/KRContactViewController.h"
 #include "KRPeoplePickerNavigationController.h"
 
 #include "Base/Assert.h"

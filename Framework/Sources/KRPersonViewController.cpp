@@ -1,7 +1,7 @@
 #include "KRPersonViewController.h"
 
 #include "KRHostSwitches.h"
-#include "KRPersonViewController_Modern.h"
+#include "KPUIContact/KRPersonViewController_Modern.h"
 
 #include "Base/Log.h"
 

@@ -1,6 +1,6 @@
 #include "KRSplitTextFieldCell.h"
 
-#include "KRCachingTableView.h"
+#include "KPUIContact/KRCachingTableView.h"
 #include "KRHostSwitches.h"
 #include "KRPixelAlignment.h"
 

@@ -1,7 +1,7 @@
 #include "KRUnknownPersonViewController.h"
 
 #include "KRHostSwitches.h"
-#include "KRUnknownPersonViewController_Modern.h"
+#include "KPUIContact/KRUnknownPersonViewController_Modern.h"
 
 #include "Base/Log.h"
 

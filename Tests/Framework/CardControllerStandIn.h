@@ -6,14 +6,14 @@
 // items and shows them again. Every message is recorded. CardWindowTest is
 // the fixture of such tests: a database handle, a key window and the driver.
 
-#include "KRCardPropertyGroup.h"
-#include "KRContactView.h"
-#include "KRContactViewController.h"
-#include "KRPresenterDelegate.h"
-#include "KRPropertyCell.h"
-#include "KRPropertyCellDelegate.h"
-#include "KRPropertyGroupItem.h"
-#include "KRPropertySimpleCell.h"
+#include "KPUIContact/KRCardPropertyGroup.h"
+#include "KPUIContact/KRContactView.h"
+#include "KPUIContact/KRContactViewController.h"
+#include "KPUIContact/KRPresenterDelegate.h"
+#include "KPUIContact/KRPropertyCell.h"
+#include "KPUIContact/KRPropertyCellDelegate.h"
+#include "KPUIContact/KRPropertyGroupItem.h"
+#include "KPUIContact/KRPropertySimpleCell.h"
 
 #include "Base/RunLoop.h"
 #include "Testing/DatabaseTest.h"

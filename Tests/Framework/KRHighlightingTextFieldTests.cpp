@@ -6,7 +6,7 @@
 #include "KRHighlightingTextField.h"
 #include "KRSplitTextFieldCell.h"
 
-#include "KRCachingTableView.h"
+#include "KPUIContact/KRCachingTableView.h"
 #include "KRHostSwitches.h"
 #include "KRPixelAlignment.h"
 

@@ -5,7 +5,7 @@
 #include "KRMembersViewController.h"
 
 #include "KRAccessDeniedView.h"
-#include "KRContactViewController.h"
+#include "KPUIContact/KRContactViewController.h"
 #include "KRModel.h"
 #include "KRPeoplePickerNavigationController.h"
 

@@ -1,5 +1,5 @@
 #include "KRNewPersonViewController.h"
-#include "KRNewPersonViewController_Modern.h"
+#include "KPUIContact/KRNewPersonViewController_Modern.h"
 
 #include "CardControllerStandIn.h"
 
@@ -11,7 +11,7 @@
 #include "KPUIContact/KPPhoneNumber.h"
 #include "KRCapabilitiesManager.h"
 #include "KRHostSwitches.h"
-#include "KRPropertyGroupItem.h"
+#include "KPUIContact/KRPropertyGroupItem.h"
 #include "KRStyleProvider.h"
 
 #include "Base/RunLoop.h"

@@ -6,7 +6,7 @@
 #include "KRPeoplePickerNavigationController.h"
 
 #include "Categories/ViewController+KRViewControllerType.h"
-#include "KRContactViewController.h"
+#include "KPUIContact/KRContactViewController.h"
 #include "KRModel.h"
 #include "KRPeoplePickerNavigationControllerPromptHandler.h"
 #include "KRStyleProvider.h"

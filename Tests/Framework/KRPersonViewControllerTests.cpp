@@ -1,5 +1,5 @@
 #include "KRPersonViewController.h"
-#include "KRPersonViewController_Modern.h"
+#include "KPUIContact/KRPersonViewController_Modern.h"
 
 #include "CardControllerStandIn.h"
 
@@ -10,8 +10,8 @@
 #include "KPUIContact/KPPhoneNumber.h"
 #include "KRCapabilitiesManager.h"
 #include "KRHostSwitches.h"
-#include "KRPropertyGroupItem.h"
-#include "KRPropertySimpleCell.h"
+#include "KPUIContact/KRPropertyGroupItem.h"
+#include "KPUIContact/KRPropertySimpleCell.h"
 #include "KRStyleProvider.h"
 
 #include "Base/RunLoop.h"

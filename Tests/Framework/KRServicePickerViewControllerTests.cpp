@@ -3,9 +3,9 @@
 // opens them (its pickers delegate and its controller layer played by small
 // stand-ins): rows, selection, the add row's entry screen and what is reported.
 
-#include "KRInstantMessagePickerController.h"
+#include "KPUIContact/KRInstantMessagePickerController.h"
 #include "KRInstantMessageServicePickerViewController.h"
-#include "KRSocialProfileServicePickerController.h"
+#include "KPUIContact/KRSocialProfileServicePickerController.h"
 #include "KRSocialProfileServicePickerViewController.h"
 
 #include "KRGlimcallStyleProvider.h"

@@ -3,7 +3,7 @@
 // adds them as new contacts or merges them into the contacts they match.
 
 #include "KRUnknownPersonViewController.h"
-#include "KRUnknownPersonViewController_Modern.h"
+#include "KPUIContact/KRUnknownPersonViewController_Modern.h"
 
 #include "CardControllerStandIn.h"
 
@@ -15,7 +15,7 @@
 #include "KPUIContact/KPPhoneNumber.h"
 #include "KRCapabilitiesManager.h"
 #include "KRHostSwitches.h"
-#include "KRPropertyGroupItem.h"
+#include "KPUIContact/KRPropertyGroupItem.h"
 
 #include "Base/RunLoop.h"
 #include "Testing/DatabaseTest.h"

@@ -4,7 +4,7 @@
 // through another handle while a card is pushed reaches the stack only once
 // the bar stopped.
 
-#include "KRContactViewController.h"
+#include "KPUIContact/KRContactViewController.h"
 #include "KRMembersController.h"
 #include "KRMembersViewController.h"
 #include "KRModel.h"

@@ -10,8 +10,8 @@
 #include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRRecord.h"
 #include "KPUIContact/KPContact.h"
-#include "KRContactViewController.h"
-#include "KRPersonViewController_Modern.h"
+#include "KPUIContact/KRContactViewController.h"
+#include "KPUIContact/KRPersonViewController_Modern.h"
 #include "Toolkit/StateRestorationCoder.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

@@ -11,8 +11,8 @@
 
 #include "Base/StringUtilities.h"
 #include "Base/URL.h"
-#include "KRPropertyGroupURLAddressItem.h"
-#include "KRPropertySendMessageAction.h"
+#include "KPUIContact/KRPropertyGroupURLAddressItem.h"
+#include "KPUIContact/KRPropertySendMessageAction.h"
 
 namespace {
 

@@ -1,0 +1,15 @@
+#pragma once
+// An e-mail row: a tap writes a message to the address.
+
+#include "KPUIContact/KRPropertyGroupItem.h"
+
+class KRPropertyGroupEmailAddressItem final : public KRPropertyGroupItem {
+public:
+    // "mailto:" and the address as one URL component: nothing in the address
+    // (a "?", a "," or a "#") can add headers or recipients.
+    std::optional<base::URL> defaultActionURL() const override;
+
+private:
+    friend class KRPropertyGroupItem;
+    using KRPropertyGroupItem::KRPropertyGroupItem;
+};
