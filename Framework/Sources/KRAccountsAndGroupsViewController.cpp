@@ -17,8 +17,6 @@
 namespace {
 // The refresh control stops spinning this long after a pull.
 constexpr double kRefreshAnimationSeconds = 1.0;
-// The platform's backdrop overlay blend mode.
-constexpr int kBackdropOverlayBlendMode = 3;
 }  // namespace
 
 KRAccountsAndGroupsViewController::KRAccountsAndGroupsViewController()
@@ -197,7 +195,7 @@ std::optional<tk::IndexPath> KRAccountsAndGroupsViewController::tableView_willSe
     if (KRUIIsGlimcall() && KRUIIsBlurSupported()) {
         if (tk::TableViewCell* cell = table->cellForRowAtIndexPath(path)) {
             if (tk::View* selected = cell->selectedBackgroundView())
-                selected->layer()->setBlendMode(kBackdropOverlayBlendMode);
+                selected->layer()->setBlendMode(tk::BlendModeBackdropOverlay);
             cell->layer()->setAllowsGroupOpacity(false);
             cell->layer()->setAllowsGroupBlending(false);
         }

@@ -4,9 +4,6 @@
 #include "KRBlurSupport.h"
 #include "KRHostSwitches.h"
 
-namespace {
-constexpr int kBackdropOverlayBlendMode = 3;
-}  // namespace
 
 base::Ref<KRMemberCell> KRMemberCell::initWithStyleProvider_reuseIdentifier(KRStyleProviderProtocol* styleProvider,
                                                                             std::string reuseIdentifier) {
@@ -23,7 +20,7 @@ KRMemberCell::KRMemberCell(KRStyleProviderProtocol* styleProvider, std::string r
     if (KRUIIsGlimcall() && KRUIIsBlurSupported()) {
         base::Ref<tk::View> selected = tk::View::create();
         if (styleProvider) selected->setBackgroundColor(styleProvider->cardLabelSelectedBackgroundColor());
-        selected->layer()->setBlendMode(kBackdropOverlayBlendMode);
+        selected->layer()->setBlendMode(tk::BlendModeBackdropOverlay);
         setSelectedBackgroundView(selected.ptr());
         layer()->setAllowsGroupOpacity(false);
         layer()->setAllowsGroupBlending(false);

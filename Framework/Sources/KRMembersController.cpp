@@ -332,14 +332,16 @@ bool KRMembersController::showCardForPerson_withMemberCell_animate(KRRecordRef p
     if (!delegate) return true;
     base::Ref keep(*this);
     switch (delegate->behavior()) {
-    case 0:
-    case 3:
+    case KRPeoplePickerBehaviorChoosePerson:
+    case KRPeoplePickerBehaviorChooseCardToLink:
         if (auto* withCell =
                 delegate.optional<KRMembersControllerDelegate::Opt_showCardForPerson_withMemberCell_animate>())
             return withCell->showCardForPerson_withMemberCell_animate(person, cell, animate);
         return delegate->showCardForPerson_animate(person, animate);
-    case 1: delegate->showInsertEditorForPerson_animate(person, animate); return true;
-    case 2: delegate->personWasSelected(person); return true;
+    case KRPeoplePickerBehaviorAddToExistingContact:
+        delegate->showInsertEditorForPerson_animate(person, animate);
+        return true;
+    case KRPeoplePickerBehaviorSelectOnly: delegate->personWasSelected(person); return true;
     default: return true;
     }
 }

@@ -14,6 +14,7 @@
 // itself runs on the queue's worker and hands over ready rows, which the
 // results show as they come: no person is looked up until a row is tapped.
 
+#include "KRPeoplePickerBehavior.h"
 #include "Base/OperationQueue.h"
 #include "ContactsDatabase/KRSearchOperation.h"
 #include "KRMembersDataSource.h"
@@ -32,6 +33,7 @@ public:
     virtual bool showInsertEditorForPerson_animate(KRRecordRef person, bool animate) = 0;
     virtual bool showCardForPerson_animate(KRRecordRef person, bool animate) = 0;
     virtual void personWasSelected(KRRecordRef person) = 0;
+    // A KRPeoplePickerBehavior, or another value that ignores taps.
     virtual int64_t behavior() = 0;
     virtual bool membersController_shouldAllowSelectingPersonWithRecordID(KRMembersController*, KRRecordID) = 0;
     virtual void membersControllerWillStartSearching(KRMembersController*) = 0;

@@ -303,16 +303,9 @@ bool KRMembersViewController::showInsertEditorForPerson_animate(KRRecordRef pers
     m_insertionLabel.reset();
     base::Ref<KRMembersViewController> keep(*this);
     base::RefPtr<KRPeoplePickerNavigationController> picker = peoplePickerNavigationController();
-    if (!picker || picker->behavior() != 1) return false;
-    using Opt = KRPeoplePickerNavigationControllerDelegate::
-        Opt_peoplePickerNavigationController_shouldShowInsertEditorForPerson_insertProperty_copyInsertValue_copyInsertLabel;
-    KRPeoplePickerNavigationControllerDelegate* raw = picker->peoplePickerDelegate();
-    base::RefPtr<base::Object> delegateKeep = raw ? dynamic_cast<base::Object*>(raw) : nullptr;
-    auto* delegate = base::implements<Opt>(raw);
-    if (!delegate) return false;
-    if (!delegate
-             ->peoplePickerNavigationController_shouldShowInsertEditorForPerson_insertProperty_copyInsertValue_copyInsertLabel(
-                 picker.get(), person, &m_insertionProperty, &m_insertionValue, &m_insertionLabel))
+    if (!picker || picker->behavior() != KRPeoplePickerBehaviorAddToExistingContact) return false;
+    if (!picker->shouldShowInsertEditorForPerson_insertProperty_copyInsertValue_copyInsertLabel(
+            person, &m_insertionProperty, &m_insertionValue, &m_insertionLabel))
         return false;
     if (!m_insertionValue) m_insertionValue = picker->insertionValue();
     if (m_insertionProperty == -1) m_insertionProperty = picker->insertionProperty();
@@ -322,7 +315,7 @@ bool KRMembersViewController::showInsertEditorForPerson_animate(KRRecordRef pers
 void KRMembersViewController::insertProperty_insertValue_insertLabel(KRPropertyID* property,
                                                                      std::optional<base::Value>* value,
                                                                      std::optional<std::string>* label) const {
-    if (KRAbstractViewController::behavior() != 1) return;
+    if (KRAbstractViewController::behavior() != KRPeoplePickerBehaviorAddToExistingContact) return;
     if (property) *property = m_insertionProperty;
     if (value) *value = m_insertionValue;
     if (label) *label = m_insertionLabel;
@@ -331,19 +324,13 @@ void KRMembersViewController::insertProperty_insertValue_insertLabel(KRPropertyI
 bool KRMembersViewController::personViewController_shouldContinueAfterEditingConfirmed_forPerson(tk::ViewController*,
                                                                                                  bool confirmed,
                                                                                                  KRRecordRef person) {
-    if (behavior() != 1) return true;
+    if (behavior() != KRPeoplePickerBehaviorAddToExistingContact) return true;
     base::Ref<KRMembersViewController> keep(*this);
     KRModel* m = KRAbstractViewController::model();
     // Only a stored value counts as added: a refused save reports NO.
     const bool stored = confirmed && m && KRKinrollSave(m->kinroll());
-    if (base::RefPtr<KRPeoplePickerNavigationController> picker = peoplePickerNavigationController()) {
-        KRPeoplePickerNavigationControllerDelegate* raw = picker->peoplePickerDelegate();
-        base::RefPtr<base::Object> delegateKeep = raw ? dynamic_cast<base::Object*>(raw) : nullptr;
-        using Opt = KRPeoplePickerNavigationControllerDelegate::
-            Opt_peoplePickerNavigationController_insertEditorDidConfirm_forPerson;
-        if (auto* d = base::implements<Opt>(raw))
-            d->peoplePickerNavigationController_insertEditorDidConfirm_forPerson(picker.get(), stored, person);
-    }
+    if (base::RefPtr<KRPeoplePickerNavigationController> picker = peoplePickerNavigationController())
+        picker->insertEditorDidConfirm_forPerson(stored, person);
     m_insertionProperty = -1;
     m_insertionValue.reset();
     m_insertionLabel.reset();
@@ -355,13 +342,7 @@ bool KRMembersViewController::personViewController_shouldContinueAfterEditingCon
 bool KRMembersViewController::membersController_shouldAllowSelectingPersonWithRecordID(KRMembersController*,
                                                                                        KRRecordID recordID) {
     base::RefPtr<KRPeoplePickerNavigationController> picker = peoplePickerNavigationController();
-    KRPeoplePickerNavigationControllerDelegate* raw = picker ? picker->peoplePickerDelegate() : nullptr;
-    base::RefPtr<base::Object> delegateKeep = raw ? dynamic_cast<base::Object*>(raw) : nullptr;
-    using Opt = KRPeoplePickerNavigationControllerDelegate::
-        Opt_peoplePickerNavigationController_shouldAllowSelectingPersonWithRecordID;
-    if (auto* d = base::implements<Opt>(raw))
-        return d->peoplePickerNavigationController_shouldAllowSelectingPersonWithRecordID(picker.get(), recordID);
-    return true;
+    return !picker || picker->shouldAllowSelectingPersonWithRecordID(recordID);
 }
 
 void KRMembersViewController::membersControllerWillStartSearching(KRMembersController*) {

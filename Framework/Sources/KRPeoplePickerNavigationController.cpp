@@ -299,7 +299,7 @@ bool KRPeoplePickerNavigationController::shouldContinueAfterSelectingPerson_cell
 
 bool KRPeoplePickerNavigationController::shouldPerformDefaultActionForPerson_property_identifier_withMemberCell(
     KRRecordRef person, KRPropertyID property, KRMultiValueIdentifier identifier, KRMemberCell* cell) {
-    if (m_behavior != 0) return true;
+    if (m_behavior != KRPeoplePickerBehaviorChoosePerson) return true;
     base::Ref<KRPeoplePickerNavigationController> keep(*this);
     auto delegate = m_peoplePickerDelegate.lock();
     if (!delegate) return true;
@@ -322,9 +322,40 @@ bool KRPeoplePickerNavigationController::allowsShowingPersonsCards() {
     return true;
 }
 
+bool KRPeoplePickerNavigationController::shouldAllowSelectingPersonWithRecordID(KRRecordID recordID) {
+    base::Ref<KRPeoplePickerNavigationController> keep(*this);
+    auto delegate = m_peoplePickerDelegate.lock();
+    using Opt = Delegate::Opt_peoplePickerNavigationController_shouldAllowSelectingPersonWithRecordID;
+    if (auto* d = delegate.optional<Opt>())
+        return d->peoplePickerNavigationController_shouldAllowSelectingPersonWithRecordID(this, recordID);
+    return true;
+}
+
+bool KRPeoplePickerNavigationController::shouldShowInsertEditorForPerson_insertProperty_copyInsertValue_copyInsertLabel(
+    KRRecordRef person, KRPropertyID* property, std::optional<base::Value>* value, std::optional<std::string>* label) {
+    base::Ref<KRPeoplePickerNavigationController> keep(*this);
+    auto delegate = m_peoplePickerDelegate.lock();
+    using Opt = Delegate::
+        Opt_peoplePickerNavigationController_shouldShowInsertEditorForPerson_insertProperty_copyInsertValue_copyInsertLabel;
+    auto* d = delegate.optional<Opt>();
+    return d &&
+           d->peoplePickerNavigationController_shouldShowInsertEditorForPerson_insertProperty_copyInsertValue_copyInsertLabel(
+               this, person, property, value, label);
+}
+
+void KRPeoplePickerNavigationController::insertEditorDidConfirm_forPerson(bool confirmed, KRRecordRef person) {
+    base::Ref<KRPeoplePickerNavigationController> keep(*this);
+    auto delegate = m_peoplePickerDelegate.lock();
+    using Opt = Delegate::Opt_peoplePickerNavigationController_insertEditorDidConfirm_forPerson;
+    if (auto* d = delegate.optional<Opt>())
+        d->peoplePickerNavigationController_insertEditorDidConfirm_forPerson(this, confirmed, person);
+}
+
 bool KRPeoplePickerNavigationController::cardEditingAllowed(bool forceDisableEditing, bool filterEditable,
                                                             bool allowsCardEditing, int64_t behavior) {
-    return !forceDisableEditing && filterEditable && (allowsCardEditing || behavior == 1) && behavior != 3;
+    return !forceDisableEditing && filterEditable &&
+           (allowsCardEditing || behavior == KRPeoplePickerBehaviorAddToExistingContact) &&
+           behavior != KRPeoplePickerBehaviorChooseCardToLink;
 }
 
 void KRPeoplePickerNavigationController::_performCancel(base::Object*) {
@@ -341,7 +372,9 @@ bool KRPeoplePickerNavigationController::showCardForPerson_withMemberCell_animat
     (void)animate;  // the current card is always pushed animated
     if (!person) return false;
     base::Ref<KRPeoplePickerNavigationController> keep(*this);
-    if (m_behavior != 1 && !shouldContinueAfterSelectingPerson_cell(person, cell)) return false;
+    if (m_behavior != KRPeoplePickerBehaviorAddToExistingContact &&
+        !shouldContinueAfterSelectingPerson_cell(person, cell))
+        return false;
     m_model->setSelectedPerson(person);
     KRContactsFilter* filter = m_model->displayedContactsFilter();
     const bool directory = filter && filter->isDirectory();
@@ -370,12 +403,13 @@ bool KRPeoplePickerNavigationController::showCardForPerson_withMemberCell_animat
     base::Ref<KRContactViewController> card = KRContactViewController::initWithContact(*contact);
     card->setDisplayedProperties(KPContact::propertiesFromPropertyIDs(m_displayedProperties));
     card->setAllowsEditing(!directory && cardEditingAllowed(forceDisableEditing, editable, m_allowsEditing, m_behavior));
-    card->setAllowsActions(m_allowsActions && m_behavior != 1);
+    card->setAllowsActions(m_allowsActions && m_behavior != KRPeoplePickerBehaviorAddToExistingContact);
     card->setAllowsConferencing(m_allowsConferencing);
     if (directory) {
-        card->setAllowsAddingToKinroll(!forceDisableEditing && m_allowsEditing && m_behavior != 3);
+        card->setAllowsAddingToKinroll(!forceDisableEditing && m_allowsEditing &&
+                                       m_behavior != KRPeoplePickerBehaviorChooseCardToLink);
     } else {
-        card->setAllowsDeletion(m_allowsEditing && m_behavior != 1);
+        card->setAllowsDeletion(m_allowsEditing && m_behavior != KRPeoplePickerBehaviorAddToExistingContact);
         card->setShouldShowLinkedContacts(true);
         card->setAllowsSharing(true);
     }
@@ -450,7 +484,7 @@ base::Ref<tk::NavigationController> KRPeoplePickerNavigationController::_setupAc
     navigation->setRestorationClass("KRAccountsAndGroupsNavigationController");
     if (m_styleProvider && m_styleProvider->shouldUsePeoplePickerBarStyle())
         navigation->navigationBar()->setBarStyle(static_cast<tk::BarStyle>(m_styleProvider->peoplePickerBarStyle()));
-    navigation->setModalPresentationStyle(static_cast<tk::ModalPresentationStyle>(3));
+    navigation->setModalPresentationStyle(tk::ModalPresentationCurrentContext);
     return navigation;
 }
 

@@ -14,6 +14,7 @@
 // thread only.
 
 #include "KPUIContact/KRContactViewControllerDelegate.h"
+#include "KRPeoplePickerBehavior.h"
 #include "KRPeoplePickerNavigationControllerDelegate.h"
 #include "KRStyleProviderProtocol.h"
 
@@ -107,8 +108,8 @@ public:
     void setPeoplePickerDelegate(KRPeoplePickerNavigationControllerDelegate* delegate) {
         m_peoplePickerDelegate = delegate;
     }
-    // 0 choose a person or a value, 1 add the insertion value to an existing
-    // contact, 2 select only, 3 choose a card to link.
+    // One of KRPeoplePickerBehavior; any other value makes a tap on a person
+    // do nothing.
     int64_t behavior() const { return m_behavior; }
     void setBehavior(int64_t behavior) { m_behavior = behavior; }
     KRKinrollRef kinroll() const { return m_kinroll.get(); }
@@ -197,6 +198,13 @@ public:
                                                                                 KRMultiValueIdentifier identifier,
                                                                                 KRMemberCell* cell);
     bool allowsShowingPersonsCards();
+    bool shouldAllowSelectingPersonWithRecordID(KRRecordID recordID);
+    // Behaviour 1: whether the insertion editor opens for the person, with the
+    // value, label and property it inserts (left as they are when the delegate
+    // does not say).
+    bool shouldShowInsertEditorForPerson_insertProperty_copyInsertValue_copyInsertLabel(
+        KRRecordRef person, KRPropertyID* property, std::optional<base::Value>* value, std::optional<std::string>* label);
+    void insertEditorDidConfirm_forPerson(bool confirmed, KRRecordRef person);
     // Whether the editing of a card may be offered: not forced off, an
     // editable (or absent) displayed filter, card editing allowed or
     // behaviour 1, and never in behaviour 3.

@@ -6,9 +6,6 @@
 
 namespace {
 const KRCachingTableView::RegisterViewClass<KRSplitTextFieldCell> registration("KRSplitTextFieldCell");
-
-// The platform's dark keyboard.
-constexpr int kDarkKeyboardAppearance = 1;
 }  // namespace
 
 base::Ref<KRSplitTextFieldCell> KRSplitTextFieldCell::initWithStyle_reuseIdentifier(tk::TableViewCellStyle style,
@@ -24,7 +21,7 @@ KRSplitTextFieldCell::KRSplitTextFieldCell(tk::TableViewCellStyle style, std::st
       m_spacer(tk::View::initWithFrame(tk::Rect{})) {
     bool dark = KRUIIsGlimcall();
     for (tk::TextField* field : {m_textFieldLeft.ptr(), m_textFieldRight.ptr()})
-        if (dark) field->inputTraits().keyboardAppearance = kDarkKeyboardAppearance;
+        if (dark) field->inputTraits().keyboardAppearance = tk::KeyboardAppearanceDark;
     for (tk::View* view : {static_cast<tk::View*>(m_textFieldLeft.ptr()), static_cast<tk::View*>(m_textFieldRight.ptr()),
                            static_cast<tk::View*>(m_separator.ptr()), m_spacer.ptr()}) {
         view->setTranslatesAutoresizingMaskIntoConstraints(false);

@@ -12,6 +12,14 @@
 
 namespace tk {
 
+// How a layer is composited over what lies behind it; the values are the
+// platform's.
+enum BlendMode : int {
+    BlendModeNormal = 0,
+    // Drawn as an overlay on the blurred backdrop.
+    BlendModeBackdropOverlay = 3,
+};
+
 class Layer : public base::Object {
 public:
     static base::Ref<Layer> layer() { return base::adoptRef(new Layer); }
@@ -32,11 +40,11 @@ public:
     void setAllowsGroupBlending(bool v) { m_groupBlending = v; }
     float opacity() const { return m_opacity; }
     void setOpacity(float o) { m_opacity = o; }
-    // Compositing filter by name ("plusD" and the like) and raw blend mode (3 = backdrop overlay).
+    // Compositing filter by name ("plusD" and the like) and blend mode.
     const std::string& compositingFilter() const { return m_filter; }
     void setCompositingFilter(std::string f) { m_filter = std::move(f); }
-    int blendMode() const { return m_blendMode; }
-    void setBlendMode(int mode) { m_blendMode = mode; }
+    BlendMode blendMode() const { return m_blendMode; }
+    void setBlendMode(BlendMode mode) { m_blendMode = mode; }
     bool showsDebugBorder() const { return m_debugBorder; }
     void setShowsDebugBorder(bool v) { m_debugBorder = v; }
     const std::string& name() const { return m_name; }
@@ -59,7 +67,7 @@ private:
     base::RefPtr<Color> m_borderColor, m_backgroundColor;
     bool m_masksToBounds = false, m_groupOpacity = true, m_groupBlending = true, m_debugBorder = false;
     std::string m_filter, m_name;
-    int m_blendMode = 0;
+    BlendMode m_blendMode = BlendModeNormal;
     Rect m_frame{};
     std::vector<base::Ref<Layer>> m_sublayers;
     Layer* m_superlayer = nullptr;

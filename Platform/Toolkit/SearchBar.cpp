@@ -9,7 +9,7 @@ namespace tk {
 SearchBar::SearchBar(const Rect& frame) : View(frame), m_field(TextField::create()) {
     m_field->setDelegate(this);
     m_field->setClearButtonMode(TextFieldViewModeWhileEditing);
-    m_field->inputTraits().returnKeyType = 6;  // Search
+    m_field->inputTraits().returnKeyType = ReturnKeySearch;
     m_field->addTarget_action_forControlEvents(this, TK_SELECTOR(SearchBar, fieldTextChanged),
                                                ControlEventEditingChanged);
     addSubview(m_field.ptr());

@@ -34,13 +34,22 @@ enum TextBorderStyle : int {
 };
 // Keyboard types: 0 default, 2 numbers and punctuation, 3 URL, 5 phone pad, 7 e-mail (raw numbers).
 using KeyboardType = int;
-// Capitalisation 0-3; correction 1 no, 2 yes; appearance 1 dark.
+enum KeyboardAppearance : int { KeyboardAppearanceDefault = 0, KeyboardAppearanceDark = 1 };
+// The return key's title; the values are the platform's.
+enum ReturnKeyType : int {
+    ReturnKeyDefault = 0,
+    ReturnKeyGo = 1,
+    ReturnKeyNext = 4,
+    ReturnKeySearch = 6,
+    ReturnKeyDone = 9,
+};
+// Capitalisation 0-3; correction 1 no, 2 yes.
 struct TextInputTraits {
     KeyboardType keyboardType = 0;
     int autocapitalizationType = 2;
     int autocorrectionType = 0;
-    int keyboardAppearance = 0;
-    int returnKeyType = 0;
+    KeyboardAppearance keyboardAppearance = KeyboardAppearanceDefault;
+    ReturnKeyType returnKeyType = ReturnKeyDefault;
     bool secureTextEntry = false;
     bool singleValue = false;
 };

@@ -17,14 +17,13 @@
 #include <algorithm>
 
 namespace {
-constexpr int kBackdropOverlayBlendMode = 3;
 constexpr const char* kCellReuseIdentifier = "KRContactGroupPickerCell";
 
 // Over the video-call application's blur, a selected row is drawn as an overlay of what lies behind.
 void drawSelectionOverBlur(tk::TableViewCell* cell) {
     if (!cell || !KRUIIsGlimcall() || !KRUIIsBlurSupported()) return;
     base::Ref<tk::View> selected = tk::View::create();
-    selected->layer()->setBlendMode(kBackdropOverlayBlendMode);
+    selected->layer()->setBlendMode(tk::BlendModeBackdropOverlay);
     cell->setSelectedBackgroundView(selected);
     cell->layer()->setAllowsGroupOpacity(false);
     cell->layer()->setAllowsGroupBlending(false);

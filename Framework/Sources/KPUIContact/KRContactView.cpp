@@ -140,9 +140,6 @@ base::Dictionary attributes(const std::string& textStyle, KRColorRef color) {
 // Keyboard dismissal by dragging, following the finger.
 constexpr int kKeyboardDismissInteractively = 2;
 
-// The platform's backdrop blend mode: drawn as an overlay on the blurred backdrop.
-constexpr int kBackdropOverlayBlendMode = 3;
-
 }  // namespace
 
 KRContactView::KRContactView(const tk::Rect& frame, tk::TableViewStyle style, base::RefPtr<KPContact> contact)
@@ -228,7 +225,7 @@ void KRContactView::applyCellAppearance(tk::TableViewCell* cell) const {
         selected->setAutoresizingMask(tk::ViewAutoresizingFlexibleWidth | tk::ViewAutoresizingFlexibleHeight);
         selected->setBackgroundColor(m_selectedCellBackgroundColor);
         if (overBlur) {
-            selected->layer()->setBlendMode(kBackdropOverlayBlendMode);
+            selected->layer()->setBlendMode(tk::BlendModeBackdropOverlay);
             cell->layer()->setAllowsGroupOpacity(false);
             cell->layer()->setAllowsGroupBlending(false);
         }
@@ -236,7 +233,7 @@ void KRContactView::applyCellAppearance(tk::TableViewCell* cell) const {
     } else {
         cell->setSelectedBackgroundView(nullptr);
     }
-    if (overBlur && contactCell) contactCell->separatorView()->layer()->setBlendMode(kBackdropOverlayBlendMode);
+    if (overBlur && contactCell) contactCell->separatorView()->layer()->setBlendMode(tk::BlendModeBackdropOverlay);
 
     // By cell class, first match: the property, linked-cards, action and
     // video-call cells take the table's attributes here as they exist; any

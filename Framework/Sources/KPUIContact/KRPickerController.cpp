@@ -9,11 +9,6 @@
 #include "KRHostSwitches.h"
 #include "KPUIContact/KRPickerItemCell.h"
 
-namespace {
-// The platform's blend mode that draws a view as an overlay of the backdrop behind it.
-constexpr int kBackdropOverlayBlendMode = 3;
-
-}  // namespace
 
 KRPickerController::KRPickerController()
     : m_tableViewController(tk::TableViewController::initWithStyle(tk::TableViewStyleGrouped)) {}
@@ -169,7 +164,7 @@ void KRPickerController::tableView_willDisplayCell_forRowAtIndexPath(tk::TableVi
         cell->textLabel()->setTextColor(tk::Color::whiteColor());
         if (KRUIIsBlurSupported()) {
             base::Ref<tk::View> selected = tk::View::create();
-            selected->layer()->setBlendMode(kBackdropOverlayBlendMode);
+            selected->layer()->setBlendMode(tk::BlendModeBackdropOverlay);
             cell->setSelectedBackgroundView(selected);
             cell->layer()->setAllowsGroupOpacity(false);
             cell->layer()->setAllowsGroupBlending(false);

@@ -7,7 +7,7 @@ KRPickerItemCell::KRPickerItemCell(tk::TableViewCellStyle style, std::string reu
     m_textField->setHidden(true);
     m_textField->setAutoresizingMask(tk::ViewAutoresizingFlexibleWidth | tk::ViewAutoresizingFlexibleHeight);
     m_textField->setClearButtonMode(tk::TextFieldViewModeWhileEditing);
-    if (KRUIIsGlimcall()) m_textField->inputTraits().keyboardAppearance = 1;
+    if (KRUIIsGlimcall()) m_textField->inputTraits().keyboardAppearance = tk::KeyboardAppearanceDark;
     contentView()->addSubview(m_textField.ptr());
 }
 

@@ -25,9 +25,6 @@ constexpr const char* kSplitCellIdentifier = "KRSplitTextFieldCell";
 constexpr std::string_view kStreetKey = "Street";
 constexpr std::string_view kCountryKey = "Country";
 constexpr const char* kStreetRowKeys[] = {"Street1", "Street2"};
-// The platform's Next return key.
-constexpr int kReturnKeyNext = 4;
-
 // The street row a key names (0 or 1), or nothing.
 std::optional<size_t> streetRow(std::string_view key) {
     for (size_t row = 0; row < std::size(kStreetRowKeys); ++row)
@@ -271,7 +268,7 @@ void KRPostalAddressEditorView::setUpField(tk::TextField* field, const std::stri
     std::optional<base::Dictionary> settings = m_address ? m_address->keyboardSettingsForAddressPart(key) : std::nullopt;
     const base::Dictionary* dictionary = settings ? &*settings : nullptr;
     tk::TextInputTraits& traits = field->inputTraits();
-    traits.returnKeyType = kReturnKeyNext;
+    traits.returnKeyType = tk::ReturnKeyNext;
     traits.keyboardType = KRKeyboardSettings::keyboardTypeFromDictionary(dictionary);
     traits.autocapitalizationType = KRKeyboardSettings::autocapitalizationTypeFromDictionary(dictionary);
     traits.autocorrectionType = KRKeyboardSettings::autocorrectionTypeFromDictionary(dictionary);

@@ -16,8 +16,6 @@ namespace {
 
 const KRCachingTableView::RegisterViewClass<KRPropertyNameCell> registration("KRPropertyNameCell");
 
-constexpr int kReturnKeyNext = 4;
-constexpr int kKeyboardAppearanceDark = 1;
 // The field's distance from the content's leading and trailing edges.
 constexpr float kFieldLeading = 12;
 constexpr float kFieldTrailing = 15;
@@ -33,8 +31,8 @@ KRPropertyNameCell::KRPropertyNameCell(tk::TableViewCellStyle style, std::string
     tk::TextInputTraits& traits = m_textField->inputTraits();
     traits.autocapitalizationType = 0;
     traits.autocorrectionType = 1;
-    traits.returnKeyType = kReturnKeyNext;
-    if (KRUIIsGlimcall()) traits.keyboardAppearance = kKeyboardAppearanceDark;
+    traits.returnKeyType = tk::ReturnKeyNext;
+    if (KRUIIsGlimcall()) traits.keyboardAppearance = tk::KeyboardAppearanceDark;
     m_textField->setClearButtonMode(tk::TextFieldViewModeWhileEditing);
     contentView()->addSubview(m_textField.ptr());
     m_textChangeObserver = base::NotificationCenter::defaultCenter().addObserver(

@@ -25,7 +25,6 @@ constexpr float kTextViewBaselineInset = 3.5f;
 constexpr float kTextTrailingRoom = 15;
 // Room under the text view for its own top and bottom text insets.
 constexpr float kTextViewHeightRoom = 37;
-constexpr int kKeyboardAppearanceDark = 1;
 
 KRFontRef subheadlineFont() { return KRFonts::kr_preferredFontForTextStyle(tk::FontTextStyleSubheadline); }
 
@@ -51,7 +50,7 @@ KRPropertyNoteCell::KRPropertyNoteCell(tk::TableViewCellStyle style, std::string
     if (KRFontRef font = subheadlineFont()) m_textView->setFont(*font);
     m_textView->setContentInset(kTextViewContentInset);
     m_textView->setScrollEnabled(false);
-    if (KRUIIsGlimcall()) m_textView->inputTraits().keyboardAppearance = kKeyboardAppearanceDark;
+    if (KRUIIsGlimcall()) m_textView->inputTraits().keyboardAppearance = tk::KeyboardAppearanceDark;
     innerContentView()->addSubview(m_textView.ptr());
     observeTextView();
 }

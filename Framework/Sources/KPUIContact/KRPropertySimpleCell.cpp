@@ -26,10 +26,6 @@ constexpr float kValueTrailingWithoutTransport = 15;
 constexpr float kChevronSpacing = 6;
 constexpr float kValueAfterSeparator = 12;
 constexpr float kLabelButtonOutset = 5;
-// The toolkit's "next" return key.
-constexpr int kReturnKeyNext = 4;
-constexpr int kKeyboardAppearanceDark = 1;
-
 bool hasTransport(const KRTransportButton& button) { return button.transportType() != 0; }
 }  // namespace
 
@@ -264,8 +260,8 @@ void KRPropertySimpleCell::_setupEditingViews() {
     tk::TextInputTraits& traits = m_textField->inputTraits();
     traits.autocapitalizationType = 0;
     traits.autocorrectionType = 1;
-    traits.returnKeyType = kReturnKeyNext;
-    if (KRUIIsGlimcall()) traits.keyboardAppearance = kKeyboardAppearanceDark;
+    traits.returnKeyType = tk::ReturnKeyNext;
+    if (KRUIIsGlimcall()) traits.keyboardAppearance = tk::KeyboardAppearanceDark;
     m_textField->setClearButtonMode(tk::TextFieldViewModeWhileEditing);
     m_textField->setUserInteractionEnabled(false);
     m_textField->setHidden(true);

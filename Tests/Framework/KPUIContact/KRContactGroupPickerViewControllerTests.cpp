@@ -142,7 +142,7 @@ TEST_F(KRContactGroupPickerViewControllerTests, InTheVideoCallApplicationRowsAre
         SCOPED_TRACE(cell->textLabel()->text());
         EXPECT_TRUE(tk::colorsEqual(cell->textLabel()->textColor(), tk::Color::whiteColor().ptr()));
         ASSERT_TRUE(cell->selectedBackgroundView());
-        EXPECT_EQ(cell->selectedBackgroundView()->layer()->blendMode(), 3);
+        EXPECT_EQ(cell->selectedBackgroundView()->layer()->blendMode(), tk::BlendModeBackdropOverlay);
         EXPECT_FALSE(cell->layer()->allowsGroupOpacity());
         EXPECT_FALSE(cell->layer()->allowsGroupBlending());
     }

@@ -112,7 +112,7 @@ TEST_F(KRContactViewTableTests, CellsTakeTheCardsMarginsColoursAndSelectedBackgr
     EXPECT_EQ(selected->frame(), cell->bounds());
     EXPECT_EQ(selected->autoresizingMask(),
               unsigned(tk::ViewAutoresizingFlexibleWidth | tk::ViewAutoresizingFlexibleHeight));
-    EXPECT_EQ(selected->layer()->blendMode(), 0);
+    EXPECT_EQ(selected->layer()->blendMode(), tk::BlendModeNormal);
     EXPECT_TRUE(cell->layer()->allowsGroupOpacity());
 
     t->setSelectedCellBackgroundColor(nullptr);
@@ -126,10 +126,10 @@ TEST_F(KRContactViewTableTests, InTheVideoCallApplicationSelectionAndSeparatorOv
     t->setSelectedCellBackgroundColor(tk::Color::grayColor());
     Ref<KRContactCell> cell = KRContactCell::initWithStyle_reuseIdentifier(0, "KRContactCell");
     t->applyCellAppearance(cell.ptr());
-    EXPECT_EQ(cell->selectedBackgroundView()->layer()->blendMode(), 3);
+    EXPECT_EQ(cell->selectedBackgroundView()->layer()->blendMode(), tk::BlendModeBackdropOverlay);
     EXPECT_FALSE(cell->layer()->allowsGroupOpacity());
     EXPECT_FALSE(cell->layer()->allowsGroupBlending());
-    EXPECT_EQ(cell->separatorView()->layer()->blendMode(), 3);
+    EXPECT_EQ(cell->separatorView()->layer()->blendMode(), tk::BlendModeBackdropOverlay);
 }
 
 TEST_F(KRContactViewTableTests, IndexPathsNameItemsWithinGroups) {

@@ -318,7 +318,7 @@ TEST_F(KRLabelPickerControllerTests, TheVideoCallApplicationShowsLightRowsOnADar
     EXPECT_TRUE(first->textLabel()->textColor()->isEqual(tk::Color::whiteColor().ptr()));
     EXPECT_TRUE(first->backgroundColor()->isEqual(tk::Color::clearColor().ptr()));
     ASSERT_TRUE(first->selectedBackgroundView());
-    EXPECT_EQ(first->selectedBackgroundView()->layer()->blendMode(), 3);
+    EXPECT_EQ(first->selectedBackgroundView()->layer()->blendMode(), tk::BlendModeBackdropOverlay);
     EXPECT_FALSE(first->layer()->allowsGroupOpacity());
 }
 
