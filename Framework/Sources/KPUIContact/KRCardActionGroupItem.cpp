@@ -1,6 +1,7 @@
 #include "KPUIContact/KRCardActionGroupItem.h"
 
 #include "Base/Assert.h"
+#include "KPUIContact/KRCardGroup.h"
 #include "KPUIContact/KRContactView.h"
 
 base::Ref<KRCardActionGroupItem> KRCardActionGroupItem::actionGroupItemWithAction(base::Ref<KRContactAction> action) {
@@ -17,3 +18,7 @@ base::Ref<KRCardActionGroupItem> KRCardActionGroupItem::actionGroupItemWithActio
 }
 
 std::string KRCardActionGroupItem::cellClass() const { return KRContactView::cellIdentifierForActions(); }
+
+std::string KRCardActionGroupItem::cellClassInGroup(const KRCardGroup* group) const {
+    return group && group->useSplitActions() ? KRContactView::cellIdentifierForSplitActions() : cellClass();
+}

@@ -24,6 +24,8 @@ public:
     void addAction(base::Ref<KRContactAction> action) { m_actions.push_back(std::move(action)); }
     const KRContactActions& actions() const { return m_actions; }
     std::string cellClass() const override;
+    // The split action cell in a group that splits its actions.
+    std::string cellClassInGroup(const KRCardGroup* group) const override;
 
 private:
     KRCardActionGroupItem() = default;

@@ -7,10 +7,18 @@
 
 #include <string>
 
+class KRCardGroup;
+
 class KRCardGroupItem : public base::Object {
 public:
     // The class name of the cell that shows this row (a plain row by default).
     virtual std::string cellClass() const { return "KRContactCell"; }
+    // The class (and so the reuse identifier) of the cell that shows the item
+    // in the group: cellClass() unless the group changes it.
+    virtual std::string cellClassInGroup(const KRCardGroup* group) const {
+        (void)group;
+        return cellClass();
+    }
 
 protected:
     KRCardGroupItem() = default;

@@ -179,16 +179,12 @@ KRContactHeaderView::KRContactHeaderView(base::RefPtr<KPContact> contact, const 
     }
     setEditingGroups(editingGroups);
     updateFontSizes();
-    base::NotificationCenter::defaultCenter().addOwnedObserver(
-        this, tk::MenuControllerWillHideMenuNotification, nullptr,
-        [weak = base::WeakPtr<KRContactHeaderView>(this)](const base::Notification&) {
-            if (base::RefPtr<KRContactHeaderView> header = weak.get()) header->menuWillHide();
-        });
+    m_menuObserver = base::NotificationCenter::defaultCenter().addObserver(
+        tk::MenuControllerWillHideMenuNotification, nullptr, [this](const base::Notification&) { menuWillHide(); });
     setNeedsUpdateConstraints();
 }
 
 KRContactHeaderView::~KRContactHeaderView() {
-    base::NotificationCenter::defaultCenter().removeObservers(this);
     base::RunLoop::main().cancelAll(this);
     m_nameTable->setDataSource(nullptr);
     m_nameTable->setDelegate(nullptr);

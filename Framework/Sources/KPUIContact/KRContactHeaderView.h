@@ -24,6 +24,7 @@
 #include "KPUIContact/KRContactPhotoView.h"
 #include "KPUIContact/KRPresenterDelegate.h"
 #include "KPUIContact/KRPropertyGroupItemDelegate.h"
+#include "Base/NotificationCenter.h"
 
 #include "Toolkit/Label.h"
 #include "Toolkit/LayoutConstraint.h"
@@ -179,4 +180,5 @@ private:
     std::vector<base::Ref<tk::LayoutConstraint>> m_headerConstraints;
     base::WeakPtr<tk::View> m_sizedToFitForSuperview;
     bool m_needsReload = false;
+    base::ObserverToken m_menuObserver;
 };

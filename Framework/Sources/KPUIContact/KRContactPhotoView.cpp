@@ -101,16 +101,12 @@ KRContactPhotoView::KRContactPhotoView(base::RefPtr<KPContact> contact, const tk
     addGestureRecognizer(tk::LongPressGestureRecognizer::initWithTarget_action(
                              this, tk::Selector::make("longPressGesture:", &KRContactPhotoView::longPressGesture))
                              .ptr());
-    base::NotificationCenter::defaultCenter().addOwnedObserver(
-        this, tk::MenuControllerWillHideMenuNotification, nullptr,
-        [weak = base::WeakPtr<KRContactPhotoView>(this)](const base::Notification&) {
-            if (base::RefPtr<KRContactPhotoView> view = weak.get()) view->menuWillHide();
-        });
+    m_menuObserver = base::NotificationCenter::defaultCenter().addObserver(
+        tk::MenuControllerWillHideMenuNotification, nullptr, [this](const base::Notification&) { menuWillHide(); });
     updatePhoto();
 }
 
 KRContactPhotoView::~KRContactPhotoView() {
-    base::NotificationCenter::defaultCenter().removeObservers(this);
     if (m_imagePicker) m_imagePicker->setDelegate(nullptr);
 }
 

@@ -14,6 +14,7 @@
 
 #include "KPUIContact/KPContact.h"
 #include "KPUIContact/KRPresenterDelegate.h"
+#include "Base/NotificationCenter.h"
 #include "Toolkit/ActionSheet.h"
 #include "Toolkit/Control.h"
 #include "Toolkit/ImagePickerController.h"
@@ -135,4 +136,5 @@ private:
     base::RefPtr<tk::ImageView> m_attributionImageView;
     base::RefPtr<tk::ImagePickerController> m_imagePicker;
     base::RefPtr<tk::View> m_zoomOverlay;
+    base::ObserverToken m_menuObserver;
 };

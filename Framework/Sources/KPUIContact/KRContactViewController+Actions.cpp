@@ -219,12 +219,9 @@ void KRContactViewController::_setupContactBlockingActionsWithUpdate(bool update
                       unblock = KRLocalizedFrameworkString("UNBLOCK_THIS_CALLER");
     if (!m_blockAction) {
         m_blockAction = delegatedTo(KRContactToggleBlockCallerAction::initWithContact(m_contact.ptr()), this).ptr();
-        base::WeakPtr<KRContactViewController> weak(this);
-        base::NotificationCenter::defaultCenter().addOwnedObserver(
-            this, std::string(svc::kBlockListDidChangeNotification), nullptr,
-            [weak](const base::Notification& notification) {
-                if (base::RefPtr<KRContactViewController> self = weak.get()) self->blockListDidChange(notification);
-            });
+        m_blockListObserver = base::NotificationCenter::defaultCenter().addObserver(
+            std::string(svc::kBlockListDidChangeNotification), nullptr,
+            [this](const base::Notification& notification) { blockListDidChange(notification); });
     }
     const bool blocked = m_blockAction->isBlocked();
     m_cardBlockContactGroup->removeActionWithTitle(blocked ? block : unblock);
@@ -298,17 +295,8 @@ void KRContactViewController::actionWasCanceled(KRContactAction*) {
 
 void KRContactViewController::action_presentViewController_sender(KRContactAction* action, tk::ViewController* controller,
                                                                   base::Object* sender) {
-    std::erase_if(m_actionsPresenting, [](const base::WeakPtr<KRContactAction>& held) { return held.expired(); });
-    if (action) m_actionsPresenting.emplace_back(action);
+    if (action) m_waitingActions.addPresentingAction(*action);
     presentingDelegate()->sender_presentViewController(sender, controller);
-}
-
-void KRContactViewController::_releaseActionsWaitingForAnswers() {
-    // A sheet still up is closed without an answer; an action waiting on a
-    // picker or an editor the card had put up stops keeping itself.
-    _dismissPresentedActionSheet();
-    for (const base::WeakPtr<KRContactAction>& held : std::exchange(m_actionsPresenting, {}))
-        if (base::RefPtr<KRContactAction> action = held.get()) action->delegateWillGoAway();
 }
 
 void KRContactViewController::action_presentActionSheet_sender(KRContactAction*, tk::ActionSheet* sheet,

@@ -297,20 +297,11 @@ base::RefPtr<tk::TableViewCell> KRContactViewController::tableView_cellForRowAtI
             return source->contactView_cellForItemAtIndex_inGroup(card, path.row, group);
         return nullptr;
     }
-    std::string identifier;
-    if (auto* property = dynamic_cast<KRPropertyGroupItem*>(item))
-        identifier = KRContactView::cellIdentifierForProperty(property->property());
-    else if (isKind<KRPropertyPlaceholderItem>(item)) identifier = KRContactView::cellIdentifierForPropertyPlaceholder();
-    else if (isKind<KRCardActionGroupItem>(item))
-        identifier = group && group->useSplitActions() ? KRContactView::cellIdentifierForSplitActions()
-                                                       : KRContactView::cellIdentifierForActions();
-    else if (isKind<KRSpacerGroupItem>(item)) identifier = KRContactView::cellIdentifierForGroupSpacer();
-    else if (isKind<KRCardGlimcallGroupItem>(item)) identifier = KRContactView::cellIdentifierForGlimcallGroup();
-    else if (isKind<KRCardLinkedCardsGroupItem>(item)) identifier = KRContactView::cellIdentifierForLinkedCardsGroup();
-    else if (isKind<KRCardLinkedCardsPlaceholderGroupItem>(item))
-        identifier = KRContactView::cellIdentifierForLinkedCardsPlaceholderGroup();
-    else KR_ASSERT(false, base::format("Unknown group item: %@", item ? item->description() : std::string("(none)")));
-
+    if (!item) {
+        KR_ASSERT(false, base::format("No item for the card row %@ of section %@", path.row, path.section));
+        return nullptr;
+    }
+    const std::string identifier = item->cellClassInGroup(group);
     base::Ref<tk::TableViewCell> cell = card->dequeueReusableCellWithIdentifier_forIndexPath(identifier, path);
     if (auto* contactCell = dynamic_cast<KRContactCell*>(cell.ptr())) contactCell->setCardGroupItem(item);
     if (auto* propertyCell = dynamic_cast<KRPropertyCell*>(cell.ptr())) {

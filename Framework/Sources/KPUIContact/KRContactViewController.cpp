@@ -125,8 +125,9 @@ KRContactViewController::KRContactViewController(base::Ref<KPContact> contact)
     m_auviContextProvider = KRAuviContactContextProvider::initWithContact(m_contact);
     m_needsReload = true;
 
-    base::NotificationCenter::defaultCenter().addOwnedObserver(
-        this, tk::ContentSizeCategoryDidChangeNotification, nullptr,
+    // The tokens go with the card, so the handlers never outlive it.
+    m_contentSizeObserver = base::NotificationCenter::defaultCenter().addObserver(
+        tk::ContentSizeCategoryDidChangeNotification, nullptr,
         [this](const base::Notification&) { contentSizeCategoryDidChange(); });
     _registerForIdentityQueries();
     _registerExternalChangeCallback();
@@ -156,9 +157,7 @@ KRContactViewController::~KRContactViewController() {
         m_editingContactView->setDelegate(nullptr);
         m_editingContactView->setDataSource(nullptr);
     }
-    base::NotificationCenter::defaultCenter().removeObservers(this);
     base::RunLoop::main().cancelAll(this);
-    _releaseActionsWaitingForAnswers();
     _unregisterFromIdentityQueries();
     _unregisterExternalChangeCallback();
 }
@@ -238,24 +237,24 @@ KRPresenterDelegate* KRContactViewController::presentingDelegate() const {
 
 // ---- Views ---------------------------------------------------------------------------
 
-KRContactView* KRContactViewController::makeContactView() {
+base::Ref<KRContactView> KRContactViewController::makeContactView() {
     base::Ref<KRContactView> table = KRContactView::initWithFrame_contact(tk::Rect{}, m_contact.ptr());
     registerCardCellClasses(*table);
     table->setAutoresizingMask(tk::ViewAutoresizingFlexibleWidth | tk::ViewAutoresizingFlexibleHeight);
     table->setDataSource(this);
     table->setDelegate(this);
-    return table.leakRef();
+    return table;
 }
 
 KRContactView* KRContactViewController::displayContactView() {
-    if (!m_displayContactView) m_displayContactView = base::adoptRef(makeContactView());
+    if (!m_displayContactView) m_displayContactView = makeContactView();
     return m_displayContactView.get();
 }
 
 KRContactView* KRContactViewController::editingContactView() {
     if (!m_editingContactView) {
         _loadNameEditingGroups();
-        m_editingContactView = base::adoptRef(makeContactView());
+        m_editingContactView = makeContactView();
         m_editingContactView->setEditing(true);
         KRContactView* display = displayContactView();
         m_editingContactView->setFrame(display->frame());
@@ -444,7 +443,7 @@ void KRContactViewController::popoverControllerDidDismissPopover(tk::PopoverCont
 
 void KRContactViewController::sender_presentActionSheet(base::Object* sender, tk::ActionSheet* sheet) {
     if (!sheet) return;
-    m_presentedActionSheet = KRWeakReference::weakReferenceWithObject(*sheet);
+    m_waitingActions.setPresentedActionSheet(*sheet);
     auto* anchor = dynamic_cast<tk::View*>(sender);
     if (KRUIIsGlimcall() && tk::Device::current().userInterfaceIdiom() == tk::UserInterfaceIdiomTablet && anchor) {
         sheet->showFromRect_inView_animated(anchor->bounds(), anchor, true);
@@ -458,17 +457,9 @@ void KRContactViewController::sender_presentActionSheet(base::Object* sender, tk
     }
 }
 
-tk::ActionSheet* KRContactViewController::presentedActionSheet() const {
-    if (!m_presentedActionSheet) return nullptr;
-    return dynamic_cast<tk::ActionSheet*>(m_presentedActionSheet->retainedReference().get());
-}
+tk::ActionSheet* KRContactViewController::presentedActionSheet() const { return m_waitingActions.presentedActionSheet(); }
 
-void KRContactViewController::_dismissPresentedActionSheet() {
-    base::RefPtr<tk::ActionSheet> sheet =
-        m_presentedActionSheet ? m_presentedActionSheet->retainedReferenceAs<tk::ActionSheet>() : nullptr;
-    m_presentedActionSheet = nullptr;
-    if (sheet && sheet->isVisible()) sheet->dismissWithClickedButtonIndex_animated(sheet->cancelButtonIndex(), false);
-}
+void KRContactViewController::_dismissPresentedActionSheet() { m_waitingActions.dismissPresentedActionSheet(); }
 
 void KRContactViewController::sender_dismissViewController(base::Object*, tk::ViewController* controller) {
     // A controller no longer presented is left alone.

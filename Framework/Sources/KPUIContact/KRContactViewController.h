@@ -4,7 +4,7 @@
 // per group, owns a display and an editing table and swaps them when the mode
 // changes, and saves every linked record when editing ends.
 //
-// The class is written over three files:
+// The class is written over six files:
 //   KRContactViewController.cpp          creation, options, views, reload, life cycle
 //   KRContactViewController+Layout.cpp   sections, rows, cells, heights, taps
 //   KRContactViewController+Editing.cpp  navigation buttons, mode switch, Done, Cancel, rows added and removed
@@ -25,6 +25,7 @@
 #include "KPUIContact/KRCardGroup.h"
 #include "KPUIContact/KRCardLinkedCardsGroup.h"
 #include "KPUIContact/KRCardPropertyGroup.h"
+#include "KPUIContact/KRCardWaitingActions.h"
 #include "KPUIContact/KRContactActionDelegate.h"
 #include "KPUIContact/KRContactGroupPickerDelegate.h"
 #include "KPUIContact/KRContactHeaderView.h"
@@ -406,7 +407,7 @@ private:
     void _dismissPresentedActionSheet();
     bool _parentIsNewPersonScreen() const;
     bool _isPresentedModally() const;
-    KRContactView* makeContactView();
+    base::Ref<KRContactView> makeContactView();
     // The header side of a reload, a mode switch, a save, a style and a name field added.
     void _reloadHeaderOfCurrentMode();
     void _installHeaderInContactView(KRContactView* table);
@@ -425,8 +426,6 @@ private:
     void _setupEditingCardActions();
     void _setupContactBlockingActionsWithUpdate(bool update);
     void _makeLinkedCardsActionsIfNeeded();
-    // When the card goes: nothing it put up for an action is left waiting.
-    void _releaseActionsWaitingForAnswers();
     // The property items of the display rows of the property groups, group after group.
     KRPropertyGroupItems _allDisplayPropertyItemsFromGroups(const std::vector<std::string>& properties) const;
     base::Ref<KRPropertySendMessageAction> _sendMessageActionAllowingEmailIDs(bool allowEmails) const;
@@ -464,9 +463,6 @@ private:
     base::RefPtr<KRContactToggleBlockCallerAction> m_blockAction;
     base::RefPtr<KRPropertyLinkedCardsAction> m_linkedCardsAction;
     base::RefPtr<KRContactAddLinkedCardAction> m_addLinkedCardAction;
-    // The actions that put a screen up through the card and may still wait
-    // there for the user; told when the card goes, as their screens go with it.
-    std::vector<base::WeakPtr<KRContactAction>> m_actionsPresenting;
 
     float m_cachedSingleLineCellHeight = 0;
     std::map<tk::IndexPath, float> m_cachedCellsHeights, m_cachedCellsHeightsEditing;
@@ -481,7 +477,6 @@ private:
     base::RefPtr<KRKinroll> m_observedKinroll;
     bool m_needsReload = true;
     bool m_pendingContentSizeReload = false;
-    base::RefPtr<KRWeakReference> m_presentedActionSheet;
     base::RefPtr<tk::PopoverController> m_popover;
     // A merge wrote values into the editable contacts that Done has not saved yet.
     bool m_holdsMergedValues = false;
@@ -489,4 +484,8 @@ private:
     KRIDQueryResultHandler m_idQueryResultHandler;
     // The card registered its listener and delegate with the identity service.
     bool m_registeredForIdentityQueries = false;
+    base::ObserverToken m_contentSizeObserver, m_blockListObserver;
+    // Last, so that it goes first: what the card put up for its actions is
+    // closed while the rest of the card still stands.
+    KRCardWaitingActions m_waitingActions;
 };
