@@ -175,7 +175,11 @@ base::Ref<KRContactsFilter> KRAccountsAndGroupDataSource::newContactsFilterFromS
             }
         }
     }
-    return KRContactsFilter::initWithGroups_sources_kinroll(groups, sources, m_model ? m_model->kinroll() : nullptr);
+    KRKinrollRef kinroll = m_model ? m_model->kinroll() : nullptr;
+    // Nothing selected is stored as no groups and no sources, which reads
+    // back as all contacts: the list shows what it will show after a relaunch.
+    if (groups.empty() && sources.empty()) return KRContactsFilter::initWithKinroll(kinroll);
+    return KRContactsFilter::initWithGroups_sources_kinroll(groups, sources, kinroll);
 }
 
 std::string KRAccountsAndGroupDataSource::accountDisplayNameAtIndex(size_t index) const {

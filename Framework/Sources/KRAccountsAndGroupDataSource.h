@@ -44,7 +44,8 @@ public:
     KRGroupWrapper* defaultGroupWrapper();
     // The contacts the selected rows stand for: each selected group whose
     // source is not already taken, each selected source that is not a
-    // directory.
+    // directory. With none of them, all contacts (what the stored form of
+    // an empty choice reads back as).
     base::Ref<KRContactsFilter> newContactsFilterFromSelectedGroupWrappers() const;
 
     std::string accountDisplayNameAtIndex(size_t index) const;

@@ -44,10 +44,9 @@ int64_t KRActionSheet::addButtonInternal(const std::string& title, const std::st
 }
 
 const KRActionSheet::Tags& KRActionSheet::tagsAtIndex(int64_t index) const {
-    static const Tags none;
-    bool valid = index >= 0 && index < int64_t(m_tags.size());
-    KR_ASSERT(valid, "The button index is out of range");
-    return valid ? m_tags[size_t(index)] : none;
+    // No button (a sheet dismissed without one reports -1): the tags of none.
+    static const Tags none{-1, 0, nullptr, nullptr};
+    return index >= 0 && index < int64_t(m_tags.size()) ? m_tags[size_t(index)] : none;
 }
 
 int32_t KRActionSheet::kr_tagAtIndex(int64_t index) const { return tagsAtIndex(index).tag; }

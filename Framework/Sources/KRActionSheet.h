@@ -32,7 +32,9 @@ public:
     int64_t kr_addButtonWithTitle_label_tag_tag2_tag3_tag4(const std::string& title, const std::string& label,
                                                            int32_t tag, int32_t tag2, void* tag3, void* tag4);
 
-    // The tags of the button at a valid button index.
+    // The tags of the button at a button index. An index of no button (-1
+    // for a sheet dismissed without one) answers what a button the toolkit
+    // adds carries: the tag -1 and none.
     int32_t kr_tagAtIndex(int64_t index) const;
     int32_t kr_tag2AtIndex(int64_t index) const;
     void* kr_tag3AtIndex(int64_t index) const;

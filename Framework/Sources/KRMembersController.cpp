@@ -129,7 +129,7 @@ tk::View* KRMembersController::contentView() {
     m_searchBar->setDelegate(this);
     m_tableView->setTableHeaderView(m_searchBar);
 
-    m_searchController = tk::SearchDisplayController::initWithSearchBar_contentsController(
+    m_searchController = KRMembersSearchDisplayController::initWithSearchBar_contentsController(
         m_searchBar.get(), m_parentViewController.get().get());
     m_searchController->setDelegate(this);
     m_searchController->setSearchResultsDataSource(&searchDataSource());
@@ -157,6 +157,23 @@ bool KRMembersController::isServerSearchGroup() {
 bool KRMembersController::shouldShowIndex() {
     KRModel* model = _model();
     return model && model->numberOfDisplayedMembers() > 5;
+}
+
+void KRMembersController::setBannerTitle_value(const std::optional<std::string>& title,
+                                               const std::optional<std::string>& value) {
+    KRMembersDataSource& source = membersDataSource();
+    if (!title && !value) {
+        if (source.bannerView()) source.setBannerView_inTableView(nullptr, m_tableView.get());
+        return;
+    }
+    base::RefPtr<KRBannerView> banner = source.bannerView();
+    if (!banner) banner = KRBannerView::initWithStyle_reuseIdentifier(tk::TableViewCellStyleDefault, "KRBannerView");
+    source.setBannerView_inTableView(banner.get(), m_tableView.get());
+    banner->setTitle_value(title.value_or(std::string()), value.value_or(std::string()));
+}
+
+void KRMembersController::makeMainTableViewVisible() {
+    if (m_tableView) m_tableView->setHidden(false);
 }
 
 void KRMembersController::reload() {

@@ -19,6 +19,7 @@
 #include "ContactsDatabase/KRSearchOperation.h"
 #include "KRMembersDataSource.h"
 #include "KRMembersFilteredDataSource.h"
+#include "KRMembersSearchDisplayController.h"
 #include "KRModel.h"
 #include "Toolkit/SearchBar.h"
 #include "Toolkit/SearchDisplayController.h"
@@ -70,6 +71,7 @@ class KRMembersController final
       public tk::SearchDisplayDelegate::Opt_searchDisplayControllerWillBeginSearch,
       public tk::SearchDisplayDelegate::Opt_searchDisplayControllerWillEndSearch,
       public tk::SearchDisplayDelegate::Opt_searchDisplayControllerDidEndSearch,
+      public KRMembersSearchDisplayController::Opt_makeMainTableViewVisible,
       public tk::SearchBarDelegate,
       public tk::SearchBarDelegate::Opt_searchBarCancelButtonClicked {
 public:
@@ -94,7 +96,7 @@ public:
     KRMembersDataSource& membersDataSource();
     KRMembersFilteredDataSource& searchDataSource();
     tk::SearchBar* __searchBar() const { return m_searchBar.get(); }
-    tk::SearchDisplayController* __searchController() const { return m_searchController.get(); }
+    KRMembersSearchDisplayController* __searchController() const { return m_searchController.get(); }
     base::OperationQueue& operationQueue();
     uint32_t searchSequenceNumber() const { return m_searchSequenceNumber; }
 
@@ -105,10 +107,15 @@ public:
     // The count text under the list: empty below 10 members, else
     // "CONTACTS_COUNT" with the number grouped for the current locale.
     const std::string& countString() const { return m_countString; }
+    // With a title or a value, the banner row on top of the list (section 0,
+    // made on first use); with neither, none.
+    void setBannerTitle_value(const std::optional<std::string>& title, const std::optional<std::string>& value);
     void reload();
     void displayedMembersListChanged();
     void resetStateForDisplayedFilterChange();
     void cancelSearchingAnimated(bool animated);
+    // Unhides the list's own table (asked by the search display before a search ends).
+    void makeMainTableViewVisible() override;
 
     // Finding and showing a member: while searching, the position in the
     // results; otherwise the model's row, as a global row of the main table.
@@ -171,7 +178,7 @@ private:
     base::RefPtr<tk::View> m_contentView;
     base::RefPtr<tk::TableView> m_tableView;
     base::RefPtr<tk::SearchBar> m_searchBar;
-    base::RefPtr<tk::SearchDisplayController> m_searchController;
+    base::RefPtr<KRMembersSearchDisplayController> m_searchController;
     base::WeakPtr<tk::ViewController> m_parentViewController;
     uint32_t m_searchSequenceNumber = 0;
     base::RefPtr<base::OperationQueue> m_operationQueue;

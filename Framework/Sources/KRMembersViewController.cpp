@@ -444,8 +444,9 @@ void KRMembersViewController::newPersonViewController_didCompleteWithNewPerson(K
         if (navigation->presentedViewController()) navigation->dismissViewControllerAnimated_completion(true, nullptr);
 }
 
-void KRMembersViewController::setBannerTitle_value(const std::optional<std::string>&, const std::optional<std::string>&) {
-    // The list shows no banner of its own yet.
+void KRMembersViewController::setBannerTitle_value(const std::optional<std::string>& title,
+                                                   const std::optional<std::string>& value) {
+    m_membersController->setBannerTitle_value(title, value);
 }
 
 void KRMembersViewController::applicationDidResume() {

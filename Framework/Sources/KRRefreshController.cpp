@@ -17,12 +17,17 @@
 
 namespace {
 
+template <typename Entry> using ObserverTable = std::vector<std::pair<base::WeakPtr<base::Object>, std::vector<Entry>>>;
+
 // The set of an observer in one of the tables, made when first asked for.
-template <typename Entry>
-std::vector<Entry>& entriesOf(std::vector<std::pair<const void*, std::vector<Entry>>>& table, const void* observer) {
-    auto it = std::find_if(table.begin(), table.end(), [&](const auto& row) { return row.first == observer; });
+template <typename Entry> std::vector<Entry>& entriesOf(ObserverTable<Entry>& table, const base::Object* observer) {
+    auto it = std::find_if(table.begin(), table.end(), [&](const auto& row) { return row.first.refersTo(observer); });
     if (it != table.end()) return it->second;
-    return table.emplace_back(observer, std::vector<Entry>()).second;
+    return table.emplace_back(base::WeakPtr<base::Object>(observer), std::vector<Entry>()).second;
+}
+
+template <typename Entry> void dropGoneObservers(ObserverTable<Entry>& table) {
+    std::erase_if(table, [](const auto& row) { return row.first.expired(); });
 }
 
 bool sameEntry(const base::Ref<KRContactsFilter>& a, const base::Ref<KRContactsFilter>& b) { return a->isEqual(b.ptr()); }
@@ -33,8 +38,9 @@ template <typename Entry> void addEntry(std::vector<Entry>& entries, Entry entry
     if (std::none_of(entries.begin(), entries.end(), same)) entries.push_back(std::move(entry));
 }
 
-template <typename Entry> bool holdsEntries(const std::vector<std::pair<const void*, std::vector<Entry>>>& table) {
-    return std::any_of(table.begin(), table.end(), [](const auto& row) { return !row.second.empty(); });
+template <typename Entry> bool holdsEntries(const ObserverTable<Entry>& table) {
+    return std::any_of(table.begin(), table.end(),
+                       [](const auto& row) { return !row.first.expired() && !row.second.empty(); });
 }
 
 bool isSearchableSource(KRRecordRef source) {
@@ -88,23 +94,34 @@ void KRRefreshController::_setRefreshDelay(double seconds) {
 
 // ---- Scheduling ---------------------------------------------------------
 
-void KRRefreshController::scheduleRefreshForContactsFilter_withObserver(KRContactsFilter* filter, const void* observer) {
-    if (!filter || !canRefreshContactsFilter(filter)) return;
+void KRRefreshController::scheduleRefreshForContactsFilter_withObserver(KRContactsFilter* filter,
+                                                                        const base::Object* observer) {
+    if (!observer || !filter || !canRefreshContactsFilter(filter)) return;
+    _dropEntriesOfGoneObservers();
     addEntry(entriesOf(m_contactsFiltersToRefreshByObserver, observer), base::Ref<KRContactsFilter>(*filter));
     _scheduleRefreshTimerIfNeeded();
 }
 
 void KRRefreshController::scheduleRefreshForAccountGroupList_withObserver(std::string_view accountIdentifier,
-                                                                          const void* observer) {
-    if (!canRefreshAccountIdentifier(accountIdentifier)) return;
+                                                                          const base::Object* observer) {
+    if (!observer || !canRefreshAccountIdentifier(accountIdentifier)) return;
+    _dropEntriesOfGoneObservers();
     addEntry(entriesOf(m_accountGroupListsToRefreshByObserver, observer), std::string(accountIdentifier));
     _scheduleRefreshTimerIfNeeded();
 }
 
-void KRRefreshController::cancelAllScheduledRefreshesWithObserver(const void* observer) {
-    auto isObserver = [&](const auto& row) { return row.first == observer; };
+void KRRefreshController::cancelAllScheduledRefreshesWithObserver(const base::Object* observer) {
+    // An observer cancelling from its destructor is already gone: its rows
+    // go with the others of gone observers.
+    auto isObserver = [&](const auto& row) { return row.first.refersTo(observer); };
     std::erase_if(m_contactsFiltersToRefreshByObserver, isObserver);
     std::erase_if(m_accountGroupListsToRefreshByObserver, isObserver);
+    _dropEntriesOfGoneObservers();
+}
+
+void KRRefreshController::_dropEntriesOfGoneObservers() {
+    dropGoneObservers(m_contactsFiltersToRefreshByObserver);
+    dropGoneObservers(m_accountGroupListsToRefreshByObserver);
 }
 
 void KRRefreshController::_scheduleRefreshTimerIfNeeded() {
@@ -149,6 +166,7 @@ void KRRefreshController::_proceedWithRefresh(base::Timer* timer) {
         return;
     }
     base::Ref keep(*this);
+    _dropEntriesOfGoneObservers();
     // Copies: a refresh may reach a caller that schedules or cancels.
     Table<base::Ref<KRContactsFilter>> filters = m_contactsFiltersToRefreshByObserver;
     Table<std::string> groupLists = m_accountGroupListsToRefreshByObserver;

@@ -6,12 +6,15 @@
 // no source in the database yet when the application comes to the
 // foreground; a refresh button refreshes everything at once.
 //
+// Observers are held weakly: an observer that goes without cancelling takes
+// its entries with it, and no later timer refreshes them.
+//
 // Scheduled refreshes wait `refreshDelay` seconds on the main run loop, one
 // timer for all of them. While a telephone call is in progress (telephony is
 // asked only on devices with cellular telephony) no refresh runs: the timer is
 // dropped when a call starts and started again when it ends, and a timer that
 // fires during a call waits another delay. Entries stay until their observer
-// cancels them, so each timer refreshes everything still scheduled.
+// cancels them or goes, so each timer refreshes everything still scheduled.
 //
 // The sync service is only asked, never waited for; what it raises is logged
 // as an error and goes no further. Main thread only.
@@ -51,12 +54,13 @@ public:
     // 0 or less (or not a finite number) stores the default.
     void _setRefreshDelay(double seconds);
 
-    // Observers are compared by identity and not kept alive; nullptr is an
-    // observer like any other.
-    void scheduleRefreshForContactsFilter_withObserver(KRContactsFilter* filter, const void* observer);
-    void scheduleRefreshForAccountGroupList_withObserver(std::string_view accountIdentifier, const void* observer);
+    // Observers are compared by identity and held weakly; without an
+    // observer (which could never cancel) nothing is scheduled.
+    void scheduleRefreshForContactsFilter_withObserver(KRContactsFilter* filter, const base::Object* observer);
+    void scheduleRefreshForAccountGroupList_withObserver(std::string_view accountIdentifier,
+                                                         const base::Object* observer);
     // Drops the observer's entries; a pending timer stays.
-    void cancelAllScheduledRefreshesWithObserver(const void* observer);
+    void cancelAllScheduledRefreshesWithObserver(const base::Object* observer);
 
     void startRefreshingOrphanedAccountsWithKinroll(KRKinrollRef kinroll);
     // Drops a pending delayed orphan refresh of the same handle, then refreshes
@@ -93,7 +97,9 @@ public:
 private:
     KRRefreshController();
 
-    template <typename Entry> using Table = std::vector<std::pair<const void*, std::vector<Entry>>>;
+    template <typename Entry> using Table = std::vector<std::pair<base::WeakPtr<base::Object>, std::vector<Entry>>>;
+    // Forgets the entries of observers that have gone.
+    void _dropEntriesOfGoneObservers();
 
     svc::AccountsStore* accountStore();
     // Loaded on first need, on devices with cellular telephony only; nothing

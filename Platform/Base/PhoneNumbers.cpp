@@ -239,15 +239,25 @@ std::optional<PhoneNumbers::TypingSuggestion> PhoneNumbers::suggestionWhileTypin
         if (i < input) dialableBeforeInput += characters.size();
     }
     if (!hasDigit(dialable)) return std::nullopt;
+    // A separator just typed is the user's: the form would drop it.
+    if (isGroupingCharacter(typed.char32At(typed.moveIndex32(typed.length(), -1)))) return std::nullopt;
+    // Only a whole number the library holds valid is given its form: the form
+    // of a number still being typed (or of one that is not a number at all)
+    // groups digits that are not yet where they will end up.
+    const std::string region = regionFor(countryCode);
+    std::optional<PhoneNumber> number = fullNumber(text, region);
+    if (!number || !phoneUtil().IsValidNumber(*number)) return std::nullopt;
 
-    std::unique_ptr<i18n::phonenumbers::AsYouTypeFormatter> formatter(
-        phoneUtil().GetAsYouTypeFormatter(regionFor(countryCode)));
+    std::unique_ptr<i18n::phonenumbers::AsYouTypeFormatter> formatter(phoneUtil().GetAsYouTypeFormatter(region));
     std::string formatted;
     for (size_t i = 0; i < dialable.size(); ++i) {
         if (i + 1 == dialableBeforeInput) formatter->InputDigitAndRememberPosition(dialable[i], &formatted);
         else formatter->InputDigit(dialable[i], &formatted);
     }
     if (formatted.empty() || formatted == text || formatted == previousSuggestion) return std::nullopt;
+    // The form must read back as the number typed.
+    std::optional<PhoneNumber> readBack = fullNumber(formatted, region);
+    if (!readBack || phoneUtil().IsNumberMatch(*readBack, *number) != PhoneNumberUtil::EXACT_MATCH) return std::nullopt;
     size_t insertionPoint = 0;
     if (dialableBeforeInput > 0) insertionPoint = size_t(formatter->GetRememberedPosition());
     return TypingSuggestion{formatted, insertionPoint};

@@ -43,10 +43,13 @@ public:
         std::string text;
         size_t insertionPoint = 0;
     };
-    // Nothing when the text holds no digit, when it holds anything but digits,
-    // a leading "+" and blanks, dashes, parentheses, dots or slashes (letters,
-    // pauses, "*" and "#" are kept as typed), when the library has no better
-    // form than the text as typed, or when the form is the previous suggestion
+    // Only a whole number the library holds valid gets a form, and only one
+    // that reads back as the same number. Nothing when the text holds no
+    // digit, when it holds anything but digits, a leading "+" and blanks,
+    // dashes, parentheses, dots or slashes (letters, pauses, "*" and "#" are
+    // kept as typed), when it ends in such a separator (kept as typed too),
+    // when the number is not (yet) valid, when the library has no better form
+    // than the text as typed, or when the form is the previous suggestion
     // unchanged: a formatting character the user deleted is not put back.
     static std::optional<TypingSuggestion> suggestionWhileTyping(std::string_view text, size_t inputIndex,
                                                                  std::string_view previousSuggestion,

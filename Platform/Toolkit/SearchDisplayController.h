@@ -4,7 +4,8 @@
 // whether to reload and shows its results table over the contents while
 // there is text; Cancel (or setActive false) ends the search. The did-begin
 // and did-end messages come through the run loop, after the animation when
-// animated.
+// animated. A subclass may add to `setActive_animated`, which every start and
+// end of a search goes through.
 
 #include "Base/Protocol.h"
 #include "Toolkit/SearchBar.h"
@@ -40,7 +41,7 @@ public:
     };
 };
 
-class SearchDisplayController final : public base::Object {
+class SearchDisplayController : public base::Object {
 public:
     static base::Ref<SearchDisplayController> initWithSearchBar_contentsController(SearchBar* searchBar,
                                                                                    ViewController* contents);
@@ -58,7 +59,7 @@ public:
     bool isShowingSearchResults() const { return m_showingResults; }
 
     bool isActive() const { return m_active; }
-    void setActive_animated(bool active, bool animated);
+    virtual void setActive_animated(bool active, bool animated);
     void setActive(bool active) { setActive_animated(active, false); }
 
     bool dimsBackgroundDuringPresentation() const { return m_dims; }
@@ -72,9 +73,11 @@ public:
 
     static constexpr double kAnimationDuration = 0.25;
 
+protected:
+    SearchDisplayController(SearchBar* bar, ViewController* contents);
+
 private:
     friend class SearchBar;
-    SearchDisplayController(SearchBar* bar, ViewController* contents);
     void searchBarBeganEditing();
     void searchTextChanged();
     void searchBarCancelled();

@@ -4,7 +4,7 @@
 
 namespace tk {
 
-TableView* TableViewController::tableView() { return static_cast<TableView*>(view()); }
+TableView* TableViewController::tableView() { return dynamic_cast<TableView*>(view()); }
 
 void TableViewController::loadView() {
     auto table = TableView::initWithFrame_style(Screen::mainScreen().applicationFrame(), m_style);
@@ -15,14 +15,17 @@ void TableViewController::loadView() {
 
 void TableViewController::setEditing_animated(bool editing, bool animated) {
     ViewController::setEditing_animated(editing, animated);
-    tableView()->setEditing_animated(editing, animated);
+    if (TableView* table = tableView()) table->setEditing_animated(editing, animated);
 }
 
 void TableViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
-    if (!m_reloadedOnce) {
+    // A controller that shows another view in its table's place (an
+    // access-denied view) reloads its table the first time it shows it.
+    TableView* table = tableView();
+    if (!m_reloadedOnce && table) {
         m_reloadedOnce = true;
-        tableView()->reloadData();
+        table->reloadData();
     }
 }
 

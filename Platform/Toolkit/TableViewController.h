@@ -1,7 +1,9 @@
 #pragma once
 // A controller whose view is a table: the controller is the table's data
 // source and delegate when it implements them, reloads the table the first
-// time it appears, and passes editing on to it.
+// time it appears, and passes editing on to it. A subclass may show another
+// view in the table's place; `tableView` then answers nothing and the table's
+// part waits until there is one.
 
 #include "Toolkit/TableView.h"
 #include "Toolkit/ViewController.h"

@@ -144,6 +144,30 @@ TEST_F(AccountsAndGroupsEndToEndTests, AChosenGroupIsShownAndKeptForTheNextPicke
     EXPECT_EQ(listedNames(), std::vector<std::string>{"Bob Worker"});
 }
 
+// Done with nothing chosen shows what the stored choice reads back as: all
+// contacts, now and in the next picker.
+TEST_F(AccountsAndGroupsEndToEndTests, DoneWithNothingChosenShowsAllContactsNowAndAfterARelaunch) {
+    present();
+    const std::vector<std::string> everyone = listedNames();
+    ASSERT_EQ(everyone.size(), 3u);
+    KRAccountsAndGroupsViewController* screen = openGroups();
+    ASSERT_TRUE(screen);
+    // The global row, which shows all contacts, clears every row.
+    ASSERT_EQ(screen->dataSource()->accountIdentifiers().front(), "global");
+    screen->tableView()->tapRowAtIndexPath({0, 0});
+    ASSERT_TRUE(screen->dataSource()->dirty());
+    ASSERT_TRUE(screen->navigationItem()->rightBarButtonItem()->sendAction());
+    settle();
+    EXPECT_FALSE(picker->presentedViewController());
+    EXPECT_EQ(listedNames(), everyone);
+    EXPECT_EQ(picker->membersViewController()->title(), "All Contacts");
+
+    hostScreen->dismissViewControllerAnimated_completion(false, nullptr);
+    settle();
+    present();
+    EXPECT_EQ(listedNames(), everyone);
+}
+
 TEST_F(AccountsAndGroupsEndToEndTests, ADirectoryTapClosesTheScreenAndShowsTheDirectory) {
     present();
     KRAccountsAndGroupsViewController* screen = openGroups();

@@ -135,13 +135,17 @@ TEST_F(KRAccountsAndGroupDataSourceTest, SelectionFromTheFilterAndBackIntoAFilte
     EXPECT_EQ(ids(changed->sources()), std::vector<int>{local->recordID()});
     (void)friends;
 
-    // Nothing selected gives a filter of no groups and no sources.
+    // Nothing selected gives a filter of no groups and no sources: all
+    // contacts, as its stored form reads back.
     dataSource->groupWrapperForIndexPath({0, 0})->setSelected(true);
     dataSource->groupWrapperForIndexPath({0, 0})->setSelected(false);
     base::Ref<KRContactsFilter> none = dataSource->newContactsFilterFromSelectedGroupWrappers();
     EXPECT_TRUE(ids(none->groups()).empty());
-    EXPECT_TRUE(ids(none->sources()).empty());
-    EXPECT_FALSE(none->showsAllContacts());
+    EXPECT_TRUE(none->showsAllContacts());
+    const base::Dictionary stored = none->copyDictionaryRepresentation();
+    base::Ref<KRContactsFilter> readBack =
+        KRContactsFilter::newContactsFilterFromDictionaryRepresentation_withKinroll(&stored, kinroll.get());
+    EXPECT_TRUE(readBack->isEqual(none.ptr()));
 }
 
 TEST_F(KRAccountsAndGroupDataSourceTest, LookUpsFindTheEqualWrapperAmongEqualNames) {

@@ -58,8 +58,14 @@ TEST_F(KRActionSheetTests, EveryButtonKeepsItsTagsAndButtonsTheToolkitAddsCarryM
         EXPECT_EQ(sheet->kr_tag3AtIndex(i), e.tag3);
         EXPECT_EQ(sheet->kr_tag4AtIndex(i), e.tag4);
     }
-    EXPECT_ASSERTION(sheet->kr_tagAtIndex(7), "The button index is out of range");
-    EXPECT_ASSERTION(sheet->kr_tag3AtIndex(-1), "The button index is out of range");
+    // An index of no button answers the tags of none.
+    for (int64_t outside : {int64_t(-1), sheet->numberOfButtons(), int64_t(100)}) {
+        SCOPED_TRACE(outside);
+        EXPECT_EQ(sheet->kr_tagAtIndex(outside), -1);
+        EXPECT_EQ(sheet->kr_tag2AtIndex(outside), 0);
+        EXPECT_EQ(sheet->kr_tag3AtIndex(outside), nullptr);
+        EXPECT_EQ(sheet->kr_tag4AtIndex(outside), nullptr);
+    }
 }
 
 TEST_F(KRActionSheetTests, ATappedButtonIsFoundByItsTagThroughTheRelay) {
@@ -87,6 +93,13 @@ TEST_F(KRActionSheetTests, ATappedButtonIsFoundByItsTagThroughTheRelay) {
     driver().settle();
     ASSERT_EQ(owner->dismissals.size(), 2u);
     EXPECT_EQ(owner->dismissals[1], std::make_pair(int64_t(2), int32_t(-1)));
+
+    // Dismissed without a button: the owner looks up the tag of -1 and finds none.
+    sheet->showInView(&window());
+    sheet->dismissWithClickedButtonIndex_animated(-1, false);
+    driver().settle();
+    ASSERT_EQ(owner->dismissals.size(), 3u);
+    EXPECT_EQ(owner->dismissals[2], std::make_pair(int64_t(-1), int32_t(-1)));
     EXPECT_EQ(relay->retainCount(), 1) << "the sheet does not keep its delegate";
     EXPECT_EQ(owner->retainCount(), 1) << "the relay does not keep its target";
 }

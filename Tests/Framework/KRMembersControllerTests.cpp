@@ -225,6 +225,21 @@ TEST_F(KRMembersControllerTests, ATapDoesWhatTheBehaviourSays) {
     tk::Device::current().setUserInterfaceIdiom(tk::UserInterfaceIdiomPhone);
 }
 
+TEST_F(KRMembersControllerTests, EndingASearchShowsTheListTableAgain) {
+    base::Ref<KRKinroll> kinroll = open();
+    makeController(kinroll.ptr());
+    KRMembersSearchDisplayController* display = controller->__searchController();
+    ASSERT_TRUE(display);
+    EXPECT_EQ(display->delegate(), static_cast<tk::SearchDisplayDelegate*>(controller.get()));
+    display->setActive(true);
+    base::RunLoop::main().runUntilIdle();
+    controller->tableView()->setHidden(true);
+    display->setActive(false);
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(controller->tableView()->isHidden());
+    EXPECT_EQ(screen->calls, (std::vector<std::string>{"will start", "will end", "did end"}));
+}
+
 TEST_F(KRMembersControllerTests, TheCountReadsFromTenMembersGrouped) {
     struct Case {
         int people;

@@ -18,6 +18,7 @@
 #include "Testing/DatabaseTest.h"
 #include "Testing/TestEnvironment.h"
 #include "Testing/ToolkitDriver.h"
+#include "Toolkit/AlertView.h"
 #include "Toolkit/BarButtonItem.h"
 #include "Toolkit/NavigationController.h"
 #include "Toolkit/NavigationItem.h"
@@ -312,6 +313,54 @@ TEST_F(KRNewPersonViewControllerTests, RestorationBringsBackThePersonBeingEntere
 
 // ---- Done and Cancel, end to end ------------------------------------------------------
 
+// The record a host gives is the new person: Done stores what it holds even
+// when nothing was typed. Only an empty record is left out.
+TEST_F(KRNewPersonViewControllerTests, DoneStoresAGivenRecordThatHoldsValuesWithNothingTyped) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> givenName;
+        std::vector<std::string> phones;
+    };
+    const Case cases[] = {
+        {"a name and a number", "Ann", {"555-0188"}},
+        {"a number alone", std::nullopt, {"555-0189"}},
+        {"nothing", std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host->heard.clear();
+        Ref<KRRecord> person = KRPersonCreate();
+        if (c.givenName) {
+            ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value(*c.givenName)));
+        }
+        for (const std::string& phone : c.phones) {
+            ASSERT_TRUE(
+                KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, asValue(multiString({{phone.c_str(), nullptr}}))));
+        }
+        const int64_t before = storedPeople();
+        Ref<KRNewPersonViewController_Modern> made = makeEditor();
+        made->setKinroll(kinroll.get());
+        made->setDisplayedPerson(person.ptr());
+        made->setNewPersonViewDelegate(host.get());
+        present(made.ptr());
+        tapDone();
+
+        ASSERT_EQ(host->heard.size(), 1u);
+        if (c.phones.empty()) {
+            EXPECT_EQ(host->heard.front(), kKRRecordInvalidID);
+            EXPECT_EQ(storedPeople(), before);
+        } else {
+            ASSERT_NE(host->heard.front(), kKRRecordInvalidID);
+            EXPECT_EQ(storedPeople(), before + 1);
+            const Stored saved = stored(host->heard.front());
+            EXPECT_EQ(saved.givenName, c.givenName);
+            EXPECT_EQ(saved.phones, c.phones);
+        }
+        root->dismissViewControllerAnimated_completion(false, nullptr);
+        driver->settle();
+    }
+}
+
 // Where a host puts the new person: in a group (its source gives the account)
 // or directly in a source.
 struct Placement {
@@ -397,6 +446,11 @@ TEST_P(KRNewPersonPlacementTests, RefusedSaveKeepsTheEditsAndSendsNoCompletionUn
 
     EXPECT_TRUE(host->heard.empty());
     EXPECT_TRUE(card()->isEditing());
+    std::vector<Ref<tk::AlertView>> alerts = tk::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), "Unable to Save Contact");
+    alerts.clear();
+    tk::AlertView::dismissAllForTesting();
     EXPECT_EQ(shownValues(*card(), kPhones).front(), "555-0123");
     EXPECT_TRUE(KRKinrollSave(kinroll.get()));
     EXPECT_EQ(storedPeople(), before);

@@ -72,8 +72,10 @@ protected:
 
     KRRecordRef local = nullptr, work = nullptr, directory = nullptr, friends = nullptr, gone = nullptr;
     KRRecordRef climbing = nullptr;
-    // Observers are only compared by address.
-    int listA = 0, listB = 0;
+    // Observers are compared by identity and held weakly.
+    struct Observer final : base::Object {};
+    base::RefPtr<Observer> observerA = base::adoptRef(new Observer), observerB = base::adoptRef(new Observer);
+    Observer *listA = observerA.get(), *listB = observerB.get();
 };
 
 TEST_F(KRRefreshControllerTest, TheDelayComesFromThePeoplePickerPreferences) {
@@ -99,12 +101,12 @@ TEST_F(KRRefreshControllerTest, TheDelayComesFromThePeoplePickerPreferences) {
 
         // Scheduled refreshes run exactly one delay after scheduling.
         base::Ref<KRContactsFilter> filter = filterOf({work});
-        controller->scheduleRefreshForContactsFilter_withObserver(filter.ptr(), &listA);
+        controller->scheduleRefreshForContactsFilter_withObserver(filter.ptr(), listA);
         advanceBy(c.delay - 0.25);
         EXPECT_TRUE(sync().requests().empty());
         advanceBy(0.25);
         EXPECT_EQ(sync().requests(), Requests{contents("acct-work")});
-        controller->cancelAllScheduledRefreshesWithObserver(&listA);
+        controller->cancelAllScheduledRefreshesWithObserver(listA);
         sync().clearRequests();
     }
 }
@@ -147,9 +149,9 @@ TEST_F(KRRefreshControllerTest, AScheduledFilterRefreshesItsKnownAccountsOncePer
               (std::set<std::string>{"acct-friends", "acct-gone", "acct-work"}));
 
     // The same filter twice, and an equal one, for one observer.
-    controller->scheduleRefreshForContactsFilter_withObserver(filter.ptr(), &listA);
-    controller->scheduleRefreshForContactsFilter_withObserver(filter.ptr(), &listA);
-    controller->scheduleRefreshForContactsFilter_withObserver(filterOf({work, local, gone}, {climbing}).ptr(), &listA);
+    controller->scheduleRefreshForContactsFilter_withObserver(filter.ptr(), listA);
+    controller->scheduleRefreshForContactsFilter_withObserver(filter.ptr(), listA);
+    controller->scheduleRefreshForContactsFilter_withObserver(filterOf({work, local, gone}, {climbing}).ptr(), listA);
     EXPECT_EQ(loop().pendingTimerCount(), 1u);
     advanceBy(kKRRefreshControllerViewDelay);
     EXPECT_EQ(sync().requests(), (Requests{contents("acct-friends"), contents("acct-work")}));
@@ -158,36 +160,55 @@ TEST_F(KRRefreshControllerTest, AScheduledFilterRefreshesItsKnownAccountsOncePer
 
     // Entries stay: the next timer refreshes them again.
     sync().clearRequests();
-    controller->scheduleRefreshForAccountGroupList_withObserver("acct-work", &listB);
+    controller->scheduleRefreshForAccountGroupList_withObserver("acct-work", listB);
     advanceBy(kKRRefreshControllerViewDelay);
     EXPECT_EQ(sync().requests(), (Requests{contents("acct-friends"), contents("acct-work"), groupList("acct-work")}));
 }
 
 TEST_F(KRRefreshControllerTest, CancellingAnObserverDropsOnlyItsEntries) {
     base::Ref<KRRefreshController> controller = KRRefreshController::init();
-    controller->scheduleRefreshForContactsFilter_withObserver(filterOf({work}).ptr(), &listA);
-    controller->scheduleRefreshForAccountGroupList_withObserver("acct-work", &listA);
-    controller->scheduleRefreshForAccountGroupList_withObserver("acct-friends", nullptr);
-    controller->scheduleRefreshForContactsFilter_withObserver(filterOf({friends}).ptr(), &listB);
+    controller->scheduleRefreshForContactsFilter_withObserver(filterOf({work}).ptr(), listA);
+    controller->scheduleRefreshForAccountGroupList_withObserver("acct-work", listA);
+    // Without an observer nothing could cancel it: nothing is scheduled.
+    controller->scheduleRefreshForAccountGroupList_withObserver("acct-work", nullptr);
+    controller->scheduleRefreshForAccountGroupList_withObserver("acct-friends", listB);
+    controller->scheduleRefreshForContactsFilter_withObserver(filterOf({friends}).ptr(), listB);
 
-    controller->cancelAllScheduledRefreshesWithObserver(&listA);
+    controller->cancelAllScheduledRefreshesWithObserver(listA);
     EXPECT_TRUE(controller->hasPendingRefreshTimer());  // the timer stays
     advanceBy(kKRRefreshControllerViewDelay);
     EXPECT_EQ(sync().requests(), (Requests{contents("acct-friends"), groupList("acct-friends")}));
 
     // With every observer gone, a timer refreshes nothing.
     sync().clearRequests();
-    controller->cancelAllScheduledRefreshesWithObserver(&listB);
+    controller->cancelAllScheduledRefreshesWithObserver(listB);
     controller->cancelAllScheduledRefreshesWithObserver(nullptr);
-    controller->scheduleRefreshForAccountGroupList_withObserver("acct-work", &listA);
-    controller->cancelAllScheduledRefreshesWithObserver(&listA);
+    controller->scheduleRefreshForAccountGroupList_withObserver("acct-work", listA);
+    controller->cancelAllScheduledRefreshesWithObserver(listA);
     advanceBy(kKRRefreshControllerViewDelay);
     EXPECT_TRUE(sync().requests().empty());
 }
 
+TEST_F(KRRefreshControllerTest, AnObserverThatGoesWithoutCancellingTakesItsEntriesWithIt) {
+    base::Ref<KRRefreshController> controller = KRRefreshController::init();
+    {
+        base::Ref<Observer> leaving = base::adoptRef(new Observer);
+        controller->scheduleRefreshForContactsFilter_withObserver(filterOf({work}).ptr(), leaving.ptr());
+        controller->scheduleRefreshForAccountGroupList_withObserver("acct-friends", leaving.ptr());
+    }
+    // Another observer keeps scheduling: each timer refreshes only its entry.
+    for (int firing = 0; firing < 3; ++firing) {
+        SCOPED_TRACE(firing);
+        controller->scheduleRefreshForAccountGroupList_withObserver("acct-work", listA);
+        advanceBy(kKRRefreshControllerViewDelay);
+        EXPECT_EQ(sync().requests(), Requests{groupList("acct-work")});
+        sync().clearRequests();
+    }
+}
+
 TEST_F(KRRefreshControllerTest, OnlyThePendingTimerRefreshes) {
     base::Ref<KRRefreshController> controller = KRRefreshController::init();
-    controller->scheduleRefreshForAccountGroupList_withObserver("acct-work", &listA);
+    controller->scheduleRefreshForAccountGroupList_withObserver("acct-work", listA);
     base::Ref<base::Timer> stray = base::Timer::scheduledTimer(1.0, [] {});
     controller->_proceedWithRefresh(stray.ptr());
     controller->_proceedWithRefresh(nullptr);
@@ -212,10 +233,10 @@ TEST_F(KRRefreshControllerTest, WhatHasNoServerAccountIsNeverScheduled) {
     for (const Case& c : filters) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(controller->canRefreshContactsFilter(c.filter.ptr()));
-        controller->scheduleRefreshForContactsFilter_withObserver(c.filter.ptr(), &listA);
+        controller->scheduleRefreshForContactsFilter_withObserver(c.filter.ptr(), listA);
         EXPECT_FALSE(controller->hasPendingRefreshTimer());
     }
-    controller->scheduleRefreshForAccountGroupList_withObserver("", &listA);
+    controller->scheduleRefreshForAccountGroupList_withObserver("", listA);
     EXPECT_FALSE(controller->hasPendingRefreshTimer());
 
     // Asked directly, a group list of an account the store does not know is skipped.
@@ -249,7 +270,7 @@ TEST_F(KRRefreshControllerTest, OnlyServerSourcesThatAreNotDirectoriesCanBeRefre
 
 TEST_F(KRRefreshControllerTest, ACallHoldsRefreshesUntilItEnds) {
     base::Ref<KRRefreshController> controller = KRRefreshController::init();
-    controller->scheduleRefreshForAccountGroupList_withObserver("acct-work", &listA);
+    controller->scheduleRefreshForAccountGroupList_withObserver("acct-work", listA);
 
     // The timer fires during a call: nothing is refreshed, another delay starts.
     telephony().setCurrentCallCount(1);
@@ -279,10 +300,10 @@ TEST_F(KRRefreshControllerTest, ACallHoldsRefreshesUntilItEnds) {
 
 TEST_F(KRRefreshControllerTest, ACallEndingWithNothingScheduledStartsNoTimer) {
     base::Ref<KRRefreshController> controller = KRRefreshController::init();
-    controller->scheduleRefreshForAccountGroupList_withObserver("acct-work", &listA);
+    controller->scheduleRefreshForAccountGroupList_withObserver("acct-work", listA);
     telephony().postCallStatusChange(1);
     runUntilIdle();
-    controller->cancelAllScheduledRefreshesWithObserver(&listA);
+    controller->cancelAllScheduledRefreshesWithObserver(listA);
     telephony().postCallStatusChange(0);
     runUntilIdle();
     EXPECT_FALSE(controller->hasPendingRefreshTimer());
@@ -305,12 +326,12 @@ TEST_F(KRRefreshControllerTest, WithoutTelephonyRefreshesNeverWaitForCalls) {
         base::DynamicLoader::shared().setLoadable(base::framework::kTelephony, c.loadable);
         telephony().setCurrentCallCount(1);
         base::Ref<KRRefreshController> controller = KRRefreshController::init();
-        controller->scheduleRefreshForAccountGroupList_withObserver("acct-work", &listA);
+        controller->scheduleRefreshForAccountGroupList_withObserver("acct-work", listA);
         advanceBy(kKRRefreshControllerViewDelay);
         EXPECT_EQ(sync().requests(), Requests{groupList("acct-work")});
         // A stray call-status change does not hold anything either.
         controller->_callStatusDidChange();
-        controller->scheduleRefreshForAccountGroupList_withObserver("acct-friends", &listA);
+        controller->scheduleRefreshForAccountGroupList_withObserver("acct-friends", listA);
         advanceBy(kKRRefreshControllerViewDelay);
         EXPECT_EQ(sync().requests().size(), 3u);
         EXPECT_EQ(base::DynamicLoader::shared().loadCount(base::framework::kTelephony), 0);
@@ -388,7 +409,7 @@ TEST_F(KRRefreshControllerTest, WhatTheSyncServiceRaisesIsLoggedAndGoesNoFurther
         logs().contains("Exception raised while attempting to refresh account acct-friends: sync daemon unavailable"));
 
     // From a timer as well.
-    controller->scheduleRefreshForContactsFilter_withObserver(filterOf({work}).ptr(), &listA);
+    controller->scheduleRefreshForContactsFilter_withObserver(filterOf({work}).ptr(), listA);
     EXPECT_NO_THROW(advanceBy(kKRRefreshControllerViewDelay));
     EXPECT_EQ(sync().requests().size(), 5u);
 }
@@ -411,7 +432,7 @@ TEST_F(KRRefreshControllerTest, WithoutAnAccountsStoreNothingIsRefreshed) {
 
 TEST_F(KRRefreshControllerTest, AControllerThatGoesAwayLeavesNothingBehind) {
     base::RefPtr<KRRefreshController> controller = KRRefreshController::init();
-    controller->scheduleRefreshForAccountGroupList_withObserver("acct-work", &listA);
+    controller->scheduleRefreshForAccountGroupList_withObserver("acct-work", listA);
     EXPECT_EQ(telephony().registrationsInForce(), 1);
     controller = nullptr;
     EXPECT_EQ(telephony().registrationsInForce(), 0);

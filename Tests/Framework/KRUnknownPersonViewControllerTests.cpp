@@ -15,6 +15,8 @@
 #include "KPUIContact/KPPhoneNumber.h"
 #include "KRCapabilitiesManager.h"
 #include "KRHostSwitches.h"
+#include "KRNewPersonViewController.h"
+#include "KPUIContact/KRContactCreateNewContactAction.h"
 #include "KPUIContact/KRPropertyGroupItem.h"
 
 #include "Base/RunLoop.h"
@@ -22,6 +24,8 @@
 #include "Testing/TestEnvironment.h"
 #include "Testing/ToolkitDriver.h"
 #include "Toolkit/ActionSheet.h"
+#include "Toolkit/BarButtonItem.h"
+#include "Toolkit/NavigationItem.h"
 #include "Toolkit/Label.h"
 #include "Toolkit/NavigationController.h"
 #include "Toolkit/PopoverController.h"
@@ -351,6 +355,32 @@ TEST_F(KRUnknownPersonViewControllerTests, CancelKeepsTheUnknownCardEditingAndRe
     RefPtr<KPContact> contact = KPContact::contactWithRecord(saved.ptr());
     dynamic_cast<Done*>(card->contactDelegate())->contactViewController_didCompleteWithContact(card, contact.get());
     EXPECT_EQ(resolver->resolvedIDs.back(), KRRecordGetRecordID(saved.ptr()));
+}
+
+// Create New Contact starts the editor with the unknown person's values:
+// Done stores them as they are, and the host hears of the new person.
+TEST_F(KRUnknownPersonViewControllerTests, CreateNewContactThenDoneStoresTheUnknownPersonAndResolvesToIt) {
+    Ref<KRUnknownPersonViewController_Modern> controller = make(KRUnknownPersonViewController::init());
+    controller->setDisplayedPerson(outsidePerson("Ines", "555-0150").ptr());
+    show(controller.ptr());
+    KRContactViewController* card = controller->contactViewController();
+    ASSERT_TRUE(card && card->createNewContactAction());
+    card->createNewContactAction()->performActionWithSender(nullptr);
+    driver->settle();
+    auto* presented = dynamic_cast<tk::NavigationController*>(card->presentedViewController());
+    ASSERT_TRUE(presented);
+    auto* editor = dynamic_cast<KRNewPersonViewController*>(presented->topViewController());
+    ASSERT_TRUE(editor);
+    tk::BarButtonItem* done = editor->navigationItem()->rightBarButtonItem();
+    ASSERT_TRUE(done);
+    done->action().perform(*done->target(), done);
+    driver->settle();
+
+    ASSERT_EQ(resolver->resolvedIDs.size(), 1u);
+    ASSERT_NE(resolver->resolvedIDs[0], kKRRecordInvalidID);
+    EXPECT_EQ(resolver->resolved[0], std::optional<std::string>("Ines"));
+    EXPECT_EQ(storedNames(), std::vector<std::string>{"Ines "});
+    EXPECT_EQ(storedNumbers(resolver->resolvedIDs[0]), std::vector<std::string>{"555-0150"});
 }
 
 TEST_F(KRUnknownPersonViewControllerTests, ThePrimaryPropertyNamesThePersonOnlyWhenItHasAValue) {

@@ -5,6 +5,9 @@
 // the bar stopped.
 
 #include "KPUIContact/KRContactViewController.h"
+#include "KRAccessDeniedView.h"
+#include "KRBannerView.h"
+#include "KRFrameworkBundles.h"
 #include "KRMembersController.h"
 #include "KRMembersViewController.h"
 #include "KRModel.h"
@@ -13,6 +16,7 @@
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRMultiValue.h"
 #include "ContactsDatabase/KRRecord.h"
+#include "ContactsDatabase/KRTestSupport.h"
 
 #include "Base/RunLoop.h"
 #include "Testing/DatabaseTest.h"
@@ -168,6 +172,88 @@ TEST_F(PeoplePickerEndToEndTests, ASearchedPersonIsHeardAndTheirCardIsPushed) {
     settle();
     EXPECT_FALSE(picker->navigationBarIsAnimating());
     EXPECT_EQ(hostScreen->presentedViewController(), picker.get()) << "the picker never dismisses itself";
+}
+
+// Without access the presented picker shows the access-denied view with the
+// texts of the status, and the list once access is granted.
+TEST_F(PeoplePickerEndToEndTests, WithoutAccessThePickerShowsTheAccessDeniedViewForTheStatus) {
+    struct Case {
+        const char* name;
+        KRAuthorizationStatus status;
+        std::optional<std::string> message;
+    };
+    const Case cases[] = {
+        {"denied", kKRAuthorizationStatusDenied, "ACCESS_DENIED_MESSAGE"},
+        {"restricted", kKRAuthorizationStatusRestricted, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KRTestSetAuthorizationStatus(c.status);
+        present();
+        ASSERT_EQ(hostScreen->presentedViewController(), picker.get());
+        KRMembersViewController* list = picker->membersViewController();
+        ASSERT_TRUE(list);
+        auto* denied = dynamic_cast<KRAccessDeniedView*>(list->view());
+        ASSERT_TRUE(denied);
+        EXPECT_EQ(denied->title(), std::optional<std::string>(KRLocalizedFrameworkString("ACCESS_DENIED_TITLE")));
+        EXPECT_EQ(denied->message(),
+                  c.message ? std::optional<std::string>(KRLocalizedFrameworkString(*c.message)) : std::nullopt);
+
+        hostScreen->dismissViewControllerAnimated_completion(false, nullptr);
+        settle();
+
+        KRTestSetAuthorizationStatus(kKRAuthorizationStatusAuthorized);
+        present();
+        EXPECT_EQ(picker->membersViewController()->view(), members().contentView());
+        EXPECT_EQ(picker->model()->numberOfDisplayedMembers(), 3u);
+        hostScreen->dismissViewControllerAnimated_completion(false, nullptr);
+        settle();
+    }
+}
+
+// The host's banner is the list's section 0: one row of the banner's height
+// that a tap leaves alone, with the members one section further down.
+TEST_F(PeoplePickerEndToEndTests, TheHostsBannerIsTheFirstRowOfTheListAndATapOnItDoesNothing) {
+    for (const bool beforeShowing : {true, false}) {
+        SCOPED_TRACE(beforeShowing ? "set before the list shows" : "set while it shows");
+        host->heard.clear();
+        picker = KRPeoplePickerNavigationController::initWithKinroll(kinroll.get());
+        picker->setPeoplePickerDelegate(host.get());
+        if (beforeShowing) picker->setBannerTitle_value(std::string("Sharing with"), std::string("Mary"));
+        hostScreen->presentViewController_animated_completion(picker.get(), true, nullptr);
+        settle();
+        const int64_t sectionsWithout = beforeShowing ? -1 : members().tableView()->numberOfSections();
+        if (!beforeShowing) picker->setBannerTitle_value(std::string("Sharing with"), std::string("Mary"));
+
+        tk::TableView* table = members().tableView();
+        if (!beforeShowing) {
+            EXPECT_EQ(table->numberOfSections(), sectionsWithout + 1);
+        }
+        ASSERT_EQ(table->numberOfRowsInSection(0), 1);
+        EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}).size.height, KRBannerView::defaultHeight());
+        table->layoutIfNeeded();
+        auto* banner = dynamic_cast<KRBannerView*>(table->cellForRowAtIndexPath({0, 0}));
+        ASSERT_TRUE(banner);
+        EXPECT_EQ(banner->title(), "Sharing with");
+        EXPECT_EQ(banner->value(), "Mary");
+        table->tapRowAtIndexPath({0, 0});
+        settle();
+        EXPECT_TRUE(host->heard.empty());
+        EXPECT_FALSE(topCard());
+
+        tapRow(*table, {1, 0});
+        EXPECT_EQ(host->heard, std::vector<std::string>{"chose John Appleseed"});
+        settle();
+
+        // Neither a title nor a value: no banner.
+        picker->popToRootViewControllerAnimated(false);
+        settle();
+        picker->setBannerTitle_value(std::nullopt, std::nullopt);
+        EXPECT_FALSE(members().membersDataSource().bannerView());
+        EXPECT_FALSE(dynamic_cast<KRBannerView*>(table->cellForRowAtIndexPath({0, 0})));
+        hostScreen->dismissViewControllerAnimated_completion(false, nullptr);
+        settle();
+    }
 }
 
 TEST_F(PeoplePickerEndToEndTests, ABehaviourOneHostHearsWhetherTheValueWasStored) {

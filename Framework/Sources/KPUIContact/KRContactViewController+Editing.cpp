@@ -13,12 +13,14 @@
 #include "KPUIContact/KRContactGroupPickerViewController.h"
 #include "KPUIContact/KRPropertyCell.h"
 #include "KPUIContact/KRPropertyPlaceholderItem.h"
+#include "KRFrameworkBundles.h"
 #include "KRUIDataCollector.h"
 
 #include "Base/Assert.h"
 #include "Base/Format.h"
 #include "Base/Log.h"
 #include "ContactsDatabase/KRKinroll.h"
+#include "Toolkit/AlertView.h"
 #include "Toolkit/BarButtonItem.h"
 #include "Toolkit/NavigationController.h"
 #include "Toolkit/NavigationItem.h"
@@ -45,6 +47,33 @@ bool sameOriginalRecord(const KPContact& a, const KPContact& b) {
 bool containsContact(const KPContacts& contacts, const KPContact& contact) {
     return std::any_of(contacts.begin(), contacts.end(),
                        [&](const base::Ref<KPContact>& held) { return sameOriginalRecord(*held, contact); });
+}
+
+// Whether a contact holds a name, a value of the card or a photo: what the
+// maker of a record not stored yet gave it (the tones are left out, every
+// contact answers them).
+bool holdsValues(const KPContact& contact) {
+    const auto given = [&](const std::string& property) {
+        const base::Value value = contact.valueForProperty(property);
+        if (const std::string* text = value.asString()) return !text->empty();
+        if (const base::Array* values = value.asArray()) return !values->empty();
+        return !value.isAbsent();
+    };
+    for (const std::string& property : KRContactView::nameProperties())
+        if (given(property)) return true;
+    for (const std::string& property : KRContactView::allCardProperties())
+        if (property != KPContactRingtoneProperty && property != KPContactTextToneProperty && given(property))
+            return true;
+    return contact.largestAvailablePhoto().has_value();
+}
+
+// Done that could not store the edits: the user is told, and the card stays
+// in editing with them.
+void showSaveFailureAlert() {
+    tk::AlertView::initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles(
+        KRLocalizedFrameworkString("SAVE_CARD_FAILURE_ALERT_TITLE"),
+        KRLocalizedFrameworkString("SAVE_CARD_FAILURE_ALERT_EXPLANATION"), nullptr, KRLocalizedFrameworkString("OK"), {})
+        ->show();
 }
 
 }  // namespace
@@ -147,8 +176,10 @@ void KRContactViewController::toggleEditing(base::Object*) {
     if (!staysEditing) setEditing_animated(!wasEditing, true);
     if (wasEditing) {
         if (!saveChanges()) {
-            // The database refused: back to the edits, as they were, and no completion.
+            // The database refused: back to the edits, as they were, under the
+            // failure alert, and no completion.
             setEditing_animated(true, true);
+            showSaveFailureAlert();
             return;
         }
         auto delegate = m_contactDelegate.lock();
@@ -280,7 +311,10 @@ bool KRContactViewController::saveChanges() {
             auto* editable = dynamic_cast<KPMutableContact*>(contact.ptr());
             if (!editable || editable->isReadonly()) continue;
             if (editable == newEditable && !storeNewEditable) continue;
-            if (!editable->hasValidRecordID() && !entered) continue;
+            // A record not stored yet is left out only when it is empty (the
+            // editor made it) and nothing was entered; one given with values
+            // is stored as it was given.
+            if (!editable->hasValidRecordID() && !entered && !holdsValues(*editable)) continue;
             editable->updateContactType(preserveOrganization);
             step(editable->saveContactInKinroll(editable->kinroll()), "editable contact");
             if (!saved) break;

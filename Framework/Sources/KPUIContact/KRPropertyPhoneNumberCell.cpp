@@ -21,7 +21,16 @@ void KRPropertyPhoneNumberCell::setEditing_animated(bool editing, bool animated)
     m_previousSuggestion.clear();
     textField()->inputTraits().singleValue = true;
     textField()->setSuggestionDelegate(this);
+    if (!m_watchesEditingBegin) {
+        // The cell's field lives as long as the cell; a row edited again
+        // (after Done and Edit) starts afresh too.
+        textField()->addTarget_action_forControlEvents(this, TK_SELECTOR(KRPropertyPhoneNumberCell, fieldDidBeginEditing),
+                                                       tk::ControlEventEditingDidBegin);
+        m_watchesEditingBegin = true;
+    }
 }
+
+void KRPropertyPhoneNumberCell::fieldDidBeginEditing(base::Object*) { m_previousSuggestion.clear(); }
 
 void KRPropertyPhoneNumberCell::updateTransportButtons() {
     if (isEditing()) return;

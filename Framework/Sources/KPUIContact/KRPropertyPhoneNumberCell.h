@@ -18,6 +18,8 @@ public:
     ~KRPropertyPhoneNumberCell() override;
 
     void setEditing_animated(bool editing, bool animated) override;
+    // Each time the field starts editing, the form offered before is forgotten.
+    void fieldDidBeginEditing(base::Object* sender);
     // Call first, then message, as the row allows them.
     void updateTransportButtons() override;
     // Outside editing, when the row allows a call or a message.
@@ -33,4 +35,5 @@ protected:
 
 private:
     std::string m_previousSuggestion;
+    bool m_watchesEditingBegin = false;
 };

@@ -24,6 +24,7 @@
 #include "Testing/ToolkitDriver.h"
 #include "Toolkit/ActionSheet.h"
 #include "Toolkit/ActivityViewController.h"
+#include "Toolkit/AlertView.h"
 #include "Toolkit/Application.h"
 #include "Toolkit/BarButtonItem.h"
 #include "Toolkit/DatePicker.h"
@@ -379,25 +380,54 @@ TEST_F(KRContactViewControllerTests, CancelDropsTheTypedNumber) {
     EXPECT_EQ(storedNumbers(person->recordID()), std::vector<std::string>{"555-0100"});
 }
 
-TEST_F(KRContactViewControllerTests, RefusedSaveKeepsEditingAndReportsNoCompletion) {
-    Ref<KPMutableContact> person = savedPerson({"555-0100"});
-    show(unified(*person));
-    tapEdit();
-    typeIntoFirstRow(kPhones, "555-0199");
-    KRTestFailOperation(KRTestOperation::Save);
-    tapDone();
-    EXPECT_TRUE(card->isEditing());
-    EXPECT_TRUE(host->completions.empty());
-    EXPECT_EQ(storedNumbers(person->recordID()), std::vector<std::string>{"555-0100"});
-    // The refused value is not left pending for the handle's next save.
-    EXPECT_TRUE(KRKinrollSave(kinroll.get()));
-    EXPECT_EQ(storedNumbers(person->recordID()), std::vector<std::string>{"555-0100"});
-    // The edit is still there: Done again stores it.
-    EXPECT_EQ(shownValues(kPhones).front(), "555-0199");
-    tapDone();
-    EXPECT_FALSE(card->isEditing());
-    EXPECT_EQ(storedNumbers(person->recordID()), std::vector<std::string>{"555-0199"});
-    EXPECT_EQ(host->completions.size(), 1u);
+// A Done that stores nothing tells the user so, keeps the card editing with
+// the edits, and tells the host of no completion.
+TEST_F(KRContactViewControllerTests, AFailedDoneShowsTheAlertKeepsEditingAndReportsNoCompletion) {
+    struct Case {
+        const char* name;
+        bool deletedElsewhere;
+    };
+    for (const Case& c : {Case{"the database refuses the save", false}, Case{"deleted elsewhere", true}}) {
+        SCOPED_TRACE(c.name);
+        host->completions.clear();
+        Ref<KPMutableContact> person = savedPerson({"555-0100"});
+        show(unified(*person));
+        tapEdit();
+        typeIntoFirstRow(kPhones, "555-0199");
+        if (c.deletedElsewhere) {
+            Ref<KRKinroll> other = open();
+            ASSERT_TRUE(
+                KRKinrollRemoveRecord(other.get(), KRKinrollGetPersonWithRecordID(other.get(), person->recordID())));
+            ASSERT_TRUE(KRKinrollSave(other.get()));
+        } else {
+            KRTestFailOperation(KRTestOperation::Save);
+        }
+        tapDone();
+
+        std::vector<Ref<tk::AlertView>> alerts = tk::AlertView::visibleAlerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0]->title(), "Unable to Save Contact");
+        EXPECT_EQ(alerts[0]->message(), "Your changes could not be saved. Please try again.");
+        EXPECT_TRUE(card->isEditing());
+        EXPECT_TRUE(host->completions.empty());
+        EXPECT_EQ(shownValues(kPhones).front(), "555-0199");
+        tk::AlertView::dismissAllForTesting();
+        if (c.deletedElsewhere) {
+            Ref<KRKinroll> fresh = open();
+            EXPECT_FALSE(KRKinrollGetPersonWithRecordID(fresh.get(), person->recordID()));
+            continue;
+        }
+        EXPECT_EQ(storedNumbers(person->recordID()), std::vector<std::string>{"555-0100"});
+        // The refused value is not left pending for the handle's next save.
+        EXPECT_TRUE(KRKinrollSave(kinroll.get()));
+        EXPECT_EQ(storedNumbers(person->recordID()), std::vector<std::string>{"555-0100"});
+        // The edit is still there: Done again stores it, with no alert.
+        tapDone();
+        EXPECT_FALSE(card->isEditing());
+        EXPECT_TRUE(tk::AlertView::visibleAlerts().empty());
+        EXPECT_EQ(storedNumbers(person->recordID()), std::vector<std::string>{"555-0199"});
+        EXPECT_EQ(host->completions.size(), 1u);
+    }
 }
 
 TEST_F(KRContactViewControllerTests, OutsideChangeWhileEditingWaitsForTheEndOfEditing) {

@@ -74,6 +74,24 @@ protected:
         Ref<KRKinroll> fresh = open();
         return KPContact::initWithRecord_unify(KRKinrollGetPersonWithRecordID(fresh.get(), id), false);
     }
+    // The stored numbers of a person, read through a fresh handle.
+    std::vector<std::string> storedNumbers(KRRecordID id) {
+        std::vector<std::string> numbers;
+        if (RefPtr<KPContact> saved = stored(id))
+            for (const Ref<KPLabeledValue>& value : saved->phoneNumbers().value_or(KPLabeledValues()))
+                numbers.push_back(value->value().asObjectOf<KPPhoneNumber>()->stringValue().value_or(""));
+        return numbers;
+    }
+    // The field of the first phone row, focused and emptied as a person does.
+    tk::TextField* emptiedFirstPhoneField() {
+        auto* phone = firstCell<KRPropertyPhoneNumberCell>("phoneNumbers");
+        EXPECT_TRUE(phone);
+        if (!phone) return nullptr;
+        tk::TextField* field = phone->textField();
+        EXPECT_TRUE(field->becomeFirstResponder());
+        while (!field->text().empty()) driver->pressBackspace();
+        return field;
+    }
 
     RefPtr<KRPersonViewController_Modern> person;
     RefPtr<tk::NavigationController> navigation;
@@ -104,11 +122,8 @@ TEST_F(ValueCellsEndToEndTests, TypedNumberChosenRelationAndYearlessBirthdayAreS
     ASSERT_TRUE(card()->isEditing());
 
     // The number is formatted as it is typed.
-    auto* phone = firstCell<KRPropertyPhoneNumberCell>("phoneNumbers");
-    ASSERT_TRUE(phone);
-    tk::TextField* field = phone->textField();
-    ASSERT_TRUE(field->becomeFirstResponder());
-    while (!field->text().empty()) driver->pressBackspace();
+    tk::TextField* field = emptiedFirstPhoneField();
+    ASSERT_TRUE(field);
     driver->type("4155552671");
     EXPECT_EQ(field->text(), "(415) 555-2671");
     window->endEditing(true);
@@ -143,11 +158,9 @@ TEST_F(ValueCellsEndToEndTests, TypedNumberChosenRelationAndYearlessBirthdayAreS
     tapEditOrDone();
     EXPECT_FALSE(card()->isEditing());
 
+    EXPECT_EQ(storedNumbers(ann->recordID()), std::vector<std::string>{"(415) 555-2671"});
     RefPtr<KPContact> saved = stored(ann->recordID());
     ASSERT_TRUE(saved);
-    KPLabeledValues phones = saved->phoneNumbers().value_or(KPLabeledValues());
-    ASSERT_EQ(phones.size(), 1u);
-    EXPECT_EQ(phones[0]->value().asObjectOf<KPPhoneNumber>()->stringValue().value_or(""), "(415) 555-2671");
     KPLabeledValues relations = saved->relatedNames().value_or(KPLabeledValues());
     ASSERT_EQ(relations.size(), 1u);
     ASSERT_TRUE(relations[0]->value().asString());
@@ -158,6 +171,47 @@ TEST_F(ValueCellsEndToEndTests, TypedNumberChosenRelationAndYearlessBirthdayAreS
     EXPECT_EQ(day->month, 3);
     EXPECT_EQ(day->day, 2);
     EXPECT_TRUE(!day->year || *day->year == kKRYearlessDateYear);
+}
+
+// What is typed into a phone row is what Done stores, pasted at once or
+// typed key by key: only a whole valid number is given its form; letters,
+// extensions, partial numbers and the spaces between keep what was typed.
+TEST_F(ValueCellsEndToEndTests, ATypedPhoneNumberIsStoredAsTypedUnlessItIsAWholeValidNumber) {
+    KRPhoneFormatting::setKrDefaultCountryCode("us");
+    struct Case {
+        const char* typed;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"0800 FLOWERS", "0800 FLOWERS"},           {"+44 20 7946 0958 ext 12", "+44 20 7946 0958 ext 12"},
+        {"1-800-FLOWERS x12", "1-800-FLOWERS x12"}, {"+1 555 0999", "+1 555 0999"},
+        {"4155552671", "(415) 555-2671"},
+    };
+    Ref<KPMutableContact> ann = KPMutableContact::contact();
+    ann->setGivenName("Ann");
+    ann->setPhoneNumbers(KPLabeledValues{KPLabeledValue::labeledValueWithLabel_value(
+        std::string(KPLabelHome), base::Value(KPPhoneNumber::phoneNumberWithStringValue("555-0100")))});
+    ASSERT_TRUE(ann->saveContactInKinroll(kinroll.get()));
+    showPerson(ann->recordID());
+    for (const Case& c : cases) {
+        for (const bool keyByKey : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.typed << (keyByKey ? " key by key" : " at once"));
+            tapEditOrDone();
+            ASSERT_TRUE(card()->isEditing());
+            tk::TextField* field = emptiedFirstPhoneField();
+            ASSERT_TRUE(field);
+            if (keyByKey) {
+                driver->type(c.typed);
+            } else {
+                ASSERT_TRUE(field->replaceRange_withText(base::Range{0, 0}, c.typed));
+            }
+            EXPECT_EQ(field->text(), c.stored);
+            window->endEditing(true);
+            tapEditOrDone();
+            ASSERT_FALSE(card()->isEditing());
+            EXPECT_EQ(storedNumbers(ann->recordID()), std::vector<std::string>{c.stored});
+        }
+    }
 }
 
 }  // namespace

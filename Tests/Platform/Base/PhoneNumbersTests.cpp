@@ -194,6 +194,15 @@ TEST_F(PhoneNumbersTests, TypingSuggestionsNeverDropWhatWasTyped) {
         {"4155552671,", "us", std::nullopt},
         {"4155552671,1", "us", std::nullopt},
         {"4155552671;", "us", std::nullopt},
+        // A number still being typed, one that is never valid, and a
+        // separator just typed: kept as typed.
+        {"1-", "us", std::nullopt},
+        {"1-800-", "us", std::nullopt},
+        {"+1 555 099", "us", std::nullopt},
+        {"+1 555 0999", "us", std::nullopt},
+        {"0800 ", "us", std::nullopt},
+        {"+44 20 7946 0958 ", "us", std::nullopt},
+        {"415 555 2671 ", "us", std::nullopt},
         // Star and service codes, a "+" after digits, no digits at all.
         {"*67 415", "us", std::nullopt},
         {"#31#415", "us", std::nullopt},
