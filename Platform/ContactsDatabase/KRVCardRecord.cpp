@@ -174,8 +174,22 @@ private:
             return table;
         }();
         const std::array<bool, 256>& special = kSpecial[m_legacy];
+        // Eight bytes at a time past those that need nothing (most text).
+        const auto hasByte = [](uint64_t chunk, uint8_t byte) {
+            uint64_t v = chunk ^ (0x0101010101010101ull * byte);
+            return (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull;
+        };
         size_t run = 0;
         for (size_t i = 0; i < s.size(); ++i) {
+            while (i + 8 <= s.size()) {
+                uint64_t chunk;
+                std::memcpy(&chunk, s.data() + i, 8);
+                uint64_t found = hasByte(chunk, '\\') | hasByte(chunk, ';') | hasByte(chunk, '\r');
+                if (!m_legacy) found |= hasByte(chunk, ',') | hasByte(chunk, '\n');
+                if (found) break;
+                i += 8;
+            }
+            if (i == s.size()) break;
             char c = s[i];
             if (!special[uint8_t(c)]) continue;
             put(s.substr(run, i - run));

@@ -255,8 +255,8 @@ TEST_F(KRVCardParserTests, ReadsCardsWhoseEndAndBeginShareALine) {
     const char* joins[] = {
         "END:VCARDBEGIN:VCARD",
         "end:vcardbegin:vcard",
-        "END:VCARD\xEF\xBB\xBF"
-        "BEGIN:VCARD",
+        ("END:VCARD\xEF\xBB\xBF"
+         "BEGIN:VCARD"),
         "NOTE;ENCODING=QUOTED-PRINTABLE:a=\r\nEND:VCARDBEGIN:VCARD",
     };
     for (const char* join : joins) {
