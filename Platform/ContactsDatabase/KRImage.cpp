@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -83,27 +85,25 @@ KRImagePixels scaledToSize(const KRImagePixels& source, KRImageRect crop, KRImag
         left[ox] = uint32_t(uint64_t(ox) * cropWidth / out.width);
         right[ox] = std::max(left[ox] + 1, uint32_t(uint64_t(ox + 1) * cropWidth / out.width));
     }
-    std::vector<uint32_t> columns(size_t(cropWidth) * 4);
-    for (uint32_t oy = 0; oy < out.height; ++oy) {
-        const uint32_t y0 = crop.y + uint32_t(uint64_t(oy) * cropHeight / out.height);
-        const uint32_t y1 = std::max(y0 + 1, crop.y + uint32_t(uint64_t(oy + 1) * cropHeight / out.height));
-        for (uint32_t y = y0; y < y1; ++y) {
-            const uint8_t* __restrict row = source.rgba.data() + (size_t(y) * source.width + uint32_t(crop.x)) * 4;
-            uint32_t* __restrict sums = columns.data();
-            const size_t n = columns.size();
-            if (y == y0) {
-                for (size_t i = 0; i < n; ++i) sums[i] = row[i];
-                continue;
-            }
-            size_t i = 0;
-            for (; i + 8 <= n; i += 8)  // written out so that it is vectorised
-                for (size_t k = 0; k < 8; ++k) sums[i + k] += row[i + k];
-            for (; i < n; ++i) sums[i] += row[i];
-        }
+    // How many output columns from each on take one source column each, the
+    // next after the other (0 where a column takes several).
+    std::vector<uint32_t> single(out.width + 1, 0);
+    for (uint32_t ox = out.width; ox-- > 0;)
+        if (right[ox] - left[ox] == 1)
+            single[ox] =
+                ox + 1 < out.width && single[ox + 1] > 0 && left[ox + 1] == left[ox] + 1 ? single[ox + 1] + 1 : 1;
+    // One output row from its block's column sums (the source row itself
+    // when the block is one row high).
+    const auto writeRow = [&](uint32_t oy, uint32_t rows, const auto* columns) {
         uint8_t* target = out.rgba.data() + size_t(oy) * out.width * 4;
         for (uint32_t ox = 0; ox < out.width; ++ox) {
-            if (y1 - y0 == 1 && right[ox] - left[ox] == 1) {  // one source pixel
-                for (int c = 0; c < 4; ++c) target[size_t(ox) * 4 + c] = uint8_t(columns[size_t(left[ox]) * 4 + c]);
+            if (rows == 1 && single[ox] > 0) {  // source pixels as they are
+                if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<decltype(columns)>>, uint8_t>) {
+                    std::memcpy(target + size_t(ox) * 4, columns + size_t(left[ox]) * 4, size_t(single[ox]) * 4);
+                    ox += single[ox] - 1;
+                } else {
+                    for (int c = 0; c < 4; ++c) target[size_t(ox) * 4 + c] = uint8_t(columns[size_t(left[ox]) * 4 + c]);
+                }
                 continue;
             }
             uint64_t sum[4] = {};
@@ -111,10 +111,37 @@ KRImagePixels scaledToSize(const KRImagePixels& source, KRImageRect crop, KRImag
                 for (int c = 0; c < 4; ++c) sum[c] += columns[size_t(x) * 4 + c];
             // Exact for blocks of fewer than 10^9 pixels: the quotient is at
             // most 256 and a double misses it by far less than the margin.
-            const uint64_t count = uint64_t(y1 - y0) * (right[ox] - left[ox]);
+            const uint64_t count = uint64_t(rows) * (right[ox] - left[ox]);
             const double inverse = 1.0 / double(count);
             for (int c = 0; c < 4; ++c) target[size_t(ox) * 4 + c] = uint8_t(double(sum[c] + count / 2) * inverse + 1e-9);
         }
+    };
+    std::vector<uint32_t> columns(size_t(cropWidth) * 4);
+    for (uint32_t oy = 0; oy < out.height; ++oy) {
+        const uint32_t y0 = crop.y + uint32_t(uint64_t(oy) * cropHeight / out.height);
+        const uint32_t y1 = std::max(y0 + 1, crop.y + uint32_t(uint64_t(oy + 1) * cropHeight / out.height));
+        const auto rowAt = [&](uint32_t y) {
+            return source.rgba.data() + (size_t(y) * source.width + uint32_t(crop.x)) * 4;
+        };
+        if (y1 - y0 == 1) {
+            writeRow(oy, 1, rowAt(y0));
+            continue;
+        }
+        // In runs of 16, so that the compiler makes each run a few vector
+        // instructions.
+        const auto addRow = [&](const uint8_t* __restrict row, uint32_t* __restrict sums, bool first) {
+            const size_t n = columns.size();
+            size_t i = 0;
+            for (; i + 16 <= n; i += 16) {
+                if (first)
+                    for (size_t k = 0; k < 16; ++k) sums[i + k] = row[i + k];
+                else
+                    for (size_t k = 0; k < 16; ++k) sums[i + k] += row[i + k];
+            }
+            for (; i < n; ++i) sums[i] = (first ? 0 : sums[i]) + row[i];
+        };
+        for (uint32_t y = y0; y < y1; ++y) addRow(rowAt(y), columns.data(), y == y0);
+        writeRow(oy, y1 - y0, columns.data());
     }
     return out;
 }

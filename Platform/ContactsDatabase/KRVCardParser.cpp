@@ -482,7 +482,7 @@ Name nameOf(std::string_view name) {
     static_assert(std::size(kNames) < 256 && std::size(kNames[std::size(kNames) - 1].name) == kLongest);
     if (name.size() > kLongest) return Name::Other;
     for (size_t i = kStart[name.size()]; i < kStart[name.size() + 1]; ++i)
-        if (kNames[i].name == name) return kNames[i].kind;
+        if (kNames[i].name.back() == name.back() && kNames[i].name == name) return kNames[i].kind;
     return Name::Other;
 }
 
