@@ -36,6 +36,27 @@ void BM_CreateStringWithAddressDictionary(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateStringWithAddressDictionary)->Arg(0)->Arg(1);
 
+// The formatting's floor: the same addresses' values looked up and joined,
+// with no format, trimming or country name.
+void BM_CreateStringWithAddressDictionaryFloorJoin(benchmark::State& state) {
+    const std::vector<base::Dictionary> list = addresses(true);
+    size_t i = 0;
+    for (auto _ : state) {
+        const base::Dictionary& address = list[i++ % list.size()];
+        std::string text;
+        for (const char* key : {"Street", "City", "State", "ZIP", "Country"}) {
+            const base::Value* value = address.find(key);
+            const std::string* part = value ? value->asString() : nullptr;
+            if (!part) continue;
+            if (!text.empty()) text += '\n';
+            text += *part;
+        }
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CreateStringWithAddressDictionaryFloorJoin);
+
 void BM_CreateStringForAddress(benchmark::State& state) {
     const std::vector<base::Dictionary> list = addresses(true);
     size_t i = 0;

@@ -192,4 +192,38 @@ void BM_SaveTenPeopleWithPhotos(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveTenPeopleWithPhotos)->Arg(0)->Arg(1)->ArgName("sparse")->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// One person given a 3-megapixel photo (2048 x 1536 JPEG), saved: the save
+// makes the thumbnail, full-screen and large full-screen formats, on the
+// thread that saves. Beside it, its floor: one plain decode of the same photo.
+base::Data threeMegapixelPhoto() {
+    base::RGBAImage image{2048, 1536, {}};
+    image.pixels.resize(size_t(image.width) * image.height * 4);
+    for (size_t i = 0; i < image.pixels.size(); ++i)  // opaque diagonal bands
+        image.pixels[i] = i % 4 == 3 ? 255 : uint8_t((i / 4 % 2048 + i / 8192) * (i % 4 + 1));
+    return base::ImageCodec::encodeJPEG(image, 90);
+}
+
+void BM_SavePersonWithPhoto(benchmark::State& state) {
+    const base::Data photo = threeMegapixelPhoto();
+    ScratchDirectory dir;
+    base::Ref<KRKinroll> db = KRKinrollCreateWithDatabaseDirectory(dir.path()).releaseNonNull();
+    for (auto _ : state) {
+        state.PauseTiming();
+        base::Ref<KRRecord> person = KRPersonCreate();
+        KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value("Photo"));
+        KRKinrollAddRecord(db.ptr(), person.ptr());
+        state.ResumeTiming();
+        KRPersonSetImageData(person.ptr(), photo);
+        if (!KRKinrollSave(db.ptr())) state.SkipWithError("save failed");
+    }
+    base::RunLoop::main().reset();
+}
+BENCHMARK(BM_SavePersonWithPhoto)->Unit(benchmark::kMillisecond);
+
+void BM_SavePersonWithPhotoFloorDecode(benchmark::State& state) {
+    const base::Data photo = threeMegapixelPhoto();
+    for (auto _ : state) benchmark::DoNotOptimize(base::ImageCodec::decode(photo));
+}
+BENCHMARK(BM_SavePersonWithPhotoFloorDecode)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -50,8 +52,23 @@ void BM_VCardExport(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(KRVCardRecord::vCardRepresentationOfRecords(people, int(state.range(0))));
     state.SetItemsProcessed(state.iterations() * kCards);
+    state.SetBytesProcessed(state.iterations() *
+                            int64_t(KRVCardRecord::vCardRepresentationOfRecords(people, int(state.range(0))).size()));
 }
 BENCHMARK(BM_VCardExport)->Arg(1)->Arg(0)->ArgName("mode")->Unit(benchmark::kMillisecond);
+
+// The export's floor: copying as many bytes as it writes.
+void BM_VCardExportFloorMemcpy(benchmark::State& state) {
+    const base::Data data = KRVCardRecord::vCardRepresentationOfRecords(generatedPeople(), int(state.range(0)));
+    base::Data out(data.size());
+    for (auto _ : state) {
+        std::memcpy(out.data(), data.data(), data.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kCards);
+    state.SetBytesProcessed(state.iterations() * int64_t(data.size()));
+}
+BENCHMARK(BM_VCardExportFloorMemcpy)->Arg(1)->Arg(0)->ArgName("mode")->Unit(benchmark::kMillisecond);
 
 void BM_VCardParse(benchmark::State& state) {
     base::Data data = KRVCardRecord::vCardRepresentationOfRecords(generatedPeople(), int(state.range(0)));
@@ -64,6 +81,42 @@ void BM_VCardParse(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * int64_t(data.size()));
 }
 BENCHMARK(BM_VCardParse)->Arg(1)->Arg(0)->ArgName("mode")->Unit(benchmark::kMillisecond);
+
+// The parse's floor: splitting the same bytes into lines and unfolding the
+// folded ones, with nothing read from them.
+void BM_VCardParseFloorLineSplit(benchmark::State& state) {
+    const base::Data data = KRVCardRecord::vCardRepresentationOfRecords(generatedPeople(), int(state.range(0)));
+    const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+    std::string unfolded;
+    for (auto _ : state) {
+        size_t lines = 0, position = 0;
+        while (position < text.size()) {
+            size_t end = text.find('\n', position);
+            if (end == std::string_view::npos) end = text.size();
+            std::string_view line = text.substr(position, end - position);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            position = end + 1;
+            if (position < text.size() && (text[position] == ' ' || text[position] == '\t')) {
+                unfolded.assign(line);
+                while (position < text.size() && (text[position] == ' ' || text[position] == '\t')) {
+                    end = text.find('\n', position);
+                    if (end == std::string_view::npos) end = text.size();
+                    std::string_view more = text.substr(position + 1, end - position - 1);
+                    if (!more.empty() && more.back() == '\r') more.remove_suffix(1);
+                    unfolded.append(more);
+                    position = end + 1;
+                }
+                line = unfolded;
+            }
+            benchmark::DoNotOptimize(line.data());
+            ++lines;
+        }
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetItemsProcessed(state.iterations() * kCards);
+    state.SetBytesProcessed(state.iterations() * int64_t(data.size()));
+}
+BENCHMARK(BM_VCardParseFloorLineSplit)->Arg(1)->Arg(0)->ArgName("mode")->Unit(benchmark::kMillisecond);
 
 // One card of as many grouped numbers as a card may hold, each with a custom
 // label in its group, as address books write them. Items per second are

@@ -26,13 +26,21 @@ const std::string* stringValue(const base::Dictionary* dictionary, std::string_v
 
 // The text an address shows for one of its parts, without the blanks and line
 // breaks around it; a part with nothing else in it is absent, so that it
-// leaves no empty line and no separator of its own.
+// leaves no empty line and no separator of its own. ASCII blanks and line
+// breaks are cut here; the text goes through the Unicode rules only when what
+// is left starts or ends outside ASCII.
 std::optional<std::string> partValue(const base::Dictionary* address, std::string_view key) {
     const std::string* stored = stringValue(address, key);
     if (!stored) return std::nullopt;
-    std::string text = base::trimmedWhitespaceAndNewlines(*stored);
+    std::string_view text = *stored;
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
     if (text.empty()) return std::nullopt;
-    return text;
+    if (uint8_t(text.front()) < 0x80 && uint8_t(text.back()) < 0x80) return std::string(text);
+    std::string trimmed = base::trimmedWhitespaceAndNewlines(text);
+    if (trimmed.empty()) return std::nullopt;
+    return trimmed;
 }
 
 // The display name of a country in the current locale; nothing for a code
@@ -43,15 +51,24 @@ std::optional<std::string> countryName(const std::string& countryCode) {
     return name;
 }
 
-std::vector<std::vector<std::string>> templateLines(const std::string& text) {
-    std::vector<std::vector<std::string>> lines;
-    for (const std::string& line : base::split(text, kLineSeparator)) {
-        std::vector<std::string> tokens;
-        for (std::string& token : base::splitAtAnyOf(line, " \t"))
-            if (!token.empty()) tokens.push_back(std::move(token));
-        if (!tokens.empty()) lines.push_back(std::move(tokens));
+// The template's lines that hold tokens, each as its tokens (views of the
+// template): lines end at line feeds, tokens at blanks and tabs.
+using TemplateLine = std::vector<std::string_view>;
+void templateLines(std::string_view text, std::vector<TemplateLine>& lines) {
+    lines.clear();
+    TemplateLine tokens;
+    for (size_t start = 0; start <= text.size();) {
+        size_t end = std::min(text.find(kLineSeparator, start), text.size());
+        std::string_view line = text.substr(start, end - start);
+        tokens.clear();
+        for (size_t at = 0; at < line.size();) {
+            size_t stop = std::min(line.find_first_of(" \t", at), line.size());
+            if (stop > at) tokens.push_back(line.substr(at, stop - at));
+            at = stop + 1;
+        }
+        if (!tokens.empty()) lines.push_back(tokens);
+        start = end + kLineSeparator.size();
     }
-    return lines;
 }
 
 struct ChosenFormat {
@@ -62,7 +79,7 @@ struct ChosenFormat {
 // The address's own code (lower-cased), else the default country, else "us".
 ChosenFormat chooseFormat(const base::Dictionary* address) {
     if (const std::string* code = stringValue(address, "CountryCode"); code && !code->empty()) {
-        std::string lower = base::lowercased(*code);
+        std::string lower = KRAddressFormatLowercasedCountryCode(*code);
         if (const base::Dictionary* format = KRGetLocalizedAddressFormatDictionaryForCountryCode(lower))
             return {format, lower};
     }
@@ -131,13 +148,16 @@ void formatAddressWithFormatDictionary(const base::Dictionary* address, const ba
 
     const bool grouped = (options & kKRAddressFormatOptionGroupByLine) != 0;
     if (formatTemplate) {
-        for (const std::vector<std::string>& tokens : templateLines(*formatTemplate)) {
+        std::vector<TemplateLine> lines;
+        templateLines(*formatTemplate, lines);
+        for (const TemplateLine& tokens : lines) {
             base::Array lineParts;
             bool firstOfLine = true;
-            for (const std::string& token : tokens) {
-                const std::string key =
-                    (options & kKRAddressFormatOptionEditFormat) && token == "Street2" ? std::string("Street") : token;
-                if (excludedKeys && excludedKeys->count(key)) {
+            for (std::string_view token : tokens) {
+                const std::string_view key = (options & kKRAddressFormatOptionEditFormat) && token == "Street2"
+                                                 ? std::string_view("Street")
+                                                 : token;
+                if (excludedKeys && excludedKeys->find(key) != excludedKeys->end()) {
                     firstOfLine = false;
                     continue;
                 }
@@ -149,7 +169,7 @@ void formatAddressWithFormatDictionary(const base::Dictionary* address, const ba
 
                 if (outParts && label) {
                     base::Dictionary part;
-                    part.set(std::string(kKRAddressPartPropertyKey), token);
+                    part.set(std::string(kKRAddressPartPropertyKey), std::string(token));
                     part.set(std::string(kKRAddressPartLocalizedPropertyKey), KRLocalizedDatabaseLabel(*label));
                     if (const base::Dictionary* keyboard =
                             KRCGetPreferredKeyboardSettingsForCountryCodeAndAddressPartKey(countryCode, key))
@@ -221,7 +241,7 @@ std::string KRCreateStringForAddress(const base::Dictionary* address, bool addCo
     std::string code;
     if (const std::string* stored = stringValue(address, "CountryCode"); stored && !stored->empty()) code = *stored;
     else code = KRDefaultCountryCode();
-    code = base::lowercased(code);
+    code = KRAddressFormatLowercasedCountryCode(code);
     const base::Dictionary* format = KRGetLocalizedAddressFormatDictionaryForCountryCode(code);
     if (!format) return std::string();
     return kr_detail::singleLineAddressWithFormatDictionary(address, *format, code, addCountryName);
@@ -229,7 +249,7 @@ std::string KRCreateStringForAddress(const base::Dictionary* address, bool addCo
 
 int KRAddressGetStreetFormatForCountryCode(std::optional<std::string_view> countryCode) {
     if (!countryCode || countryCode->empty()) return 1;
-    const base::Dictionary* format = KRGetLocalizedAddressFormatDictionaryForCountryCode(base::lowercased(*countryCode));
+    const base::Dictionary* format = KRGetLocalizedAddressFormatDictionaryForCountryCode(*countryCode);
     if (!format) return 1;
     const base::Value* numberFirst = format->find("STREET_NUMBER_BEFORE_NAME");
     return numberFirst && numberFirst->asBoolean().value_or(false) ? 0 : 1;

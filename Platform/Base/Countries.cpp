@@ -2,12 +2,14 @@
 
 #include "Base/ICUSupport.h"
 #include "Base/Locale.h"
+#include "Base/LruCache.h"
 #include "Base/Once.h"
 
 #include <unicode/uloc.h>
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 
 namespace base {
 
@@ -30,6 +32,9 @@ const CountryCodes& countryCodes() {
     });
 }
 
+// Every country in a few display locales.
+constexpr size_t kKeptNames = 1024;
+
 }  // namespace
 
 std::vector<std::string> Countries::isoCountryCodes() { return countryCodes().inICUOrder; }
@@ -38,13 +43,22 @@ std::string Countries::displayName(std::string_view countryCode, std::optional<s
     if (countryCode.size() != 2) return {};
     std::string upper(countryCode);
     std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
-    const std::vector<std::string>& known = countryCodes().sorted;
-    if (!std::binary_search(known.begin(), known.end(), upper)) return {};
-    icu::Locale country(("und_" + upper).c_str());
-    icu::UnicodeString name;
-    country.getDisplayCountry(icu_support::localeFor(localeIdentifier ? *localeIdentifier : Locale::currentIdentifier()),
-                              name);
-    return icu_support::fromICU(name);
+    std::string locale = localeIdentifier ? std::move(*localeIdentifier) : Locale::currentIdentifier();
+    // A name depends on the code and the locale it is shown in alone, and
+    // addresses ask for the same few again and again; making each takes an
+    // ICU locale and a lookup in its data. Keyed by the locale too, a name
+    // of another locale is never answered.
+    static OnceValue<std::unique_ptr<LruCache<std::string, std::string>>> kept;
+    LruCache<std::string, std::string>& names =
+        *kept.get([] { return std::make_unique<LruCache<std::string, std::string>>(kKeptNames); });
+    return names.valueForKey(upper + '/' + locale, [&] {
+        const std::vector<std::string>& known = countryCodes().sorted;
+        if (!std::binary_search(known.begin(), known.end(), upper)) return std::string();
+        icu::Locale country(("und_" + upper).c_str());
+        icu::UnicodeString name;
+        country.getDisplayCountry(icu_support::localeFor(locale), name);
+        return icu_support::fromICU(name);
+    });
 }
 
 }  // namespace base

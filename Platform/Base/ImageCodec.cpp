@@ -141,8 +141,10 @@ void installErrorManager(JPEGErrorManager& manager) {
 // Answers an empty string on success: `out` has the picture's size and, when
 // `withPixels`, its pixels. No object with a destructor lives in this frame
 // between setjmp and a possible longjmp.
+// The picture is decoded at the least n/8 of its size that is at least
+// minimumWidth x minimumHeight.
 std::string decodeJPEGInto(const uint8_t* data, size_t length, const ImageDecodeLimits& limits, bool withPixels,
-                           RGBAImage* out) {
+                           uint32_t minimumWidth, uint32_t minimumHeight, RGBAImage* out) {
     jpeg_decompress_struct info;
     JPEGErrorManager manager;
     installErrorManager(manager);
@@ -184,6 +186,13 @@ std::string decodeJPEGInto(const uint8_t* data, size_t length, const ImageDecode
         return {};
     }
     info.out_color_space = JCS_EXT_RGBA;
+    info.scale_denom = 8;
+    for (info.scale_num = 1; info.scale_num < 8; ++info.scale_num) {
+        // The decoder rounds scaled sizes up.
+        const uint64_t width = (uint64_t(info.image_width) * info.scale_num + 7) / 8;
+        const uint64_t height = (uint64_t(info.image_height) * info.scale_num + 7) / 8;
+        if (width >= minimumWidth && height >= minimumHeight) break;
+    }
     jpeg_start_decompress(&info);
     out->width = info.output_width;
     out->height = info.output_height;
@@ -243,12 +252,14 @@ std::optional<ImageFormat> ImageCodec::sniffFormat(const uint8_t* data, size_t l
 
 namespace {
 
-ImageDecodeResult decodeAs(const uint8_t* data, size_t length, const ImageDecodeLimits& limits, bool withPixels) {
+ImageDecodeResult decodeAs(const uint8_t* data, size_t length, const ImageDecodeLimits& limits, bool withPixels,
+                           uint32_t minimumWidth = UINT32_MAX, uint32_t minimumHeight = UINT32_MAX) {
     std::optional<ImageFormat> format = ImageCodec::sniffFormat(data, length);
     if (!format) return failure("the data is neither PNG nor JPEG");
     RGBAImage image;
-    std::string error = *format == ImageFormat::PNG ? decodePNGInto(data, length, limits, withPixels, &image)
-                                                    : decodeJPEGInto(data, length, limits, withPixels, &image);
+    std::string error = *format == ImageFormat::PNG
+                            ? decodePNGInto(data, length, limits, withPixels, &image)
+                            : decodeJPEGInto(data, length, limits, withPixels, minimumWidth, minimumHeight, &image);
     if (!error.empty()) return failure(std::move(error));
     ImageDecodeResult result;
     result.image = std::move(image);
@@ -259,6 +270,11 @@ ImageDecodeResult decodeAs(const uint8_t* data, size_t length, const ImageDecode
 
 ImageDecodeResult ImageCodec::decode(const uint8_t* data, size_t length, const ImageDecodeLimits& limits) {
     return decodeAs(data, length, limits, true);
+}
+
+ImageDecodeResult ImageCodec::decodeAtLeast(const std::vector<uint8_t>& data, uint32_t minimumWidth,
+                                            uint32_t minimumHeight, const ImageDecodeLimits& limits) {
+    return decodeAs(data.data(), data.size(), limits, true, minimumWidth, minimumHeight);
 }
 
 ImageDecodeResult ImageCodec::decodeHeader(const uint8_t* data, size_t length, const ImageDecodeLimits& limits) {
@@ -286,6 +302,10 @@ std::vector<uint8_t> ImageCodec::encodeJPEG(const RGBAImage& image, int quality)
     std::vector<uint8_t> rgb(size_t(image.width) * image.height * 3);
     for (size_t i = 0, n = size_t(image.width) * image.height; i < n; ++i) {
         const uint8_t* p = &image.pixels[i * 4];
+        if (p[3] == 255) {  // opaque, as photos are: nothing to composite
+            std::memcpy(&rgb[i * 3], p, 3);
+            continue;
+        }
         for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = uint8_t((p[c] * p[3] + 127) / 255);
     }
     unsigned char* buffer = nullptr;

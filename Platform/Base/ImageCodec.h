@@ -65,6 +65,13 @@ public:
         return decode(data.data(), data.size(), limits);
     }
 
+    // Decodes as `decode` does, at the smallest size of at least minimumWidth x
+    // minimumHeight that the codec makes as it decodes: JPEG at n/8 of the
+    // picture's size (n from 1 to 8), PNG at its own size. Never larger than
+    // the picture; the limits apply to the picture's own size.
+    static ImageDecodeResult decodeAtLeast(const std::vector<uint8_t>& data, uint32_t minimumWidth,
+                                           uint32_t minimumHeight, const ImageDecodeLimits& limits = {});
+
     // The size decoding would answer, read from the header alone with the same
     // checks; the image has no pixels. A picture that reads here may still
     // fail to decode (its data can be damaged further on).

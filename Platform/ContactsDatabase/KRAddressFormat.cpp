@@ -257,9 +257,18 @@ bool KRAddressFormatsParse(std::string_view text, base::Dictionary& formats, bas
     return true;
 }
 
+std::string KRAddressFormatLowercasedCountryCode(std::string_view countryCode) {
+    if (std::any_of(countryCode.begin(), countryCode.end(), [](char c) { return uint8_t(c) >= 0x80; }))
+        return base::lowercased(countryCode);
+    std::string lower(countryCode);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return lower;
+}
+
 const base::Dictionary* KRGetLocalizedAddressFormatDictionaryForCountryCode(std::string_view countryCode) {
     if (countryCode.empty()) return nullptr;
-    const base::Value* format = formatData().formats.find(base::lowercased(countryCode));
+    const base::Value* format = formatData().formats.find(KRAddressFormatLowercasedCountryCode(countryCode));
     return format ? format->asDictionary() : nullptr;
 }
 
@@ -268,7 +277,7 @@ const base::Dictionary& KRKinrollGetSharedAddressFormatsDictionary() { return fo
 const base::Dictionary* KRCGetPreferredKeyboardSettingsForCountryCodeAndAddressPartKey(std::string_view countryCode,
                                                                                        std::string_view addressPartKey) {
     if (countryCode.empty()) return nullptr;
-    const base::Value* country = formatData().keyboards.find(base::lowercased(countryCode));
+    const base::Value* country = formatData().keyboards.find(KRAddressFormatLowercasedCountryCode(countryCode));
     if (!country) return nullptr;
     const base::Value* settings = country->asDictionary()->find(addressPartKey);
     return settings ? settings->asDictionary() : nullptr;

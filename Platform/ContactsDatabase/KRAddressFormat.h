@@ -28,6 +28,10 @@
 // library has none for it.
 const base::Dictionary* KRGetLocalizedAddressFormatDictionaryForCountryCode(std::string_view countryCode);
 
+// A country code in lower case, as the formats are keyed (ASCII by itself,
+// anything else by the Unicode rules).
+std::string KRAddressFormatLowercasedCountryCode(std::string_view countryCode);
+
 // All format dictionaries, keyed by lower-case ISO code, in code order.
 const base::Dictionary& KRKinrollGetSharedAddressFormatsDictionary();
 

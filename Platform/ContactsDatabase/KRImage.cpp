@@ -1,7 +1,11 @@
 #include "ContactsDatabase/KRImage.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <mutex>
+#include <type_traits>
+#include <vector>
 
 namespace {
 std::mutex g_codecLock;
@@ -59,29 +63,104 @@ KRImageRect KRImageClampCropRect(KRImageRect crop, uint32_t width, uint32_t heig
     return {int(left), int(top), int(right - left), int(bottom - top)};
 }
 
-KRImagePixels KRImageScaledToFit(const KRImagePixels& source, KRImageRect crop, uint32_t width, uint32_t height) {
-    crop = KRImageClampCropRect(crop, source.width, source.height);
+namespace {
+// The size a crop (clamped already) is scaled to so that it fits, never enlarged.
+KRImageRect sizeToFit(KRImageRect crop, uint32_t width, uint32_t height) {
     double scale = std::min({1.0, double(width) / crop.width, double(height) / crop.height});
+    return {0, 0, std::max(1, int(crop.width * scale + 0.5)), std::max(1, int(crop.height * scale + 0.5))};
+}
+
+// A crop (clamped already) scaled (area average) to exactly `size`. Each
+// output row first sums its block of source rows column by column, then each
+// output pixel sums its columns of that; the average is rounded to nearest.
+KRImagePixels scaledToSize(const KRImagePixels& source, KRImageRect crop, KRImageRect size) {
     KRImagePixels out;
-    out.width = std::max<uint32_t>(1, uint32_t(crop.width * scale + 0.5));
-    out.height = std::max<uint32_t>(1, uint32_t(crop.height * scale + 0.5));
+    out.width = uint32_t(size.width);
+    out.height = uint32_t(size.height);
     out.rgba.resize(size_t(out.width) * out.height * 4);
-    for (uint32_t oy = 0; oy < out.height; ++oy) {
-        uint32_t y0 = crop.y + uint32_t(uint64_t(oy) * crop.height / out.height);
-        uint32_t y1 = std::max(y0 + 1, crop.y + uint32_t(uint64_t(oy + 1) * crop.height / out.height));
+    const uint32_t cropWidth = uint32_t(crop.width), cropHeight = uint32_t(crop.height);
+    // The source columns of each output column, counted from the crop's left edge.
+    std::vector<uint32_t> left(out.width), right(out.width);
+    for (uint32_t ox = 0; ox < out.width; ++ox) {
+        left[ox] = uint32_t(uint64_t(ox) * cropWidth / out.width);
+        right[ox] = std::max(left[ox] + 1, uint32_t(uint64_t(ox + 1) * cropWidth / out.width));
+    }
+    // How many output columns from each on take one source column each, the
+    // next after the other (0 where a column takes several).
+    std::vector<uint32_t> single(out.width + 1, 0);
+    for (uint32_t ox = out.width; ox-- > 0;)
+        if (right[ox] - left[ox] == 1)
+            single[ox] =
+                ox + 1 < out.width && single[ox + 1] > 0 && left[ox + 1] == left[ox] + 1 ? single[ox + 1] + 1 : 1;
+    // One output row from its block's column sums (the source row itself
+    // when the block is one row high).
+    const auto writeRow = [&](uint32_t oy, uint32_t rows, const auto* columns) {
+        uint8_t* target = out.rgba.data() + size_t(oy) * out.width * 4;
         for (uint32_t ox = 0; ox < out.width; ++ox) {
-            uint32_t x0 = crop.x + uint32_t(uint64_t(ox) * crop.width / out.width);
-            uint32_t x1 = std::max(x0 + 1, crop.x + uint32_t(uint64_t(ox + 1) * crop.width / out.width));
+            if (rows == 1 && single[ox] > 0) {  // source pixels as they are
+                if constexpr (std::is_same_v<std::remove_cv_t<std::remove_pointer_t<decltype(columns)>>, uint8_t>) {
+                    std::memcpy(target + size_t(ox) * 4, columns + size_t(left[ox]) * 4, size_t(single[ox]) * 4);
+                    ox += single[ox] - 1;
+                } else {
+                    for (int c = 0; c < 4; ++c) target[size_t(ox) * 4 + c] = uint8_t(columns[size_t(left[ox]) * 4 + c]);
+                }
+                continue;
+            }
             uint64_t sum[4] = {};
-            for (uint32_t y = y0; y < y1; ++y)
-                for (uint32_t x = x0; x < x1; ++x)
-                    for (int c = 0; c < 4; ++c) sum[c] += source.rgba[(size_t(y) * source.width + x) * 4 + c];
-            uint64_t count = uint64_t(y1 - y0) * (x1 - x0);
-            for (int c = 0; c < 4; ++c)
-                out.rgba[(size_t(oy) * out.width + ox) * 4 + c] = uint8_t((sum[c] + count / 2) / count);
+            for (uint32_t x = left[ox]; x < right[ox]; ++x)
+                for (int c = 0; c < 4; ++c) sum[c] += columns[size_t(x) * 4 + c];
+            // Exact for blocks of fewer than 10^9 pixels: the quotient is at
+            // most 256 and a double misses it by far less than the margin.
+            const uint64_t count = uint64_t(rows) * (right[ox] - left[ox]);
+            const double inverse = 1.0 / double(count);
+            for (int c = 0; c < 4; ++c) target[size_t(ox) * 4 + c] = uint8_t(double(sum[c] + count / 2) * inverse + 1e-9);
         }
+    };
+    std::vector<uint32_t> columns(size_t(cropWidth) * 4);
+    for (uint32_t oy = 0; oy < out.height; ++oy) {
+        const uint32_t y0 = crop.y + uint32_t(uint64_t(oy) * cropHeight / out.height);
+        const uint32_t y1 = std::max(y0 + 1, crop.y + uint32_t(uint64_t(oy + 1) * cropHeight / out.height));
+        const auto rowAt = [&](uint32_t y) {
+            return source.rgba.data() + (size_t(y) * source.width + uint32_t(crop.x)) * 4;
+        };
+        if (y1 - y0 == 1) {
+            writeRow(oy, 1, rowAt(y0));
+            continue;
+        }
+        // In runs of 16, so that the compiler makes each run a few vector
+        // instructions.
+        const auto addRow = [&](const uint8_t* __restrict row, uint32_t* __restrict sums, bool first) {
+            const size_t n = columns.size();
+            size_t i = 0;
+            for (; i + 16 <= n; i += 16) {
+                if (first)
+                    for (size_t k = 0; k < 16; ++k) sums[i + k] = row[i + k];
+                else
+                    for (size_t k = 0; k < 16; ++k) sums[i + k] += row[i + k];
+            }
+            for (; i < n; ++i) sums[i] = (first ? 0 : sums[i]) + row[i];
+        };
+        for (uint32_t y = y0; y < y1; ++y) addRow(rowAt(y), columns.data(), y == y0);
+        writeRow(oy, y1 - y0, columns.data());
     }
     return out;
+}
+
+// A format's crop of a width x height picture: the original's crop, made
+// square (centred) for the thumbnail.
+KRImageRect formatCrop(int format, std::optional<KRImageRect> crop, uint32_t width, uint32_t height) {
+    KRImageRect rect = crop ? KRImageClampCropRect(*crop, width, height) : KRImageRect{0, 0, int(width), int(height)};
+    if (format == kKRImageFormatThumbnail) {
+        int side = std::min(rect.width, rect.height);
+        rect = {rect.x + (rect.width - side) / 2, rect.y + (rect.height - side) / 2, side, side};
+    }
+    return rect;
+}
+}  // namespace
+
+KRImagePixels KRImageScaledToFit(const KRImagePixels& source, KRImageRect crop, uint32_t width, uint32_t height) {
+    crop = KRImageClampCropRect(crop, source.width, source.height);
+    return scaledToSize(source, crop, sizeToFit(crop, width, height));
 }
 
 void KRImageSet::setOriginal(std::optional<base::Data> data, std::optional<KRImageRect> crop) {
@@ -135,20 +214,42 @@ void KRImageSet::derive(std::span<const int> formats) {
     if (!m_original || missing.empty()) return;
     std::optional<KRImageCodec> codec = currentCodec();
     if (!codec || !codec->decode || !codec->encode) return;
-    // One decode serves every format: pictures are large and decoding is the dear part.
-    std::optional<KRImagePixels> pixels = codec->decode(*m_original);
-    if (!pixels || !pixels->isValid()) return;
-    const KRImageRect whole{0, 0, int(pixels->width), int(pixels->height)};
-    for (int format : missing) {
-        KRImageRect crop = m_crop ? KRImageClampCropRect(*m_crop, pixels->width, pixels->height) : whole;
-        if (format == kKRImageFormatThumbnail) {
-            // The thumbnail is square: the crop's centred square.
-            int side = std::min(crop.width, crop.height);
-            crop = {crop.x + (crop.width - side) / 2, crop.y + (crop.height - side) / 2, side, side};
+    // One decode serves every format: pictures are large and decoding is the
+    // dear part. A codec that scales as it decodes is asked for the least
+    // size the formats need; each format keeps the size it has when made
+    // from the whole picture.
+    std::optional<KRImageRect> size =
+        codec->decodeAtLeast && codec->measure ? measure(*codec, *m_original) : std::nullopt;
+    std::optional<KRImagePixels> pixels;
+    if (size) {
+        double needed = 0;
+        for (int format : missing) {
+            KRImageRect crop = formatCrop(format, m_crop, uint32_t(size->width), uint32_t(size->height));
+            KRImageRect fit = KRImageFormatPixelSize(format);
+            needed =
+                std::max({needed, std::min({1.0, double(fit.width) / crop.width, double(fit.height) / crop.height})});
         }
-        KRImageRect size = KRImageFormatPixelSize(format);
-        base::Data encoded =
-            codec->encode(KRImageScaledToFit(*pixels, crop, uint32_t(size.width), uint32_t(size.height)));
+        pixels = codec->decodeAtLeast(*m_original, uint32_t(std::ceil(size->width * needed)),
+                                      uint32_t(std::ceil(size->height * needed)));
+    } else {
+        pixels = codec->decode(*m_original);
+    }
+    if (!pixels || !pixels->isValid()) return;
+    // The size formats are measured in: the picture's own.
+    if (!size || pixels->width > uint32_t(size->width) || pixels->height > uint32_t(size->height))
+        size = KRImageRect{0, 0, int(pixels->width), int(pixels->height)};
+    const double scaleX = double(pixels->width) / size->width, scaleY = double(pixels->height) / size->height;
+    for (int format : missing) {
+        KRImageRect crop = formatCrop(format, m_crop, uint32_t(size->width), uint32_t(size->height));
+        KRImageRect fit = KRImageFormatPixelSize(format);
+        KRImageRect outSize = sizeToFit(crop, uint32_t(fit.width), uint32_t(fit.height));
+        // The crop in the decoded pixels.
+        int left = int(std::lround(crop.x * scaleX)), top = int(std::lround(crop.y * scaleY));
+        int right = int(std::lround((crop.x + crop.width) * scaleX));
+        int bottom = int(std::lround((crop.y + crop.height) * scaleY));
+        KRImageRect decoded = KRImageClampCropRect({left, top, std::max(1, right - left), std::max(1, bottom - top)},
+                                                   pixels->width, pixels->height);
+        base::Data encoded = codec->encode(scaledToSize(*pixels, decoded, outSize));
         if (!encoded.empty()) m_derived[size_t(format)] = std::move(encoded);
     }
 }

@@ -49,6 +49,11 @@ struct KRImageCodec {
     // The picture's size as {0, 0, width, height} from its header alone;
     // without it a size is read by decoding.
     std::function<std::optional<KRImageRect>(const base::Data&)> measure;
+    // A decode at a size of at least width x height, for codecs that scale
+    // down as they decode (any size from that up to the picture's own); with
+    // `measure`, derived formats are made from it, else from `decode`.
+    std::function<std::optional<KRImagePixels>(const base::Data&, uint32_t width, uint32_t height)> decodeAtLeast =
+        nullptr;
 };
 // The codec every KRImageSet uses; nothing installed means no derived formats.
 void KRImageSetCodec(std::optional<KRImageCodec> codec);

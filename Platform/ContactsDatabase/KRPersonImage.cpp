@@ -27,6 +27,11 @@ KRImageCodec baseCodec() {
         for (size_t i = 3; i < image.pixels.size() && opaque; i += 4) opaque = image.pixels[i] == 255;
         return opaque ? base::ImageCodec::encodeJPEG(image, kJPEGQuality) : base::ImageCodec::encodePNG(image);
     };
+    codec.decodeAtLeast = [](const base::Data& data, uint32_t width, uint32_t height) -> std::optional<KRImagePixels> {
+        base::ImageDecodeResult result = base::ImageCodec::decodeAtLeast(data, width, height);
+        if (!result) return std::nullopt;
+        return KRImagePixels{result.image->width, result.image->height, std::move(result.image->pixels)};
+    };
     codec.measure = [](const base::Data& data) -> std::optional<KRImageRect> {
         base::ImageDecodeResult result = base::ImageCodec::decodeHeader(data);
         if (!result) return std::nullopt;

@@ -34,6 +34,10 @@ bool convertToUTF8(std::string_view bytes, const char* charset, std::string& out
 // when they are, else as Windows Latin 1. A view of `bytes` or of `scratch`.
 std::string_view decodeText(std::string_view bytes, bool quotedPrintable, std::string_view charset, std::string& scratch);
 
+// Whether the bytes from `i` on are well-formed UTF-8: no overlong forms,
+// surrogates or code points past U+10FFFF.
+bool isValidUTF8From(std::string_view bytes, size_t i);
+
 // Whether the bytes are ASCII or UTF-8 (most values are ASCII: looked at
 // eight bytes at a time).
 inline bool isValidText(std::string_view bytes) {
@@ -41,10 +45,10 @@ inline bool isValidText(std::string_view bytes) {
     for (; i + 8 <= bytes.size(); i += 8) {
         uint64_t chunk;
         std::memcpy(&chunk, bytes.data() + i, 8);
-        if (chunk & 0x8080808080808080ull) return base::isValidUTF8(bytes);
+        if (chunk & 0x8080808080808080ull) return isValidUTF8From(bytes, i);
     }
     for (; i < bytes.size(); ++i)
-        if (uint8_t(bytes[i]) >= 0x80) return base::isValidUTF8(bytes);
+        if (uint8_t(bytes[i]) >= 0x80) return isValidUTF8From(bytes, i);
     return true;
 }
 

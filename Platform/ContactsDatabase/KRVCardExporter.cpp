@@ -165,9 +165,10 @@ base::Data KRPersonCreateVCardRepresentationWithPeople(const std::vector<base::R
 }
 
 std::vector<base::Ref<KRRecord>> KRPersonCreatePeopleInSourceWithVCardRepresentation(KRRecordRef source,
-                                                                                     const base::Data& data) {
+                                                                                     const base::Data& data,
+                                                                                     std::string* error) {
     std::vector<base::Ref<KRRecord>> people;
-    base::RefPtr<KRVCardParser> parser = KRVCardParser::initWithData(data);
+    base::RefPtr<KRVCardParser> parser = KRVCardParser::initWithData(data, error);
     if (!parser) return people;
     for (const base::Ref<KRVCardRecord>& card : parser->people()) {
         base::Ref<KRRecord> person = source ? KRPersonCreateInSource(source) : KRPersonCreate();
@@ -177,6 +178,6 @@ std::vector<base::Ref<KRRecord>> KRPersonCreatePeopleInSourceWithVCardRepresenta
     return people;
 }
 
-std::vector<base::Ref<KRRecord>> KRPersonCreatePeopleFromVCardRepresentation(const base::Data& data) {
-    return KRPersonCreatePeopleInSourceWithVCardRepresentation(nullptr, data);
+std::vector<base::Ref<KRRecord>> KRPersonCreatePeopleFromVCardRepresentation(const base::Data& data, std::string* error) {
+    return KRPersonCreatePeopleInSourceWithVCardRepresentation(nullptr, data, error);
 }

@@ -11,6 +11,7 @@
 #include "ContactsDatabase/KRTypes.h"
 #include "ContactsDatabase/KRVCardRecord.h"
 
+#include <string>
 #include <vector>
 
 class KRVCardExporter {
@@ -22,10 +23,14 @@ public:
 // The vCard 3.0 data of several people, one card each.
 base::Data KRPersonCreateVCardRepresentationWithPeople(const std::vector<base::Ref<KRRecord>>& people);
 // The people of vCard data (several cards per data), new and in no database.
-std::vector<base::Ref<KRRecord>> KRPersonCreatePeopleFromVCardRepresentation(const base::Data& data);
+// None, and `error` (when given) set to the reader's reason, when the data is
+// too large, not text or holds no card.
+std::vector<base::Ref<KRRecord>> KRPersonCreatePeopleFromVCardRepresentation(const base::Data& data,
+                                                                             std::string* error = nullptr);
 // The same, created in `source` (not added to its database yet).
 std::vector<base::Ref<KRRecord>> KRPersonCreatePeopleInSourceWithVCardRepresentation(KRRecordRef source,
-                                                                                     const base::Data& data);
+                                                                                     const base::Data& data,
+                                                                                     std::string* error = nullptr);
 
 // The card fields of a person and the person of card fields.
 KRVCardFields KRVCardFieldsFromPerson(KRRecordRef person);

@@ -210,6 +210,16 @@ private:
         m_lastStart = m_position;
         out = m_last = m_text.substr(m_position, end - m_position);
         m_position = end;
+        // Files put together without a final line break leave one card's end
+        // and the next card's begin on one line: the begin (after the
+        // second file's byte-order mark, when it has one) starts a line of
+        // its own.
+        if (size_t next = beginGluedToEnd(m_last); next != 0) {
+            out = m_last = m_last.substr(0, next);
+            m_position = m_lastStart + next;
+            m_lastEnd = m_position;
+            return true;
+        }
         if (m_position < m_text.size() && m_text[m_position] == '\r') {
             // Carriage returns before a line feed end one line with it (some
             // phones write CR CR LF); a carriage return alone ends one line.
@@ -220,6 +230,15 @@ private:
         if (m_position < m_text.size() && m_text[m_position] == '\n') ++m_position;
         m_lastEnd = m_position;
         return true;
+    }
+
+    // Where a card's begin follows its end on the line, else 0.
+    static size_t beginGluedToEnd(std::string_view line) {
+        constexpr std::string_view kEnd = "END:VCARD", kMark = "\xEF\xBB\xBF";
+        if (line.size() <= kEnd.size() || upperChar(line[0]) != 'E' || !startsWithNoCase(line, kEnd)) return 0;
+        std::string_view rest = line.substr(kEnd.size());
+        if (rest.substr(0, kMark.size()) == kMark) rest.remove_prefix(kMark.size());
+        return startsWithNoCase(rest, "BEGIN:VCARD") ? kEnd.size() : 0;
     }
 
     std::string_view m_text;
@@ -297,17 +316,24 @@ inline bool parseContentLine(std::string_view line, Property& property, std::vec
     return true;
 }
 
+// ASCII punctuation: what a backslash escapes in text values.
+bool isEscapedPunctuation(char c) {
+    return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
+}
+
 std::string unescape(std::string_view text) {
     if (std::none_of(text.begin(), text.end(), [](char c) { return c == '\\' || c == '\r'; })) return std::string(text);
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\' && i + 1 < text.size()) {
-            // Any other backslash is text, as writers of vCard 2.1 (which
-            // escapes little) leave it in paths and the like.
+            // Before other punctuation (quotes, as some writers escape them)
+            // a backslash stands for nothing; before anything else it is
+            // text, as writers of vCard 2.1 (which escapes little) leave it
+            // in paths and the like.
             char c = text[++i];
             if (c == 'n' || c == 'N') out += '\n';
-            else if (c == '\\' || c == ';' || c == ',' || c == ':') out += c;
+            else if (isEscapedPunctuation(c)) out += c;
             else (out += '\\') += c;
         } else if (text[i] == '\r') {
             continue;
@@ -456,7 +482,7 @@ Name nameOf(std::string_view name) {
     static_assert(std::size(kNames) < 256 && std::size(kNames[std::size(kNames) - 1].name) == kLongest);
     if (name.size() > kLongest) return Name::Other;
     for (size_t i = kStart[name.size()]; i < kStart[name.size() + 1]; ++i)
-        if (kNames[i].name == name) return kNames[i].kind;
+        if (kNames[i].name.back() == name.back() && kNames[i].name == name) return kNames[i].kind;
     return Name::Other;
 }
 
@@ -468,10 +494,12 @@ public:
     void build(std::vector<Property>& properties, const std::vector<Parameter>& parameters, KRVCardFields& fields) {
         m_parameters = &parameters;
         m_fields = &fields;
-        // Made anew rather than cleared: clearing costs the buckets a large
-        // card left behind, for every card after it.
-        m_groupLabels = GroupValues();
-        m_groupCountryCodes = GroupValues();
+        // Cleared while small, made anew after a large card: clearing costs
+        // the buckets a large card left behind, for every card after it.
+        for (GroupValues* values : {&m_groupLabels, &m_groupCountryCodes}) {
+            if (values->bucket_count() > kKeptBuckets) *values = GroupValues();
+            else values->clear();
+        }
         m_names.clear();
         size_t counts[size_t(Name::Other) + 1] = {};
         for (const Property& p : properties) {
@@ -648,6 +676,7 @@ private:
         std::string text;
         mutable bool taken = false;  // by a value of the group
     };
+    static constexpr size_t kKeptBuckets = 64;
     // Keys are views of the card's properties.
     using GroupValues = std::unordered_map<std::string_view, GroupValue, GroupHash, GroupEqual>;
     static void setGroupValue(GroupValues& values, std::string_view group, std::string value) {
@@ -715,12 +744,21 @@ private:
     // undone (text in base64, as some phones write it, too, when it reads as
     // base64). A view of the property, of m_base64 or of m_decoded.
     std::string_view decodedBytes(const Property& p) {
-        const Parameter* charset = parameter(p, "CHARSET");
+        // The first of each, in one pass over the parameters.
+        const Parameter *charset = nullptr, *encoding = nullptr;
+        for (const Parameter& parameter : parameters(p)) {
+            if (!charset && equalsNoCase(parameter.name, "CHARSET")) charset = &parameter;
+            else if (!encoding && equalsNoCase(parameter.name, "ENCODING")) encoding = &parameter;
+        }
         std::string_view bytes = p.value;
-        if ((isEncoded(p, "B") || isEncoded(p, "BASE64")) && base64Decode(p.value, m_base64))
-            bytes = std::string_view(reinterpret_cast<const char*>(m_base64.data()), m_base64.size());
-        return decodeText(bytes, isEncoded(p, "QUOTED-PRINTABLE"), charset ? charset->value : std::string_view(),
-                          m_decoded);
+        bool quotedPrintable = false;
+        if (encoding) {
+            if ((equalsNoCase(encoding->value, "B") || equalsNoCase(encoding->value, "BASE64")) &&
+                base64Decode(p.value, m_base64))
+                bytes = std::string_view(reinterpret_cast<const char*>(m_base64.data()), m_base64.size());
+            quotedPrintable = equalsNoCase(encoding->value, "QUOTED-PRINTABLE");
+        }
+        return decodeText(bytes, quotedPrintable, charset ? charset->value : std::string_view(), m_decoded);
     }
     std::string textValue(const Property& p) { return unescape(decodedBytes(p)); }
     // Components split at unescaped semicolons, each unescaped, into m_components.
@@ -728,14 +766,18 @@ private:
         std::string_view text = decodedBytes(p);
         m_components.clear();
         size_t start = 0;
+        bool plain = true;  // no escape or carriage return: the component is the text as it stands
         for (size_t i = 0; i <= text.size(); ++i) {
-            if (i < text.size() && text[i] == '\\') {
-                ++i;
+            if (i < text.size() && (text[i] == '\\' || text[i] == '\r')) {
+                plain = false;
+                if (text[i] == '\\' && i + 1 < text.size()) ++i;  // a backslash at the end is text
                 continue;
             }
             if (i == text.size() || text[i] == ';') {
-                m_components.push_back(unescape(text.substr(start, i - start)));
+                std::string_view piece = text.substr(start, i - start);
+                m_components.push_back(plain ? std::string(piece) : unescape(piece));
                 start = i + 1;
+                plain = true;
             }
         }
     }
@@ -760,9 +802,13 @@ private:
         components(p);
         std::vector<std::string>& c = m_components;
         c.resize(7);
+        // The street lines, in the first that holds one.
         std::string street;
-        for (int i : {0, 1, 2})
-            if (!c[i].empty()) street += (street.empty() ? "" : "\n") + c[i];
+        for (int i : {0, 1, 2}) {
+            if (c[i].empty()) continue;
+            if (street.empty()) street = std::move(c[i]);
+            else (street += '\n') += c[i];
+        }
         const std::string* code = p.group.empty() ? nullptr : takeGroupValue(m_groupCountryCodes, p.group);
         // A copy of a dictionary of every key is one allocation, where
         // setting the keys one by one grows it several times; the keys the

@@ -66,10 +66,12 @@ namespace {
 
 // Writes cards straight into the data. A line is written in place and only
 // rewritten when it has to be folded (vCard 3.0) or encoded (vCard 2.1), so
-// that writing a card makes next to no allocations of its own.
+// that writing a card makes next to no allocations of its own. The data is
+// kept larger than what was written (m_size bytes) and grows by doubling, so
+// that an append is a bounds check and a copy.
 class Writer {
 public:
-    Writer(int mode, size_t cards) : m_legacy(mode == 0) { m_out.reserve(cards * kExpectedCardSize); }
+    Writer(int mode, size_t cards) : m_legacy(mode == 0) { m_out.resize(cards * kExpectedCardSize); }
 
     void card(const KRVCardFields& f) {
         m_group = 0;
@@ -127,7 +129,10 @@ public:
         raw("END:VCARD");
     }
 
-    base::Data take() { return std::move(m_out); }
+    base::Data take() {
+        m_out.resize(m_size);
+        return std::move(m_out);
+    }
 
 private:
     using Types = std::span<const std::string_view>;
@@ -140,16 +145,21 @@ private:
     static std::string_view stringOf(const base::Value* value) { return value ? stringOf(*value) : std::string_view(); }
 
     void put(std::string_view text) {
-        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text.data());
-        m_out.insert(m_out.end(), bytes, bytes + text.size());
+        if (text.size() > m_out.size() - m_size) grow(text.size());
+        if (!text.empty()) std::memcpy(m_out.data() + m_size, text.data(), text.size());
+        m_size += text.size();
     }
-    void put(char c) { m_out.push_back(uint8_t(c)); }
+    void put(char c) {
+        if (m_size == m_out.size()) grow(1);
+        m_out[m_size++] = uint8_t(c);
+    }
+    [[gnu::noinline]] void grow(size_t more) { m_out.resize(std::max(m_out.size() * 2, m_size + more)); }
     void raw(std::string_view line) {
         put(line);
         put("\r\n");
     }
     std::string_view written(size_t from) const {
-        return std::string_view(reinterpret_cast<const char*>(m_out.data()) + from, m_out.size() - from);
+        return std::string_view(reinterpret_cast<const char*>(m_out.data()) + from, m_size - from);
     }
 
     // Appends text escaped as vCard text values are (vCard 2.1 escapes only
@@ -164,8 +174,22 @@ private:
             return table;
         }();
         const std::array<bool, 256>& special = kSpecial[m_legacy];
+        // Eight bytes at a time past those that need nothing (most text).
+        const auto hasByte = [](uint64_t chunk, uint8_t byte) {
+            uint64_t v = chunk ^ (0x0101010101010101ull * byte);
+            return (v - 0x0101010101010101ull) & ~v & 0x8080808080808080ull;
+        };
         size_t run = 0;
         for (size_t i = 0; i < s.size(); ++i) {
+            while (i + 8 <= s.size()) {
+                uint64_t chunk;
+                std::memcpy(&chunk, s.data() + i, 8);
+                uint64_t found = hasByte(chunk, '\\') | hasByte(chunk, ';') | hasByte(chunk, '\r');
+                if (!m_legacy) found |= hasByte(chunk, ',') | hasByte(chunk, '\n');
+                if (found) break;
+                i += 8;
+            }
+            if (i == s.size()) break;
             char c = s[i];
             if (!special[uint8_t(c)]) continue;
             put(s.substr(run, i - run));
@@ -226,7 +250,7 @@ private:
     // Starts a property: group, name and TYPE values; the caller appends the
     // (escaped) value and ends the line with end().
     void begin(std::string_view group, std::string_view name, std::string_view firstType = {}, Types types = {}) {
-        m_lineStart = m_out.size();
+        m_lineStart = m_size;
         if (!group.empty()) {
             put(group);
             put('.');
@@ -252,7 +276,7 @@ private:
             }
         }
         put(':');
-        m_valueStart = m_out.size();
+        m_valueStart = m_size;
     }
     // vCard 2.1 writes text outside ASCII and line breaks as quoted-printable
     // UTF-8; vCard 3.0 folds long lines.
@@ -270,10 +294,10 @@ private:
                 if (c == '\n') m_value += "\r\n";
                 else m_value += c;
             }
-            m_out.resize(m_valueStart - 1);
+            m_size = m_valueStart - 1;
             put(";CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:");
             m_line.clear();
-            quotedPrintableEncode(m_value, m_out.size() - m_lineStart, m_line);
+            quotedPrintableEncode(m_value, m_size - m_lineStart, m_line);
             put(m_line);
         }
         put("\r\n");
@@ -281,9 +305,9 @@ private:
     // Ends the line begun at m_lineStart, folded at 75 octets without
     // splitting a UTF-8 sequence.
     void endFolded() {
-        if (m_out.size() - m_lineStart > 75) {
+        if (m_size - m_lineStart > 75) {
             m_line.assign(written(m_lineStart));
-            m_out.resize(m_lineStart);
+            m_size = m_lineStart;
             std::string_view line = m_line;
             size_t limit = 75;
             while (line.size() > limit) {
@@ -426,7 +450,7 @@ private:
         else if (bytes.size() >= 3 && bytes[0] == 'G' && bytes[1] == 'I' && bytes[2] == 'F') type = "GIF";
         std::string encoded = base64Encode(bytes.data(), bytes.size());
         if (!m_legacy) {
-            m_lineStart = m_out.size();
+            m_lineStart = m_size;
             put("PHOTO;ENCODING=b;TYPE=");
             put(type);
             put(':');
@@ -449,7 +473,7 @@ private:
         // Kept groups by name in any case, as the reader takes them.
         std::map<std::string, std::string, std::less<>> groups;
         for (const KRVCardUnknownProperty& p : properties) {
-            m_lineStart = m_out.size();
+            m_lineStart = m_size;
             if (!p.group.empty()) {
                 std::string key = upperASCII(p.group);
                 auto it = groups.find(key);
@@ -463,7 +487,7 @@ private:
             appendKeptParameters(m_keptParameters, m_legacy, m_line);
             put(m_line);
             put(':');
-            m_valueStart = m_out.size();
+            m_valueStart = m_size;
             put(m_keptValue);
             end();
         }
@@ -473,7 +497,8 @@ private:
     char m_groupName[16] = {};
     size_t m_lineStart = 0, m_valueStart = 0;
     std::string m_line, m_value, m_name, m_keptParameters, m_keptValue;
-    base::Data m_out;
+    base::Data m_out;  // the first m_size bytes are written
+    size_t m_size = 0;
 };
 
 }  // namespace

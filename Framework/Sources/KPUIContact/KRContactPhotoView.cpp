@@ -497,23 +497,26 @@ void KRContactPhotoView::saveEdits() {
         const std::optional<base::Data> original = originalDataIn(info);
         base::RefPtr<tk::Image> fullScreen = imageIn(info, tk::ImagePickerControllerFullScreenImage);
         m_currentThumbnailImage = imageIn(info, tk::ImagePickerControllerEditedImage);
+        // Each picture is encoded once, whatever the number of records it goes to.
+        std::optional<base::Data> fullScreenData, thumbnailData;
+        int fullScreenFormat = kKRImageFormatFullScreen;
+        if (fullScreen) {
+            const tk::Size size = fullScreen->size();
+            if (KRPersonImageFormatIsLessThanOrEqualToPixelSize(kKRImageFormatLargeFullScreen, int(size.width),
+                                                                int(size.height)))
+                fullScreenFormat = kKRImageFormatLargeFullScreen;
+            fullScreenData = jpegOf(fullScreen.get());
+        }
+        if (m_currentThumbnailImage) thumbnailData = jpegOf(m_currentThumbnailImage.get());
         for (const base::Ref<KPContact>& target : targets) {
             target->removePhoto();
             if (original)
                 target->setImageData_forFormat_cropRect(
                     *original, kKRImageFormatOriginal,
                     gfx::Rect(crop.origin.x, crop.origin.y, crop.size.width, crop.size.height));
-            if (fullScreen) {
-                const tk::Size size = fullScreen->size();
-                const int format = KRPersonImageFormatIsLessThanOrEqualToPixelSize(kKRImageFormatLargeFullScreen,
-                                                                                   int(size.width), int(size.height))
-                                       ? kKRImageFormatLargeFullScreen
-                                       : kKRImageFormatFullScreen;
-                target->setImageData_forFormat_cropRect(jpegOf(fullScreen.get()), format, gfx::Rect{});
-            }
-            if (m_currentThumbnailImage)
-                target->setImageData_forFormat_cropRect(jpegOf(m_currentThumbnailImage.get()), kKRImageFormatThumbnail,
-                                                        gfx::Rect{});
+            if (fullScreenData) target->setImageData_forFormat_cropRect(*fullScreenData, fullScreenFormat, gfx::Rect{});
+            if (thumbnailData)
+                target->setImageData_forFormat_cropRect(*thumbnailData, kKRImageFormatThumbnail, gfx::Rect{});
         }
         return;
     }

@@ -32,6 +32,13 @@ TEST_F(CountriesTests, DisplayNamesInALocale) {
     EXPECT_EQ(Countries::displayName("jp", "ja_JP"), "日本");
     base::Locale::setCurrentIdentifier("fr_FR");
     EXPECT_EQ(Countries::displayName("de"), "Allemagne");
+    // Names asked for again follow the current locale, not the one they were
+    // first made in.
+    base::Locale::setCurrentIdentifier("de_DE");
+    EXPECT_EQ(Countries::displayName("de"), "Deutschland");
+    EXPECT_EQ(Countries::displayName("DE", "en_US"), "Germany");
+    base::Locale::setCurrentIdentifier("fr_FR");
+    EXPECT_EQ(Countries::displayName("De"), "Allemagne");
     // Not a country code: no name (ICU would echo the code back).
     EXPECT_EQ(Countries::displayName("zz", "en_US"), "");
     EXPECT_EQ(Countries::displayName("usa", "en_US"), "");

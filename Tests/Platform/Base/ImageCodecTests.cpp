@@ -148,6 +148,38 @@ TEST_F(ImageCodecTests, JPEGRoundTripCompositesOntoBlack) {
     EXPECT_TRUE(ImageCodec::encodePNG(RGBAImage()).empty());
 }
 
+TEST_F(ImageCodecTests, DecodingAtLeastASizeScalesJPEGByEighthsAndPNGNotAtAll) {
+    RGBAImage image;
+    image.width = 64;
+    image.height = 48;
+    image.pixels.assign(64 * 48 * 4, 255);
+    for (size_t i = 0; i < 64 * 48; ++i) image.pixels[i * 4 + 1] = 0;  // magenta
+    const std::vector<uint8_t> jpeg = ImageCodec::encodeJPEG(image, 90);
+    struct Case {
+        uint32_t minimumWidth, minimumHeight, width, height;
+    } cases[] = {
+        {20, 10, 24, 18},                        // 3/8: the least that holds 20 x 10
+        {8, 40, 56, 42},                         // the height decides
+        {0, 0, 8, 6},                            // 1/8 at the least
+        {64, 48, 64, 48}, {1000, 1000, 64, 48},  // never larger than the picture
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.minimumWidth);
+        ImageDecodeResult decoded = ImageCodec::decodeAtLeast(jpeg, c.minimumWidth, c.minimumHeight);
+        ASSERT_TRUE(decoded) << decoded.error;
+        EXPECT_EQ(decoded.image->width, c.width);
+        EXPECT_EQ(decoded.image->height, c.height);
+        EXPECT_TRUE(decoded.image->isValid());
+        EXPECT_NEAR(decoded.image->pixels[0], 255, 6);
+        EXPECT_NEAR(decoded.image->pixels[1], 0, 6);
+    }
+    ImageDecodeResult png = ImageCodec::decodeAtLeast(ImageCodec::encodePNG(image), 8, 6);
+    ASSERT_TRUE(png) << png.error;
+    EXPECT_EQ(png.image->width, 64u);
+    EXPECT_EQ(png.image->pixels, image.pixels);
+    EXPECT_FALSE(ImageCodec::decodeAtLeast(std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 40), 8, 6));
+}
+
 TEST_F(ImageCodecTests, GrayscaleJPEGDecodesToRGBA) {
     ImageDecodeResult decoded = ImageCodec::decode(grayscaleJPEG(8, 8, 200));
     ASSERT_TRUE(decoded) << decoded.error;

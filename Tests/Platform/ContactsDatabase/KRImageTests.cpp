@@ -2,7 +2,10 @@
 
 #include "Testing/TestEnvironment.h"
 
+#include <algorithm>
 #include <climits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -124,6 +127,61 @@ TEST_F(KRImageTests, OneDecodeMakesEveryMissingDerivedFormat) {
     images.setOriginal(encodeRaw(picture(100, 100, kRed, kBlue)), KRImageRect{50, 50, 500, 500});
     EXPECT_EQ(images.cropRect(), (KRImageRect{50, 50, 50, 50}));
     EXPECT_EQ(decodes, 2);
+}
+
+TEST_F(KRImageTests, ACodecThatScalesAsItDecodesIsAskedForTheLeastSizeTheFormatsNeed) {
+    // A stand-in for a codec that decodes at n/8 of the picture's size.
+    std::vector<std::pair<uint32_t, uint32_t>> asked;
+    int fullDecodes = 0;
+    KRImageCodec codec{[&](const base::Data& d) {
+                           ++fullDecodes;
+                           return decodeRaw(d);
+                       },
+                       encodeRaw, measureRaw};
+    codec.decodeAtLeast = [&](const base::Data& d, uint32_t width, uint32_t height) -> std::optional<KRImagePixels> {
+        asked.emplace_back(width, height);
+        std::optional<KRImagePixels> whole = decodeRaw(d);
+        if (!whole) return std::nullopt;
+        uint32_t n = 1;
+        while (n < 8 && ((whole->width * n + 7) / 8 < width || (whole->height * n + 7) / 8 < height)) ++n;
+        KRImagePixels out{(whole->width * n + 7) / 8, (whole->height * n + 7) / 8, {}};
+        for (uint32_t y = 0; y < out.height; ++y)
+            for (uint32_t x = 0; x < out.width; ++x)
+                for (int c = 0; c < 4; ++c)
+                    out.rgba.push_back(whole->rgba[(size_t(y * 8 / n) * whole->width + x * 8 / n) * 4 + c]);
+        return out;
+    };
+    KRImageSetCodec(codec);
+    struct Case {
+        std::vector<int> made;
+        std::pair<uint32_t, uint32_t> asked;
+        std::vector<std::pair<uint32_t, uint32_t>> sizes;  // of the formats made, in their order
+    } cases[] = {
+        {{kKRImageFormatThumbnail, kKRImageFormatFullScreen}, {1500, 750}, {{320, 320}, {750, 750}}},
+        {{kKRImageFormatThumbnail}, {640, 320}, {{320, 320}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.made.size());
+        asked.clear();
+        // Red on the left, blue on the right; the crop is the blue half.
+        KRImageSet images;
+        images.setOriginal(encodeRaw(picture(2000, 1000, kRed, kBlue)), KRImageRect{1000, 0, 1000, 1000});
+        for (int format : kKRImageDerivedFormats)
+            if (std::find(c.made.begin(), c.made.end(), format) == c.made.end())
+                images.setFormat(format, encodeRaw(picture(2, 2, kGreen, kGreen)));
+        images.deriveMissingFormats();
+        EXPECT_EQ(asked, (std::vector<std::pair<uint32_t, uint32_t>>{c.asked}));
+        for (size_t i = 0; i < c.made.size(); ++i) {
+            std::optional<KRImagePixels> pixels = decodeRaw(images.dataForFormat(c.made[i]).value_or(base::Data{}));
+            ASSERT_TRUE(pixels) << c.made[i];
+            EXPECT_EQ(std::make_pair(pixels->width, pixels->height), c.sizes[i]) << c.made[i];
+            bool blue = true;
+            for (size_t p = 0; p < pixels->rgba.size(); p += 4)
+                blue = blue && pixels->rgba[p] == 0 && pixels->rgba[p + 2] == 255;
+            EXPECT_TRUE(blue) << "format " << c.made[i] << " shows more than the crop";
+        }
+    }
+    EXPECT_EQ(fullDecodes, 0);
 }
 
 TEST_F(KRImageTests, CropRectanglesAreClampedToThePicture) {

@@ -167,6 +167,33 @@ TEST_F(VCardDatabaseTest, ManyPeoplePerDataAndTheUnifiedPerson) {
     EXPECT_EQ(KRVCardFieldsFromPerson(record.ptr()), card->fields());
     EXPECT_TRUE(KRPersonCreatePeopleFromVCardRepresentation(bytes("not a card")).empty());
 
+    // Data that holds no people says why, as the reader does; a card leaves
+    // the reason alone.
+    struct Refused {
+        base::Data data;
+        const char* reason;
+    };
+    const Refused refused[] = {
+        {bytes("not a card"), "The data holds no vCard."},
+        {bytes(""), "The data holds no vCard."},
+        {bytes("BEGIN:VCARX\r\nN:Doe;Jo\r\nEND:VCARD\r\n"), "The data holds no vCard."},
+        {bytes("\xFF\xFE"), "The data holds no vCard."},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.reason);
+        std::string error;
+        EXPECT_TRUE(KRPersonCreatePeopleFromVCardRepresentation(r.data, &error).empty());
+        EXPECT_EQ(error, r.reason);
+        error.clear();
+        EXPECT_TRUE(KRPersonCreatePeopleInSourceWithVCardRepresentation(nullptr, r.data, &error).empty());
+        EXPECT_EQ(error, r.reason);
+    }
+    std::string error;
+    EXPECT_EQ(
+        KRPersonCreatePeopleFromVCardRepresentation(KRPersonCreateVCardRepresentationWithPeople({ada}), &error).size(),
+        1u);
+    EXPECT_EQ(error, "");
+
     base::RefPtr<KRVCardParser> parser =
         KRVCardParser::initWithData(KRVCardExporter::vCardRepresentationOfRecords({ada, bob}, 1));
     ASSERT_TRUE(parser);

@@ -248,6 +248,36 @@ TEST_F(KRVCardParserTests, FindsEveryCardOfExportsPutTogether) {
     EXPECT_TRUE(all[1].unknownProperties.empty());
 }
 
+TEST_F(KRVCardParserTests, ReadsCardsWhoseEndAndBeginShareALine) {
+    // Files put together without a final line break leave one card's end and
+    // the next one's begin on one line, the second file's byte-order mark
+    // (when it has one) between them.
+    const char* joins[] = {
+        "END:VCARDBEGIN:VCARD",
+        "end:vcardbegin:vcard",
+        ("END:VCARD\xEF\xBB\xBF"
+         "BEGIN:VCARD"),
+        "NOTE;ENCODING=QUOTED-PRINTABLE:a=\r\nEND:VCARDBEGIN:VCARD",
+    };
+    for (const char* join : joins) {
+        SCOPED_TRACE(join);
+        std::string data = "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Berg;Ola\r\nTEL;HOME:+47 22 00 00 00\r\n" +
+                           std::string(join) +
+                           "\r\nVERSION:3.0\r\nN:Lund;Kari;;;\r\nTEL;TYPE=CELL:+47 900 00 000\r\n"
+                           "END:VCARD";
+        size_t skipped = 0;
+        std::vector<KRVCardFields> all = people(bytes(data), &skipped);
+        ASSERT_EQ(all.size(), 2u);
+        EXPECT_EQ(skipped, 0u);
+        EXPECT_EQ(nameOf(all[0]), "|Ola||Berg|");
+        EXPECT_EQ(all[0].phones, (Values{{"_$!<Home>!$_", "+47 22 00 00 00"}}));
+        EXPECT_EQ(nameOf(all[1]), "|Kari||Lund|");
+        EXPECT_EQ(all[1].phones, (Values{{"_$!<Mobile>!$_", "+47 900 00 000"}}));
+        EXPECT_TRUE(all[0].unknownProperties.empty());
+        EXPECT_TRUE(all[1].unknownProperties.empty());
+    }
+}
+
 TEST_F(KRVCardParserTests, ReadsTextInEveryEncodingAndEscape) {
     struct Case {
         const char* version;
@@ -267,6 +297,18 @@ TEST_F(KRVCardParserTests, ReadsTextInEveryEncodingAndEscape) {
         // vCard 2.1 writers leave as they are.
         {"3.0", "NOTE:a\\,b\\;c\\nd\\Ne\\\\f\\:g", "a,b;c\nd\ne\\f:g"},
         {"2.1", "NOTE:C:\\Users\\jo\\Documents", "C:\\Users\\jo\\Documents"},
+        {"3.0", "NOTE:C:\\Users\\jo\\7", "C:\\Users\\jo\\7"},
+        // A backslash before punctuation that has no escape of its own is
+        // dropped, as desktop address books and web mail write quotes.
+        {"3.0", "NOTE:Sold \\\"AS IS\\\"", "Sold \"AS IS\""},
+        {"3.0", "NOTE:it\\'s 1\\/2 \\(or\\) 50\\%\\!", "it's 1/2 (or) 50%!"},
+        {"2.1", "NOTE:say \\\"hi\\\"", "say \"hi\""},
+        {"3.0", "NOTE:ends in \\", "ends in \\"},
+        {"3.0",
+         "NOTE:\\\xC3\xBC"
+         "ber \\ x",
+         "\\\xC3\xBC"
+         "ber \\ x"},
         {"2.1", "NOTE;ENCODING=QUOTED-PRINTABLE:D:\\Fotos\\=C3=9Cbersicht", "D:\\Fotos\\Übersicht"},
     };
     for (const Case& c : cases) {
@@ -293,6 +335,7 @@ TEST_F(KRVCardParserTests, ReadsEscapesAndComponentsOfStructuredValues) {
         {"N:Doe", last, "Doe||"},
         {"N;CHARSET=UTF-8;ENCODING=BASE64:RG9lO0rDvHJnZW47Ozs=", last, "Doe|Jürgen|"},
         {"ORG:A\\\\B\\;C;D\\,E;F", org, "A\\B;C|D,E, F"},
+        {"ORG:Acme;Sales\\", org, "Acme|Sales\\"},  // a backslash that ends the value is text
         {"ADR:;;Main St\\, 5\\nBack;Town", street, "Main St, 5\nBack"},
         {"ADR:PO Box 1;Suite 2;Main St;Town;;;;", street, "PO Box 1\nSuite 2\nMain St"},
     };

@@ -463,6 +463,13 @@ TEST_F(KRVCardTests, DecodesValuesInTheirDeclaredCharset) {
         {":Gr\xC3\xBC\xC3\x9F", "Grüß"},
         {":Gr\xFC\xDF", "Grüß"},
         {";CHARSET=X-NOBODY-KNOWS:Gr\xFC\xDF", "Grüß"},
+        // Only well-formed UTF-8 is taken as such: not overlong forms,
+        // surrogates or a sequence cut short.
+        {":party \xF0\x9F\x8E\x89 \xE2\x82\xAC\xC3\xAB", "party 🎉 €ë"},
+        {":long \xC0\xAF", "long \xC3\x80\xC2\xAF"},
+        {":long \xE0\x80\xAF", "long \xC3\xA0\xE2\x82\xAC\xC2\xAF"},
+        {":half \xED\xA0\x80", "half \xC3\xAD\xC2\xA0\xE2\x82\xAC"},
+        {":cut \xE2\x82", "cut \xC3\xA2\xE2\x80\x9A"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
