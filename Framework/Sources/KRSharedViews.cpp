@@ -31,8 +31,6 @@ KRSharedViews::~KRSharedViews() {
     displayHeader = nullptr;
     editingHeader = nullptr;
     refreshController = nullptr;
-    {
-        KRCellPools pooled = std::exchange(cellPools, {});
-    }
+    { KRCellPools pooled = std::exchange(cellPools, {}); }
     dropping = outer;
 }

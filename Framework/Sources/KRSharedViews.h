@@ -1,12 +1,13 @@
 #pragma once
 // The views and controllers every screen of the process shares: the card's
 // two shared headers, the contact list's refresh controller and the card
-// tables' two cell pools. They are one kept value, made on first use and
-// dropped by the process reset, and its members go in the order they are
-// declared: the headers first (their name tables hand their rows back to the
-// pools as they go), then the refresh controller, then the pools with every
-// view waiting in them. The value is never destroyed at exit, when the
-// services the refresh controller leaves may be gone already.
+// tables' two cell pools, on the main thread only. They are one kept value,
+// made on first use and dropped by the process reset (before the caches made
+// on first use: its once-value is made at start-up), and its members go in
+// the order they are declared: the headers first (their name tables hand
+// their rows back to the pools as they go), then the refresh controller, then
+// the pools with every view waiting in them. The value is never destroyed at
+// exit, when the services the refresh controller leaves may be gone already.
 
 #include "Base/Ref.h"
 #include "Toolkit/View.h"

@@ -12,8 +12,7 @@
 
 namespace testing_support {
 
-WindowHarness::WindowHarness()
-    : m_window(tk::Window::create()), m_driver(std::make_unique<ToolkitDriver>(*m_window)) {}
+WindowHarness::WindowHarness() : m_window(tk::Window::create()), m_driver(std::make_unique<ToolkitDriver>(*m_window)) {}
 
 WindowHarness::~WindowHarness() { close(); }
 

@@ -148,7 +148,9 @@ TEST_F(TableViewTest, RowsCellsSelectionAndTheRowMapFollowEachBatch) {
         {"insertions at the top push every row down",
          {{"a", "b"}},
          {{"x", "y", "a", "b"}},
-         [&](tk::TableView& t) { t.insertRowsAtIndexPaths_withRowAnimation(rows({{0, 0}, {0, 1}}), none); }},
+         [&](tk::TableView& t) {
+             t.insertRowsAtIndexPaths_withRowAnimation(rows({{0, 0}, {0, 1}}), none);
+         }},
         {"a section inserted before and one deleted after",
          {{"a", "b"}, {"c"}, {"d"}},
          {{"x"}, {"a", "b"}, {"d"}},
@@ -187,11 +189,15 @@ TEST_F(TableViewTest, RowsCellsSelectionAndTheRowMapFollowEachBatch) {
         {"a move into another section",
          {{"a", "b"}, {"c"}},
          {{"a"}, {"c", "b"}},
-         [&](tk::TableView& t) { t.moveRowAtIndexPath_toIndexPath({0, 1}, {1, 1}); }},
+         [&](tk::TableView& t) {
+             t.moveRowAtIndexPath_toIndexPath({0, 1}, {1, 1});
+         }},
         {"reloaded rows keep their place with a new cell",
          {{"a", "b", "c"}},
          {{"a", "b", "c"}},
-         [&](tk::TableView& t) { t.reloadRowsAtIndexPaths_withRowAnimation(rows({{0, 1}}), none); },
+         [&](tk::TableView& t) {
+             t.reloadRowsAtIndexPaths_withRowAnimation(rows({{0, 1}}), none);
+         },
          {"b"}},
         {"a reloaded section among a deletion",
          {{"a"}, {"b", "c"}, {"d", "e"}},
@@ -210,7 +216,8 @@ TEST_F(TableViewTest, RowsCellsSelectionAndTheRowMapFollowEachBatch) {
         for (const auto& [ip, text] : shown()) cellOf[text] = table->cellForRowAtIndexPath(ip);
         // The last row of the first section stays selected through the batch when it stays.
         const std::string selected = batch.before[0].back();
-        table->selectRowAtIndexPath_animated_scrollPosition(model->find(selected), false, tk::TableViewScrollPositionNone);
+        table->selectRowAtIndexPath_animated_scrollPosition(model->find(selected), false,
+                                                            tk::TableViewScrollPositionNone);
 
         model->sections = batch.after;
         table->beginUpdates();
@@ -287,12 +294,16 @@ TEST_F(TableViewTest, AnUpdateWhoseCountsDoNotAddUpIsRefusedAndTheTableKeepsWhat
          "(3 before, 0 inserted, 0 deleted)"},
         {"a deletion the model did not make",
          {{"a", "b", "c"}, {"d"}},
-         [&](tk::TableView& t) { t.deleteRowsAtIndexPaths_withRowAnimation({{1, 0}}, none); },
+         [&](tk::TableView& t) {
+             t.deleteRowsAtIndexPaths_withRowAnimation({{1, 0}}, none);
+         },
          "Invalid batch update: invalid number of rows in section 1. There are 1 rows after the update; there must be 0 "
          "(1 before, 0 inserted, 1 deleted)"},
         {"a move counted in neither section",
          {{"a", "b", "c"}, {"d"}},
-         [](tk::TableView& t) { t.moveRowAtIndexPath_toIndexPath({0, 0}, {1, 0}); },
+         [](tk::TableView& t) {
+             t.moveRowAtIndexPath_toIndexPath({0, 0}, {1, 0});
+         },
          "Invalid batch update: invalid number of rows in section 0. There are 3 rows after the update; there must be 2 "
          "(3 before, 0 inserted, 0 deleted, 0 moved in, 1 moved out)"},
         {"a move of a deleted row",
@@ -312,7 +323,9 @@ TEST_F(TableViewTest, AnUpdateWhoseCountsDoNotAddUpIsRefusedAndTheTableKeepsWhat
          "Invalid batch update: attempt to move a row to row 0 of section 1, where another row is inserted or moved"},
         {"a move past the end",
          {{"b", "c"}, {"d", "a"}},
-         [](tk::TableView& t) { t.moveRowAtIndexPath_toIndexPath({0, 0}, {1, 2}); },
+         [](tk::TableView& t) {
+             t.moveRowAtIndexPath_toIndexPath({0, 0}, {1, 2});
+         },
          "Invalid batch update: attempt to move a row to row 2 of section 1, which does not exist"},
         {"a row moved twice",
          {{"a", "b", "c"}, {"d"}},
@@ -323,7 +336,9 @@ TEST_F(TableViewTest, AnUpdateWhoseCountsDoNotAddUpIsRefusedAndTheTableKeepsWhat
          "Invalid batch update: attempt to move row 0 of section 0 more than once"},
         {"an insertion past the new end",
          {{"a", "b", "c", "x"}, {"d"}},
-         [&](tk::TableView& t) { t.insertRowsAtIndexPaths_withRowAnimation({{0, 4}}, none); },
+         [&](tk::TableView& t) {
+             t.insertRowsAtIndexPaths_withRowAnimation({{0, 4}}, none);
+         },
          "Invalid batch update: attempt to insert row 4 of section 0, which does not exist"},
     };
     for (const Case& c : cases) {
