@@ -3,11 +3,11 @@
 #include "Base/Assert.h"
 #include "Base/Format.h"
 #include "Base/Log.h"
-#include "Base/Once.h"
 #include "Base/Preferences.h"
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRRecord.h"
 #include "KRCapabilitiesManager.h"
+#include "KRSharedViews.h"
 #include "Services/TelephonyService.h"
 
 #include <algorithm>
@@ -67,9 +67,10 @@ void askSyncService(Request request, std::string_view failureFormat, const std::
 }  // namespace
 
 KRRefreshController& KRRefreshController::sharedInstance() {
-    // Never destroyed at exit, when the services it leaves may be gone already.
-    static auto& shared = *new base::OnceValue<base::Ref<KRRefreshController>>;
-    return *shared.get([] { return init(); });
+    // Kept with the other shared views, never destroyed at exit (KRSharedViews.h).
+    base::RefPtr<KRRefreshController>& shared = KRSharedViews::shared().refreshController;
+    if (!shared) shared = init().ptr();
+    return *shared;
 }
 
 base::Ref<KRRefreshController> KRRefreshController::init() {

@@ -1,6 +1,7 @@
 #include "Base/PropertyList.h"
 
 #include "Base/Format.h"
+#include "Base/Once.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -376,8 +376,8 @@ std::optional<Value> PropertyList::parse(std::string_view text, std::string* err
         setError(error, "the property list is too large");
         return std::nullopt;
     }
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { xmlInitParser(); });
+    static base::Once parserSetUp;
+    parserSetUp.callOnce([] { xmlInitParser(); });
 
     // No network, no external DTD, no entity substitution: entity references
     // stay references, which the reader refuses.

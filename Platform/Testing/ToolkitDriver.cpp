@@ -150,24 +150,12 @@ std::string ToolkitDriver::dump(const tk::View& root) {
 
 void ToolkitTest::SetUp() {
     KRTest::SetUp();
-    m_window = tk::Window::create();
-    m_driver = std::make_unique<ToolkitDriver>(*m_window);
+    m_harness.emplace();
 }
 
 void ToolkitTest::TearDown() {
-    tk::AlertView::dismissAllForTesting();
-    tk::ActionSheet::dismissAllForTesting();
-    tk::PopoverController::dismissAllForTesting();
-    if (m_window) {
-        m_window->endEditing(true);
-        m_window->setRootViewController(nullptr);
-        for (auto& sub : std::vector<base::Ref<tk::View>>(m_window->subviews())) sub->removeFromSuperview();
-    }
-    m_driver.reset();
-    m_window = nullptr;
-    base::RunLoop::main().runUntilIdle();
-    base::RunLoop::main().reset();
-    tk::Keyboard::shared().reset();
+    if (m_harness) m_harness->close([this] { releaseTestObjects(); });
+    m_harness.reset();
     KRTest::TearDown();
 }
 

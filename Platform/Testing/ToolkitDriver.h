@@ -2,12 +2,13 @@
 // The headless driver tests use to show a screen, act on it as a user would
 // and read back the view tree and what the toolkit recorded.
 //
-//   ToolkitTest   fixture: a key window the size of the screen; at the end
-//                 every sheet, alert and popover is closed, the window's root
-//                 is removed and pending animations are drained.
+//   ToolkitTest   fixture: KRTest with a window harness (WindowHarness.h):
+//                 a key window the size of the screen, closed with everything
+//                 it shows at the end.
 //   ToolkitDriver the actions and queries.
 
 #include "Testing/TestEnvironment.h"
+#include "Testing/WindowHarness.h"
 #include "Toolkit/ActionSheet.h"
 #include "Toolkit/AlertView.h"
 #include "Toolkit/NavigationController.h"
@@ -86,12 +87,14 @@ class ToolkitTest : public KRTest {
 protected:
     void SetUp() override;
     void TearDown() override;
-    ToolkitDriver& driver() { return *m_driver; }
-    tk::Window& window() { return *m_window; }
+    ToolkitDriver& driver() { return m_harness->driver(); }
+    tk::Window& window() { return m_harness->window(); }
+    WindowHarness& harness() { return *m_harness; }
+    // Lets go of what the test holds; runs once the window is empty.
+    virtual void releaseTestObjects() {}
 
 private:
-    base::RefPtr<tk::Window> m_window;
-    std::unique_ptr<ToolkitDriver> m_driver;
+    std::optional<WindowHarness> m_harness;
 };
 
 }  // namespace testing_support

@@ -1,6 +1,7 @@
 #include "Toolkit/ActionSheet.h"
 
 #include "Base/Assert.h"
+#include "Base/Once.h"
 #include "Base/ProcessState.h"
 #include "Base/RunLoop.h"
 #include "Toolkit/Application.h"
@@ -9,13 +10,15 @@
 #include "Toolkit/Window.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace tk {
 
 namespace {
+// The sheets on screen, kept alive until dismissed; the process reset lets them go.
 std::vector<base::Ref<ActionSheet>>& shownSheets() {
-    static std::vector<base::Ref<ActionSheet>> sheets;
-    return sheets;
+    static base::OnceValue<std::unique_ptr<std::vector<base::Ref<ActionSheet>>>> sheets;
+    return *sheets.get([] { return std::make_unique<std::vector<base::Ref<ActionSheet>>>(); });
 }
 }  // namespace
 

@@ -1,17 +1,20 @@
 #include "Toolkit/AlertView.h"
 
 #include "Base/Assert.h"
+#include "Base/Once.h"
 #include "Base/RunLoop.h"
 #include "Toolkit/Recorder.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace tk {
 
 namespace {
+// The alerts on screen, kept alive until dismissed; the process reset lets them go.
 std::vector<base::Ref<AlertView>>& shownAlerts() {
-    static std::vector<base::Ref<AlertView>> alerts;
-    return alerts;
+    static base::OnceValue<std::unique_ptr<std::vector<base::Ref<AlertView>>>> alerts;
+    return *alerts.get([] { return std::make_unique<std::vector<base::Ref<AlertView>>>(); });
 }
 }  // namespace
 

@@ -1,18 +1,21 @@
 #include "Toolkit/PopoverController.h"
 
+#include "Base/Once.h"
 #include "Base/RunLoop.h"
 #include "Toolkit/Keyboard.h"
 #include "Toolkit/Recorder.h"
 #include "Toolkit/Window.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace tk {
 
 namespace {
+// The popovers on screen, kept alive until dismissed; the process reset lets them go.
 std::vector<base::Ref<PopoverController>>& shown() {
-    static std::vector<base::Ref<PopoverController>> list;
-    return list;
+    static base::OnceValue<std::unique_ptr<std::vector<base::Ref<PopoverController>>>> list;
+    return *list.get([] { return std::make_unique<std::vector<base::Ref<PopoverController>>>(); });
 }
 }  // namespace
 

@@ -2,6 +2,8 @@
 
 #include "Base/Assert.h"
 #include "Base/Format.h"
+#include "Base/NotificationCenter.h"
+#include "Toolkit/MenuController.h"
 #include "Toolkit/Recorder.h"
 
 #include <algorithm>
@@ -85,7 +87,9 @@ void TableView::computeLayout() {
         if (dl)
             if (auto* h = dl.optional<TableViewDelegate::Opt_tableView_heightForHeaderInSection>())
                 L.headerHeight = h->tableView_heightForHeaderInSection(this, section);
-        L.footerHeight = (!L.footerTitle.empty() || m_style == TableViewStyleGrouped) ? m_footerHeight : 0;
+        bool hasFooterView = dl && dl.optional<TableViewDelegate::Opt_tableView_viewForFooterInSection>();
+        L.footerHeight =
+            (!L.footerTitle.empty() || hasFooterView || m_style == TableViewStyleGrouped) ? m_footerHeight : 0;
         if (dl)
             if (auto* h = dl.optional<TableViewDelegate::Opt_tableView_heightForFooterInSection>())
                 L.footerHeight = h->tableView_heightForFooterInSection(this, section);
@@ -129,6 +133,7 @@ void TableView::reloadData() {
     Recorder::shared().record("table.reload", this);
     m_selected.reset();
     m_swiped.reset();
+    m_lastUpdate.reset();
     m_needsReload = true;
     ensureLoaded();
 }
@@ -190,11 +195,12 @@ void TableView::enqueueReusableCell(base::Ref<TableViewCell> cell) {
 }
 
 void TableView::dropHeaderViews() {
-    for (auto& [s, v] : std::exchange(m_headerViews, {})) {
-        if (!v) continue;
-        v->removeFromSuperview();
-        didEndDisplayingHeaderView(v.releaseNonNull());
-    }
+    for (auto* views : {&m_headerViews, &m_footerViews})
+        for (auto& [s, v] : std::exchange(*views, {})) {
+            if (!v) continue;
+            v->removeFromSuperview();
+            didEndDisplayingHeaderView(v.releaseNonNull());
+        }
 }
 
 void TableView::updateSectionLocation(TableViewCell* cell, IndexPath ip) const {
@@ -238,6 +244,17 @@ void TableView::layoutVisibleRows() {
                     addSubview(header.get());
                 }
                 m_headerViews[int64_t(s)] = header;
+            }
+        }
+        // Footer views of visible sections.
+        if (L.footerHeight > 0 && !m_footerViews.count(int64_t(s)) && dl) {
+            if (auto* q = dl.optional<TableViewDelegate::Opt_tableView_viewForFooterInSection>()) {
+                base::RefPtr<View> footer = q->tableView_viewForFooterInSection(this, int64_t(s));
+                if (footer) {
+                    footer->setFrame(makeRect(0, L.endY - L.footerHeight, width, L.footerHeight));
+                    addSubview(footer.get());
+                }
+                m_footerViews[int64_t(s)] = footer;
             }
         }
         // The first row at or below the top of the viewport, by binary search.
@@ -352,6 +369,12 @@ View* TableView::headerViewForSection(int64_t section) {
     return it == m_headerViews.end() ? nullptr : it->second.get();
 }
 
+View* TableView::footerViewForSection(int64_t section) {
+    ensureLoaded();
+    auto it = m_footerViews.find(section);
+    return it == m_footerViews.end() ? nullptr : it->second.get();
+}
+
 // Selection and scrolling ------------------------------------------------------------------
 
 void TableView::selectRowAtIndexPath_animated_scrollPosition(std::optional<IndexPath> ip, bool animated,
@@ -459,6 +482,66 @@ bool TableView::tapDeleteConfirmationButton() {
 
 // User actions --------------------------------------------------------------------------------------
 
+// Takes the edit menu's commands for the row it was shown at to the table's
+// delegate, until the menu hides; then they go to the first responder again.
+class TableView::RowMenuTarget final : public Responder {
+public:
+    RowMenuTarget(TableView& table, IndexPath row) : m_table(&table), m_row(row) {
+        m_hidden = base::NotificationCenter::defaultCenter().addObserver(
+            MenuControllerWillHideMenuNotification, nullptr, [this](const base::Notification&) {
+                MenuController& menu = MenuController::shared();
+                if (menu.commandTarget() == this) menu.setCommandResponder(nullptr);
+            });
+    }
+    bool canPerformAction_withSender(const std::string& action, base::Object* sender) const override {
+        base::RefPtr<TableView> table = m_table.get();
+        if (!table) return false;
+        auto dl = table->m_delegate.lock();
+        auto* can = dl.optional<TableViewDelegate::Opt_tableView_canPerformAction_forRowAtIndexPath_withSender>();
+        return can && can->tableView_canPerformAction_forRowAtIndexPath_withSender(table.get(), action, m_row, sender);
+    }
+    void cut(base::Object* sender) override { perform("cut", sender); }
+    void copy(base::Object* sender) override { perform("copy", sender); }
+    void paste(base::Object* sender) override { perform("paste", sender); }
+    void select(base::Object* sender) override { perform("select", sender); }
+    void selectAll(base::Object* sender) override { perform("selectAll", sender); }
+
+private:
+    void perform(const char* action, base::Object* sender) {
+        base::RefPtr<TableView> table = m_table.get();
+        if (!table) return;
+        auto dl = table->m_delegate.lock();
+        if (auto* p = dl.optional<TableViewDelegate::Opt_tableView_performAction_forRowAtIndexPath_withSender>())
+            p->tableView_performAction_forRowAtIndexPath_withSender(table.get(), action, m_row, sender);
+    }
+    base::WeakPtr<TableView> m_table;
+    IndexPath m_row;
+    base::ObserverToken m_hidden;
+};
+
+bool TableView::longPressRowAtIndexPath(IndexPath ip) {
+    ensureLoaded();
+    Rect row = rectForRowAtIndexPath(ip);
+    base::Ref<TableView> keep(*this);
+    auto dl = m_delegate.lock();
+    auto* should = dl.optional<TableViewDelegate::Opt_tableView_shouldShowMenuForRowAtIndexPath>();
+    if (!should || !dl.optional<TableViewDelegate::Opt_tableView_canPerformAction_forRowAtIndexPath_withSender>() ||
+        !dl.optional<TableViewDelegate::Opt_tableView_performAction_forRowAtIndexPath_withSender>())
+        return false;
+    if (!should->tableView_shouldShowMenuForRowAtIndexPath(this, ip)) return false;
+    m_menuTarget = base::adoptRef(new RowMenuTarget(*this, ip));
+    MenuController& menu = MenuController::shared();
+    menu.setCommandResponder(m_menuTarget.get());
+    if (menu.availableCommands().empty()) {
+        menu.setCommandResponder(nullptr);
+        m_menuTarget = nullptr;
+        return false;
+    }
+    menu.setTargetRect_inView(row, this);
+    menu.setMenuVisible_animated(true, true);
+    return true;
+}
+
 std::optional<IndexPath> TableView::tapRowAtIndexPath(IndexPath ip) {
     ensureLoaded();
     rectForRowAtIndexPath(ip);
@@ -561,6 +644,12 @@ void TableView::deleteSections_withRowAnimation(const std::set<int64_t>& s, Tabl
 void TableView::reloadSections_withRowAnimation(const std::set<int64_t>& s, TableViewRowAnimation a) {
     addSectionOperation("reload", s, a);
 }
+void TableView::moveRowAtIndexPath_toIndexPath(IndexPath from, IndexPath to) {
+    bool standalone = m_updateDepth == 0;
+    if (standalone) beginUpdates();
+    m_pending.movedRows.emplace_back(from, to);
+    if (standalone) endUpdates();
+}
 
 void TableView::checkRow(IndexPath ip, const std::vector<int64_t>& counts, const char* what) const {
     KR_ASSERT(ip.section >= 0 && size_t(ip.section) < counts.size() && ip.row >= 0 && ip.row < counts[size_t(ip.section)],
@@ -568,11 +657,51 @@ void TableView::checkRow(IndexPath ip, const std::vector<int64_t>& counts, const
                            ip.section));
 }
 
+std::optional<IndexPath> TableView::mapThroughUpdate(const AppliedUpdate& applied, IndexPath ip) {
+    const PendingUpdates& u = applied.updates;
+    if (ip.section < 0 || ip.section >= int64_t(applied.oldCounts.size())) return std::nullopt;
+    if (ip.row < 0 || ip.row >= applied.oldCounts[size_t(ip.section)]) return std::nullopt;
+    int64_t ns = applied.newOfOld[size_t(ip.section)];
+    if (ns < 0 || u.reloadedSections.count(ip.section) || u.deletedRows.count(ip) || u.reloadedRows.count(ip))
+        return std::nullopt;
+    for (const auto& [from, to] : u.movedRows)
+        if (from == ip) return to;
+    // Its place among the rows of its section that stay where they are ...
+    int64_t row = ip.row;
+    for (const IndexPath& d : u.deletedRows)
+        if (d.section == ip.section && d.row < ip.row) --row;
+    for (const auto& [from, to] : u.movedRows)
+        if (from.section == ip.section && from.row < ip.row) --row;
+    // ... then past the places inserted and moved-in rows take, in ascending order.
+    std::set<int64_t> taken;
+    for (const IndexPath& i : u.insertedRows)
+        if (i.section == ns) taken.insert(i.row);
+    for (const auto& [from, to] : u.movedRows)
+        if (to.section == ns) taken.insert(to.row);
+    for (int64_t t : taken)
+        if (t <= row) ++row;
+    return IndexPath{ns, row};
+}
+
+std::optional<IndexPath> TableView::lastUpdateNewIndexPathForRow(IndexPath old) const {
+    if (!m_lastUpdate) return std::nullopt;
+    return mapThroughUpdate(*m_lastUpdate, old);
+}
+
+std::map<IndexPath, IndexPath> TableView::lastUpdateRowMap() const {
+    std::map<IndexPath, IndexPath> map;
+    if (!m_lastUpdate) return map;
+    for (size_t s = 0; s < m_lastUpdate->oldCounts.size(); ++s)
+        for (int64_t r = 0; r < m_lastUpdate->oldCounts[s]; ++r)
+            if (auto moved = mapThroughUpdate(*m_lastUpdate, IndexPath{int64_t(s), r}))
+                map.emplace(IndexPath{int64_t(s), r}, *moved);
+    return map;
+}
+
 void TableView::applyUpdates(const PendingUpdates& u, int animation) {
-    if (u.empty()) return;
     base::Ref<TableView> keep(*this);
     const std::vector<int64_t> old = m_rowCounts;
-    // Deletions and reloads name old positions.
+    // Deletions, reloads and the sources of moves name old positions.
     for (int64_t s : u.deletedSections)
         KR_ASSERT(
             s >= 0 && size_t(s) < old.size(),
@@ -587,6 +716,18 @@ void TableView::applyUpdates(const PendingUpdates& u, int animation) {
                 int64_t(old.size())));
     for (const IndexPath& ip : u.deletedRows) checkRow(ip, old, "delete");
     for (const IndexPath& ip : u.reloadedRows) checkRow(ip, old, "reload");
+    std::set<IndexPath> sources;
+    for (const auto& [from, to] : u.movedRows) {
+        checkRow(from, old, "move");
+        KR_ASSERT(sources.insert(from).second,
+                  base::format("Invalid batch update: attempt to move row %@ of section %@ more than once", from.row,
+                               from.section));
+        KR_ASSERT(!u.deletedRows.count(from) && !u.reloadedRows.count(from) && !u.deletedSections.count(from.section) &&
+                      !u.reloadedSections.count(from.section),
+                  base::format("Invalid batch update: attempt to move row %@ of section %@, which is also deleted or "
+                               "reloaded",
+                               from.row, from.section));
+    }
 
     // The new counts replace the old only once they pass.
     loadCounts();
@@ -606,62 +747,73 @@ void TableView::applyUpdates(const PendingUpdates& u, int animation) {
                 "Invalid batch update: attempt to insert section %@, but there are only %@ sections after the update", s,
                 int64_t(now.size())));
     for (const IndexPath& ip : u.insertedRows) checkRow(ip, now, "insert");
+    std::set<IndexPath> destinations;
+    for (const auto& [from, to] : u.movedRows) {
+        checkRow(to, now, "move a row to");
+        KR_ASSERT(!u.insertedRows.count(to) && destinations.insert(to).second,
+                  base::format("Invalid batch update: attempt to move a row to row %@ of section %@, where another row "
+                               "is inserted or moved",
+                               to.row, to.section));
+    }
 
     // Old sections that survive, in order, become the new sections that were not inserted.
-    std::vector<int64_t> newOfOld(old.size(), -1);
+    AppliedUpdate applied{old, std::vector<int64_t>(old.size(), -1), u};
     {
         int64_t next = 0;
         for (size_t s = 0; s < old.size(); ++s) {
             if (u.deletedSections.count(int64_t(s))) continue;
             while (u.insertedSections.count(next)) ++next;
-            newOfOld[s] = next++;
+            applied.newOfOld[s] = next++;
         }
     }
     for (size_t s = 0; s < old.size(); ++s) {
-        int64_t ns = newOfOld[s];
+        int64_t ns = applied.newOfOld[s];
         if (ns < 0 || u.reloadedSections.count(int64_t(s))) continue;
-        int64_t deleted = 0, inserted = 0;
+        int64_t deleted = 0, inserted = 0, movedOut = 0, movedIn = 0;
         for (const IndexPath& ip : u.deletedRows) deleted += ip.section == int64_t(s);
         for (const IndexPath& ip : u.insertedRows) inserted += ip.section == ns;
-        int64_t expected = old[s] - deleted + inserted;
+        for (const auto& [from, to] : u.movedRows) {
+            movedOut += from.section == int64_t(s);
+            movedIn += to.section == ns;
+        }
+        int64_t expected = old[s] - deleted - movedOut + inserted + movedIn;
         KR_ASSERT(now[size_t(ns)] == expected,
                   base::format("Invalid batch update: invalid number of rows in section %@. There are %@ rows after the "
-                               "update; there must be %@ (%@ before, %@ inserted, %@ deleted)",
-                               ns, now[size_t(ns)], expected, old[s], inserted, deleted));
+                               "update; there must be %@ (%@ before, %@ inserted, %@ deleted%@)",
+                               ns, now[size_t(ns)], expected, old[s], inserted, deleted,
+                               u.movedRows.empty() ? std::string()
+                                                   : base::format(", %@ moved in, %@ moved out", movedIn, movedOut)));
     }
 
     m_rowCounts = now;
-    Recorder::shared().record("table.batch", this,
-                              {{"deletedSections", base::Value(sectionsValue(u.deletedSections))},
-                               {"insertedSections", base::Value(sectionsValue(u.insertedSections))},
-                               {"reloadedSections", base::Value(sectionsValue(u.reloadedSections))},
-                               {"deletedRows", base::Value(pathsValue(u.deletedRows))},
-                               {"insertedRows", base::Value(pathsValue(u.insertedRows))},
-                               {"reloadedRows", base::Value(pathsValue(u.reloadedRows))},
-                               {"animation", animation}});
+    if (!u.empty()) {
+        base::Array moves;
+        for (const auto& [from, to] : u.movedRows)
+            moves.push_back(base::Value(base::Array{base::Value(from.section), base::Value(from.row),
+                                                    base::Value(to.section), base::Value(to.row)}));
+        Recorder::shared().record("table.batch", this,
+                                  {{"deletedSections", base::Value(sectionsValue(u.deletedSections))},
+                                   {"insertedSections", base::Value(sectionsValue(u.insertedSections))},
+                                   {"reloadedSections", base::Value(sectionsValue(u.reloadedSections))},
+                                   {"deletedRows", base::Value(pathsValue(u.deletedRows))},
+                                   {"insertedRows", base::Value(pathsValue(u.insertedRows))},
+                                   {"reloadedRows", base::Value(pathsValue(u.reloadedRows))},
+                                   {"movedRows", base::Value(moves)},
+                                   {"animation", animation}});
+    }
 
-    // Keep the cells of rows that moved; recycle those of rows that went or were reloaded.
-    auto mapPath = [&](IndexPath ip) -> std::optional<IndexPath> {
-        if (ip.section >= int64_t(old.size())) return std::nullopt;
-        int64_t ns = newOfOld[size_t(ip.section)];
-        if (ns < 0 || u.reloadedSections.count(ip.section) || u.deletedRows.count(ip) || u.reloadedRows.count(ip))
-            return std::nullopt;
-        int64_t row = ip.row;
-        for (const IndexPath& d : u.deletedRows)
-            if (d.section == ip.section && d.row < ip.row) --row;
-        for (const IndexPath& i : u.insertedRows)  // ascending
-            if (i.section == ns && i.row <= row) ++row;
-        return IndexPath{ns, row};
-    };
+    // Keep the cells of rows that stay or move; recycle those of rows that went or were reloaded.
     std::map<IndexPath, base::Ref<TableViewCell>> kept;
     for (auto& [ip, cell] : std::map<IndexPath, base::Ref<TableViewCell>>(std::move(m_visible))) {
-        if (auto moved = mapPath(ip)) kept.emplace(*moved, cell);
+        if (auto moved = mapThroughUpdate(applied, ip)) kept.emplace(*moved, cell);
         else recycle(cell);
     }
     m_visible = std::move(kept);
-    if (m_selected) m_selected = mapPath(*m_selected);
+    if (m_selected) m_selected = mapThroughUpdate(applied, *m_selected);
+    m_lastUpdate = std::move(applied);
     m_swiped.reset();
     dropHeaderViews();
+    // Heights are asked again, also by a batch with no changes (the way rows are re-measured).
     computeLayout();
     for (auto& [ip, cell] : m_visible) {
         cell->setFrame(rectForRowAtIndexPath(ip));

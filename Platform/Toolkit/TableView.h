@@ -2,9 +2,13 @@
 // Table views. The table asks its data source for counts at a reload and for
 // cells only for rows inside its viewport (its bounds); rows that scroll out
 // go back to a reuse queue per identifier and come out again through
-// prepareForReuse. Batch updates check the new counts against the old ones
-// less the deletions plus the insertions, and fail an assertion as the
-// platform throws. Reloads, batches, selections and scrolls are recorded.
+// prepareForReuse. Batch updates (insertions, deletions, moves and reloads of
+// rows and sections) check the new counts against the old ones less the
+// deletions and moves out plus the insertions and moves in, and fail an
+// assertion as the platform throws, keeping the old counts; rows that stay
+// keep their cells and the selection follows its row. A long press on a row
+// shows the edit menu with the commands the delegate allows for that row.
+// Reloads, batches, selections and scrolls are recorded.
 
 #include "Base/Protocol.h"
 #include "Toolkit/ScrollView.h"
@@ -102,6 +106,27 @@ public:
     struct Opt_tableView_viewForHeaderInSection {
         virtual ~Opt_tableView_viewForHeaderInSection() = default;
         virtual base::RefPtr<View> tableView_viewForHeaderInSection(TableView*, int64_t) = 0;
+    };
+    struct Opt_tableView_viewForFooterInSection {
+        virtual ~Opt_tableView_viewForFooterInSection() = default;
+        virtual base::RefPtr<View> tableView_viewForFooterInSection(TableView*, int64_t) = 0;
+    };
+    // The edit menu of a row: shown on a long press when should-show answers
+    // yes, with the standard commands can-perform allows; perform runs the
+    // command the user picks. A delegate must answer all three to have one.
+    struct Opt_tableView_shouldShowMenuForRowAtIndexPath {
+        virtual ~Opt_tableView_shouldShowMenuForRowAtIndexPath() = default;
+        virtual bool tableView_shouldShowMenuForRowAtIndexPath(TableView*, IndexPath) = 0;
+    };
+    struct Opt_tableView_canPerformAction_forRowAtIndexPath_withSender {
+        virtual ~Opt_tableView_canPerformAction_forRowAtIndexPath_withSender() = default;
+        virtual bool tableView_canPerformAction_forRowAtIndexPath_withSender(TableView*, const std::string& action,
+                                                                             IndexPath, base::Object* sender) = 0;
+    };
+    struct Opt_tableView_performAction_forRowAtIndexPath_withSender {
+        virtual ~Opt_tableView_performAction_forRowAtIndexPath_withSender() = default;
+        virtual void tableView_performAction_forRowAtIndexPath_withSender(TableView*, const std::string& action,
+                                                                          IndexPath, base::Object* sender) = 0;
     };
     struct Opt_tableView_willDisplayCell_forRowAtIndexPath {
         virtual ~Opt_tableView_willDisplayCell_forRowAtIndexPath() = default;
@@ -218,6 +243,7 @@ public:
     Rect rectForSection(int64_t section);
     Rect rectForHeaderInSection(int64_t section);
     View* headerViewForSection(int64_t section);
+    View* footerViewForSection(int64_t section);
 
     // Selection.
     std::optional<IndexPath> indexPathForSelectedRow() const { return m_selected; }
@@ -242,6 +268,18 @@ public:
     void insertSections_withRowAnimation(const std::set<int64_t>& sections, TableViewRowAnimation animation);
     void deleteSections_withRowAnimation(const std::set<int64_t>& sections, TableViewRowAnimation animation);
     void reloadSections_withRowAnimation(const std::set<int64_t>& sections, TableViewRowAnimation animation);
+    // Moves a row: `from` names its place before the update, `to` after it.
+    // The row keeps its cell; it may not also be deleted or reloaded.
+    void moveRowAtIndexPath_toIndexPath(IndexPath from, IndexPath to);
+    // Where the last batch update (endUpdates, or a single insert, delete,
+    // move or reload) put each row it kept: for an index path before that
+    // update, the path of the same row after it. Rows deleted or reloaded, and
+    // rows of sections deleted or reloaded, map to nothing, as does every row
+    // once reloadData has run or before any update. Things kept by row (such
+    // as measured heights) follow their rows through it.
+    std::optional<IndexPath> lastUpdateNewIndexPathForRow(IndexPath old) const;
+    // The same map for every row before the last update that it kept.
+    std::map<IndexPath, IndexPath> lastUpdateRowMap() const;
 
     // What a user does (the test driver calls these).
     // Tap: will-select (which may redirect or refuse), select, did-select. Answers the row selected.
@@ -255,6 +293,10 @@ public:
     bool tapDeleteConfirmationButton();
     // The title the delete button shows for a row.
     std::string deleteConfirmationTitleForRowAtIndexPath(IndexPath ip);
+    // Long press: when the delegate answers the three menu questions and
+    // should-show says yes, the shared edit menu shows at the row, its
+    // commands going to the delegate for that row. Answers whether it shows.
+    bool longPressRowAtIndexPath(IndexPath ip);
 
     void layoutSubviews() override;
     std::string debugState() const override;
@@ -267,8 +309,8 @@ protected:
     // A cell the table stopped showing: it waits in the table's queue of its
     // identifier. A subclass that keeps its cells elsewhere may take it instead.
     virtual void enqueueReusableCell(base::Ref<TableViewCell> cell);
-    // A section header view the table took down (at a reload or an update);
-    // the table keeps none for reuse.
+    // A section header or footer view the table took down (at a reload or an
+    // update); the table keeps none for reuse.
     virtual void didEndDisplayingHeaderView(base::Ref<View>) {}
 
 private:
@@ -282,11 +324,20 @@ private:
     struct PendingUpdates {
         std::set<int64_t> deletedSections, insertedSections, reloadedSections;
         std::set<IndexPath> deletedRows, insertedRows, reloadedRows;
+        std::vector<std::pair<IndexPath, IndexPath>> movedRows;  // from (old), to (new)
         bool empty() const {
             return deletedSections.empty() && insertedSections.empty() && reloadedSections.empty() &&
-                   deletedRows.empty() && insertedRows.empty() && reloadedRows.empty();
+                   deletedRows.empty() && insertedRows.empty() && reloadedRows.empty() && movedRows.empty();
         }
     };
+    // What the last update did, for mapping its rows.
+    struct AppliedUpdate {
+        std::vector<int64_t> oldCounts;
+        std::vector<int64_t> newOfOld;  // new section of each old section, -1 when deleted
+        PendingUpdates updates;
+    };
+    class RowMenuTarget;
+    static std::optional<IndexPath> mapThroughUpdate(const AppliedUpdate& applied, IndexPath ip);
     void setNeedsReload();
     void ensureLoaded();
     void loadCounts();
@@ -313,7 +364,7 @@ private:
     std::vector<SectionLayout> m_sections;
     std::vector<std::string> m_indexTitles;
     std::map<IndexPath, base::Ref<TableViewCell>> m_visible;
-    std::map<int64_t, base::RefPtr<View>> m_headerViews;
+    std::map<int64_t, base::RefPtr<View>> m_headerViews, m_footerViews;
     std::map<std::string, std::vector<base::Ref<TableViewCell>>> m_reuse;
     std::map<std::string, CellFactory> m_factories;
     std::optional<IndexPath> m_selected;
@@ -321,6 +372,8 @@ private:
     std::optional<IndexPath> m_swiped;
     int m_updateDepth = 0;
     PendingUpdates m_pending;
+    std::optional<AppliedUpdate> m_lastUpdate;
+    base::RefPtr<Responder> m_menuTarget;
     int m_pendingAnimation = TableViewRowAnimationNone;
     bool m_inLayout = false;
 };

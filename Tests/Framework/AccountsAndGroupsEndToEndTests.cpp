@@ -37,10 +37,10 @@ public:
     void peoplePickerNavigationControllerDidCancel(KRPeoplePickerNavigationController*) override {}
 };
 
-class AccountsAndGroupsEndToEndTests : public testing_support::ContactListTest {
+class AccountsAndGroupsEndToEndTests : public testing_support::WindowTest<testing_support::ContactListTest> {
 protected:
     void SetUp() override {
-        ContactListTest::SetUp();
+        WindowTest::SetUp();
         kinroll = open();
         KRRecordRef local = KRKinrollGetSourceWithRecordID(kinroll.get(), 0);
         work = seedAccount(kinroll.get(), "work", "Office", {{"Mail", kKRSourceTypeExchange}})[0];
@@ -51,29 +51,17 @@ protected:
         addPerson(kinroll.get(), Saving::Saved, "Cy", "Outside", work);
         ASSERT_TRUE(KRGroupAddMember(team, colleague.ptr()));
         ASSERT_TRUE(KRKinrollSave(kinroll.get()));
-        window = tk::Window::create();
-        driver = std::make_unique<testing_support::ToolkitDriver>(*window);
         hostScreen = tk::ViewController::create();
         host = base::adoptRef(new Host);
         driver->show(hostScreen.get());
     }
-    void TearDown() override {
-        while (hostScreen->presentedViewController()) {
-            hostScreen->dismissViewControllerAnimated_completion(false, nullptr);
-            settle();
-        }
-        window->setRootViewController(nullptr);
-        settle();
+    void settleForTearDown() override { settle(); }
+    void releaseTestObjects() override {
         picker = nullptr;
         hostScreen = nullptr;
         host = nullptr;
         settle();
-        driver.reset();
-        window = nullptr;
         kinroll = nullptr;
-        base::RunLoop::main().reset();
-        tk::Keyboard::shared().reset();
-        ContactListTest::TearDown();
     }
     void present() {
         picker = KRPeoplePickerNavigationController::initWithKinroll(kinroll.get()).ptr();
@@ -113,8 +101,6 @@ protected:
 
     RefPtr<KRKinroll> kinroll;
     KRRecordRef work = nullptr, directory = nullptr, team = nullptr;
-    RefPtr<tk::Window> window;
-    std::unique_ptr<testing_support::ToolkitDriver> driver;
     RefPtr<tk::ViewController> hostScreen;
     RefPtr<Host> host;
     RefPtr<KRPeoplePickerNavigationController> picker;

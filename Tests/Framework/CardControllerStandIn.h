@@ -4,7 +4,8 @@
 // the card controller does (it dismisses what it presents by dismissing from
 // itself), and as the cells' delegate applies labels and values to the row
 // items and shows them again. Every message is recorded. CardWindowTest is
-// the fixture of such tests: a database handle, a key window and the driver.
+// the fixture of such tests: a database handle and a window harness; tests
+// let go of what they hold in releaseTestObjects.
 
 #include "KPUIContact/KRCardPropertyGroup.h"
 #include "KPUIContact/KRContactView.h"
@@ -18,7 +19,7 @@
 #include "Base/RunLoop.h"
 #include "Testing/DatabaseTest.h"
 #include "Testing/ToolkitDriver.h"
-#include "Toolkit/Keyboard.h"
+#include "Testing/WindowHarness.h"
 #include "Toolkit/ViewController.h"
 #include "Toolkit/Window.h"
 
@@ -92,8 +93,6 @@ protected:
     CardControllerStandIn() = default;
 };
 
-// The window is emptied and the run loop drained before the leak check;
-// subclasses let go of what they hold in releaseTestObjects.
 // Enters a given name into an editing card's name row, as the card header does.
 inline void enterGivenNameOnCard(KRContactViewController& card, const std::string& name) {
     for (const base::Ref<KRCardPropertyGroup>& group : card.nameEditingGroups()) {
@@ -108,28 +107,8 @@ inline void enterGivenNameOnCard(KRContactViewController& card, const std::strin
     FAIL() << "no given-name row";
 }
 
-class CardWindowTest : public testing_support::DatabaseHandleTest {
+class CardWindowTest : public testing_support::WindowTest<testing_support::DatabaseHandleTest> {
 protected:
-    void SetUp() override {
-        DatabaseHandleTest::SetUp();
-        window = tk::Window::create();
-        driver = std::make_unique<testing_support::ToolkitDriver>(*window);
-    }
-    void TearDown() override {
-        window->endEditing(true);
-        window->setRootViewController(nullptr);
-        for (auto& sub : std::vector<base::Ref<tk::View>>(window->subviews())) sub->removeFromSuperview();
-        base::RunLoop::main().runUntilIdle();
-        releaseTestObjects();
-        driver.reset();
-        window = nullptr;
-        base::RunLoop::main().runUntilIdle();
-        base::RunLoop::main().reset();
-        tk::Keyboard::shared().reset();
-        DatabaseHandleTest::TearDown();
-    }
-    virtual void releaseTestObjects() {}
-
     // The texts of a property's rows in the card's current table.
     static std::vector<std::string> shownValues(KRContactViewController& card, const std::string& property) {
         std::vector<std::string> texts;
@@ -155,7 +134,4 @@ protected:
         driver->type(text);
         driver->settle();
     }
-
-    base::RefPtr<tk::Window> window;
-    std::unique_ptr<testing_support::ToolkitDriver> driver;
 };

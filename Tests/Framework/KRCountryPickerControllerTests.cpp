@@ -37,15 +37,10 @@ public:
 
 class KRCountryPickerControllerTests : public ToolkitTest {
 protected:
-    void TearDown() override {
-        if (home && home->presentedViewController()) home->dismissViewControllerAnimated_completion(false, nullptr);
-        driver().settle();
-        window().setRootViewController(nullptr);
+    void releaseTestObjects() override {
         picker = nullptr;
         home = nullptr;
         listener = nullptr;
-        base::RunLoop::main().runUntilIdle();
-        ToolkitTest::TearDown();
     }
 
     // A picker whose view has loaded (it loads its countries then).

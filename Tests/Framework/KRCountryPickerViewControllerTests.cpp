@@ -40,13 +40,13 @@ protected:
     void TearDown() override {
         if (picker && picker->searchController()) picker->searchController()->setActive(false);
         driver().settle();
-        window().setRootViewController(nullptr);
+        ToolkitTest::TearDown();
+    }
+    void releaseTestObjects() override {
         navigation = nullptr;
         picker = nullptr;
         delegate = nullptr;
         dismisser = nullptr;
-        base::RunLoop::main().runUntilIdle();
-        ToolkitTest::TearDown();
     }
 
     void show() {

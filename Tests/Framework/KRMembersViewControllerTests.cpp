@@ -15,6 +15,7 @@
 
 #include "Base/RunLoop.h"
 #include "Testing/DatabaseTest.h"
+#include "Testing/WindowHarness.h"
 #include "Toolkit/Keyboard.h"
 #include "Toolkit/Window.h"
 
@@ -53,25 +54,19 @@ public:
     }
 };
 
-class ListScreenTest : public testing_support::ContactListTest {
+class ListScreenTest : public testing_support::WindowTest<testing_support::ContactListTest> {
 protected:
     void SetUp() override {
-        ContactListTest::SetUp();
+        WindowTest::SetUp();
         kinroll = open();
-        window = tk::Window::create();
     }
-    void TearDown() override {
-        window->setRootViewController(nullptr);
-        base::RunLoop::main().advanceBy(1);
+    void settleForTearDown() override { advanceBy(1); }
+    void releaseTestObjects() override {
         picker = nullptr;
         people.clear();
-        base::RunLoop::main().advanceBy(1);
-        window = nullptr;
+        advanceBy(1);
         kinroll = nullptr;
-        base::RunLoop::main().reset();
-        tk::Keyboard::shared().reset();
         KRTestClearInjectedFailures();
-        ContactListTest::TearDown();
     }
     void showPicker(bool application, int64_t behavior = 0) {
         picker = KRPeoplePickerNavigationController::initAsKinroll_withKinroll(application, kinroll.get());
@@ -95,7 +90,6 @@ protected:
     }
 
     RefPtr<KRKinroll> kinroll;
-    RefPtr<tk::Window> window;
     RefPtr<KRPeoplePickerNavigationController> picker;
     std::vector<Ref<KRRecord>> people;
 };

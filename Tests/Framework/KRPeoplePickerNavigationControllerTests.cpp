@@ -17,6 +17,7 @@
 #include "Base/Preferences.h"
 #include "Base/RunLoop.h"
 #include "Testing/DatabaseTest.h"
+#include "Testing/WindowHarness.h"
 #include "Toolkit/Keyboard.h"
 #include "Toolkit/Window.h"
 
@@ -147,22 +148,11 @@ public:
     }
 };
 
-class PickerTest : public testing_support::DatabaseHandleTest {
+class PickerTest : public testing_support::WindowTest<testing_support::DatabaseHandleTest> {
 protected:
-    void SetUp() override {
-        DatabaseHandleTest::SetUp();
-        window = tk::Window::create();
-    }
-    void TearDown() override {
-        window->setRootViewController(nullptr);
-        base::RunLoop::main().runUntilIdle();
+    void releaseTestObjects() override {
         picker = nullptr;
         person = nullptr;
-        base::RunLoop::main().runUntilIdle();
-        window = nullptr;
-        base::RunLoop::main().reset();
-        tk::Keyboard::shared().reset();
-        DatabaseHandleTest::TearDown();
     }
     void makePicker(int64_t behavior = 0) {
         picker = KRPeoplePickerNavigationController::initWithKinroll(kinroll.get());
@@ -177,7 +167,6 @@ protected:
         return person.get();
     }
 
-    RefPtr<tk::Window> window;
     RefPtr<KRPeoplePickerNavigationController> picker;
     RefPtr<KRRecord> person;
 };

@@ -104,7 +104,6 @@ class Silent final : public base::Object, public KRUnknownPersonViewControllerDe
 class KRUnknownPersonViewControllerTests : public CardWindowTest {
 protected:
     void releaseTestObjects() override {
-        tk::ActionSheet::dismissAllForTesting();
         navigation = nullptr;
         screen = nullptr;
         resolver = nullptr;

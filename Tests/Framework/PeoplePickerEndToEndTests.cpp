@@ -71,36 +71,25 @@ public:
     }
 };
 
-class PeoplePickerEndToEndTests : public testing_support::ContactListTest {
+class PeoplePickerEndToEndTests : public testing_support::WindowTest<testing_support::ContactListTest> {
 protected:
     void SetUp() override {
-        ContactListTest::SetUp();
+        WindowTest::SetUp();
         kinroll = open();
         for (auto [first, last] : {std::pair{"John", "Appleseed"}, {"Johanna", "Berg"}, {"Mary", "Jones"}})
             people.push_back(addPerson(kinroll.get(), Saving::Saved, first, last));
-        window = tk::Window::create();
-        driver = std::make_unique<testing_support::ToolkitDriver>(*window);
         hostScreen = tk::ViewController::create();
         host = base::adoptRef(new Host);
         driver->show(hostScreen.get());
     }
-    void TearDown() override {
-        window->endEditing(true);
-        if (hostScreen->presentedViewController()) hostScreen->dismissViewControllerAnimated_completion(false, nullptr);
-        settle();
-        window->setRootViewController(nullptr);
-        settle();
+    void settleForTearDown() override { settle(); }
+    void releaseTestObjects() override {
         picker = nullptr;
         hostScreen = nullptr;
         host = nullptr;
         people.clear();
         settle();
-        driver.reset();
-        window = nullptr;
         kinroll = nullptr;
-        base::RunLoop::main().reset();
-        tk::Keyboard::shared().reset();
-        ContactListTest::TearDown();
     }
     void present(int64_t behavior = 0) {
         picker = KRPeoplePickerNavigationController::initWithKinroll(kinroll.get());
@@ -136,8 +125,6 @@ protected:
 
     RefPtr<KRKinroll> kinroll;
     std::vector<Ref<KRRecord>> people;
-    RefPtr<tk::Window> window;
-    std::unique_ptr<testing_support::ToolkitDriver> driver;
     RefPtr<tk::ViewController> hostScreen;
     RefPtr<Host> host;
     RefPtr<KRPeoplePickerNavigationController> picker;

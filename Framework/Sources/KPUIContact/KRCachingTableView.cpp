@@ -1,30 +1,21 @@
 #include "KPUIContact/KRCachingTableView.h"
 
 #include "KPUIContact/KRContactCell.h"
+#include "KRSharedViews.h"
 
 #include "Base/Assert.h"
 #include "Base/Format.h"
-#include "Base/Once.h"
 
 #include <algorithm>
 #include <iterator>
-#include <memory>
 
 namespace {
 
-using PoolList = std::vector<base::Ref<tk::View>>;
-using Pool = std::map<std::string, PoolList, std::less<>>;
+using PoolList = KRCellPools::List;
+using Pool = KRCellPools::Pool;
 
-// The two pools of the process: what waits there belongs to them.
-struct Pools {
-    Pool display, editing;
-    Pool& forMode(bool editing_) { return editing_ ? editing : display; }
-};
-
-Pools& pools() {
-    static base::OnceValue<std::unique_ptr<Pools>> pools;
-    return *pools.get([] { return std::make_unique<Pools>(); });
-}
+// The two pools of the process, kept with the shared headers: what waits there belongs to them.
+KRCellPools& pools() { return KRSharedViews::pools(); }
 
 std::string reuseIdentifierOf(const tk::View& view) {
     if (auto* cell = dynamic_cast<const tk::TableViewCell*>(&view)) return cell->reuseIdentifier();

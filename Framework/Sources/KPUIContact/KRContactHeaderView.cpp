@@ -9,11 +9,11 @@
 #include "KRFrameworkBundles.h"
 #include "KRHostSwitches.h"
 #include "KRPixelAlignment.h"
+#include "KRSharedViews.h"
 #include "KPUIContact/KRPropertyNameCell.h"
 
 #include "Base/Format.h"
 #include "Base/NotificationCenter.h"
-#include "Base/Once.h"
 #include "Base/RunLoop.h"
 #include "Toolkit/Color.h"
 #include "Toolkit/Font.h"
@@ -36,14 +36,6 @@ constexpr float kDisplayBottom = 26;
 constexpr float kFittingLimit = 10000;
 // Name rows built ahead of the first edit.
 constexpr int kPreCachedNameCells = 4;
-
-// Made once, at start-up, so that the process reset drops them before the
-// cell pools their name tables give their rows back to. They are never
-// destroyed at exit: by then the pools may be gone.
-base::OnceValue<base::Ref<KRContactHeaderView>>& sharedDisplayHeader =
-    *new base::OnceValue<base::Ref<KRContactHeaderView>>;
-base::OnceValue<base::Ref<KRContactHeaderView>>& sharedEditingHeader =
-    *new base::OnceValue<base::Ref<KRContactHeaderView>>;
 
 bool present(const std::optional<std::string>& text) { return text && !text->empty(); }
 
@@ -110,18 +102,21 @@ base::Ref<KRContactHeaderView> KRContactHeaderView::contactHeaderViewWithContact
             contact, editingGroups.value_or(KRNameEditingGroups()), personHeaderView, tk::Rect{});
     };
     if (personHeaderView) return ownHeader();
-    base::OnceValue<base::Ref<KRContactHeaderView>>& shared = editingGroups ? sharedEditingHeader : sharedDisplayHeader;
-    bool made = false;
-    const base::Ref<KRContactHeaderView>& header = shared.get([&] {
-        made = true;
-        if (!editingGroups)
-            return initWithContact_withEditingGroups_personHeaderView_frame(contact, {}, nullptr, tk::Rect{});
+    // Kept with the cell pools its name table gives its rows back to (KRSharedViews.h).
+    KRSharedViews& views = KRSharedViews::shared();
+    base::RefPtr<KRContactHeaderView>& shared = editingGroups ? views.editingHeader : views.displayHeader;
+    if (!shared) {
+        if (!editingGroups) {
+            shared = initWithContact_withEditingGroups_personHeaderView_frame(contact, {}, nullptr, tk::Rect{}).ptr();
+            return *shared;
+        }
         base::Ref<KRContactHeaderView> editing = initWithContact_withEditingGroups_personHeaderView_frame(
             contact, *editingGroups, nullptr, tk::Rect(0, 0, 320, 176));
         editing->setEditing(true);
+        shared = editing.ptr();
         return editing;
-    });
-    if (made) return header;
+    }
+    base::Ref<KRContactHeaderView> header(*shared);
     // Another card shows it.
     if (header->superview()) return ownHeader();
     header->updateWithNewContact(contact);
@@ -199,14 +194,14 @@ void KRContactHeaderView::preCacheContent() {
 }
 
 void KRContactHeaderView::preCacheDisplay() {
-    if (sharedDisplayHeader.hasRun()) return;
+    if (KRSharedViews::shared().displayHeader) return;
     contactHeaderViewWithContact_editingGroups_personHeaderView(nullptr, std::nullopt, nullptr)
         ->updateConstraintsIfNeeded();
 }
 
 void KRContactHeaderView::preCacheEdit() {
     KRCachingTableView::preCacheCells_editing({{kNameCellIdentifier, kPreCachedNameCells}}, true);
-    if (sharedEditingHeader.hasRun()) return;
+    if (KRSharedViews::shared().editingHeader) return;
     contactHeaderViewWithContact_editingGroups_personHeaderView(nullptr, KRNameEditingGroups(), nullptr)
         ->updateConstraintsIfNeeded();
 }

@@ -546,6 +546,23 @@ bool KRContactViewController::tableView_shouldShowMenuForRowAtIndexPath(tk::Tabl
     return !isEditing() && isKind<KRPropertyGroupItem>(item) && !isKind<KRPropertyGroupAlertItem>(item);
 }
 
+bool KRContactViewController::tableView_canPerformAction_forRowAtIndexPath_withSender(tk::TableView* table,
+                                                                                      const std::string& action,
+                                                                                      tk::IndexPath path, base::Object*) {
+    return action == "copy" && !table->isEditing() && !_indexPathIsActionItem(path);
+}
+
+void KRContactViewController::tableView_performAction_forRowAtIndexPath_withSender(tk::TableView* table,
+                                                                                   const std::string& action,
+                                                                                   tk::IndexPath path,
+                                                                                   base::Object* sender) {
+    tk::TableViewCell* cell = table->cellForRowAtIndexPath(path);
+    if (!cell) return;
+    if (action == "copy") cell->copy(sender);
+    else if (action == "cut") cell->cut(sender);
+    else if (action == "paste") cell->paste(sender);
+}
+
 // ---- Cells report ----------------------------------------------------------------------
 
 void KRContactViewController::propertyCell_didUpdateItem_withNewLabel(KRPropertyCell* cell, KRPropertyGroupItem* item,

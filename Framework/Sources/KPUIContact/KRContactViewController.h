@@ -96,6 +96,10 @@ class KRContactViewController
       public tk::TableViewDelegate::Opt_tableView_heightForHeaderInSection,
       public tk::TableViewDelegate::Opt_tableView_heightForFooterInSection,
       public tk::TableViewDelegate::Opt_tableView_viewForHeaderInSection,
+      public tk::TableViewDelegate::Opt_tableView_viewForFooterInSection,
+      public tk::TableViewDelegate::Opt_tableView_shouldShowMenuForRowAtIndexPath,
+      public tk::TableViewDelegate::Opt_tableView_canPerformAction_forRowAtIndexPath_withSender,
+      public tk::TableViewDelegate::Opt_tableView_performAction_forRowAtIndexPath_withSender,
       public tk::TableViewDelegate::Opt_tableView_willDisplayCell_forRowAtIndexPath,
       public tk::TableViewDelegate::Opt_tableView_didSelectRowAtIndexPath,
       public tk::TableViewDelegate::Opt_tableView_accessoryButtonTappedForRowWithIndexPath,
@@ -342,7 +346,7 @@ public:
     float tableView_heightForHeaderInSection(tk::TableView* table, int64_t section) override;
     float tableView_heightForFooterInSection(tk::TableView* table, int64_t section) override;
     base::RefPtr<tk::View> tableView_viewForHeaderInSection(tk::TableView* table, int64_t section) override;
-    base::RefPtr<tk::View> tableView_viewForFooterInSection(tk::TableView* table, int64_t section);
+    base::RefPtr<tk::View> tableView_viewForFooterInSection(tk::TableView* table, int64_t section) override;
     void tableView_willDisplayCell_forRowAtIndexPath(tk::TableView* table, tk::TableViewCell* cell,
                                                      tk::IndexPath path) override;
     void tableView_didSelectRowAtIndexPath(tk::TableView* table, tk::IndexPath path) override;
@@ -353,7 +357,12 @@ public:
                                                                             tk::IndexPath path) override;
     void tableView_commitEditingStyle_forRowAtIndexPath(tk::TableView* table, tk::TableViewCellEditingStyle style,
                                                         tk::IndexPath path) override;
-    bool tableView_shouldShowMenuForRowAtIndexPath(tk::TableView* table, tk::IndexPath path);
+    // The copy menu: on value rows outside editing, copy only; the row's cell copies.
+    bool tableView_shouldShowMenuForRowAtIndexPath(tk::TableView* table, tk::IndexPath path) override;
+    bool tableView_canPerformAction_forRowAtIndexPath_withSender(tk::TableView* table, const std::string& action,
+                                                                 tk::IndexPath path, base::Object* sender) override;
+    void tableView_performAction_forRowAtIndexPath_withSender(tk::TableView* table, const std::string& action,
+                                                              tk::IndexPath path, base::Object* sender) override;
     // The card table's own header: the host's custom header, else the card header of the table's mode.
     base::RefPtr<tk::View> viewForHeaderInTableView(KRContactView* table);
     float heightForHeaderInTableView(KRContactView* table);

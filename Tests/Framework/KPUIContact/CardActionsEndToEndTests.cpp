@@ -481,7 +481,7 @@ TEST_F(CardActionsEndToEndTests, ADeletionTheDatabaseRefusesKeepsTheCardAndShows
             EXPECT_EQ(navigation->topViewController(), card.get());
             EXPECT_TRUE(alerts.empty());
         }
-        tk::AlertView::dismissAllForTesting();
+        for (const Ref<tk::AlertView>& alert : alerts) alert->tapButtonAtIndex(0);
         navigation->popToRootViewControllerAnimated(false);
         settle();
         screen = nullptr;

@@ -42,7 +42,6 @@ protected:
         tk::Pasteboard::generalPasteboard().clear();
     }
     void releaseTestObjects() override {
-        tk::ActionSheet::dismissAllForTesting();
         tk::Pasteboard::generalPasteboard().clear();
         navigation = nullptr;
         card = nullptr;

@@ -21,10 +21,10 @@
 #include "Base/RunLoop.h"
 #include "Testing/DatabaseTest.h"
 #include "Testing/ToolkitDriver.h"
+#include "Testing/WindowHarness.h"
 #include "Toolkit/ActionSheet.h"
 #include "Toolkit/AlertView.h"
 #include "Toolkit/BarButtonItem.h"
-#include "Toolkit/Keyboard.h"
 #include "Toolkit/NavigationController.h"
 #include "Toolkit/PopoverController.h"
 #include "Toolkit/ViewController.h"
@@ -78,37 +78,27 @@ private:
     ActionDelegateStandIn() = default;
 };
 
-class ContactActionTest : public testing_support::ContactListTest {
+class ContactActionTest : public testing_support::WindowTest<testing_support::ContactListTest> {
 protected:
     void SetUp() override {
-        ContactListTest::SetUp();
+        WindowTest::SetUp();
         kinroll = open();
         base::Locale::setCurrentIdentifier("en_US");
-        window = tk::Window::create();
         window->setFrame(tk::Rect(0, 0, 320, 480));
-        driver = std::make_unique<testing_support::ToolkitDriver>(*window);
         card = ActionDelegateStandIn::create();
         navigation = tk::NavigationController::initWithRootViewController(card.get());
         driver->show(navigation.get());
         tk::Recorder::shared().clear();
     }
-    void TearDown() override {
-        tk::AlertView::dismissAllForTesting();
-        tk::ActionSheet::dismissAllForTesting();
-        tk::PopoverController::dismissAllForTesting();
-        driver->settle();
-        window->setRootViewController(nullptr);
+    void settleForTearDown() override { driver->settle(); }
+    void releaseTestObjects() override {
         card = nullptr;
         navigation = nullptr;
-        driver.reset();
-        window = nullptr;
         base::RunLoop::main().runUntilIdle();
         // Cards the actions showed asked the capabilities; the manager goes
         // while the identity service it listens to is still there.
         KRCapabilitiesManager::_setDefaultCapabilitiesManager(nullptr);
-        tk::Keyboard::shared().reset();
         kinroll = nullptr;
-        ContactListTest::TearDown();
     }
 
     // A saved person with these phone numbers and e-mail addresses.
@@ -208,8 +198,6 @@ protected:
     }
 
     base::RefPtr<KRKinroll> kinroll;
-    base::RefPtr<tk::Window> window;
-    std::unique_ptr<testing_support::ToolkitDriver> driver;
     base::RefPtr<ActionDelegateStandIn> card;
     base::RefPtr<tk::NavigationController> navigation;
 };

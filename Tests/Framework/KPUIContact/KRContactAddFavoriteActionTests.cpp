@@ -68,30 +68,24 @@ private:
     tk::Window& m_window;
 };
 
-class KRContactAddFavoriteActionTests : public testing_support::DatabaseHandleTest {
+class KRContactAddFavoriteActionTests : public testing_support::WindowTest<testing_support::DatabaseHandleTest> {
 protected:
     void SetUp() override {
-        DatabaseHandleTest::SetUp();
+        WindowTest::SetUp();
         property_action_fixtures::runAsThePhoneApplication(tempDir().path());
         usage = std::make_shared<CountingUsage>();
         svc::Usage::install(usage);
-        window = tk::Window::create();
-        driver = std::make_unique<testing_support::ToolkitDriver>(*window);
         card = base::adoptRef(new Card(*window));
         favorites = KRFavoritesList::sharedInstanceWithKinroll(kinroll.get());
     }
-    void TearDown() override {
-        tk::ActionSheet::dismissAllForTesting();
-        driver->settle();
+    void settleForTearDown() override { driver->settle(); }
+    void releaseTestObjects() override {
         card = nullptr;
         favorites = nullptr;
-        driver.reset();
-        window = nullptr;
         base::RunLoop::main().runUntilIdle();
         KRCapabilitiesManager::_setDefaultCapabilitiesManager(nullptr);
         svc::Usage::install(nullptr);
         KRDataCollection::setEnabled(false);
-        DatabaseHandleTest::TearDown();
     }
 
     // A saved person with these phone numbers (the first one mobile, the others
@@ -148,8 +142,6 @@ protected:
     }
 
     std::shared_ptr<CountingUsage> usage;
-    RefPtr<tk::Window> window;
-    std::unique_ptr<testing_support::ToolkitDriver> driver;
     RefPtr<Card> card;
     RefPtr<KRFavoritesList> favorites;
 };

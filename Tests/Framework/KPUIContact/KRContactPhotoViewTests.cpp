@@ -72,34 +72,26 @@ public:
     }
 };
 
-class KRContactPhotoViewTests : public testing_support::DatabaseHandleTest {
+class KRContactPhotoViewTests : public testing_support::WindowTest<testing_support::DatabaseHandleTest> {
 protected:
     void SetUp() override {
-        DatabaseHandleTest::SetUp();
+        WindowTest::SetUp();
         base::Preferences::anyApplication()->setBool("KRZoomPhotosEnabled", true);
-        window = tk::Window::create();
         window->setFrame(tk::Rect(0, 0, 768, 1024));
-        driver = std::make_unique<ToolkitDriver>(*window);
         presenter = Presenter::create();
         driver->show(presenter.get());
         tk::Pasteboard::generalPasteboard().clear();
     }
-    void TearDown() override {
-        tk::ActionSheet::dismissAllForTesting();
+    void releaseTestObjects() override {
         if (photoView) photoView->removeFromSuperview();
         photoView = nullptr;
         contact = nullptr;
-        window->setRootViewController(nullptr);
-        for (auto& sub : std::vector<Ref<tk::View>>(window->subviews())) sub->removeFromSuperview();
         presenter = nullptr;
         driver->settle();
-        driver.reset();
-        window = nullptr;
         tk::Pasteboard::generalPasteboard().clear();
         tk::MenuController::shared().reset();
         tk::ImagePickerController::setSourceTypeAvailable(tk::ImagePickerControllerSourceTypeCamera, false);
         tk::Device::current().reset();
-        DatabaseHandleTest::TearDown();
     }
 
     // A saved person whose stored photo is a picture of that width, with its
@@ -185,8 +177,6 @@ protected:
         photoView->paste(nullptr);
     }
 
-    RefPtr<tk::Window> window;
-    std::unique_ptr<ToolkitDriver> driver;
     RefPtr<Presenter> presenter;
     RefPtr<KPContact> contact;
     RefPtr<KRContactPhotoView> photoView;
@@ -479,7 +469,7 @@ TEST_F(KRContactPhotoViewTests, ATapOutsideEditingZoomsALargePhotoAndBouncesASma
         for (const tk::RecordedEvent& e : driver->events("animation"))
             durations.push_back(e.info.get("duration").asReal().value_or(-1));
         if (c.fullScreen) {
-            EXPECT_EQ(photoView->zoomOverlay()->superview(), window.get());
+            EXPECT_EQ(photoView->zoomOverlay()->superview(), window);
             EXPECT_EQ(photoView->zoomOverlay()->frame(), window->bounds());
             EXPECT_TRUE(tk::Application::shared().isStatusBarHidden());
             EXPECT_EQ(durations, std::vector<double>{0.25});

@@ -104,10 +104,6 @@ protected:
         tk::Recorder::shared().clear();
     }
     void releaseTestObjects() override {
-        tk::AlertView::dismissAllForTesting();
-        tk::ActionSheet::dismissAllForTesting();
-        tk::PopoverController::dismissAllForTesting();
-        base::RunLoop::main().runUntilIdle();
         navigation = nullptr;
         card = nullptr;
         host = nullptr;
@@ -187,7 +183,6 @@ protected:
         driver->settle();
     }
     void hide() {
-        tk::ActionSheet::dismissAllForTesting();
         window->setRootViewController(nullptr);
         driver->settle();
         navigation = nullptr;
@@ -989,8 +984,6 @@ TEST_F(ActionsTests, HostActionsAreFiledTappedAndRemovedThroughTheCard) {
     EXPECT_TRUE(card->cardBottomGroup()->actions().front()->isDestructive());
     card->removeActionWithTarget_selector_inGroup(target.ptr(), HostTarget::selector(), card->cardBottomGroup());
     EXPECT_TRUE(card->cardBottomGroup()->actions().empty());
-    window->setRootViewController(nullptr);
-    driver->settle();
 }
 
 }  // namespace

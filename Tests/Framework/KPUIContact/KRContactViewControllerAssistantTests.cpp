@@ -17,25 +17,17 @@ namespace {
 using base::Ref;
 using base::RefPtr;
 
-class KRContactViewControllerAssistantTests : public testing_support::DatabaseHandleTest {
+class KRContactViewControllerAssistantTests : public testing_support::WindowTest<testing_support::DatabaseHandleTest> {
 protected:
     void SetUp() override {
-        DatabaseHandleTest::SetUp();
+        WindowTest::SetUp();
         assistant().setContextManagerClassBuiltIn(true);
-        window = tk::Window::create();
-        driver = std::make_unique<testing_support::ToolkitDriver>(*window);
     }
-    void TearDown() override {
-        window->setRootViewController(nullptr);
-        for (auto& sub : std::vector<Ref<tk::View>>(window->subviews())) sub->removeFromSuperview();
-        base::RunLoop::main().runUntilIdle();
+    void releaseTestObjects() override {
         navigation = nullptr;
         card = nullptr;
-        driver.reset();
-        window = nullptr;
         base::RunLoop::main().runUntilIdle();
         KRCapabilitiesManager::_setDefaultCapabilitiesManager(nullptr);
-        DatabaseHandleTest::TearDown();
     }
     static svc::FakeVoiceAssistantService& assistant() { return svc::VoiceAssistant::standIn(); }
     void showCard() {
@@ -48,8 +40,6 @@ protected:
         driver->settle();
     }
 
-    RefPtr<tk::Window> window;
-    std::unique_ptr<testing_support::ToolkitDriver> driver;
     RefPtr<tk::NavigationController> navigation;
     RefPtr<KRContactViewController> card;
 };

@@ -30,9 +30,11 @@
 #include "Toolkit/DatePicker.h"
 #include "Toolkit/Device.h"
 #include "Toolkit/ImagePickerController.h"
+#include "Toolkit/MenuController.h"
 #include "Toolkit/Keyboard.h"
 #include "Toolkit/NavigationController.h"
 #include "Toolkit/NavigationItem.h"
+#include "Toolkit/Pasteboard.h"
 #include "Toolkit/PopoverController.h"
 #include "Toolkit/StateRestorationCoder.h"
 #include "Toolkit/TabBarController.h"
@@ -961,8 +963,12 @@ TEST_F(KRContactViewControllerTests, FootersCloseTheLastSectionOutsideEditingAnd
     ASSERT_GT(last, 0);
     EXPECT_FLOAT_EQ(card->tableView_heightForFooterInSection(table, 0), 0);
     EXPECT_FLOAT_EQ(card->tableView_heightForFooterInSection(table, last), 44);
-    EXPECT_FALSE(card->tableView_viewForFooterInSection(table, 0));
-    EXPECT_TRUE(card->tableView_viewForFooterInSection(table, last));
+    table->scrollToRowAtIndexPath_atScrollPosition_animated(tk::IndexPath{last, table->numberOfRowsInSection(last) - 1},
+                                                            tk::TableViewScrollPositionBottom, false);
+    table->layoutIfNeeded();
+    EXPECT_FALSE(table->footerViewForSection(0));
+    ASSERT_TRUE(table->footerViewForSection(last)) << "the table shows the card's footer";
+    EXPECT_FLOAT_EQ(table->footerViewForSection(last)->frame().size.height, 44);
     EXPECT_FLOAT_EQ(card->tableView_heightForHeaderInSection(table, 0), 0);
     tapEdit();
     KRContactView* editing = card->contactView();
@@ -972,10 +978,17 @@ TEST_F(KRContactViewControllerTests, FootersCloseTheLastSectionOutsideEditingAnd
 TEST_F(KRContactViewControllerTests, CopyMenuOnlyOnValueRowsOutsideEditing) {
     show(unified(*savedPerson({"555-0100"})));
     const int64_t section = card->indexOfGroup(card->cardGroupForProperty(kPhones));
-    EXPECT_TRUE(card->tableView_shouldShowMenuForRowAtIndexPath(card->contactView(), tk::IndexPath{section, 0}));
+    tk::MenuController& menu = tk::MenuController::shared();
+    ASSERT_TRUE(card->contactView()->longPressRowAtIndexPath(tk::IndexPath{section, 0}));
+    EXPECT_TRUE(menu.isMenuVisible());
+    EXPECT_EQ(menu.availableCommands(), std::vector<std::string>{"copy"});
+    EXPECT_TRUE(menu.performCommand("copy"));
+    EXPECT_EQ(tk::Pasteboard::generalPasteboard().string(), shownValues(kPhones).front()) << "the row's cell copies";
+
     tapEdit();
     const int64_t editingSection = card->indexOfGroup(card->cardGroupForProperty(kPhones));
-    EXPECT_FALSE(card->tableView_shouldShowMenuForRowAtIndexPath(card->contactView(), tk::IndexPath{editingSection, 0}));
+    EXPECT_FALSE(card->contactView()->longPressRowAtIndexPath(tk::IndexPath{editingSection, 0}));
+    EXPECT_FALSE(menu.isMenuVisible());
 }
 
 TEST_F(KRContactViewControllerTests, StyleProviderColoursTheCurrentTable) {

@@ -39,12 +39,10 @@ public:
     bool dismissOnReport = false;
 };
 
-class KRLabelPickerControllerTests : public DatabaseHandleTest {
+class KRLabelPickerControllerTests : public testing_support::WindowTest<DatabaseHandleTest> {
 protected:
     void SetUp() override {
-        DatabaseHandleTest::SetUp();
-        window = tk::Window::create();
-        driver = std::make_unique<ToolkitDriver>(*window);
+        WindowTest::SetUp();
         home = tk::ViewController::create();
         card = tk::ViewController::create();
         cell = PresentingCell::create();
@@ -53,19 +51,11 @@ protected:
         home->presentViewController_animated_completion(card.get(), false, nullptr);
         driver->settle();
     }
-    void TearDown() override {
-        tk::PopoverController::dismissAllForTesting();
-        window->endEditing(true);
-        window->setRootViewController(nullptr);
-        for (auto& sub : std::vector<base::Ref<tk::View>>(window->subviews())) sub->removeFromSuperview();
+    void releaseTestObjects() override {
         picker = nullptr;
         cell = nullptr;
         card = nullptr;
         home = nullptr;
-        driver.reset();
-        window = nullptr;
-        base::RunLoop::main().runUntilIdle();
-        DatabaseHandleTest::TearDown();
     }
 
     // A person of a source whose policy takes four phone labels and no others.
@@ -129,8 +119,6 @@ protected:
     bool pickerIsUp() const { return card->presentedViewController() == picker.get(); }
     bool cardIsUp() const { return home->presentedViewController() == card.get(); }
 
-    base::RefPtr<tk::Window> window;
-    std::unique_ptr<ToolkitDriver> driver;
     base::RefPtr<tk::ViewController> home, card;
     base::RefPtr<PresentingCell> cell;
     base::RefPtr<KRLabelPickerController> picker;

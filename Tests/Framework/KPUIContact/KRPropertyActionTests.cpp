@@ -72,27 +72,21 @@ private:
     tk::Window& m_window;
 };
 
-class KRPropertyActionTests : public testing_support::DatabaseHandleTest {
+class KRPropertyActionTests : public testing_support::WindowTest<testing_support::DatabaseHandleTest> {
 protected:
     void SetUp() override {
-        DatabaseHandleTest::SetUp();
+        WindowTest::SetUp();
         property_action_fixtures::runAsThePhoneApplication(tempDir().path());
         svc::Usage::install(std::make_shared<RecordingUsage>());
-        window = tk::Window::create();
         window->setFrame(tk::Rect(0, 0, 768, 1024));
-        driver = std::make_unique<ToolkitDriver>(*window);
         card = Card::create(*window);
         tk::Recorder::shared().clear();
     }
-    void TearDown() override {
-        tk::ActionSheet::dismissAllForTesting();
-        driver->settle();
+    void settleForTearDown() override { driver->settle(); }
+    void releaseTestObjects() override {
         svc::Usage::install(nullptr);
         KRDataCollection::setEnabled(false);
         card = nullptr;
-        driver.reset();
-        window = nullptr;
-        DatabaseHandleTest::TearDown();
     }
 
     // A saved person with these phone numbers and e-mail addresses.
@@ -129,8 +123,6 @@ protected:
         return property_action_fixtures::sheetTitles(sheet);
     }
 
-    RefPtr<tk::Window> window;
-    std::unique_ptr<ToolkitDriver> driver;
     RefPtr<Card> card;
 };
 
