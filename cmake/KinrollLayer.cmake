@@ -14,16 +14,12 @@
 include(GNUInstallDirs)
 set(KR_INSTALL_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/kinrollui)
 
-# The include root of a layer in a folder; links the folder in when the link is
-# missing or points elsewhere.
-function(kr_layer_include_root name dir out)
-  if(dir STREQUAL "Framework/Sources")
-    set(${out} ${CMAKE_SOURCE_DIR}/${dir} PARENT_SCOPE)
-    return()
-  endif()
+# An include root in the build tree, build/include/<name>/, holding one link
+# <link> -> <dir> (a folder of the source tree); made again when missing or
+# pointing elsewhere.
+function(kr_include_root_with_link name link_name dir out)
   set(root ${CMAKE_BINARY_DIR}/include/${name})
-  get_filename_component(prefix ${dir} NAME)
-  set(link ${root}/${prefix})
+  set(link ${root}/${link_name})
   set(linked "")
   if(IS_SYMLINK ${link})
     file(READ_SYMLINK ${link} linked)
@@ -34,6 +30,17 @@ function(kr_layer_include_root name dir out)
     file(MAKE_DIRECTORY ${root})
     file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${dir} ${link} SYMBOLIC)
   endif()
+  set(${out} ${root} PARENT_SCOPE)
+endfunction()
+
+# The include root of a layer in a folder, its link named after the folder.
+function(kr_layer_include_root name dir out)
+  if(dir STREQUAL "Framework/Sources")
+    set(${out} ${CMAKE_SOURCE_DIR}/${dir} PARENT_SCOPE)
+    return()
+  endif()
+  get_filename_component(prefix ${dir} NAME)
+  kr_include_root_with_link(${name} ${prefix} ${dir} root)
   set(${out} ${root} PARENT_SCOPE)
 endfunction()
 
@@ -54,6 +61,8 @@ function(kr_add_layer name)
   kr_layer_include_root(${name} ${L_DIR} root)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${L_DIR}/*.cpp ${CMAKE_SOURCE_DIR}/${L_DIR}/*.h)
+  # A layer's TestSupport/ folder is the test-only library below, never part of the layer.
+  list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${L_DIR}/TestSupport/")
   list(FILTER srcs INCLUDE REGEX "\\.cpp$")
   if(NOT srcs)
     # A layer with nothing built yet: an interface target, so that layers above link.
@@ -67,6 +76,7 @@ function(kr_add_layer name)
   endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${L_DIR}/*.cpp ${CMAKE_SOURCE_DIR}/${L_DIR}/*.h)
+  list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${L_DIR}/TestSupport/")
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${root}> $<INSTALL_INTERFACE:${KR_INSTALL_INCLUDE_DIR}>)
   target_compile_features(${name} PUBLIC cxx_std_20)
@@ -75,12 +85,32 @@ function(kr_add_layer name)
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   set_property(GLOBAL APPEND PROPERTY KR_LAYERS ${name})
   set_property(GLOBAL PROPERTY KR_LAYER_DIR_${name} ${L_DIR})
+  kr_add_layer_test_support(${name} ${L_DIR})
   if(EXISTS ${CMAKE_SOURCE_DIR}/${L_DIR}/CMakeLists.txt)
     # A layer may add its own link dependencies (optional libraries). It finds
     # its include root in KR_LAYER_INCLUDE_ROOT.
     set(KR_LAYER_INCLUDE_ROOT ${root})
     add_subdirectory(${CMAKE_SOURCE_DIR}/${L_DIR} ${CMAKE_BINARY_DIR}/${L_DIR})
   endif()
+endfunction()
+
+# A layer's test seams: <dir>/TestSupport/ is the library <layer>TestSupport,
+# linked by tests, benchmarks and fuzz targets and never installed. Its
+# headers are included as the layer's own ("ContactsDatabase/KRTestSupport.h")
+# through an include root of its own, so the layer itself cannot include them.
+# It uses no test framework.
+function(kr_add_layer_test_support layer dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/TestSupport/*.cpp
+       ${CMAKE_SOURCE_DIR}/${dir}/TestSupport/*.h)
+  if(NOT srcs)
+    return()
+  endif()
+  get_filename_component(prefix ${dir} NAME)
+  kr_include_root_with_link(${layer}TestSupport ${prefix} ${dir}/TestSupport root)
+  add_library(${layer}TestSupport STATIC ${srcs})
+  target_include_directories(${layer}TestSupport PUBLIC ${root})
+  target_compile_options(${layer}TestSupport PRIVATE ${KR_WARNING_FLAGS})
+  target_link_libraries(${layer}TestSupport PUBLIC ${layer})
 endfunction()
 
 function(kr_add_testing_library)
@@ -90,7 +120,7 @@ function(kr_add_testing_library)
   add_library(KRTesting STATIC ${srcs})
   target_include_directories(KRTesting PUBLIC ${root})
   target_compile_options(KRTesting PRIVATE ${KR_WARNING_FLAGS})
-  target_link_libraries(KRTesting PUBLIC KinrollUI GTest::gtest GTest::gmock)
+  target_link_libraries(KRTesting PUBLIC KinrollUI KRContactsDatabaseTestSupport GTest::gtest GTest::gmock)
 endfunction()
 
 function(kr_add_layer_tests name)

@@ -5,7 +5,7 @@
 #include "ContactsDatabase/KRPersonDerivedData.h"
 #include "ContactsDatabase/KRPersonImage.h"
 #include "ContactsDatabase/KRProperties.h"
-#include "ContactsDatabase/KRTestSupport.h"
+#include "ContactsDatabase/KRSeams.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -612,7 +612,7 @@ void KRKinrollRequestAccessWithCompletion(const base::Dictionary*, KRKinrollAcce
     bool granted = status == kKRAuthorizationStatusAuthorized ||
                    (status == kKRAuthorizationStatusNotDetermined && kr_detail::accessRequestGrants());
     if (status == kKRAuthorizationStatusNotDetermined)
-        KRTestSetAuthorizationStatus(granted ? kKRAuthorizationStatusAuthorized : kKRAuthorizationStatusDenied);
+        kr_detail::setAuthorizationStatus(granted ? kKRAuthorizationStatusAuthorized : kKRAuthorizationStatusDenied);
     // The answer arrives on a worker, as it would from the system's access service.
     std::thread([completion = std::move(completion), granted] {
         RefPtr<KRError> error;
