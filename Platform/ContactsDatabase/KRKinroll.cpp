@@ -614,10 +614,12 @@ void KRKinrollRequestAccessWithCompletion(const base::Dictionary*, KRKinrollAcce
     if (status == kKRAuthorizationStatusNotDetermined)
         kr_detail::setAuthorizationStatus(granted ? kKRAuthorizationStatusAuthorized : kKRAuthorizationStatusDenied);
     // The answer arrives on a worker, as it would from the system's access service.
+    // The error is handed over, not shared: once the completion has returned,
+    // the worker holds nothing the caller could still count as alive.
     std::thread([completion = std::move(completion), granted] {
         RefPtr<KRError> error;
         if (!granted) error = KRError::create(KRErrorCode::NotAuthorized, "access to contacts is not granted");
-        completion(granted, error);
+        completion(granted, std::move(error));
     }).detach();
 }
 
