@@ -1,8 +1,9 @@
 # What `cmake --install` puts under the prefix:
 #   lib/                         the layers' static libraries
-#   include/kinrollui/           their headers, in the layout the sources include
-#                                them (Base/..., ContactsDatabase/..., Toolkit/...,
-#                                the framework's at the top)
+#   include/kinrollui/           the public headers (cmake/KinrollPublicHeaders.cmake)
+#                                and those they include, in the layout the sources
+#                                include them (Base/..., ContactsDatabase/...,
+#                                Toolkit/..., the framework's at the top)
 #   share/kinrollui/Framework    the framework's resources
 #   share/kinrollui/ContactsDatabase   the contacts database library's resources
 #   libexec/kinrollui/           the view service host
@@ -53,20 +54,16 @@ get_property(kr_layers GLOBAL PROPERTY KR_LAYERS)
 install(TARGETS ${kr_layers} KRInstallLocations EXPORT KinrollUITargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${KR_INSTALL_INCLUDE_DIR})
-foreach(layer IN LISTS kr_layers)
-  get_property(dir GLOBAL PROPERTY KR_LAYER_DIR_${layer})
-  get_filename_component(prefix ${dir} NAME)
-  if(dir STREQUAL "Framework/Sources")
-    set(prefix "")
-  endif()
-  # Headers, and the operation lists some of them include.
-  file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_SOURCE_DIR}/${dir}/*.h
-       ${CMAKE_SOURCE_DIR}/${dir}/*.inc)
-  foreach(header IN LISTS headers)
-    get_filename_component(sub ${header} DIRECTORY)
-    install(FILES ${CMAKE_SOURCE_DIR}/${dir}/${header} DESTINATION ${KR_INSTALL_INCLUDE_DIR}/${prefix}/${sub})
-  endforeach()
+# The public headers and what they include (cmake/KinrollPublicHeaders.cmake).
+include(${CMAKE_SOURCE_DIR}/cmake/KinrollPublicHeaders.cmake)
+kr_public_header_closure(kr_public_headers)
+foreach(file IN LISTS kr_public_headers)
+  kr_installed_header_path(${file} path)
+  get_filename_component(sub ${path} DIRECTORY)
+  install(FILES ${file} DESTINATION ${KR_INSTALL_INCLUDE_DIR}/${sub})
 endforeach()
+list(LENGTH kr_public_headers kr_public_header_count)
+message(STATUS "Installed headers: ${kr_public_header_count}")
 
 # Resources and the helper program.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/Framework/Resources/ DESTINATION ${KR_INSTALL_DATA_DIR}/Framework)

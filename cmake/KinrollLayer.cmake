@@ -14,16 +14,12 @@
 include(GNUInstallDirs)
 set(KR_INSTALL_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/kinrollui)
 
-# The include root of a layer in a folder; links the folder in when the link is
-# missing or points elsewhere.
-function(kr_layer_include_root name dir out)
-  if(dir STREQUAL "Framework/Sources")
-    set(${out} ${CMAKE_SOURCE_DIR}/${dir} PARENT_SCOPE)
-    return()
-  endif()
+# An include root in the build tree, build/include/<name>/, holding one link
+# <link> -> <dir> (a folder of the source tree); made again when missing or
+# pointing elsewhere.
+function(kr_include_root_with_link name link_name dir out)
   set(root ${CMAKE_BINARY_DIR}/include/${name})
-  get_filename_component(prefix ${dir} NAME)
-  set(link ${root}/${prefix})
+  set(link ${root}/${link_name})
   set(linked "")
   if(IS_SYMLINK ${link})
     file(READ_SYMLINK ${link} linked)
@@ -34,6 +30,17 @@ function(kr_layer_include_root name dir out)
     file(MAKE_DIRECTORY ${root})
     file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${dir} ${link} SYMBOLIC)
   endif()
+  set(${out} ${root} PARENT_SCOPE)
+endfunction()
+
+# The include root of a layer in a folder, its link named after the folder.
+function(kr_layer_include_root name dir out)
+  if(dir STREQUAL "Framework/Sources")
+    set(${out} ${CMAKE_SOURCE_DIR}/${dir} PARENT_SCOPE)
+    return()
+  endif()
+  get_filename_component(prefix ${dir} NAME)
+  kr_include_root_with_link(${name} ${prefix} ${dir} root)
   set(${out} ${root} PARENT_SCOPE)
 endfunction()
 
@@ -54,6 +61,8 @@ function(kr_add_layer name)
   kr_layer_include_root(${name} ${L_DIR} root)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${L_DIR}/*.cpp ${CMAKE_SOURCE_DIR}/${L_DIR}/*.h)
+  # A layer's TestSupport/ folder is the test-only library below, never part of the layer.
+  list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${L_DIR}/TestSupport/")
   list(FILTER srcs INCLUDE REGEX "\\.cpp$")
   if(NOT srcs)
     # A layer with nothing built yet: an interface target, so that layers above link.
@@ -67,6 +76,7 @@ function(kr_add_layer name)
   endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/${L_DIR}/*.cpp ${CMAKE_SOURCE_DIR}/${L_DIR}/*.h)
+  list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${L_DIR}/TestSupport/")
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${root}> $<INSTALL_INTERFACE:${KR_INSTALL_INCLUDE_DIR}>)
   target_compile_features(${name} PUBLIC cxx_std_20)
@@ -75,6 +85,7 @@ function(kr_add_layer name)
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   set_property(GLOBAL APPEND PROPERTY KR_LAYERS ${name})
   set_property(GLOBAL PROPERTY KR_LAYER_DIR_${name} ${L_DIR})
+  kr_add_layer_test_support(${name} ${L_DIR})
   if(EXISTS ${CMAKE_SOURCE_DIR}/${L_DIR}/CMakeLists.txt)
     # A layer may add its own link dependencies (optional libraries). It finds
     # its include root in KR_LAYER_INCLUDE_ROOT.
@@ -83,14 +94,138 @@ function(kr_add_layer name)
   endif()
 endfunction()
 
+# A layer's test seams: <dir>/TestSupport/ is the library <layer>TestSupport,
+# linked by tests, benchmarks and fuzz targets and never installed. Its
+# headers are included as the layer's own ("ContactsDatabase/KRTestSupport.h")
+# through an include root of its own, so the layer itself cannot include them.
+# It uses no test framework.
+function(kr_add_layer_test_support layer dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/TestSupport/*.cpp
+       ${CMAKE_SOURCE_DIR}/${dir}/TestSupport/*.h)
+  if(NOT srcs)
+    return()
+  endif()
+  get_filename_component(prefix ${dir} NAME)
+  kr_include_root_with_link(${layer}TestSupport ${prefix} ${dir}/TestSupport root)
+  add_library(${layer}TestSupport STATIC ${srcs})
+  target_include_directories(${layer}TestSupport PUBLIC ${root})
+  target_compile_options(${layer}TestSupport PRIVATE ${KR_WARNING_FLAGS})
+  target_link_libraries(${layer}TestSupport PUBLIC ${layer})
+endfunction()
+
+# The test library, one part per layer: KRTestingBase, KRTestingDrawing,
+# KRTestingToolkit, KRTestingContactsDatabase, KRTestingServices and
+# KRTestingFramework. A layer's tests link its part, which links the layer and
+# the parts below it, so a change in a layer relinks only the tests of that
+# layer and those above it.
+#
+# Every .cpp of Platform/Testing goes to the lowest part that sees everything
+# it includes (itself and its header of the same name, following the
+# Testing/ headers they include): "Toolkit/..." and "Drawing/..." the toolkit's
+# part, "ContactsDatabase/..." the database's, "Services/..." the services',
+# a framework header (or two of those three branches) the framework's, only
+# "Base/..." the base part. A new file needs no edit here, and a file whose
+# includes change is placed again at the next build.
+set(KR_TESTING_PARTS Base Drawing Toolkit ContactsDatabase Services Framework)
+
+# The layers a file of Platform/Testing includes, directly or through the
+# Testing/ headers it includes, appended to the list named `out`.
+function(kr_testing_file_layers file out)
+  set(found ${${out}})
+  get_property(visited GLOBAL PROPERTY KR_TESTING_VISITED)
+  if(file IN_LIST visited OR NOT EXISTS ${file})
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY KR_TESTING_VISITED ${file})
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" target "${line}")
+    string(REGEX MATCH "^[^/]+/" first "${target}")
+    string(REGEX REPLACE "/$" "" first "${first}")
+    if(first STREQUAL "Testing")
+      string(REGEX REPLACE "^Testing/" "" rest "${target}")
+      kr_testing_file_layers(${CMAKE_SOURCE_DIR}/Platform/Testing/${rest} found)
+    elseif(first MATCHES "^(Base|Drawing|Toolkit|ContactsDatabase|Services)$")
+      list(APPEND found ${first})
+    elseif(EXISTS ${CMAKE_SOURCE_DIR}/Framework/Sources/${target})
+      list(APPEND found Framework)
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# The part a .cpp of Platform/Testing belongs to.
+function(kr_testing_part_of src out)
+  set_property(GLOBAL PROPERTY KR_TESTING_VISITED "")
+  set(layers "")
+  kr_testing_file_layers(${src} layers)
+  string(REGEX REPLACE "\\.cpp$" ".h" header ${src})
+  kr_testing_file_layers(${header} layers)
+  set(branches 0)
+  foreach(branch IN ITEMS Toolkit ContactsDatabase Services)
+    if(branch IN_LIST layers OR (branch STREQUAL "Toolkit" AND "Drawing" IN_LIST layers))
+      math(EXPR branches "${branches} + 1")
+    endif()
+  endforeach()
+  if("Framework" IN_LIST layers OR branches GREATER 1)
+    set(part Framework)
+  elseif("Toolkit" IN_LIST layers)
+    set(part Toolkit)
+  elseif("Drawing" IN_LIST layers)
+    set(part Drawing)
+  elseif("ContactsDatabase" IN_LIST layers)
+    set(part ContactsDatabase)
+  elseif("Services" IN_LIST layers)
+    set(part Services)
+  else()
+    set(part Base)
+  endif()
+  set(${out} ${part} PARENT_SCOPE)
+endfunction()
+
 function(kr_add_testing_library)
   kr_layer_include_root(KRTesting Platform/Testing root)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_SOURCE_DIR}/Platform/Testing/*.cpp ${CMAKE_SOURCE_DIR}/Platform/Testing/*.h)
-  add_library(KRTesting STATIC ${srcs})
-  target_include_directories(KRTesting PUBLIC ${root})
-  target_compile_options(KRTesting PRIVATE ${KR_WARNING_FLAGS})
-  target_link_libraries(KRTesting PUBLIC KinrollUI GTest::gtest GTest::gmock)
+  list(FILTER srcs INCLUDE REGEX "\\.cpp$")
+  foreach(part IN LISTS KR_TESTING_PARTS)
+    set(part_srcs_${part} "")
+  endforeach()
+  foreach(src IN LISTS srcs)
+    kr_testing_part_of(${src} part)
+    list(APPEND part_srcs_${part} ${src})
+  endforeach()
+  # The layer each part tests, and the parts below it.
+  set(layer_Base KRBase)
+  set(below_Base "")
+  set(layer_Drawing KRDrawing)
+  set(below_Drawing KRTestingBase)
+  set(layer_Toolkit KRToolkit)
+  set(below_Toolkit KRTestingDrawing)
+  set(layer_ContactsDatabase KRContactsDatabase)
+  set(below_ContactsDatabase KRTestingBase)
+  set(layer_Services KRServices)
+  set(below_Services KRTestingBase)
+  set(layer_Framework KinrollUI)
+  set(below_Framework KRTestingToolkit KRTestingContactsDatabase KRTestingServices)
+  foreach(part IN LISTS KR_TESTING_PARTS)
+    set(target KRTesting${part})
+    set(deps ${layer_${part}} ${below_${part}} GTest::gtest GTest::gmock)
+    if(TARGET ${layer_${part}}TestSupport)
+      list(APPEND deps ${layer_${part}}TestSupport)
+    endif()
+    if(part_srcs_${part})
+      add_library(${target} STATIC ${part_srcs_${part}})
+      target_include_directories(${target} PUBLIC ${root})
+      target_compile_options(${target} PRIVATE ${KR_WARNING_FLAGS})
+      target_link_libraries(${target} PUBLIC ${deps})
+    else()
+      add_library(${target} INTERFACE)
+      target_include_directories(${target} INTERFACE ${root})
+      target_link_libraries(${target} INTERFACE ${deps})
+    endif()
+  endforeach()
 endfunction()
 
 function(kr_add_layer_tests name)
@@ -104,7 +239,17 @@ function(kr_add_layer_tests name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/${T_DIR})
   kr_pass_source_root("${srcs}")
   target_compile_options(${name} PRIVATE ${KR_WARNING_FLAGS})
-  target_link_libraries(${name} PRIVATE ${T_DEPS} KRTesting GTest::gtest_main)
+  # The test library's part of the layer tested (KRTestingBase for KRBase, ...).
+  set(parts "")
+  foreach(dep IN LISTS T_DEPS)
+    get_property(dir GLOBAL PROPERTY KR_LAYER_DIR_${dep})
+    get_filename_component(part ${dir} NAME)
+    if(dir STREQUAL "Framework/Sources")
+      set(part Framework)
+    endif()
+    list(APPEND parts KRTesting${part})
+  endforeach()
+  target_link_libraries(${name} PRIVATE ${T_DEPS} ${parts} GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "KR_TEST_SOURCE_ROOT=${CMAKE_SOURCE_DIR}")
 endfunction()

@@ -1,17 +1,21 @@
 // The example host: a small program that embeds the library the way an
 // application does. It runs on the real clock of the main run loop.
 //
-// It opens the contacts database in its default directory (or the one given
-// with --database DIR, or in the KINROLL_DATABASE_DIR environment variable),
-// fills an empty database with a few sample people and lists everyone, and
-// prints the card of the first one as shown and as edited. Then
-// it lists the database's accounts with their sources, and writes each
+// It makes a demonstration database of its own and never opens the user's
+// contacts: a new folder under the temporary directory, or the folder given
+// with --database DIR (or in the KINROLL_DATABASE_DIR environment variable)
+// when that folder is empty or does not exist yet; a folder with anything in
+// it is refused. It fills the database with a few sample people and lists
+// everyone, and prints the card of the first one as shown and as edited.
+// Then it lists the database's accounts with their sources, and writes each
 // contact's photo or monogram as a PNG file into the folder given with
-// --monograms DIR (by default "monograms" beside the database), with the
+// --monograms DIR (by default "monograms" in the database folder), with the
 // first contacts' photos as the contact list frames them (a placeholder for
 // those without one). Last it prints the choices the legacy card's pickers
 // offer: the labels for a new phone number of the first contact, with the
-// best one, and the instant-message and social-profile services.
+// best one, and the instant-message and social-profile services, and runs the
+// single-screen demonstrations. A step that finds nothing to show says so,
+// and the others still run.
 #include "ExampleDemos.h"
 #include "Base/Bundle.h"
 #include "Base/RunLoop.h"
@@ -29,6 +33,7 @@
 #include "KRAccounts.h"
 #include "KPUIContact/KRCardPropertyGroup.h"
 #include "KRContactListPhotoView.h"
+#include "KRFavoritesList.h"
 #include "KPUIContact/KRContactView.h"
 #include "KPUIContact/KRInstantMessagePickerController.h"
 #include "KRItemLabelPicker.h"
@@ -44,8 +49,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
+
+#include <stdlib.h>
 
 namespace {
 
@@ -143,13 +153,47 @@ void list(KRKinrollRef db) {
     }
 }
 
-// The database directory: --database DIR, else KINROLL_DATABASE_DIR, else the
-// library's default.
-std::string databaseDirectory(int argc, char** argv) {
+// The folder asked for with --database DIR, else KINROLL_DATABASE_DIR.
+std::optional<std::string> requestedDirectory(int argc, char** argv) {
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--database") == 0) return argv[i + 1];
     if (const char* dir = std::getenv("KINROLL_DATABASE_DIR"); dir && *dir) return dir;
-    return KRCKinrollCopyDBDirectory();
+    return std::nullopt;
+}
+
+// The demonstration database's folder: the one asked for when it is empty or
+// missing, else a new one under the temporary directory. Nothing when the
+// folder asked for holds anything (it could be someone's contacts) or cannot
+// be made; the reason is printed.
+std::optional<std::string> demonstrationDirectory(int argc, char** argv) {
+    std::error_code error;
+    if (std::optional<std::string> asked = requestedDirectory(argc, argv)) {
+        const std::filesystem::path folder(*asked);
+        if (std::filesystem::exists(folder, error)) {
+            if (!std::filesystem::is_directory(folder, error)) {
+                std::fprintf(stderr, "%s is not a folder. Give --database an empty or new folder.\n", asked->c_str());
+                return std::nullopt;
+            }
+            if (!std::filesystem::is_empty(folder, error) || error) {
+                std::fprintf(stderr,
+                             "The folder %s is not empty. The example makes a demonstration database of its own and "
+                             "changes nothing it did not make: give --database an empty or new folder, or leave it "
+                             "out for a new folder under the temporary directory.\n",
+                             asked->c_str());
+                return std::nullopt;
+            }
+        } else if (!std::filesystem::create_directories(folder, error) && error) {
+            std::fprintf(stderr, "Cannot make the folder %s: %s\n", asked->c_str(), error.message().c_str());
+            return std::nullopt;
+        }
+        return asked;
+    }
+    std::string pattern = (std::filesystem::temp_directory_path(error) / "kinroll-example-XXXXXX").string();
+    if (error || !mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "Cannot make a folder for the demonstration database under the temporary directory\n");
+        return std::nullopt;
+    }
+    return pattern;
 }
 
 int showDatabase(const std::string& directory) {
@@ -160,7 +204,12 @@ int showDatabase(const std::string& directory) {
         std::fprintf(stderr, "Cannot open the contacts database: %s\n", error ? error->errorDescription().c_str() : "");
         return 1;
     }
-    if (KRKinrollGetPersonCount(db.get()) <= 0 && !seed(db.get())) return 1;
+    if (KRKinrollGetPersonCount(db.get()) > 0) {
+        std::fprintf(stderr, "The demonstration database in %s is not new; the example changes only what it made\n",
+                     directory.c_str());
+        return 1;
+    }
+    if (!seed(db.get())) return 1;
     list(db.get());
     return 0;
 }
@@ -169,13 +218,13 @@ int showDatabase(const std::string& directory) {
 // unified with its linked people, one section per card property, each row
 // with its label, its value and the address a tap on it opens; first as
 // shown, then as edited (where a last row adds a value).
-void showCard(const std::string& directory) {
+bool showCard(const std::string& directory) {
     base::RefPtr<KRKinroll> db = KRKinrollCreateWithDatabaseDirectory(directory);
-    if (!db) return;
+    if (!db) return false;
     auto people = KRKinrollCopyArrayOfAllPeople(db.get());
-    if (people.empty()) return;
+    if (people.empty()) return false;
     base::RefPtr<KPContact> contact = KPContact::contactWithRecord(people.front().ptr());
-    if (!contact) return;
+    if (!contact) return false;
     KPContacts editable;
     for (const base::Ref<KPContact>& linked : contact->linkedContacts())
         editable.push_back(base::Ref<KPContact>(linked->mutableCopy()));
@@ -206,6 +255,7 @@ void showCard(const std::string& directory) {
             }
         }
     }
+    return true;
 }
 
 // What the pickers offer: the labels for a new phone number of the first
@@ -311,53 +361,77 @@ int main(int argc, char** argv) {
     std::printf("KinrollUI %s\n", base::kinrollVersion());
     std::printf("Resources in %s and %s\n", base::Bundle::frameworkBundle()->bundlePath().c_str(),
                 base::Bundle::databaseBundle()->bundlePath().c_str());
-    int status = showDatabase(databaseDirectory(argc, argv));
-    if (status == 0) {
-        // The contacts in sections through the list model, a screen of rows at a time.
-        base::RefPtr<KRKinroll> db = KRKinrollCreateWithDatabaseDirectory(databaseDirectory(argc, argv));
-        if (db) {
-            base::Ref<KRModel> model = KRModel::initWithKinroll(db.get());
-            const KRModelSectionList& sections = model->displayedMemberSectionLists();
-            for (uint32_t s = 0; s < sections.count; ++s) {
-                const KRModelSectionEntry& section = sections.entries[s];
-                std::printf("[%s] %u\n", section.header.c_str(), section.rowCount);
-                for (uint32_t top = section.firstRow; top < section.firstRow + section.rowCount; top += 10) {
-                    uint32_t length = std::min<uint32_t>(10, section.firstRow + section.rowCount - top);
-                    for (const auto& row : model->displayedMembersInRange({top, length})) {
-                        std::string name;
-                        for (const std::string& piece : row->namePieces()) name += (name.empty() ? "" : " ") + piece;
-                        std::printf("  %s\n", name.c_str());
-                    }
-                }
-            }
-        }
+    const std::optional<std::string> folder = demonstrationDirectory(argc, argv);
+    if (!folder) return 2;
+    const std::string& directory = *folder;
+    std::printf("Demonstration database in %s\n", directory.c_str());
+    if (int status = showDatabase(directory); status != 0) {
+        std::fprintf(stderr, "The example stops: it has no database to show\n");
+        return status;
     }
-    if (status == 0) showCard(databaseDirectory(argc, argv));
-    if (status == 0) {
-        // The accounts and sources, and each contact's photo or monogram as a PNG file.
-        const std::string directory = databaseDirectory(argc, argv);
-        base::RefPtr<KRKinroll> db = KRKinrollCreateWithDatabaseDirectory(directory);
-        if (!db) status = 1;
-        else {
-            listAccounts(db.get());
-            const std::string folder = monogramFolder(argc, argv, directory);
-            if (!writeMonograms(db.get(), folder) || !writeListPhotos(db.get(), folder)) status = 1;
-            showPickerChoices(db.get());
-        }
+    const std::string monograms = monogramFolder(argc, argv, directory);
+    // The card's favourites are those of the demonstration database too; the
+    // shared list would otherwise open the default one.
+    if (base::RefPtr<KRKinroll> db = KRKinrollCreateWithDatabaseDirectory(directory))
+        KRFavoritesList::sharedInstanceWithKinroll(db.get());
+
+    // The steps, each on the demonstration database; one that shows nothing
+    // says so and the next one runs.
+    const std::pair<const char*, std::function<bool()>> steps[] = {
+        {"the contact list",
+         [&] {
+             // The contacts in sections through the list model, a screen of rows at a time.
+             base::RefPtr<KRKinroll> db = KRKinrollCreateWithDatabaseDirectory(directory);
+             if (!db) return false;
+             base::Ref<KRModel> model = KRModel::initWithKinroll(db.get());
+             const KRModelSectionList& sections = model->displayedMemberSectionLists();
+             for (uint32_t s = 0; s < sections.count; ++s) {
+                 const KRModelSectionEntry& section = sections.entries[s];
+                 std::printf("[%s] %u\n", section.header.c_str(), section.rowCount);
+                 for (uint32_t top = section.firstRow; top < section.firstRow + section.rowCount; top += 10) {
+                     uint32_t length = std::min<uint32_t>(10, section.firstRow + section.rowCount - top);
+                     for (const auto& row : model->displayedMembersInRange({top, length})) {
+                         std::string name;
+                         for (const std::string& piece : row->namePieces()) name += (name.empty() ? "" : " ") + piece;
+                         std::printf("  %s\n", name.c_str());
+                     }
+                 }
+             }
+             return sections.count > 0;
+         }},
+        {"the first contact's card", [&] { return showCard(directory); }},
+        {"the accounts, monograms and picker choices",
+         [&] {
+             // The accounts and sources, and each contact's photo or monogram as a PNG file.
+             base::RefPtr<KRKinroll> db = KRKinrollCreateWithDatabaseDirectory(directory);
+             if (!db) return false;
+             listAccounts(db.get());
+             bool written = writeMonograms(db.get(), monograms) && writeListPhotos(db.get(), monograms);
+             showPickerChoices(db.get());
+             return written;
+         }},
+        // The single-screen demonstrations (ExampleDemos.h).
+        {"the person card", [&] { return demos::personCardDemo(directory); }},
+        {"the unknown-person screen", [&] { return demos::showUnknownPerson(directory); }},
+        {"the address editor", [&] { return demos::showAddressEditor(directory); }},
+        {"the new-person screen", [&] { return demos::showNewPerson(directory); }},
+        {"the card headers", [&] { return demos::cardHeaderDemo(directory, monograms); }},
+        {"the people picker", [&] { return demos::showPeoplePicker(directory); }},
+        {"the accounts and groups", [&] { return demos::showAccountsAndGroups(directory); }},
+        {"sharing a contact", [&] { return demos::shareFirstContact(directory); }},
+        {"the card actions", [&] { return demos::showCardActions(directory); }},
+    };
+    std::vector<std::string> empty;
+    for (const auto& [name, step] : steps) {
+        if (step()) continue;
+        std::printf("(%s: nothing to show)\n", name);
+        empty.push_back(name);
     }
-    // The single-screen demonstrations (ExampleDemos.h), each on the same database.
-    if (status == 0 && !demos::personCardDemo(databaseDirectory(argc, argv))) status = 1;
-    if (status == 0 && !demos::showUnknownPerson(databaseDirectory(argc, argv))) status = 1;
-    if (status == 0 && !demos::showAddressEditor(databaseDirectory(argc, argv))) status = 1;
-    if (status == 0 && !demos::showNewPerson(databaseDirectory(argc, argv))) status = 1;
-    if (status == 0 &&
-        !demos::cardHeaderDemo(databaseDirectory(argc, argv), monogramFolder(argc, argv, databaseDirectory(argc, argv))))
-        status = 1;
-    if (status == 0 && !demos::showPeoplePicker(databaseDirectory(argc, argv))) status = 1;
-    if (status == 0 && !demos::showAccountsAndGroups(databaseDirectory(argc, argv))) status = 1;
-    if (status == 0 && !demos::shareFirstContact(databaseDirectory(argc, argv))) status = 1;
-    if (status == 0 && !demos::showCardActions(databaseDirectory(argc, argv))) status = 1;
     loop.schedule(0, [&] { loop.stop(); });
     loop.run();
-    return status;
+    if (empty.empty()) return 0;
+    std::string names;
+    for (const std::string& name : empty) names += (names.empty() ? "" : ", ") + name;
+    std::fprintf(stderr, "%zu of the example's steps showed nothing: %s\n", empty.size(), names.c_str());
+    return 1;
 }

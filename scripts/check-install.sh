@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the library into a new temporary prefix, builds the example host
-# against the installed package alone (examples/ as a project of its own that
+# Installs the library into a new temporary prefix, compiles every installed
+# header on its own, builds the example host against the installed package
+# alone (examples/ as a project of its own that
 # finds it with find_package(KinrollUI); the source tree is on no include
 # path), and runs it from outside the tree with no resource overrides, so that
 # it finds its resources under the prefix.
@@ -25,6 +26,17 @@ if grep -q -e "-I$source_root/" -e "-isystem $source_root/" "$work/example/build
   exit 1
 fi
 cmake --build "$work/example" -j "${JOBS:-$(nproc)}"
+
+# Every installed header compiles on its own, against the prefix alone.
+cmake -S Tests/InstalledHeaders -B "$work/headers" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
+      -DCMAKE_PREFIX_PATH="$prefix" >"$work/headers-configure.log"
+if ! cmake --build "$work/headers" -j "${JOBS:-$(nproc)}" >"$work/headers.log" 2>&1; then
+  grep -E "error|FAILED" "$work/headers.log" | head -n 40 >&2
+  echo "An installed header does not compile on its own" >&2
+  exit 1
+fi
+installed=$(find "$prefix/include/kinrollui" -name '*.h' | wc -l)
+echo "Installed headers: $installed, each compiles on its own"
 
 status=0
 (cd "$work" && env -u KR_RESOURCE_ROOT -u KR_DATABASE_RESOURCE_ROOT \

@@ -5,7 +5,8 @@
 // subclass, they answer nothing.
 //
 //   RefPtr<KRPersonViewController> card = KRPersonViewController::initWithKinroll(kinroll);
-//   card->setDisplayedPerson(person);
+//   auto* current = static_cast<KRPersonViewController_Modern*>(card.get());
+//   current->setDisplayedPerson(person);
 //   navigation->pushViewController_animated(card.get(), true);
 //
 // Main thread only.

@@ -11,6 +11,8 @@ KRUITextView::KRUITextView(const tk::Rect& frame) : tk::TextView(frame) {
     m_lastContentHeight = contentSize().height;
 }
 
+KRSwellTextView* KRUITextView::parent() const { return m_parent.get().get(); }
+
 void KRUITextView::setParent(KRSwellTextView* parent) { m_parent = parent; }
 
 void KRUITextView::setFrame(const tk::Rect&) {}

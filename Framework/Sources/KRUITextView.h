@@ -18,7 +18,7 @@ public:
         return base::adoptRef(new KRUITextView(frame));
     }
 
-    KRSwellTextView* parent() const { return m_parent.get().get(); }
+    KRSwellTextView* parent() const;
     void setParent(KRSwellTextView* parent);
 
     // Ignored: the growing view places its text view with _secretSetFrame.

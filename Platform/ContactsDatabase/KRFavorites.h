@@ -16,6 +16,7 @@
 //   entries.
 
 #include "Base/Bundle.h"
+#include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRTypes.h"
 
 #include <optional>

@@ -5,7 +5,7 @@
 #include "ContactsDatabase/KRPersonDerivedData.h"
 #include "ContactsDatabase/KRPersonImage.h"
 #include "ContactsDatabase/KRProperties.h"
-#include "ContactsDatabase/KRTestSupport.h"
+#include "ContactsDatabase/KRSeams.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -612,12 +612,14 @@ void KRKinrollRequestAccessWithCompletion(const base::Dictionary*, KRKinrollAcce
     bool granted = status == kKRAuthorizationStatusAuthorized ||
                    (status == kKRAuthorizationStatusNotDetermined && kr_detail::accessRequestGrants());
     if (status == kKRAuthorizationStatusNotDetermined)
-        KRTestSetAuthorizationStatus(granted ? kKRAuthorizationStatusAuthorized : kKRAuthorizationStatusDenied);
+        kr_detail::setAuthorizationStatus(granted ? kKRAuthorizationStatusAuthorized : kKRAuthorizationStatusDenied);
     // The answer arrives on a worker, as it would from the system's access service.
+    // The error is handed over, not shared: once the completion has returned,
+    // the worker holds nothing the caller could still count as alive.
     std::thread([completion = std::move(completion), granted] {
         RefPtr<KRError> error;
         if (!granted) error = KRError::create(KRErrorCode::NotAuthorized, "access to contacts is not granted");
-        completion(granted, error);
+        completion(granted, std::move(error));
     }).detach();
 }
 

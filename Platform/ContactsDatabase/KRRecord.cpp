@@ -10,7 +10,7 @@
 #include "ContactsDatabase/KRPersonNames.h"
 #include "ContactsDatabase/KRPolicy.h"
 #include "ContactsDatabase/KRProperties.h"
-#include "ContactsDatabase/KRTestSupport.h"
+#include "ContactsDatabase/KRSeams.h"
 
 using base::Ref;
 using base::RefPtr;

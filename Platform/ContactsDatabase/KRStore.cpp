@@ -2,10 +2,9 @@
 
 #include "Base/Format.h"
 #include "ContactsDatabase/KRConstants.h"
-#include "ContactsDatabase/KRKillPointVFS.h"
 #include "ContactsDatabase/KRMultiValue.h"
 #include "ContactsDatabase/KRPersonDerivedData.h"
-#include "ContactsDatabase/KRTestSupport.h"
+#include "ContactsDatabase/KRSeams.h"
 #include "ContactsDatabase/KRValueCodec.h"
 
 #include <sqlite3.h>
@@ -272,7 +271,7 @@ std::unique_ptr<Store> Store::open(const std::string& directory, KRErrorOut erro
     // A connection is used by one thread at a time (see KRKinroll.h), so
     // SQLite need not lock it on every call.
     int rc = sqlite3_open_v2(path.c_str(), &store->m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             killPointArmed() ? killPointVFSName() : nullptr);
+                             storageVFS());
     if (rc != SQLITE_OK) {
         kr_detail::fail(error, KRErrorCode::CannotOpen,
                         base::format("the database file cannot be opened (%@)", sqlite3_errstr(rc)));

@@ -23,12 +23,15 @@ std::string dialable(std::string_view text) {
     return out;
 }
 
+#if KR_HAVE_PHONENUMBER
+// The number library's region: the country code in capitals.
 std::string regionCode(std::string_view countryCode) {
     std::string region(countryCode);
     for (char& c : region)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return region;
 }
+#endif
 
 }  // namespace
 

@@ -284,7 +284,7 @@ class KRMembersControllerThreadedTests : public KRMembersControllerTests {};
 
 TEST_F(KRMembersControllerThreadedTests, OnlyTheLastKeystrokesResultsAreShown) {
     base::Ref<KRKinroll> kinroll = open();
-    for (const char* last : {"Apollo", "Apple", "Apex", "Berg"}) addPerson(kinroll.ptr(), Saving::Pending, "X", last);
+    for (const char* last : {"Apollo", "Apricot", "Apex", "Berg"}) addPerson(kinroll.ptr(), Saving::Pending, "X", last);
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
     makeController(kinroll.ptr());
     const uint32_t before = controller->searchSequenceNumber();
@@ -306,7 +306,7 @@ TEST_F(KRMembersControllerThreadedTests, OnlyTheLastKeystrokesResultsAreShown) {
 TEST_F(KRMembersControllerThreadedTests, ResultsAreDrawnFromTheirRowsAndLookedUpOnATap) {
     {
         base::Ref<KRKinroll> seeding = open();
-        for (const char* last : {"Apollo", "Apple", "Berg"}) addPerson(seeding.ptr(), Saving::Pending, "Xena", last);
+        for (const char* last : {"Apollo", "Apricot", "Berg"}) addPerson(seeding.ptr(), Saving::Pending, "Xena", last);
         ASSERT_TRUE(KRKinrollSave(seeding.ptr()));
     }
     // The main list shows (and so looks up) its people through a handle of its own.
@@ -337,7 +337,7 @@ TEST_F(KRMembersControllerThreadedTests, ResultsAreDrawnFromTheirRowsAndLookedUp
         EXPECT_EQ(name->sortPieceIndex, 1);
         drawn.push_back(name->pieces.at(0) + name->delimiter + name->pieces.at(1));
     }
-    EXPECT_EQ(drawn, (std::vector<std::string>{"Xena Apollo", "Xena Apple"}));
+    EXPECT_EQ(drawn, (std::vector<std::string>{"Xena Apollo", "Xena Apricot"}));
     for (const KRSearchMatch& row : rows) EXPECT_EQ(kinroll->cachedRecord(row.recordID), nullptr);
 
     screen->calls.clear();
@@ -347,8 +347,8 @@ TEST_F(KRMembersControllerThreadedTests, ResultsAreDrawnFromTheirRowsAndLookedUp
     EXPECT_EQ(KRRecordGetKinroll(screen->shownPerson), kinroll.ptr());
 
     // A person this handle is about to delete is left out of later batches.
-    base::Ref<KRRecord> apple = base::Ref<KRRecord>(*KRKinrollGetPersonWithRecordID(kinroll.ptr(), rows[1].recordID));
-    ASSERT_TRUE(KRKinrollRemoveRecord(kinroll.ptr(), apple.ptr()));
+    base::Ref<KRRecord> apricot = base::Ref<KRRecord>(*KRKinrollGetPersonWithRecordID(kinroll.ptr(), rows[1].recordID));
+    ASSERT_TRUE(KRKinrollRemoveRecord(kinroll.ptr(), apricot.ptr()));
     controller->_searchForWords("ap");
     controller->operationQueue().waitUntilAllOperationsAreFinished();
     base::RunLoop::main().runUntilIdle();

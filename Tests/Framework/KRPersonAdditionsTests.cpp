@@ -142,7 +142,7 @@ TEST_F(KRPersonAdditionsTests, EqualLinkedInfosHashAlike) {
     ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
     const auto info = [&] {
         Ref<KRPersonLinkedInfo> i = KRPersonLinkedInfo::make();
-        i->setType("iCloud");
+        i->setType("Nubilo");
         i->setName("Ann");
         i->setPerson(KRUIPerson::personWithKRPerson(record.ptr()));
         i->setUnified(true);

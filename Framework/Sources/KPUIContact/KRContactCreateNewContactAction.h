@@ -12,10 +12,8 @@
 
 #include "KPUIContact/KRContactAction.h"
 #include "KRNewPersonViewControllerDelegate.h"
+#include "Toolkit/ViewController.h"
 
-namespace tk {
-class ViewController;
-}
 
 class KRContactCreateNewContactAction : public KRContactAction, public KRNewPersonViewControllerDelegate {
 public:

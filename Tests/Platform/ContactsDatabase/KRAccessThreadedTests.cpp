@@ -1,6 +1,7 @@
 #include "Testing/DatabaseTest.h"
 
 #include <future>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -25,15 +26,19 @@ TEST_F(KRAccessThreadedTest, RequestAnswersOnAnotherThreadAndSettlesTheStatus) {
         SCOPED_TRACE(c.before);
         KRTestSetAuthorizationStatus(c.before);
         KRTestSetAccessRequestGrants(c.requestGrants);
-        std::promise<std::pair<bool, bool>> answered;  // granted, on the caller's thread
+        // The worker still runs inside set_value when the answer is read here:
+        // the promise is shared with the completion, so it outlives that call.
+        auto answered = std::make_shared<std::promise<std::pair<bool, bool>>>();  // granted, on the caller's thread
+        std::future<std::pair<bool, bool>> answer = answered->get_future();
         std::thread::id caller = std::this_thread::get_id();
         bool hadError = false;
-        KRKinrollRequestAccessWithCompletion(nullptr, [&](bool granted, base::RefPtr<KRError> error) {
-            hadError = static_cast<bool>(error);
-            error = nullptr;  // released before the test may count live objects
-            answered.set_value({granted, std::this_thread::get_id() == caller});
-        });
-        auto [granted, onCaller] = answered.get_future().get();
+        KRKinrollRequestAccessWithCompletion(nullptr,
+                                             [&hadError, answered, caller](bool granted, base::RefPtr<KRError> error) {
+                                                 hadError = static_cast<bool>(error);
+                                                 error = nullptr;  // released before the test may count live objects
+                                                 answered->set_value({granted, std::this_thread::get_id() == caller});
+                                             });
+        auto [granted, onCaller] = answer.get();
         EXPECT_EQ(granted, c.granted);
         EXPECT_EQ(hadError, !c.granted);
         EXPECT_FALSE(onCaller) << "the completion comes on another thread";

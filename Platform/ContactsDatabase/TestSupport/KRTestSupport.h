@@ -5,7 +5,13 @@
 // policies and the me card, an immediate external-change check, and the kill
 // point of the crash test. All of it is process-wide and returns to its
 // defaults at every test's process reset.
+//
+// It is a library of its own (KRContactsDatabaseTestSupport) that only tests,
+// benchmarks and fuzz targets link: the shipped library holds just the seams
+// it steps through (ContactsDatabase/KRSeams.h), which do nothing until this
+// library installs its own.
 
+#include "ContactsDatabase/KRSeams.h"
 #include "ContactsDatabase/KRTypes.h"
 
 #include <map>
@@ -13,18 +19,6 @@
 #include <string>
 #include <vector>
 
-enum class KRTestOperation {
-    Open,
-    AddRecord,
-    RemoveRecord,
-    SetValue,
-    RemoveValue,
-    Save,
-    Link,
-    DeleteLabel,
-    AddMember,
-    SetSound,
-};
 
 // The next `count` calls of `operation` fail with KRErrorCode::Injected
 // (count -1: every call until cleared).
@@ -97,14 +91,3 @@ void KRTestCheckForExternalChanges(KRKinrollRef kinroll);
 // save, or a file write, truncation or sync of a handle opened while armed.
 // 0 disarms.
 void KRTestSetKillAtStorageStep(long long step);
-
-namespace kr_detail {
-// Consumes one injected failure of `operation`; true when the call must fail.
-bool injectedFailure(KRTestOperation operation, KRErrorOut error);
-void countSave(bool succeeded);
-void countCallback(bool local);
-KRAuthorizationStatus authorizationStatus();
-bool accessRequestGrants();
-bool isAvailable();
-std::optional<std::string> databaseHomeOverride();
-}  // namespace kr_detail

@@ -3,6 +3,7 @@
 #include "Base/Assert.h"
 #include "Base/ProcessState.h"
 #include "ContactsDatabase/KRKillPointVFS.h"
+#include "ContactsDatabase/KRSeams.h"
 #include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRStore.h"
 
@@ -18,7 +19,6 @@ namespace {
 struct TestState {
     std::map<KRTestOperation, int> failures;
     KRTestCounters counters;
-    KRAuthorizationStatus status = kKRAuthorizationStatusAuthorized;
     bool requestGrants = true;
     bool available = true;
     std::optional<std::string> home;
@@ -43,11 +43,64 @@ void resetTestState() {
     gKillArmed = false;
 }
 
+// From the first use on, the state is reset with the process.
 TestState& locked(std::unique_lock<std::mutex>& lock) {
     lock = std::unique_lock(gLock);
     base::registerProcessResetHook(&resetTestState);
     return state();
 }
+
+void noteStorageStep() {
+    if (!gKillArmed.load(std::memory_order_relaxed)) return;
+    std::unique_lock<std::mutex> lock;
+    TestState& s = locked(lock);
+    if (s.killAtStep > 0 && ++s.steps >= s.killAtStep) std::raise(SIGKILL);
+}
+
+// What the database asks at its seams, answered from the state above.
+class TestSeams final : public kr_detail::Seams {
+public:
+    bool failsNow(KRTestOperation operation) override {
+        if (!gFailuresArmed.load(std::memory_order_relaxed)) return false;
+        std::unique_lock<std::mutex> lock;
+        TestState& s = locked(lock);
+        auto it = s.failures.find(operation);
+        if (it == s.failures.end() || it->second == 0) return false;
+        if (it->second > 0) --it->second;
+        return true;
+    }
+    void countSave(bool succeeded) override {
+        std::unique_lock<std::mutex> lock;
+        TestState& s = locked(lock);
+        (succeeded ? s.counters.saves : s.counters.failedSaves)++;
+    }
+    void countCallback(bool local) override {
+        std::unique_lock<std::mutex> lock;
+        TestState& s = locked(lock);
+        (local ? s.counters.localCallbacks : s.counters.externalCallbacks)++;
+    }
+    bool accessRequestGrants() override {
+        std::unique_lock<std::mutex> lock;
+        return locked(lock).requestGrants;
+    }
+    bool isAvailable() override {
+        std::unique_lock<std::mutex> lock;
+        return locked(lock).available;
+    }
+    std::optional<std::string> databaseHome() override {
+        std::unique_lock<std::mutex> lock;
+        return locked(lock).home;
+    }
+    const char* storageVFS() override { return gKillArmed.load() ? kr_detail::killPointVFSName() : nullptr; }
+    void storageStep() override { noteStorageStep(); }
+};
+
+// Installed when a program that links this library starts, so that saves
+// and callbacks are counted before any test has set anything; never
+// destroyed, as a worker may still ask while the process exits.
+struct SeamsInstaller {
+    SeamsInstaller() { kr_detail::installSeams(new TestSeams); }
+} gSeamsInstaller;
 
 }  // namespace
 
@@ -73,7 +126,8 @@ KRTestCounters KRTestGetCounters() {
 
 void KRTestSetAuthorizationStatus(KRAuthorizationStatus status) {
     std::unique_lock<std::mutex> lock;
-    locked(lock).status = status;
+    locked(lock);
+    kr_detail::setAuthorizationStatus(status);
 }
 
 void KRTestSetAccessRequestGrants(bool grants) {
@@ -222,61 +276,3 @@ void KRTestCheckForExternalChanges(KRKinrollRef kinroll) {
     KR_ASSERT(kinroll, "no database handle");
     kinroll->checkForExternalChanges();
 }
-
-namespace kr_detail {
-
-bool injectedFailure(KRTestOperation operation, KRErrorOut error) {
-    if (!gFailuresArmed.load(std::memory_order_relaxed)) return false;
-    {
-        std::unique_lock<std::mutex> lock;
-        TestState& s = locked(lock);
-        auto it = s.failures.find(operation);
-        if (it == s.failures.end() || it->second == 0) return false;
-        if (it->second > 0) --it->second;
-    }
-    fail(error, KRErrorCode::Injected, "failure injected by a test");
-    return true;
-}
-
-void countSave(bool succeeded) {
-    std::unique_lock<std::mutex> lock;
-    TestState& s = locked(lock);
-    (succeeded ? s.counters.saves : s.counters.failedSaves)++;
-}
-
-void countCallback(bool local) {
-    std::unique_lock<std::mutex> lock;
-    TestState& s = locked(lock);
-    (local ? s.counters.localCallbacks : s.counters.externalCallbacks)++;
-}
-
-KRAuthorizationStatus authorizationStatus() {
-    std::unique_lock<std::mutex> lock;
-    return locked(lock).status;
-}
-
-bool accessRequestGrants() {
-    std::unique_lock<std::mutex> lock;
-    return locked(lock).requestGrants;
-}
-
-bool isAvailable() {
-    std::unique_lock<std::mutex> lock;
-    return locked(lock).available;
-}
-
-std::optional<std::string> databaseHomeOverride() {
-    std::unique_lock<std::mutex> lock;
-    return locked(lock).home;
-}
-
-bool killPointArmed() { return gKillArmed.load(); }
-
-void noteStorageStep() {
-    if (!gKillArmed.load(std::memory_order_relaxed)) return;
-    std::unique_lock<std::mutex> lock;
-    TestState& s = locked(lock);
-    if (s.killAtStep > 0 && ++s.steps >= s.killAtStep) std::raise(SIGKILL);
-}
-
-}  // namespace kr_detail

@@ -7,5 +7,4 @@
 namespace kr_detail {
 // Registers the VFS on first use and answers its name.
 const char* killPointVFSName();
-bool killPointArmed();
 }  // namespace kr_detail

@@ -1,0 +1,53 @@
+// The usage examples of the public controllers' headers, as written there, so
+// that they keep compiling against the installed headers (the example host
+// builds this file; nothing calls these functions). When a header's example
+// changes, change it here too.
+#include "KPUIContact/KRPersonViewController_Modern.h"
+#include "KPUIContact/KRUnknownPersonViewController_Modern.h"
+#include "KRNewPersonViewController.h"
+#include "KRPeoplePickerNavigationController.h"
+#include "KRPersonViewController.h"
+#include "KRUnknownPersonViewController.h"
+#include "Toolkit/NavigationController.h"
+
+namespace usage {
+
+using base::Ref;
+using base::RefPtr;
+
+// A host screen that hears the new-person editor.
+class NewPersonHost : public tk::ViewController, public KRNewPersonViewControllerDelegate {};
+
+// KRPersonViewController.h
+void showPerson(KRKinrollRef kinroll, KRRecordRef person, tk::NavigationController* navigation) {
+    RefPtr<KRPersonViewController> card = KRPersonViewController::initWithKinroll(kinroll);
+    auto* current = static_cast<KRPersonViewController_Modern*>(card.get());
+    current->setDisplayedPerson(person);
+    navigation->pushViewController_animated(card.get(), true);
+}
+
+// KRNewPersonViewController.h
+void addPerson(KRRecordRef group, NewPersonHost* host) {
+    RefPtr<KRNewPersonViewController> editor = KRNewPersonViewController::init();
+    editor->setParentGroup(group);
+    editor->setNewPersonViewDelegate(host);
+    auto navigation = tk::NavigationController::initWithRootViewController(editor.get());
+    host->presentViewController_animated_completion(navigation.ptr(), true, nullptr);
+}
+
+// KRPeoplePickerNavigationController.h
+void pickPerson(KRPeoplePickerNavigationControllerDelegate* host, tk::ViewController* presenter) {
+    Ref<KRPeoplePickerNavigationController> picker = KRPeoplePickerNavigationController::initWithStyle(0);
+    picker->setPeoplePickerDelegate(host);
+    presenter->presentViewController_animated_completion(picker.ptr(), true, nullptr);
+}
+
+// KRUnknownPersonViewController.h
+void showUnknownPerson(KRRecordRef person, tk::NavigationController* navigation) {
+    RefPtr<KRUnknownPersonViewController> screen = KRUnknownPersonViewController::init();
+    auto* unknown = static_cast<KRUnknownPersonViewController_Modern*>(screen.get());
+    unknown->setDisplayedPerson(person);
+    navigation->pushViewController_animated(screen.get(), true);
+}
+
+}  // namespace usage
