@@ -1,8 +1,10 @@
 // The people picker's list of 10k and 100k generated people scrolled from top
 // to bottom and back, one screen a step, with the list's loads run on their
-// own threads between steps (as between frames): the main-thread time of each
-// step (percentiles, the longest, and how many took over 2 ms) and the heap in
-// use with the first screen shown, at the bottom and back at the top. Beside
+// own threads between steps (as between frames): the main thread's processor
+// time for each step (percentiles, the longest, and how many took over 2 ms;
+// time the thread spent waiting for a processor is left out) and the
+// process's heap in use with the first screen shown, at the bottom and back
+// at the top. Beside
 // it, in the same run, the floor: the same steps over the same rows read by
 // bare SQLite, a screen of names per step.
 #include "Base/RunLoop.h"
@@ -18,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -30,7 +33,17 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The calling thread's processor time.
+struct ThreadClock {
+    using duration = std::chrono::nanoseconds;
+    using time_point = std::chrono::time_point<ThreadClock>;
+    static time_point now() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return time_point(duration(int64_t(t.tv_sec) * 1000000000 + t.tv_nsec));
+    }
+};
+using Clock = ThreadClock;
 
 // Loads the list starts; each runs on a thread of its own between steps.
 class Loads {
@@ -69,7 +82,6 @@ private:
 };
 
 int64_t heapInUse() {
-    malloc_trim(0);
     struct mallinfo2 info = mallinfo2();
     return int64_t(info.uordblks + info.hblkhd);
 }
@@ -88,7 +100,6 @@ void BM_PickerScrollToBottomAndBack(benchmark::State& state) {
     double over2ms = 0, firstScreen = 0, atBottom = 0, backAtTop = 0;
     for (auto _ : state) {
         base::Ref<tk::Window> window = tk::Window::create();
-        const int64_t start = heapInUse();
         Clock::duration iteration{};
         {
             base::Ref<KRKinroll> kinroll = KRKinrollCreateWithDatabaseDirectory(directory).releaseNonNull();
@@ -99,7 +110,7 @@ void BM_PickerScrollToBottomAndBack(benchmark::State& state) {
             window->layoutIfNeeded();
             loads.run();
             tk::TableView* table = picker->membersViewController()->membersController()->tableView();
-            firstScreen += double(heapInUse() - start);
+            firstScreen += double(heapInUse());
             const float screen = table->bounds().size.height;
             const float bottom = std::max(0.0f, table->contentSize().height - screen);
             auto step = [&](float y) {
@@ -112,9 +123,9 @@ void BM_PickerScrollToBottomAndBack(benchmark::State& state) {
                 loads.run();
             };
             for (float y = screen; y < bottom + screen; y += screen) step(std::min(y, bottom));
-            atBottom += double(heapInUse() - start);
+            atBottom += double(heapInUse());
             for (float y = bottom - screen; y > -screen; y -= screen) step(std::max(y, 0.0f));
-            backAtTop += double(heapInUse() - start);
+            backAtTop += double(heapInUse());
             if (table->visibleCells().empty()) state.SkipWithError("no rows shown");
             window->setRootViewController(nullptr);
             base::RunLoop::main().runUntilIdle();
@@ -146,11 +157,15 @@ void BM_FloorBareScreenPerStep(benchmark::State& state) {
     const std::string& directory = list_bench::ScratchDatabases::shared().database(int(state.range(0)));
     const std::string path = (std::filesystem::path(directory) / "Kinroll.sqlitedb").string();
     const std::string p = KRModel::sortOrdering() == 0 ? "first" : "last";
-    const std::string sql = "SELECT p." + p + "_section, p." + p + "_sort_key, p.id, f.value, l.value FROM persons p "
+    const std::string sql = "SELECT p." + p + "_section, p." + p +
+                            "_sort_key, p.id, f.value, l.value FROM persons p "
                             "LEFT JOIN record_values f ON f.record_id = p.id AND f.property = 0 "
                             "LEFT JOIN record_values l ON l.record_id = p.id AND l.property = 1 "
-                            "WHERE p.listed = 1 AND (p." + p + "_section, p." + p + "_sort_key, p.id) > (?1, ?2, ?3) "
-                            "ORDER BY p." + p + "_section, p." + p + "_sort_key, p.id LIMIT 12";
+                            "WHERE p.listed = 1 AND (p." +
+                            p + "_section, p." + p +
+                            "_sort_key, p.id) > (?1, ?2, ?3) "
+                            "ORDER BY p." +
+                            p + "_section, p." + p + "_sort_key, p.id LIMIT 12";
     std::vector<double> steps;
     for (auto _ : state) {
         sqlite3* db = nullptr;
@@ -189,6 +204,11 @@ void BM_FloorBareScreenPerStep(benchmark::State& state) {
     state.counters["p99_us"] = percentile(steps, 99);
     state.counters["max_us"] = percentile(steps, 100);
 }
-BENCHMARK(BM_FloorBareScreenPerStep)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorBareScreenPerStep)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,7 +6,9 @@
 // values written by hand into the same schema with statements prepared once,
 // in one transaction: the values alone, and the values with what the list
 // needs of each person (an ICU sort key per ordering and the folded name
-// words, with the Pinyin reading of Han names).
+// words, with the Pinyin reading of Han names). The machine is shared: the
+// processor time (CPU) is the figure to compare; save_cpu_ms is the save's
+// share of it.
 #include "Base/RunLoop.h"
 #include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRVCardExporter.h"
@@ -18,6 +20,7 @@
 #include <unicode/unistr.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -70,10 +73,18 @@ std::vector<Card> generatedCards(int count) {
     for (int i = 0; i < count; ++i) {
         Card& c = cards[size_t(i)];
         switch (next() % 40) {  // 3 in 10 in another script, a quarter of them each
-        case 0: case 1: case 2: c.first = pick(hanFirst), c.last = pick(hanLast), c.han = true; break;
-        case 3: case 4: case 5: c.first = pick(kanaFirst), c.last = pick(kanaLast); break;
-        case 6: case 7: case 8: c.first = pick(cyrillicFirst), c.last = pick(cyrillicLast); break;
-        case 9: case 10: case 11: c.first = pick(arabicFirst), c.last = pick(arabicLast); break;
+        case 0:
+        case 1:
+        case 2: c.first = pick(hanFirst), c.last = pick(hanLast), c.han = true; break;
+        case 3:
+        case 4:
+        case 5: c.first = pick(kanaFirst), c.last = pick(kanaLast); break;
+        case 6:
+        case 7:
+        case 8: c.first = pick(cyrillicFirst), c.last = pick(cyrillicLast); break;
+        case 9:
+        case 10:
+        case 11: c.first = pick(arabicFirst), c.last = pick(arabicLast); break;
         default: c.first = pick(latinFirst), c.last = pick(latinLast) + std::to_string(i % 97); break;
         }
         if (i % 4 == 0) c.organization = "Company " + std::to_string(next() % 500);
@@ -119,6 +130,7 @@ const std::vector<Card>& cardsOf(int count) {
 void BM_VCardImport(benchmark::State& state) {
     const base::Data file = vCardFile(cardsOf(int(state.range(0))));
     size_t imported = 0;
+    double saveSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto dir = std::make_unique<ScratchDirectory>();
@@ -126,7 +138,9 @@ void BM_VCardImport(benchmark::State& state) {
         state.ResumeTiming();
         std::vector<base::Ref<KRRecord>> people = KRPersonCreatePeopleFromVCardRepresentation(file);
         for (const base::Ref<KRRecord>& person : people) KRKinrollAddRecord(db.ptr(), person.ptr());
+        const std::clock_t saving = std::clock();
         if (!KRKinrollSave(db.ptr())) state.SkipWithError("save failed");
+        saveSeconds += double(std::clock() - saving) / CLOCKS_PER_SEC;
         state.PauseTiming();
         imported = people.size();
         people.clear();
@@ -134,6 +148,7 @@ void BM_VCardImport(benchmark::State& state) {
         state.ResumeTiming();
     }
     if (imported != size_t(state.range(0))) state.SkipWithError("cards lost");
+    state.counters["save_cpu_ms"] = saveSeconds * 1000 / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_VCardImport)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
