@@ -4,7 +4,8 @@
 // time for each step (percentiles, the longest, and how many took over 2 ms;
 // time the thread spent waiting for a processor is left out) and the
 // process's heap in use with the first screen shown, at the bottom and back
-// at the top. Beside
+// at the top (resident memory would count the pages of the mapped database
+// file the scroll reads). Beside
 // it, in the same run, the floor: the same steps over the same rows read by
 // bare SQLite, a screen of names per step.
 #include "Base/RunLoop.h"

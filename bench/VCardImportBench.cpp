@@ -13,6 +13,8 @@
 #include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRVCardExporter.h"
 
+#include "ScratchDirectory.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unicode/coll.h>
@@ -28,19 +30,7 @@
 
 namespace {
 
-class ScratchDirectory {
-public:
-    ScratchDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kinroll-import-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        m_path = pattern;
-    }
-    ~ScratchDirectory() { std::filesystem::remove_all(m_path); }
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
+using bench_support::ScratchDirectory;
 
 // One generated card's values.
 struct Card {

@@ -649,6 +649,20 @@ std::optional<KRRecordID> Store::insertRecord(KRRecordType type, KRRecordID sour
     return id;
 }
 
+namespace {
+// A person's sort keys, sort sections and section indexes as parameters 2 to 7.
+template <typename S> S& bindSortData(S& s, const DerivedData& data) {
+    // List keys are never NULL, so that rows compare as row values.
+    auto orEmpty = [](const std::optional<base::Data>& d) { return d ? *d : base::Data(); };
+    return s.bindOptionalData(2, orEmpty(data.firstSortKey))
+        .bindOptionalData(3, orEmpty(data.lastSortKey))
+        .bindOptionalData(4, data.firstSortSection)
+        .bindOptionalData(5, data.lastSortSection)
+        .bind(6, data.firstSection)
+        .bind(7, data.lastSection);
+}
+}  // namespace
+
 std::optional<KRRecordID> Store::insertPerson(KRRecordID sourceID, const DerivedData& data, KRErrorOut error) {
     Statement r = statement("INSERT INTO records (type, source_id) VALUES (?1, ?2)");
     r.bind(1, kKRPersonType);
@@ -658,19 +672,10 @@ std::optional<KRRecordID> Store::insertPerson(KRRecordID sourceID, const Derived
         return std::nullopt;
     }
     KRRecordID id = KRRecordID(sqlite3_last_insert_rowid(m_db));
-    auto orEmpty = [](const std::optional<base::Data>& d) { return d ? *d : base::Data(); };
     Statement p = statement(
         "INSERT INTO persons (id, first_sort_key, last_sort_key, first_sort_section, last_sort_section, first_section, "
         "last_section, listed) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
-    // List keys are never NULL, so that rows compare as row values.
-    p.bind(1, id)
-        .bindOptionalData(2, orEmpty(data.firstSortKey))
-        .bindOptionalData(3, orEmpty(data.lastSortKey))
-        .bindOptionalData(4, data.firstSortSection)
-        .bindOptionalData(5, data.lastSortSection)
-        .bind(6, data.firstSection)
-        .bind(7, data.lastSection)
-        .bind(8, !data.inSearchableSource);
+    bindSortData(p.bind(1, id), data).bind(8, !data.inSearchableSource);
     if (!p.run()) {
         storageError(error, "adding a person");
         return std::nullopt;
@@ -771,18 +776,10 @@ bool Store::deleteRecord(KRRecordID id, KRErrorOut error) {
 }
 
 bool Store::writeDerivedData(KRRecordID personID, const DerivedData& data, KRErrorOut error, bool replacing) {
-    auto orEmpty = [](const std::optional<base::Data>& d) { return d ? *d : base::Data(); };
     Statement s = statement(
         "UPDATE persons SET first_sort_key = ?2, last_sort_key = ?3, first_sort_section = ?4, last_sort_section = ?5, "
         "first_section = ?6, last_section = ?7 WHERE id = ?1");
-    // List keys are never NULL, so that rows compare as row values.
-    s.bind(1, personID)
-        .bindOptionalData(2, orEmpty(data.firstSortKey))
-        .bindOptionalData(3, orEmpty(data.lastSortKey))
-        .bindOptionalData(4, data.firstSortSection)
-        .bindOptionalData(5, data.lastSortSection)
-        .bind(6, data.firstSection)
-        .bind(7, data.lastSection);
+    bindSortData(s.bind(1, personID), data);
     if (!s.run()) return storageError(error, "writing sort data");
     if (!updateListed(personID, data.inSearchableSource, error)) return false;
     if (replacing) {
