@@ -7,6 +7,8 @@
 #include "ContactsDatabase/KRPersonImage.h"
 #include "Testing/ImageFixtures.h"
 
+#include "ScratchDirectory.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -18,19 +20,7 @@ namespace {
 
 constexpr int kBulkPeople = 100000;
 
-class ScratchDirectory {
-public:
-    ScratchDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kinroll-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        m_path = pattern;
-    }
-    ~ScratchDirectory() { std::filesystem::remove_all(m_path); }
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
+using bench_support::ScratchDirectory;
 
 void addPerson(KRKinrollRef db, int i) {
     base::Ref<KRRecord> person = KRPersonCreate();

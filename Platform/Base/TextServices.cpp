@@ -7,7 +7,9 @@
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 
+#include <map>
 #include <memory>
+#include <string>
 
 namespace base {
 
@@ -45,11 +47,28 @@ bool TextServices::containsEmoji(std::string_view utf8) {
     return false;
 }
 
-std::optional<std::string> TextServices::transliterate(std::string_view utf8, std::string_view transformIdentifier) {
+namespace {
+// Making a transliterator compiles its rules, which costs far more than a
+// name's worth of transliterating. Each thread keeps the ones it has made,
+// one per transform (an instance must not be used by two threads at once);
+// a transform that cannot be made is remembered as such.
+icu::Transliterator* keptTransliterator(std::string_view identifier) {
+    constexpr size_t kMaximumKept = 16;
+    thread_local std::map<std::string, std::unique_ptr<icu::Transliterator>, std::less<>> kept;
+    auto found = kept.find(identifier);
+    if (found != kept.end()) return found->second.get();
+    if (kept.size() >= kMaximumKept) kept.clear();
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Transliterator> transform(
-        icu::Transliterator::createInstance(icu_support::toICU(transformIdentifier), UTRANS_FORWARD, status));
-    if (U_FAILURE(status) || !transform) return std::nullopt;
+        icu::Transliterator::createInstance(icu_support::toICU(identifier), UTRANS_FORWARD, status));
+    if (U_FAILURE(status)) transform.reset();
+    return kept.emplace(std::string(identifier), std::move(transform)).first->second.get();
+}
+}  // namespace
+
+std::optional<std::string> TextServices::transliterate(std::string_view utf8, std::string_view transformIdentifier) {
+    icu::Transliterator* transform = keptTransliterator(transformIdentifier);
+    if (!transform) return std::nullopt;
     icu::UnicodeString s = icu_support::toICU(utf8);
     transform->transliterate(s);
     return icu_support::fromICU(s);

@@ -2,6 +2,7 @@
 #include "ContactsDatabase/KRStore.h"
 
 #include "Base/Assert.h"
+#include "ContactsDatabase/KRMultiValue.h"
 #include "ContactsDatabase/KRPersonDerivedData.h"
 #include "ContactsDatabase/KRPersonImage.h"
 #include "ContactsDatabase/KRProperties.h"
@@ -41,6 +42,8 @@ RefPtr<KRKinroll> KRKinroll::open(const std::string& directory, int policy, KREr
     kinroll->m_store = std::move(store);
     kinroll->m_policy = policy;
     kinroll->m_dataVersion = kinroll->m_store->dataVersion();
+    kinroll->m_cache.reserve(kCacheTableSize);
+    kinroll->m_recent.resize(kKRRecentRecordCount);
     return kinroll;
 }
 
@@ -50,54 +53,78 @@ const std::string& KRKinroll::directory() const { return m_store->directory(); }
 
 KRKinroll::~KRKinroll() {
     if (m_pollTimer) base::RunLoop::main().cancel(m_pollTimer);
-    for (auto& [id, record] : m_cache) record->detach();
+    for (auto& [id, entry] : m_cache)
+        if (RefPtr<KRRecord> record = entry.live()) record->detach();
     for (auto& record : m_added) record->detach();
 }
 
-KRRecord* KRKinroll::recordWithID(KRRecordID id, KRRecordType type) {
+RefPtr<KRRecord> KRKinroll::CachedRecord::live() const { return kept ? kept : record.get(); }
+
+RefPtr<KRRecord> KRKinroll::cached(KRRecordID id) const {
     auto it = m_cache.find(id);
-    if (it != m_cache.end()) {
-        KRRecord* cached = it->second.ptr();
-        if (cached->needsExistenceCheck()) {
-            cached->setNeedsExistenceCheck(false);
+    return it == m_cache.end() ? nullptr : it->second.live();
+}
+
+KRRecord* KRKinroll::remember(Ref<KRRecord> record) {
+    KRRecord* raw = record.ptr();
+    if (m_cache.size() >= m_cacheCleanupAt) forgetRecordsLetGo();
+    CachedRecord& entry = m_cache[raw->recordID()];
+    entry.record = raw;
+    entry.kept = raw->recordType() == kKRPersonType ? nullptr : raw;
+    keepRecent(raw);
+    return raw;
+}
+
+void KRKinroll::keepRecent(KRRecord* record) {
+    if (record->recordType() != kKRPersonType) return;
+    size_t last = (m_nextRecent + m_recent.size() - 1) % m_recent.size();
+    if (m_recent[last] == record) return;
+    m_recent[m_nextRecent] = record;
+    m_nextRecent = (m_nextRecent + 1) % m_recent.size();
+}
+
+void KRKinroll::forgetRecordsLetGo() {
+    for (auto it = m_cache.begin(); it != m_cache.end();) {
+        if (!it->second.kept && it->second.record.expired()) it = m_cache.erase(it);
+        else ++it;
+    }
+    // Held records beyond the table's size make it grow, once per doubling.
+    m_cacheCleanupAt = std::max(kCacheTableSize, 2 * m_cache.size());
+}
+
+KRRecord* KRKinroll::recordWithID(KRRecordID id, KRRecordType type) {
+    if (RefPtr<KRRecord> cachedRecord = cached(id)) {
+        if (cachedRecord->needsExistenceCheck()) {
+            cachedRecord->setNeedsExistenceCheck(false);
             if (!m_store->recordHeader(id)) {
                 // Deleted through another connection: the object leaves this handle.
-                Ref<KRRecord> keep(*cached);
-                cached->discardPending();
-                cached->detach();
-                if (cached->isDirty()) {
-                    cached->markDirty(false);
-                    eraseRecord(m_dirty, cached);
+                cachedRecord->discardPending();
+                cachedRecord->detach();
+                if (cachedRecord->isDirty()) {
+                    cachedRecord->markDirty(false);
+                    eraseRecord(m_dirty, cachedRecord.get());
                 }
-                eraseRecord(m_removed, cached);
-                m_cache.erase(it);
+                eraseRecord(m_removed, cachedRecord.get());
+                m_cache.erase(id);
                 return nullptr;
             }
         }
-        return cached->recordType() == type ? cached : nullptr;
+        if (cachedRecord->recordType() != type) return nullptr;
+        keepRecent(cachedRecord.get());
+        return cachedRecord.get();
     }
     if (id < 0) return nullptr;
     auto header = m_store->recordHeader(id);
     if (!header || header->type != type) return nullptr;
-    Ref<KRRecord> record = KRRecord::createStored(this, *header);
-    KRRecord* raw = record.ptr();
-    m_cache.emplace(id, std::move(record));
-    return raw;
+    return remember(KRRecord::createStored(this, *header));
 }
 
 KRRecord* KRKinroll::personForListRow(KRRecordID id, KRRecordID sourceID) {
-    auto it = m_cache.find(id);
-    if (it != m_cache.end()) return recordWithID(id, kKRPersonType);
-    Ref<KRRecord> record = KRRecord::createStored(this, kr_detail::RecordHeader{id, kKRPersonType, sourceID});
-    KRRecord* raw = record.ptr();
-    m_cache.emplace(id, std::move(record));
-    return raw;
+    if (cached(id)) return recordWithID(id, kKRPersonType);
+    return remember(KRRecord::createStored(this, kr_detail::RecordHeader{id, kKRPersonType, sourceID}));
 }
 
-KRRecord* KRKinroll::cachedRecord(KRRecordID id) const {
-    auto it = m_cache.find(id);
-    return it == m_cache.end() ? nullptr : it->second.ptr();
-}
+KRRecord* KRKinroll::cachedRecord(KRRecordID id) const { return cached(id).get(); }
 
 KRCollator& KRKinroll::collator() {
     if (!m_collator) m_collator = KRCollator::create();
@@ -122,7 +149,11 @@ bool KRKinroll::rebuildSortData(KRErrorOut error) {
 
 std::vector<Ref<KRRecord>> KRKinroll::records(KRRecordType type) {
     std::vector<Ref<KRRecord>> out;
-    for (KRRecordID id : m_store->recordIDs(type))
+    std::vector<KRRecordID> ids = m_store->recordIDs(type);
+    // The caller holds every one of them: the table grows once, not step by step.
+    m_cache.reserve(m_cache.size() + ids.size());
+    m_cacheCleanupAt = std::max(m_cacheCleanupAt, m_cache.size() + ids.size());
+    for (KRRecordID id : ids)
         if (KRRecord* r = recordWithID(id, type))
             if (!isPendingRemoval(r)) out.emplace_back(*r);
     for (auto& r : m_added)
@@ -337,12 +368,45 @@ int64_t KRKinroll::personCount() {
 
 std::vector<std::string> KRKinroll::allLabels() { return m_store->allLabels(); }
 
+namespace {
+// One pending value of `record` (`id` in the store). A multi-value edit of a
+// stored record applies to the list stored at the time of the write.
+bool writePendingValue(kr_detail::Store& store, KRRecord* record, KRRecordID id, KRPropertyID property,
+                       const Value& value, KRErrorOut error) {
+    bool replacing = record->isStored();
+    auto base = record->pendingListBases().find(property);
+    if (!replacing || base == record->pendingListBases().end())
+        return value.isAbsent() ? !replacing || store.removeValue(id, property, error)
+                                : store.writeValue(id, property, value, error, replacing);
+    RefPtr<KRMultiValue> current;
+    if (!store.loadMultiValue(id, property, current, error)) return false;
+    RefPtr<KRMultiValue> edited = value.asObjectOf<KRMultiValue>();
+    RefPtr<KRMultiValue> merged = kr_detail::mergeMultiValueEdit(base->second.get(), edited.get(), current.get());
+    if (!merged) return !current || store.removeValue(id, property, error);
+    if (current && merged->entries() == current->entries() && merged->nextIdentifier() == current->nextIdentifier())
+        return true;
+    return store.writeValue(id, property, Value(RefPtr<base::Object>(merged.get())), error, true);
+}
+}  // namespace
+
 bool KRKinroll::writePending(std::unordered_map<const KRRecord*, KRRecordID>& newIDs, std::vector<KRRecordID>& updated,
                              std::vector<KRRecordID>& deleted, KRErrorOut error) {
     kr_detail::Store& store = *m_store;
+    // A new person's values are all pending, so its derived data is known
+    // before anything is written: its rows are written once, with it.
+    std::unordered_map<const KRRecord*, bool> newInSearchableSource;
     for (auto& record : m_added) {
         RefPtr<KRRecord> source = record->source();
-        auto id = store.insertRecord(record->recordType(), source ? source->recordID() : -1, error);
+        KRRecordID sourceID = source ? source->recordID() : -1;
+        std::optional<KRRecordID> id;
+        if (record->recordType() == kKRPersonType) {
+            kr_detail::DerivedData derived;
+            KRComputePersonDerivedData(record.ptr(), derived);
+            newInSearchableSource[record.ptr()] = derived.inSearchableSource;
+            id = store.insertPerson(sourceID, derived, error);
+        } else {
+            id = store.insertRecord(record->recordType(), sourceID, error);
+        }
         if (!id) return false;
         newIDs[record.ptr()] = *id;
     }
@@ -357,17 +421,14 @@ bool KRKinroll::writePending(std::unordered_map<const KRRecord*, KRRecordID>& ne
     for (KRRecord* record : written) {
         KRRecordID id = idOf(record);
         bool replacing = record->isStored();
-        for (const auto& [property, value] : record->pendingValues()) {
-            bool ok = value.isAbsent() ? !replacing || store.removeValue(id, property, error)
-                                       : store.writeValue(id, property, value, error, replacing);
-            if (!ok) return false;
-        }
+        for (const auto& [property, value] : record->pendingValues())
+            if (!writePendingValue(store, record, id, property, value, error)) return false;
         for (const auto& [slot, tone] : record->pendingSounds())
-            if (!store.writeSound(id, slot, tone, error)) return false;
+            if ((tone || replacing) && !store.writeSound(id, slot, tone, error)) return false;
         if (KRImageSet* images = record->pendingImages())
             if (!kr_detail::writeImageSet(store, id, *images, error)) return false;
         if (const auto& extras = record->pendingVCardExtras())
-            if (!store.writeVCardExtras(id, *extras, error)) return false;
+            if ((replacing || !extras->empty()) && !store.writeVCardExtras(id, *extras, error, replacing)) return false;
         if (record->recordType() == kKRPersonType) updated.push_back(id);
     }
     for (const auto& [group, person] : m_pendingMembers) {
@@ -381,9 +442,14 @@ bool KRKinroll::writePending(std::unordered_map<const KRRecord*, KRRecordID>& ne
     if (!writeLinks(idOf, error)) return false;
     for (KRRecord* record : written) {
         if (record->recordType() != kKRPersonType) continue;
-        kr_detail::DerivedData derived;
-        KRComputePersonDerivedData(record, derived);
-        if (!store.writeDerivedData(idOf(record), derived, error, record->isStored())) return false;
+        KRRecordID id = idOf(record);
+        if (!record->isStored()) {
+            // Only a link made by this save changes whether a new person is listed.
+            if (m_pendingLinks.count(record) && !store.updateListed(id, newInSearchableSource.at(record), error))
+                return false;
+            continue;
+        }
+        if (!writeStoredDerivedData(id, error)) return false;
     }
     for (auto& record : m_removed) {
         if (!store.deleteRecord(record->recordID(), error)) return false;
@@ -396,6 +462,22 @@ bool KRKinroll::writePending(std::unordered_map<const KRRecord*, KRRecordID>& ne
                                  [&](KRRecordID id) { return std::binary_search(deleted.begin(), deleted.end(), id); }),
                   updated.end());
     return true;
+}
+
+bool KRKinroll::writeStoredDerivedData(KRRecordID personID, KRErrorOut error) {
+    // From the person as stored once this transaction's writes are in: this
+    // handle's pending values over what any writer committed, whatever this
+    // handle read of her before.
+    kr_detail::Store& store = *m_store;
+    auto header = store.recordHeader(personID);
+    if (!header) return true;
+    std::optional<kr_detail::ValueMap> values = store.loadSingleValues(personID);
+    if (!values) return fail(error, KRErrorCode::StorageFailure, "reading a person's values failed");
+    Ref<KRRecord> snapshot = KRRecord::createStored(this, *header);
+    snapshot->primeStoredSingleValues(std::move(*values));
+    kr_detail::DerivedData derived;
+    KRComputePersonDerivedData(snapshot.ptr(), derived);
+    return store.writeDerivedData(personID, derived, error, true);
 }
 
 bool KRKinroll::save(KRErrorOut error) {
@@ -422,7 +504,7 @@ bool KRKinroll::save(KRErrorOut error) {
         KRRecordID id = newIDs.at(record.ptr());
         record->assignStored(id, source ? source->recordID() : -1);
         record->commitPending();
-        m_cache.emplace(id, record);
+        remember(record);
     }
     for (auto& record : m_dirty) {
         record->commitPending();
@@ -470,9 +552,11 @@ KRRecordID KRKinroll::defaultSourceID() {
 
 void KRKinroll::invalidateStoredState() {
     m_defaultSourceID.reset();
-    for (auto& [id, record] : m_cache) {
-        record->invalidateStored();
-        record->setNeedsExistenceCheck(true);
+    for (auto& [id, entry] : m_cache) {
+        if (RefPtr<KRRecord> record = entry.live()) {
+            record->invalidateStored();
+            record->setNeedsExistenceCheck(true);
+        }
     }
 }
 

@@ -4,10 +4,23 @@
 // transaction, or KRKinrollRevert drops them, and deliver change callbacks.
 //
 // One object per identifier: a handle caches the records it hands out, so the
-// same identifier gives the same object for the handle's lifetime (removed
-// records leave the cache when the removal is saved). Several handles, in this
+// same identifier gives the same object while anything holds it (removed
+// records leave the cache when the removal is saved). The handle itself holds
+// its sources, groups and accounts for its lifetime, a person while she has
+// pending changes, and the last kKRRecentRecordCount people it handed out, so
+// a person borrowed from a Get function stays valid at least until that many
+// more have been handed out; a person nothing holds any more is let go, and
+// read again when asked for. Several handles, in this
 // process or others, share the committed state of one directory; a handle
 // never sees another handle's pending changes.
+//
+// Several writers: a save applies a changed multi-value of a stored record as
+// an edit of the stored list it was copied from, to the list stored when the
+// save writes (kr_detail::mergeMultiValueEdit): entries others added since are
+// kept, and an entry both changed takes this save's form. An entry this save
+// adds under an identifier another writer took in the meantime is stored under
+// a new one. Sort keys, sections and name words are made from the person as
+// stored after the save's writes, whatever this handle read of her before.
 //
 // Change callbacks:
 // - Local callbacks are raised by saves through this handle: exactly one per
@@ -45,6 +58,7 @@ using KRKinrollChangeCallback = void (*)(KRKinrollRef kinroll, const base::Dicti
 using KRKinrollAccessCompletion = std::function<void(bool granted, base::RefPtr<KRError> error)>;
 
 inline constexpr double kKRExternalChangePollInterval = 0.5;
+inline constexpr size_t kKRRecentRecordCount = 1024;
 
 namespace kr_detail {
 class Store;
@@ -131,10 +145,29 @@ private:
     bool writeLinks(const std::function<KRRecordID(const KRRecord*)>& idOf, KRErrorOut error);
     bool writePending(std::unordered_map<const KRRecord*, KRRecordID>& newIDs, std::vector<KRRecordID>& updated,
                       std::vector<KRRecordID>& deleted, KRErrorOut error);
+    bool writeStoredDerivedData(KRRecordID personID, KRErrorOut error);
+
+    // The cache (see above). Its table is made large enough at the start for
+    // the records a screen and the recent ones keep, and rid of entries of
+    // records let go before it would grow, so it does not grow (and rehash) as
+    // a long list is read.
+    struct CachedRecord {
+        base::WeakPtr<KRRecord> record;
+        base::RefPtr<KRRecord> kept;  // every record but a person
+        base::RefPtr<KRRecord> live() const;
+    };
+    static constexpr size_t kCacheTableSize = 4 * kKRRecentRecordCount;
+    base::RefPtr<KRRecord> cached(KRRecordID id) const;
+    KRRecord* remember(base::Ref<KRRecord> record);
+    void keepRecent(KRRecord* record);
+    void forgetRecordsLetGo();
 
     std::unique_ptr<kr_detail::Store> m_store;
     int m_policy = 0;
-    std::unordered_map<KRRecordID, base::Ref<KRRecord>> m_cache;
+    std::unordered_map<KRRecordID, CachedRecord> m_cache;
+    size_t m_cacheCleanupAt = kCacheTableSize;
+    std::vector<base::RefPtr<KRRecord>> m_recent;  // a ring of the people handed out last
+    size_t m_nextRecent = 0;
     std::vector<base::Ref<KRRecord>> m_added;
     std::vector<base::Ref<KRRecord>> m_removed;
     std::vector<base::Ref<KRRecord>> m_dirty;

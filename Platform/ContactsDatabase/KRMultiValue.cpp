@@ -3,9 +3,12 @@
 #include "Base/Assert.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 #include <limits>
 
 using base::Ref;
+using base::RefPtr;
 using base::Value;
 
 namespace {
@@ -25,12 +28,18 @@ Ref<KRMultiValue> KRMultiValue::make(KRPropertyType type, bool isMutable, std::v
     return mv;
 }
 
-Ref<KRMultiValue> KRMultiValue::immutableCopy() const {
-    if (!m_mutable) return Ref<KRMultiValue>(const_cast<KRMultiValue&>(*this));
-    return make(m_type, false, m_entries, m_nextIdentifier);
+Ref<KRMultiValue> KRMultiValue::copy(bool isMutable) const {
+    Ref<KRMultiValue> mv = make(m_type, isMutable, m_entries, m_nextIdentifier);
+    mv->m_origin = m_origin.control() ? m_origin : base::WeakPtr<KRMultiValue>(this);
+    return mv;
 }
 
-Ref<KRMultiValue> KRMultiValue::mutableCopy() const { return make(m_type, true, m_entries, m_nextIdentifier); }
+Ref<KRMultiValue> KRMultiValue::immutableCopy() const {
+    if (!m_mutable) return Ref<KRMultiValue>(const_cast<KRMultiValue&>(*this));
+    return copy(false);
+}
+
+Ref<KRMultiValue> KRMultiValue::mutableCopy() const { return copy(true); }
 
 std::vector<KRMultiValue::Entry>& KRMultiValue::mutableEntries() {
     KR_ASSERT(m_mutable, "mutating an immutable multi-value");
@@ -186,3 +195,80 @@ bool KRMultiValueRemoveValueAndLabelAtIndex(KRMutableMultiValueRef mv, KRIndex i
     entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
     return true;
 }
+
+namespace kr_detail {
+
+RefPtr<KRMultiValue> mergeMultiValueEdit(const KRMultiValue* base, const KRMultiValue* edited,
+                                         const KRMultiValue* current) {
+    using Entry = KRMultiValue::Entry;
+    // Nothing moved under the edit: it stands as it is.
+    if ((!base && !current) || (base && current && base->entries() == current->entries()))
+        return RefPtr<KRMultiValue>(const_cast<KRMultiValue*>(edited));
+    static const std::vector<Entry> kNone;
+    const std::vector<Entry>& was = base ? base->entries() : kNone;
+    const std::vector<Entry>& now = current ? current->entries() : kNone;
+    auto index = [](const std::vector<Entry>& entries) {
+        std::unordered_map<KRMultiValueIdentifier, const Entry*> byID;
+        for (const Entry& e : entries) byID.emplace(e.identifier, &e);
+        return byID;
+    };
+    const auto wasByID = index(was), nowByID = index(now);
+    auto in = [](const auto& byID, KRMultiValueIdentifier id) -> const Entry* {
+        auto found = byID.find(id);
+        return found == byID.end() ? nullptr : found->second;
+    };
+
+    std::unordered_set<KRMultiValueIdentifier> taken;
+    KRMultiValueIdentifier next = 0;
+    for (const KRMultiValue* list : {base, edited, current}) {
+        if (!list) continue;
+        next = std::max(next, list->nextIdentifier());
+        for (const Entry& e : list->entries()) taken.insert(e.identifier);
+    }
+    auto freshIdentifier = [&] {
+        KRMultiValueIdentifier id = next;
+        while (taken.count(id)) id = id == std::numeric_limits<KRMultiValueIdentifier>::max() ? 0 : id + 1;
+        taken.insert(id);
+        next = following(id);
+        return id;
+    };
+
+    // The edit's entries, in its order.
+    std::vector<Entry> merged;
+    std::unordered_set<KRMultiValueIdentifier> placed;  // entries of `current` standing in `merged`
+    for (const Entry& mine : edited ? edited->entries() : kNone) {
+        const Entry* before = in(wasByID, mine.identifier);
+        const Entry* stored = in(nowByID, mine.identifier);
+        if (!before) {
+            Entry added = mine;
+            if (stored) added.identifier = freshIdentifier();
+            merged.push_back(std::move(added));
+        } else if (!(mine == *before)) {
+            merged.push_back(mine);
+            placed.insert(mine.identifier);
+        } else if (stored) {
+            merged.push_back(*stored);
+            placed.insert(mine.identifier);
+        }
+    }
+    // What others added, each after the entry it follows in the stored list.
+    for (size_t i = 0; i < now.size(); ++i) {
+        const Entry& theirs = now[i];
+        if (in(wasByID, theirs.identifier) || placed.count(theirs.identifier)) continue;
+        size_t at = 0;
+        for (size_t j = i; j-- > 0;) {
+            if (!placed.count(now[j].identifier)) continue;
+            auto found = std::find_if(merged.begin(), merged.end(),
+                                      [&](const Entry& e) { return e.identifier == now[j].identifier; });
+            at = size_t(found - merged.begin()) + 1;
+            break;
+        }
+        merged.insert(merged.begin() + std::ptrdiff_t(at), theirs);
+        placed.insert(theirs.identifier);
+    }
+    if (!edited && merged.empty()) return nullptr;
+    KRPropertyType type = edited ? edited->propertyType() : current ? current->propertyType() : base->propertyType();
+    return KRMultiValue::make(type, false, std::move(merged), next).ptr();
+}
+
+}  // namespace kr_detail

@@ -53,16 +53,37 @@ public:
                                   KRMultiValueIdentifier wanted);
     std::vector<Entry>& mutableEntries();
 
+    // Whether this list is `list` or was copied from it, through any number of
+    // copies (copies remember the first list of their line, such as a list
+    // read from the store, for as long as it lives).
+    bool isCopyOf(const KRMultiValue* list) const { return list && (list == this || m_origin.refersTo(list)); }
+
     bool isEqual(const base::Object* other) const override;
     std::string description() const override;
 
 private:
     KRMultiValue(KRPropertyType type, bool isMutable) : m_type(type), m_mutable(isMutable) {}
+    base::Ref<KRMultiValue> copy(bool isMutable) const;
     KRPropertyType m_type;
     bool m_mutable;
     std::vector<Entry> m_entries;
     KRMultiValueIdentifier m_nextIdentifier = 0;
+    base::WeakPtr<KRMultiValue> m_origin;
 };
+
+namespace kr_detail {
+// The list a save stores for an edit that went from `base` (the stored list
+// the edit started from) to `edited`, when the store holds `current` at the
+// time of the write (nullptr: no list). Entries are matched by identifier:
+// the edit's own additions, removals and changes apply to `current`; an entry
+// the edit left as it was takes its current form (or stays removed); an entry
+// the edit changed is written as edited, also when it was removed since; what
+// was added since is kept in its place. An addition whose identifier is taken
+// by then gets a new one. `edited` nullptr removes the property: nullptr when
+// nothing is left to keep.
+base::RefPtr<KRMultiValue> mergeMultiValueEdit(const KRMultiValue* base, const KRMultiValue* edited,
+                                               const KRMultiValue* current);
+}  // namespace kr_detail
 
 // Creation and copies (owned).
 [[nodiscard]] base::Ref<KRMultiValue> KRMultiValueCreateMutable(KRPropertyType type);

@@ -81,6 +81,18 @@ Value KRRecord::value(KRPropertyID property) {
 
 void KRRecord::setPendingValue(KRPropertyID property, Value value) { m_pending[property] = std::move(value); }
 
+void KRRecord::notePendingListBase(KRPropertyID property, const KRMultiValue* edited) {
+    if (!isStored() || m_unified || m_pendingBases.count(property)) return;
+    const auto& values = stored();
+    auto s = values.find(property);
+    RefPtr<KRMultiValue> now = s == values.end() ? nullptr : s->second.asObjectOf<KRMultiValue>();
+    auto earlier = m_earlierLists.find(property);
+    if (edited && !edited->isCopyOf(now.get()) && earlier != m_earlierLists.end() &&
+        edited->isCopyOf(earlier->second.get()))
+        now = earlier->second;
+    m_pendingBases[property] = std::move(now);
+}
+
 std::optional<std::string> KRRecord::sound(int slot) {
     if (m_unified) return m_unified->members.front()->sound(slot);
     auto p = m_pendingSounds.find(slot);
@@ -128,7 +140,11 @@ const std::vector<std::string>& KRRecord::vCardExtras() {
     return *m_storedExtras;
 }
 
-void KRRecord::setPendingVCardExtras(std::vector<std::string> lines) { m_pendingExtras = std::move(lines); }
+void KRRecord::setPendingVCardExtras(std::vector<std::string> lines) {
+    m_pendingExtras = std::move(lines);
+    // The handle holds a record with pending changes until they are saved or reverted.
+    if (m_kinroll) m_kinroll->noteChanged(this);
+}
 
 void KRRecord::loadSourceAttributes() {
     if (m_sourceAttributes) return;
@@ -158,6 +174,7 @@ void KRRecord::setNewSource(KRRecord* source) { m_newSource = source; }
 
 void KRRecord::commitPending() {
     m_pending.clear();
+    m_pendingBases.clear();
     m_pendingSounds.clear();
     std::optional<KRImageSet> committedImages = std::move(m_pendingImages);
     m_pendingImages.reset();
@@ -169,6 +186,7 @@ void KRRecord::commitPending() {
 void KRRecord::discardPending() {
     if (!isStored()) return;
     m_pending.clear();
+    m_pendingBases.clear();
     m_pendingSounds.clear();
     m_pendingImages.reset();
     m_pendingExtras.reset();
@@ -179,6 +197,10 @@ void KRRecord::primeStoredSingleValues(kr_detail::ValueMap values) {
 }
 
 void KRRecord::invalidateStored() {
+    // An edit may still start from a list of this snapshot.
+    if (m_stored)
+        for (const auto& [property, value] : *m_stored)
+            if (RefPtr<KRMultiValue> list = value.asObjectOf<KRMultiValue>()) m_earlierLists[property] = std::move(list);
     m_stored.reset();
     m_storedSingles.reset();
     m_storedSounds.reset();
@@ -249,6 +271,7 @@ bool KRRecordSetValue(KRRecordRef record, KRPropertyID property, const Value& va
             auto mv = value.asObjectOf<KRMultiValue>();
             if (!mv || mv->propertyType() != info->type)
                 return fail(error, KRErrorCode::InvalidArgument, "the multi-value does not match the property type");
+            record->notePendingListBase(property, mv.get());
             stored = Value(RefPtr<base::Object>(mv->immutableCopy().ptr()));
         } else {
             if (!KRValueMatchesPropertyType(value, info->type))
@@ -256,6 +279,7 @@ bool KRRecordSetValue(KRRecordRef record, KRPropertyID property, const Value& va
             stored = value;
         }
     }
+    if (value.isAbsent() && (info->type & kKRMultiValueMask)) record->notePendingListBase(property, nullptr);
     record->setPendingValue(property, std::move(stored));
     if (KRKinroll* kinroll = record->kinroll()) kinroll->noteChanged(record);
     return true;

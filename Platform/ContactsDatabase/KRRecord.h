@@ -69,6 +69,14 @@ public:
     base::Value value(KRPropertyID property);
     // Stores a pending change; an empty Value removes.
     void setPendingValue(KRPropertyID property, base::Value value);
+    // Before the first pending change of a multi-value property of a stored
+    // record: notes the stored list the edit starts from, so that the save
+    // applies the edit to the list stored by then (see
+    // kr_detail::mergeMultiValueEdit). That is the stored list `edited` was
+    // copied from when this record read it, else the list stored now.
+    void notePendingListBase(KRPropertyID property, const KRMultiValue* edited);
+    // The noted lists by property (nullptr: the property had none).
+    const std::map<KRPropertyID, base::RefPtr<KRMultiValue>>& pendingListBases() const { return m_pendingBases; }
     std::optional<std::string> sound(int slot);
     void setPendingSound(int slot, std::optional<std::string> tone);
     // The person's pictures: the pending set when changed, else the stored
@@ -134,6 +142,9 @@ private:
     std::optional<kr_detail::ValueMap> m_stored;
     std::optional<kr_detail::ValueMap> m_storedSingles;  // a person's single values, without its multi-values
     std::map<KRPropertyID, base::Value> m_pending;
+    std::map<KRPropertyID, base::RefPtr<KRMultiValue>> m_pendingBases;
+    // The multi-values of stored snapshots read before the current one.
+    std::map<KRPropertyID, base::RefPtr<KRMultiValue>> m_earlierLists;
     std::optional<std::map<int, std::string>> m_storedSounds;
     std::map<int, std::optional<std::string>> m_pendingSounds;
     std::optional<KRImageSet> m_storedImages;

@@ -472,6 +472,37 @@ std::optional<ValueMap> Store::loadValues(KRRecordID id) {
     return singles;
 }
 
+bool Store::loadMultiValue(KRRecordID id, KRPropertyID property, base::RefPtr<KRMultiValue>& list, KRErrorOut error) {
+    list = nullptr;
+    KRPropertyType type = 0;
+    KRMultiValueIdentifier next = 0;
+    {
+        Statement s = statement(
+            "SELECT property_type, next_identifier FROM multi_value_lists WHERE record_id = ?1 AND property = ?2");
+        s.bind(1, id).bind(2, property);
+        int rc = s.step();
+        if (rc == SQLITE_DONE) return true;
+        if (rc != SQLITE_ROW) return storageError(error, "reading a value");
+        type = KRPropertyType(s.int64(0));
+        next = KRMultiValueIdentifier(s.int64(1));
+    }
+    std::vector<KRMultiValue::Entry> entries;
+    Statement s = statement("SELECT identifier, label, value_type, value FROM multi_values "
+                            "WHERE record_id = ?1 AND property = ?2 ORDER BY position");
+    s.bind(1, id).bind(2, property);
+    int rc;
+    while ((rc = s.step()) == SQLITE_ROW) {
+        auto v = columnValue(s.get(), 2, 3);
+        if (!v) continue;
+        std::optional<std::string> label;
+        if (!s.isNull(1)) label = s.text(1);
+        entries.push_back(KRMultiValue::Entry{KRMultiValueIdentifier(s.int64(0)), std::move(*v), std::move(label)});
+    }
+    if (rc != SQLITE_DONE) return storageError(error, "reading a value");
+    list = KRMultiValue::make(type, false, std::move(entries), next).ptr();
+    return true;
+}
+
 std::map<int, std::string> Store::loadSounds(KRRecordID id) {
     Statement s = statement("SELECT slot, tone FROM sounds WHERE record_id = ?1");
     s.bind(1, id);
@@ -617,6 +648,50 @@ std::optional<KRRecordID> Store::insertRecord(KRRecordType type, KRRecordID sour
     return id;
 }
 
+namespace {
+// A person's sort keys, sort sections and section indexes as parameters 2 to 7.
+template <typename S> S& bindSortData(S& s, const DerivedData& data) {
+    // List keys are never NULL, so that rows compare as row values.
+    auto orEmpty = [](const std::optional<base::Data>& d) { return d ? *d : base::Data(); };
+    return s.bindOptionalData(2, orEmpty(data.firstSortKey))
+        .bindOptionalData(3, orEmpty(data.lastSortKey))
+        .bindOptionalData(4, data.firstSortSection)
+        .bindOptionalData(5, data.lastSortSection)
+        .bind(6, data.firstSection)
+        .bind(7, data.lastSection);
+}
+}  // namespace
+
+std::optional<KRRecordID> Store::insertPerson(KRRecordID sourceID, const DerivedData& data, KRErrorOut error) {
+    Statement r = statement("INSERT INTO records (type, source_id) VALUES (?1, ?2)");
+    r.bind(1, kKRPersonType);
+    if (sourceID >= 0) r.bind(2, sourceID);
+    if (!r.run()) {
+        storageError(error, "adding a record");
+        return std::nullopt;
+    }
+    KRRecordID id = KRRecordID(sqlite3_last_insert_rowid(m_db));
+    Statement p = statement(
+        "INSERT INTO persons (id, first_sort_key, last_sort_key, first_sort_section, last_sort_section, first_section, "
+        "last_section, listed) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    bindSortData(p.bind(1, id), data).bind(8, !data.inSearchableSource);
+    if (!p.run()) {
+        storageError(error, "adding a person");
+        return std::nullopt;
+    }
+    if (!writeNameTokens(id, data.nameTokens, error)) return std::nullopt;
+    return id;
+}
+
+bool Store::writeNameTokens(KRRecordID personID, const std::vector<std::string>& tokens, KRErrorOut error) {
+    for (const std::string& token : tokens) {
+        Statement t = statement("INSERT OR IGNORE INTO name_tokens (person_id, token) VALUES (?1, ?2)");
+        t.bind(1, personID).bindText(2, token);
+        if (!t.run()) return storageError(error, "writing search data");
+    }
+    return true;
+}
+
 bool Store::setSource(KRRecordID id, KRRecordID sourceID, KRErrorOut error) {
     Statement s = statement("UPDATE records SET source_id = ?2 WHERE id = ?1");
     s.bind(1, id).bind(2, sourceID);
@@ -700,18 +775,10 @@ bool Store::deleteRecord(KRRecordID id, KRErrorOut error) {
 }
 
 bool Store::writeDerivedData(KRRecordID personID, const DerivedData& data, KRErrorOut error, bool replacing) {
-    auto orEmpty = [](const std::optional<base::Data>& d) { return d ? *d : base::Data(); };
     Statement s = statement(
         "UPDATE persons SET first_sort_key = ?2, last_sort_key = ?3, first_sort_section = ?4, last_sort_section = ?5, "
         "first_section = ?6, last_section = ?7 WHERE id = ?1");
-    // List keys are never NULL, so that rows compare as row values.
-    s.bind(1, personID)
-        .bindOptionalData(2, orEmpty(data.firstSortKey))
-        .bindOptionalData(3, orEmpty(data.lastSortKey))
-        .bindOptionalData(4, data.firstSortSection)
-        .bindOptionalData(5, data.lastSortSection)
-        .bind(6, data.firstSection)
-        .bind(7, data.lastSection);
+    bindSortData(s.bind(1, personID), data);
     if (!s.run()) return storageError(error, "writing sort data");
     if (!updateListed(personID, data.inSearchableSource, error)) return false;
     if (replacing) {
@@ -719,12 +786,7 @@ bool Store::writeDerivedData(KRRecordID personID, const DerivedData& data, KRErr
         d.bind(1, personID);
         if (!d.run()) return storageError(error, "writing search data");
     }
-    for (const std::string& token : data.nameTokens) {
-        Statement t = statement("INSERT OR IGNORE INTO name_tokens (person_id, token) VALUES (?1, ?2)");
-        t.bind(1, personID).bindText(2, token);
-        if (!t.run()) return storageError(error, "writing search data");
-    }
-    return true;
+    return writeNameTokens(personID, data.nameTokens, error);
 }
 
 std::optional<StoredLink> Store::linkOfPerson(KRRecordID personID) {
@@ -995,8 +1057,8 @@ std::vector<std::string> Store::loadVCardExtras(KRRecordID id) {
     return lines;
 }
 
-bool Store::writeVCardExtras(KRRecordID id, const std::vector<std::string>& lines, KRErrorOut error) {
-    {
+bool Store::writeVCardExtras(KRRecordID id, const std::vector<std::string>& lines, KRErrorOut error, bool replacing) {
+    if (replacing) {
         Statement s = statement("DELETE FROM vcard_extras WHERE record_id = ?1");
         s.bind(1, id);
         if (!s.run()) return storageError(error, "clearing kept vCard lines");

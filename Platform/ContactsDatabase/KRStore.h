@@ -131,6 +131,9 @@ public:
     std::optional<ValueMap> loadSingleValues(KRRecordID id);
     // The single values as stored, added to `values`; false when the read failed.
     bool loadRecordValues(KRRecordID id, ValueMap& values);
+    // One multi-value as stored (nullptr when there is none); false (with
+    // `error`) when the read failed.
+    bool loadMultiValue(KRRecordID id, KRPropertyID property, base::RefPtr<KRMultiValue>& list, KRErrorOut error);
     std::map<int, std::string> loadSounds(KRRecordID id);
     std::optional<SourceAttributes> sourceAttributes(KRRecordID id);
     std::optional<std::string> accountIdentifier(KRRecordID id);
@@ -152,6 +155,9 @@ public:
 
     // Writes, inside a transaction; each answers false (with `error`) on failure.
     std::optional<KRRecordID> insertRecord(KRRecordType type, KRRecordID sourceID, KRErrorOut error);
+    // A new person's records and persons rows, written once with its derived
+    // data (not linked; listed unless in a searchable source), and its name tokens.
+    std::optional<KRRecordID> insertPerson(KRRecordID sourceID, const DerivedData& data, KRErrorOut error);
     bool setSource(KRRecordID id, KRRecordID sourceID, KRErrorOut error);
     // `replacing`: the record may already hold a value of this property (false
     // only for records this transaction inserted).
@@ -166,6 +172,7 @@ public:
                  KRErrorOut error);
     bool deleteRecord(KRRecordID id, KRErrorOut error);
     bool writeDerivedData(KRRecordID personID, const DerivedData& data, KRErrorOut error, bool replacing = true);
+    bool writeNameTokens(KRRecordID personID, const std::vector<std::string>& tokens, KRErrorOut error);
     // Link sets.
     std::optional<StoredLink> linkOfPerson(KRRecordID personID);
     std::vector<KRRecordID> linkMembers(KRRecordID linkID);
@@ -214,7 +221,9 @@ public:
 
     // A record's kept vCard lines, in order; writing replaces them (inside a transaction).
     std::vector<std::string> loadVCardExtras(KRRecordID id);
-    bool writeVCardExtras(KRRecordID id, const std::vector<std::string>& lines, KRErrorOut error);
+    // `replacing`: the record may hold lines already (false only for records
+    // this transaction inserted).
+    bool writeVCardExtras(KRRecordID id, const std::vector<std::string>& lines, KRErrorOut error, bool replacing = true);
 
     // The favourites list, in order; writing replaces all of it (inside a transaction).
     std::vector<StoredFavorite> favorites();

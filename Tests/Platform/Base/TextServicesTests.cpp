@@ -3,6 +3,10 @@
 #include "Base/StringUtilities.h"
 #include "Testing/TestEnvironment.h"
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 using base::KeyboardInputModes;
@@ -37,10 +41,36 @@ TEST_F(TextServicesTests, IdeographAndEmojiTests) {
     for (const auto& c : cases) EXPECT_EQ(TextServices::containsEmoji(c.text), c.emoji) << c.text;
 }
 
+// Threads transliterating at once, with the same transforms and with others
+// in between, each get every answer right.
+class TextServicesThreadedTests : public testing_support::KRTest {};
+
+TEST_F(TextServicesThreadedTests, ConcurrentTransliterationsAnswerAsOnOneThread) {
+    struct Case {
+        const char* text;
+        bool family;
+        const char* pinyin;
+    } cases[] = {{"单", false, "dān"}, {"单", true, "shàn"}, {"王小明", false, "wáng xiǎo míng"}};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 50; ++round) {
+                const Case& c = cases[size_t(round + t) % std::size(cases)];
+                if (TextServices::pinyin(c.text, c.family) != c.pinyin) ++wrong;
+                if (TextServices::transliterate("иван", "Any-Latin") != "ivan") ++wrong;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST_F(TextServicesTests, Transliteration) {
     EXPECT_EQ(TextServices::transliterate("иван петров", "Any-Latin; Any-Title; NFD"), "Ivan Petrov");
     EXPECT_EQ(TextServices::transliterate("Ελένη", "Any-Latin; Any-Title; NFD"), base::decomposedNFD("Elénē"));
     EXPECT_EQ(TextServices::transliterate("abc", "No-Such-Transform"), std::nullopt);
+    EXPECT_EQ(TextServices::transliterate("abc", "No-Such-Transform"), std::nullopt) << "also when asked again";
 
     EXPECT_EQ(TextServices::pinyin("单", false), "dān");
     EXPECT_EQ(TextServices::pinyin("单", true), "shàn");

@@ -5,11 +5,16 @@
 #include "ContactsDatabase/KRPersonList.h"
 #include "ContactsDatabase/KRPersonNames.h"
 #include "ContactsDatabase/KRProperties.h"
+#include "ContactsDatabase/KRSearchOperation.h"
 
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <tuple>
 
 using base::Ref;
 using base::RefPtr;
@@ -805,6 +810,250 @@ TEST_F(KRKinrollTest, DataGenerationCountsCommitsOfEveryHandle) {
     ASSERT_TRUE(KRKinrollSave(b.ptr()));
     EXPECT_EQ(KRKinrollGetDataGeneration(a.ptr()), start + 2);
     EXPECT_EQ(KRKinrollGetDataGeneration(b.ptr()), start + 2);
+}
+
+
+// ---- Two writers of one person
+
+// The entries of a person's phone numbers as "value:label", in order.
+std::vector<std::string> phoneEntries(KRRecordRef person) {
+    std::vector<std::string> out;
+    RefPtr<KRMultiValue> phones = KRRecordCopyValue(person, kKRPersonPhoneProperty).asObjectOf<KRMultiValue>();
+    for (KRIndex i = 0; phones && i < KRMultiValueGetCount(phones.get()); ++i)
+        out.push_back(KRMultiValueCopyValueAtIndex(phones.get(), i).stringOr("?") + ":" +
+                      KRMultiValueCopyLabelAtIndex(phones.get(), i).value_or("-"));
+    return out;
+}
+
+// Both handles read the stored list ("a" at home, "b" at work) before either
+// saves; A saves first. An edit answers false to remove the whole property.
+TEST_F(KRKinrollTest, ListEditsOfTwoHandlesApplyToTheListStoredAtTheWrite) {
+    using Edit = std::function<bool(KRMultiValue*)>;
+    auto add = [](const char* value, KRIndex at = -1) -> Edit {
+        return [=](KRMultiValue* list) {
+            KRIndex index = at < 0 ? KRMultiValueGetCount(list) : at;
+            return KRMultiValueInsertValueAndLabelAtIndex(list, Value(value), kKRHomeLabel, index, nullptr);
+        };
+    };
+    auto change = [](KRIndex index, const char* value) -> Edit {
+        return [=](KRMultiValue* list) { return KRMultiValueReplaceValueAtIndex(list, Value(value), index); };
+    };
+    auto relabel = [](KRIndex index, const char* label) -> Edit {
+        return [=](KRMultiValue* list) { return KRMultiValueReplaceLabelAtIndex(list, label, index); };
+    };
+    auto remove = [](KRIndex index) -> Edit {
+        return [=](KRMultiValue* list) { return KRMultiValueRemoveValueAndLabelAtIndex(list, index); };
+    };
+    Edit removeAll = [](KRMultiValue*) { return false; };
+    const std::string home(kKRHomeLabel), work(kKRWorkLabel);
+    struct Case {
+        const char* name;
+        Edit first, second;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"both add", add("x"), add("y"), {"a:" + home, "b:" + work, "x:" + home, "y:" + home}},
+        {"the later adds in front", add("x"), add("y", 0), {"y:" + home, "a:" + home, "b:" + work, "x:" + home}},
+        {"one removes, the other adds", remove(0), add("y"), {"b:" + work, "y:" + home}},
+        {"each changes another entry", change(0, "a1"), change(1, "b2"), {"a1:" + home, "b2:" + work}},
+        {"the later change of one entry wins", change(0, "a1"), change(0, "a2"), {"a2:" + home, "b:" + work}},
+        {"a label and a value of one entry", relabel(0, "Cabin"), change(1, "b2"), {"a:Cabin", "b2:" + work}},
+        {"an entry removed first and left alone after stays removed", remove(1), change(0, "a2"), {"a2:" + home}},
+        {"an entry removed first and changed after comes back", remove(1), change(1, "b2"), {"a:" + home, "b2:" + work}},
+        {"an entry changed first and removed after goes", change(1, "b1"), remove(1), {"a:" + home}},
+        {"removing the property keeps what the other added", add("x"), removeAll, {"x:" + home}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KRRecordID id;
+        {
+            Ref<KRKinroll> db = open();
+            Ref<KRRecord> person = addPerson(db.ptr(), Saving::Pending, "Shared");
+            ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty,
+                                         asValue(multiString({{"a", kKRHomeLabel.data()}, {"b", kKRWorkLabel.data()}}))));
+            ASSERT_TRUE(KRKinrollSave(db.ptr()));
+            id = KRRecordGetRecordID(person.ptr());
+        }
+        Ref<KRKinroll> a = open(), b = open();
+        KRRecordRef inA = KRKinrollGetPersonWithRecordID(a.ptr(), id);
+        KRRecordRef inB = KRKinrollGetPersonWithRecordID(b.ptr(), id);
+        auto edited = [](KRRecordRef person) {
+            return KRMultiValueCreateMutableCopy(
+                KRRecordCopyValue(person, kKRPersonPhoneProperty).asObjectOf<KRMultiValue>().get());
+        };
+        Ref<KRMultiValue> listA = edited(inA), listB = edited(inB);
+        for (auto [person, list, edit, handle] :
+             {std::tuple{inA, listA.ptr(), &c.first, a.ptr()}, std::tuple{inB, listB.ptr(), &c.second, b.ptr()}}) {
+            ASSERT_TRUE((*edit)(list)
+                            ? KRRecordSetValue(person, kKRPersonPhoneProperty, Value(RefPtr<base::Object>(list)))
+                            : KRRecordRemoveValue(person, kKRPersonPhoneProperty));
+            ASSERT_TRUE(KRKinrollSave(handle));
+        }
+        Ref<KRKinroll> reader = open();
+        KRRecordRef stored = KRKinrollGetPersonWithRecordID(reader.ptr(), id);
+        EXPECT_EQ(phoneEntries(stored), c.expected);
+        RefPtr<KRMultiValue> phones = KRRecordCopyValue(stored, kKRPersonPhoneProperty).asObjectOf<KRMultiValue>();
+        std::set<KRMultiValueIdentifier> identifiers;
+        for (KRIndex i = 0; phones && i < KRMultiValueGetCount(phones.get()); ++i)
+            identifiers.insert(KRMultiValueGetIdentifierAtIndex(phones.get(), i));
+        EXPECT_EQ(identifiers.size(), c.expected.size()) << "identifiers stay unique";
+        EXPECT_EQ(phoneEntries(KRKinrollGetPersonWithRecordID(b.ptr(), id)), c.expected)
+            << "the saving handle reads what was stored";
+    }
+}
+
+// A handle that read its list before another writer's change was polled in
+// still edits the list it read: the change it never saw is not a removal.
+TEST_F(KRKinrollTest, AListEditStartsFromTheListItWasCopiedFromAfterAnExternalChange) {
+    Ref<KRKinroll> a = open(), b = open();
+    Ref<KRRecord> person = addPerson(a.ptr(), Saving::Pending, "Shared");
+    ASSERT_TRUE(
+        KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, asValue(multiString({{"a", kKRHomeLabel.data()}}))));
+    ASSERT_TRUE(KRKinrollSave(a.ptr()));
+    KRRecordID id = KRRecordGetRecordID(person.ptr());
+    KRRecordRef inB = KRKinrollGetPersonWithRecordID(b.ptr(), id);
+    Ref<KRMultiValue> listB =
+        KRMultiValueCreateMutableCopy(KRRecordCopyValue(inB, kKRPersonPhoneProperty).asObjectOf<KRMultiValue>().get());
+
+    Ref<KRMultiValue> listA = KRMultiValueCreateMutableCopy(
+        KRRecordCopyValue(person.ptr(), kKRPersonPhoneProperty).asObjectOf<KRMultiValue>().get());
+    KRMultiValueAddValueAndLabel(listA.ptr(), Value("x"), kKRHomeLabel, nullptr);
+    ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, asValue(listA)));
+    ASSERT_TRUE(KRKinrollSave(a.ptr()));
+    KRTestCheckForExternalChanges(b.ptr());  // B forgets its snapshot before it sets its edit
+
+    KRMultiValueAddValueAndLabel(listB.ptr(), Value("y"), kKRHomeLabel, nullptr);
+    ASSERT_TRUE(KRRecordSetValue(inB, kKRPersonPhoneProperty, asValue(listB)));
+    ASSERT_TRUE(KRKinrollSave(b.ptr()));
+    const std::string home(kKRHomeLabel);
+    EXPECT_EQ(phoneEntries(KRKinrollGetPersonWithRecordID(open().ptr(), id)),
+              (std::vector<std::string>{"a:" + home, "x:" + home, "y:" + home}));
+    base::RunLoop::main().runUntilIdle();
+}
+
+std::string addedNumber(int writer, int round) { return "+1 555 " + std::to_string(writer * 1000 + round); }
+
+// One writer process: each round it reads the person's numbers, adds one,
+// waits until the other writer has read too, and saves.
+[[noreturn]] void addNumbers(const std::string& directory, KRRecordID id, int writer, int rounds, int fromOther,
+                             int toOther) {
+    base::RefPtr<KRKinroll> db = KRKinrollCreateWithDatabaseDirectory(directory);
+    if (!db) _exit(3);
+    for (int round = 0; round < rounds; ++round) {
+        KRRecordRef person = KRKinrollGetPersonWithRecordID(db.get(), id);
+        if (!person) _exit(4);
+        RefPtr<KRMultiValue> stored = KRRecordCopyValue(person, kKRPersonPhoneProperty).asObjectOf<KRMultiValue>();
+        Ref<KRMultiValue> phones =
+            stored ? KRMultiValueCreateMutableCopy(stored.get()) : KRMultiValueCreateMutable(kKRMultiStringPropertyType);
+        KRMultiValueAddValueAndLabel(phones.ptr(), Value(addedNumber(writer, round)), kKRHomeLabel, nullptr);
+        if (!KRRecordSetValue(person, kKRPersonPhoneProperty, Value(RefPtr<base::Object>(phones.ptr())))) _exit(5);
+        char token = 0;
+        if (write(toOther, &token, 1) != 1 || read(fromOther, &token, 1) != 1) _exit(6);
+        if (!KRKinrollSave(db.get())) _exit(7);
+    }
+    _exit(0);
+}
+
+TEST_F(KRKinrollTest, TwoProcessesAddingANumberEverySaveLoseNone) {
+    constexpr int kRounds = 200;
+    KRRecordID id;
+    {
+        Ref<KRKinroll> db = open();
+        id = KRRecordGetRecordID(addPerson(db.ptr(), Saving::Saved, "Shared").ptr());
+    }
+    // No connection of this process is open across the forks.
+    int toFirst[2], toSecond[2];
+    ASSERT_EQ(pipe(toFirst), 0);
+    ASSERT_EQ(pipe(toSecond), 0);
+    pid_t writers[2];
+    for (int writer = 0; writer < 2; ++writer) {
+        writers[writer] = fork();
+        ASSERT_GE(writers[writer], 0);
+        if (writers[writer] == 0) {
+            if (writer == 0) addNumbers(directory(), id, writer, kRounds, toFirst[0], toSecond[1]);
+            addNumbers(directory(), id, writer, kRounds, toSecond[0], toFirst[1]);
+        }
+    }
+    for (int fd : {toFirst[0], toFirst[1], toSecond[0], toSecond[1]}) close(fd);
+    for (pid_t pid : writers) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    Ref<KRKinroll> db = open();
+    std::vector<std::string> entries = phoneEntries(KRKinrollGetPersonWithRecordID(db.ptr(), id));
+    std::set<std::string> numbers(entries.begin(), entries.end());
+    EXPECT_EQ(entries.size(), size_t(2 * kRounds));
+    for (int writer = 0; writer < 2; ++writer)
+        for (int round = 0; round < kRounds; ++round)
+            EXPECT_TRUE(numbers.count(addedNumber(writer, round) + ":" + std::string(kKRHomeLabel)))
+                << "writer " << writer << " round " << round;
+}
+
+// Sort keys, sections and name words come from the person as stored after the
+// save, not from what the saving handle read of her earlier.
+TEST_F(KRKinrollTest, DerivedDataFollowsTheStoredNamesWhateverTheSavingHandleRead) {
+    Ref<KRKinroll> a = open(), b = open();
+    Ref<KRRecord> person = addPerson(a.ptr(), Saving::Saved, "Alice", "Zed");
+    KRRecordID id = KRRecordGetRecordID(person.ptr());
+    KRRecordRef shown = KRKinrollGetPersonWithRecordID(b.ptr(), id);
+    ASSERT_EQ(firstName(shown), "Alice");
+    ASSERT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, string("Beatrix")));
+    ASSERT_TRUE(KRKinrollSave(a.ptr()));
+    ASSERT_TRUE(KRRecordSetValue(shown, kKRPersonNicknameProperty, string("Bee")));
+    ASSERT_TRUE(KRKinrollSave(b.ptr()));
+
+    Ref<KRKinroll> reader = open();
+    auto matches = [&](const char* name) {
+        return KRCCopyPeopleAndIdentifiersMatchingName(reader.ptr(), name, kKRPersonSortByFirstName).identifiers;
+    };
+    EXPECT_EQ(matches("beatrix"), std::vector<KRRecordID>{id});
+    EXPECT_EQ(matches("bee"), std::vector<KRRecordID>{id});
+    EXPECT_TRUE(matches("alice").empty());
+    auto sortData = [&](KRKinrollRef k) {
+        KRRecordRef stored = KRKinrollGetPersonWithRecordID(k, id);
+        return std::pair{KRRecordCopyValue(stored, kKRPersonFirstSortSectionProperty),
+                         KRRecordCopyValue(stored, kKRPersonLastSortSectionProperty)};
+    };
+    auto saved = sortData(reader.ptr());
+    ASSERT_TRUE(KRKinrollForceResetSortData(reader.ptr()));
+    EXPECT_EQ(sortData(open().ptr()), saved) << "as made from the stored values";
+    base::RunLoop::main().runUntilIdle();
+}
+
+// ---- The handle's records
+
+TEST_F(KRKinrollTest, PeopleNothingHoldsAreLetGoAndHeldOnesKeepTheirObject) {
+    constexpr int kPeople = 3 * int(kKRRecentRecordCount);
+    std::vector<KRRecordID> ids;
+    {
+        Ref<KRKinroll> seed = open();
+        std::vector<Ref<KRRecord>> added;
+        for (int i = 0; i < kPeople; ++i)
+            added.push_back(addPerson(seed.ptr(), Saving::Pending, "P" + std::to_string(i)));
+        ASSERT_TRUE(KRKinrollSave(seed.ptr()));
+        for (const auto& person : added) ids.push_back(KRRecordGetRecordID(person.ptr()));
+    }
+    base::RunLoop::main().runUntilIdle();
+    Ref<KRKinroll> db = open();
+    RefPtr<KRRecord> held = KRKinrollGetPersonWithRecordID(db.ptr(), ids[0]);
+    ASSERT_TRUE(
+        KRRecordSetValue(KRKinrollGetPersonWithRecordID(db.ptr(), ids[1]), kKRPersonNoteProperty, string("pending")));
+    const int64_t before = base::Object::liveObjectCount();
+    for (int i = 0; i < kPeople; ++i)
+        ASSERT_EQ(firstName(KRKinrollGetPersonWithRecordID(db.ptr(), ids[size_t(i)])), "P" + std::to_string(i));
+    EXPECT_LE(base::Object::liveObjectCount() - before, int64_t(kKRRecentRecordCount) + 16)
+        << "only the people handed out last stay";
+
+    EXPECT_EQ(KRKinrollGetPersonWithRecordID(db.ptr(), ids[0]), held.get()) << "a held person keeps her object";
+    KRRecordRef pending = KRKinrollGetPersonWithRecordID(db.ptr(), ids[1]);
+    EXPECT_EQ(KRRecordCopyValue(pending, kKRPersonNoteProperty).stringOr(""), "pending")
+        << "a person with pending changes stays until they are saved";
+    ASSERT_TRUE(KRKinrollSave(db.ptr()));
+    EXPECT_EQ(KRRecordCopyValue(KRKinrollGetPersonWithRecordID(open().ptr(), ids[1]), kKRPersonNoteProperty).stringOr(""),
+              "pending");
+    base::RunLoop::main().runUntilIdle();
 }
 
 }  // namespace

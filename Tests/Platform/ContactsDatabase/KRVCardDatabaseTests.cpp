@@ -205,4 +205,20 @@ TEST_F(VCardDatabaseTest, ManyPeoplePerDataAndTheUnifiedPerson) {
     EXPECT_EQ(firstName(sorted[1].person.ptr()), "Bob");
 }
 
+// Card fields that bring only kept properties to a stored person are a
+// change of hers like any other: held by the handle and saved.
+TEST_F(VCardDatabaseTest, KeptPropertiesWrittenIntoAStoredPersonAreSaved) {
+    auto kinroll = open();
+    base::Ref<KRRecord> person = addPerson(kinroll.ptr(), Saving::Saved, "Jane");
+    KRRecordID id = KRRecordGetRecordID(person.ptr());
+    KRVCardFields fields;
+    fields.unknownProperties = {KRVCardUnknownProperty{"", "X-PRONOUNS", "", "she/her"}};
+    ASSERT_TRUE(KRPersonSetVCardFields(person.ptr(), fields));
+    ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
+    auto reader = open();
+    EXPECT_EQ(KRVCardFieldsFromPerson(KRKinrollGetPersonWithRecordID(reader.ptr(), id)).unknownProperties,
+              fields.unknownProperties);
+    base::RunLoop::main().runUntilIdle();
+}
+
 }  // namespace
