@@ -12,6 +12,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
+#include <unicode/utext.h>
 
 #include <algorithm>
 #include <cctype>
@@ -151,6 +152,23 @@ std::string firstGrapheme(std::string_view utf8) {
     int32_t end = it->following(0);
     if (end == icu::BreakIterator::DONE) end = s.length();
     return fromICU(s.tempSubString(0, end));
+}
+
+std::vector<size_t> graphemeBoundaries(std::string_view utf8) {
+    std::vector<size_t> ends;
+    if (utf8.empty()) return ends;
+    UErrorCode status = U_ZERO_ERROR;
+    // The iterator reads the UTF-8 text where it lies, so offsets are bytes.
+    UText* text = utext_openUTF8(nullptr, utf8.data(), int64_t(utf8.size()), &status);
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_SUCCESS(status)) {
+        it->setText(text, status);
+        if (U_SUCCESS(status))
+            for (int32_t end = it->next(); end != icu::BreakIterator::DONE; end = it->next()) ends.push_back(size_t(end));
+    }
+    utext_close(text);
+    if (ends.empty() || ends.back() != utf8.size()) ends.push_back(utf8.size());
+    return ends;
 }
 
 std::string truncatedToUTF16Length(std::string_view utf8, size_t maxUTF16Length) {

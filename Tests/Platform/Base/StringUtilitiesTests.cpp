@@ -35,6 +35,12 @@ TEST_F(StringUtilitiesTests, GraphemeClustersAreNeverSplit) {
     EXPECT_EQ(firstGrapheme(family + "x"), family);
     EXPECT_EQ(firstGrapheme(accented + "x"), accented);
     EXPECT_EQ(firstGrapheme(""), "");
+    // Cluster ends as byte offsets, a bad byte standing on its own.
+    EXPECT_EQ(graphemeBoundaries("a" + family + flag + accented),
+              (std::vector<size_t>{1, 1 + family.size(), 1 + family.size() + flag.size(),
+                                   1 + family.size() + flag.size() + accented.size()}));
+    EXPECT_EQ(graphemeBoundaries("a\xFF" + accented), (std::vector<size_t>{1, 2, 2 + accented.size()}));
+    EXPECT_TRUE(graphemeBoundaries("").empty());
 
     struct Case {
         std::string text;
