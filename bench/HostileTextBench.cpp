@@ -1,0 +1,115 @@
+// Text of hostile sizes in the contact list:
+//   - a list row's name of 2,000, 8,000 and 100,000 characters shortened to
+//     the row (KRMemberNameView); counter: the width measurements it took;
+//   - 25,000 and 100,000 characters put into the search field of a list of
+//     1,000 generated people, pasted (one change) and typed (one change per
+//     character, as the keyboard does), until the search has ended and its
+//     results are on the main thread.
+#include "Base/RunLoop.h"
+#include "ContactsDatabase/KRKinroll.h"
+#include "KRMemberNameView.h"
+#include "KRMemberNameViewCache.h"
+#include "KRMembersController.h"
+#include "KRModel.h"
+#include "KRStyleProvider.h"
+#include "ListBenchPeople.h"
+#include "Toolkit/Pasteboard.h"
+#include "Toolkit/SearchBar.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+// `length` characters of name-like words.
+std::string longText(size_t length) {
+    list_bench::NameGenerator names;
+    std::string text;
+    while (text.size() < length) text += names.firstName() + " ";
+    text.resize(length);
+    return text;
+}
+
+void BM_ShortenLongName(benchmark::State& state) {
+    list_bench::ScratchDatabases::shared();  // the library's set-up and a scratch preferences folder
+    base::Ref<KRStyleProvider> provider = KRStyleProvider::defaultStyleProvider();
+    KRMemberNameViewCache& cache = KRMemberNameViewCache::sharedInstance();
+    const std::string text = longText(size_t(state.range(0)));
+    int measurements = 0, iteration = 0;
+    for (auto _ : state) {
+        // Another name each time: measured widths are kept per text.
+        state.PauseTiming();
+        const KRMemberNameRuns name{
+            {std::to_string(iteration++) + text, cache.regularTextAttributesForStyleProvider(*provider)},
+            {" ", cache.regularTextAttributesForStyleProvider(*provider)},
+            {"Østergaard", cache.boldTextAttributesForStyleProvider(*provider)}};
+        measurements = 0;
+        state.ResumeTiming();
+        KRMemberNameRuns shortened =
+            KRMemberNameView::_shortenedName_toFitWidth(name, 290, [&](const KRMemberNameRuns& runs) {
+                ++measurements;
+                return KRMemberNameView::_widthOfName(runs);
+            });
+        benchmark::DoNotOptimize(shortened);
+    }
+    state.counters["measurements"] = measurements;
+}
+BENCHMARK(BM_ShortenLongName)->Arg(2000)->Arg(8000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The list's side of the controller.
+class Screen final : public base::Object, public KRMembersControllerDelegate {
+public:
+    explicit Screen(base::Ref<KRModel> model) : m_model(std::move(model)) {}
+    bool showInsertEditorForPerson_animate(KRRecordRef, bool) override { return true; }
+    bool showCardForPerson_animate(KRRecordRef, bool) override { return true; }
+    void personWasSelected(KRRecordRef) override {}
+    int64_t behavior() override { return 0; }
+    bool membersController_shouldAllowSelectingPersonWithRecordID(KRMembersController*, KRRecordID) override {
+        return true;
+    }
+    void membersControllerWillStartSearching(KRMembersController*) override {}
+    void membersControllerWillEndSearching(KRMembersController*) override {}
+    void membersControllerDidEndSearching(KRMembersController*) override {}
+    void membersControllerDidEndServerSearch(KRMembersController*) override {}
+    KRModel* model() override { return m_model.ptr(); }
+
+private:
+    base::Ref<KRModel> m_model;
+};
+
+void searchText(benchmark::State& state, bool paste) {
+    const std::string& directory = list_bench::ScratchDatabases::shared().database(1000);
+    const std::string text = longText(size_t(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        base::Ref<KRKinroll> kinroll = KRKinrollCreateWithDatabaseDirectory(directory).releaseNonNull();
+        base::Ref<Screen> screen = base::adoptRef(new Screen(KRModel::initWithKinroll(kinroll.ptr())));
+        base::Ref<KRMembersController> controller = KRMembersController::initWithKinroll(kinroll.ptr());
+        controller->setMembersControllerDelegate(screen.ptr());
+        controller->contentView();
+        controller->__searchController()->setActive(true);
+        base::RunLoop::main().runUntilIdle();
+        tk::TextField* field = controller->__searchBar()->searchField();
+        tk::Pasteboard::generalPasteboard().setString(text);
+        state.ResumeTiming();
+
+        if (paste) field->paste(nullptr);
+        else field->insertText(text);
+        controller->operationQueue().waitUntilAllOperationsAreFinished();
+        base::RunLoop::main().runUntilIdle();
+
+        state.PauseTiming();
+        controller->__searchController()->setActive(false);
+        base::RunLoop::main().runUntilIdle();
+        state.ResumeTiming();
+    }
+    base::RunLoop::main().reset();
+}
+
+void BM_PasteIntoSearchField(benchmark::State& state) { searchText(state, true); }
+void BM_TypeIntoSearchField(benchmark::State& state) { searchText(state, false); }
+BENCHMARK(BM_PasteIntoSearchField)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeIntoSearchField)->Arg(25000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
