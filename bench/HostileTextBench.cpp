@@ -13,6 +13,7 @@
 #include "KRModel.h"
 #include "KRStyleProvider.h"
 #include "ListBenchPeople.h"
+#include "ListBenchScreen.h"
 #include "Toolkit/Pasteboard.h"
 #include "Toolkit/SearchBar.h"
 
@@ -57,26 +58,6 @@ void BM_ShortenLongName(benchmark::State& state) {
 }
 BENCHMARK(BM_ShortenLongName)->Arg(2000)->Arg(8000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The list's side of the controller.
-class Screen final : public base::Object, public KRMembersControllerDelegate {
-public:
-    explicit Screen(base::Ref<KRModel> model) : m_model(std::move(model)) {}
-    bool showInsertEditorForPerson_animate(KRRecordRef, bool) override { return true; }
-    bool showCardForPerson_animate(KRRecordRef, bool) override { return true; }
-    void personWasSelected(KRRecordRef) override {}
-    int64_t behavior() override { return 0; }
-    bool membersController_shouldAllowSelectingPersonWithRecordID(KRMembersController*, KRRecordID) override {
-        return true;
-    }
-    void membersControllerWillStartSearching(KRMembersController*) override {}
-    void membersControllerWillEndSearching(KRMembersController*) override {}
-    void membersControllerDidEndSearching(KRMembersController*) override {}
-    void membersControllerDidEndServerSearch(KRMembersController*) override {}
-    KRModel* model() override { return m_model.ptr(); }
-
-private:
-    base::Ref<KRModel> m_model;
-};
 
 void searchText(benchmark::State& state, bool paste) {
     const std::string& directory = list_bench::ScratchDatabases::shared().database(1000);
@@ -84,7 +65,8 @@ void searchText(benchmark::State& state, bool paste) {
     for (auto _ : state) {
         state.PauseTiming();
         base::Ref<KRKinroll> kinroll = KRKinrollCreateWithDatabaseDirectory(directory).releaseNonNull();
-        base::Ref<Screen> screen = base::adoptRef(new Screen(KRModel::initWithKinroll(kinroll.ptr())));
+        base::Ref<list_bench::Screen> screen =
+            base::adoptRef(new list_bench::Screen(KRModel::initWithKinroll(kinroll.ptr())));
         base::Ref<KRMembersController> controller = KRMembersController::initWithKinroll(kinroll.ptr());
         controller->setMembersControllerDelegate(screen.ptr());
         controller->contentView();
