@@ -108,7 +108,27 @@ std::u16string toUTF16(std::string_view utf8) { return toU16(toICU(utf8)); }
 
 std::string fromUTF16(std::u16string_view utf16) { return fromICU(fromU16(utf16)); }
 
-size_t utf16Length(std::string_view utf8) { return static_cast<size_t>(toICU(utf8).length()); }
+size_t utf16Length(std::string_view utf8) {
+    // Well-formed text is counted where it lies: one unit a character, two
+    // for one beyond U+FFFF. Anything else is counted as ICU converts it.
+    size_t units = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        const size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : (c >> 4) == 0xE ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (n == 0 || i + n > utf8.size()) return static_cast<size_t>(toICU(utf8).length());
+        // No overlong forms, surrogates or values beyond U+10FFFF.
+        const unsigned char second = n > 1 ? static_cast<unsigned char>(utf8[i + 1]) : 0x80;
+        if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F) || (c == 0xF0 && second < 0x90) ||
+            (c == 0xF4 && second > 0x8F))
+            return static_cast<size_t>(toICU(utf8).length());
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(utf8[i + k]) & 0xC0) != 0x80)
+                return static_cast<size_t>(toICU(utf8).length());
+        units += n == 4 ? 2 : 1;
+        i += n;
+    }
+    return units;
+}
 
 std::string substringWithUTF16Range(std::string_view utf8, Range range) {
     icu::UnicodeString s = toICU(utf8);

@@ -103,8 +103,10 @@ KRRecord* KRKinroll::cachedRecord(KRRecordID id) const {
 KRCollator& KRKinroll::collator() {
     const int64_t version = m_store->dataVersion();
     if (!m_collator || version != m_collatorDataVersion) {
-        m_collatorDataVersion = version;
         std::string locale = m_store->setting("sort_locale").value_or("");
+        // Until sort data is stored, the current locale is followed: looked
+        // at again on every use (data versions are never negative).
+        m_collatorDataVersion = locale.empty() ? -1 : version;
         if (locale.empty()) locale = base::Locale::currentIdentifier();
         if (!m_collator || m_collator->localeIdentifier() != locale) m_collator = KRCollator::create(locale);
     }

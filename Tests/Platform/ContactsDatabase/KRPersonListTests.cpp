@@ -239,8 +239,11 @@ TEST_F(KRPersonListTests, SortDataOfAnotherLocaleIsReadAsMadeUntilItIsRebuilt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.now);
         std::filesystem::remove_all(directory());
-        base::Locale::setCurrentIdentifier(c.madeFor);
+        base::Locale::setCurrentIdentifier("en_US");
         auto kinroll = open();
+        EXPECT_EQ(KRKinrollGetCollator(kinroll.ptr())->localeIdentifier(), "en_US");
+        // Until it holds sort data, a database follows the current locale.
+        base::Locale::setCurrentIdentifier(c.madeFor);
         addPerson(kinroll.ptr(), Saving::Pending, c.first, c.last);
         ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
         EXPECT_FALSE(KRKinrollSortDataIsOutdated(kinroll.ptr()));
