@@ -67,11 +67,7 @@ void searchText(benchmark::State& state, bool paste) {
         base::Ref<KRKinroll> kinroll = KRKinrollCreateWithDatabaseDirectory(directory).releaseNonNull();
         base::Ref<list_bench::Screen> screen =
             base::adoptRef(new list_bench::Screen(KRModel::initWithKinroll(kinroll.ptr())));
-        base::Ref<KRMembersController> controller = KRMembersController::initWithKinroll(kinroll.ptr());
-        controller->setMembersControllerDelegate(screen.ptr());
-        controller->contentView();
-        controller->__searchController()->setActive(true);
-        base::RunLoop::main().runUntilIdle();
+        base::Ref<KRMembersController> controller = list_bench::searchingController(kinroll.ptr(), *screen);
         tk::TextField* field = controller->__searchBar()->searchField();
         tk::Pasteboard::generalPasteboard().setString(text);
         state.ResumeTiming();

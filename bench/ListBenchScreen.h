@@ -1,8 +1,11 @@
 #pragma once
 // The list screen's side of a members controller, for the list benchmarks: it
-// answers for the model and notes when a search completes.
+// answers for the model and notes when a search completes; and a controller
+// searching for it.
 #include "KRMembersController.h"
 #include "KRModel.h"
+#include "Base/RunLoop.h"
+#include "Toolkit/SearchDisplayController.h"
 
 #include <chrono>
 #include <optional>
@@ -35,5 +38,16 @@ public:
 private:
     base::Ref<KRModel> m_model;
 };
+
+// A members controller of `kinroll` answering to `screen`, with its views
+// made and its search display active.
+inline base::Ref<KRMembersController> searchingController(KRKinrollRef kinroll, Screen& screen) {
+    base::Ref<KRMembersController> controller = KRMembersController::initWithKinroll(kinroll);
+    controller->setMembersControllerDelegate(&screen);
+    controller->contentView();
+    controller->__searchController()->setActive(true);
+    base::RunLoop::main().runUntilIdle();
+    return controller;
+}
 
 }  // namespace list_bench

@@ -136,11 +136,7 @@ void keystroke(benchmark::State& state, const char* text) {
         base::Ref<KRKinroll> kinroll = KRKinrollCreateWithDatabaseDirectory(directory).releaseNonNull();
         base::Ref<list_bench::Screen> screen =
             base::adoptRef(new list_bench::Screen(KRModel::initWithKinroll(kinroll.ptr())));
-        base::Ref<KRMembersController> controller = KRMembersController::initWithKinroll(kinroll.ptr());
-        controller->setMembersControllerDelegate(screen.ptr());
-        controller->contentView();
-        controller->__searchController()->setActive(true);
-        base::RunLoop::main().runUntilIdle();
+        base::Ref<KRMembersController> controller = list_bench::searchingController(kinroll.ptr(), *screen);
         controller->_searchForWords(text);
         controller->operationQueue().waitUntilAllOperationsAreFinished();
         const Clock::time_point start = Clock::now();

@@ -33,8 +33,8 @@ bool holdsEmoji(std::string_view text) {
 }
 
 // Words are runs of letters, marks and digits; Han characters each start a
-// word so that a given name can be typed on its own. [from, to) is a piece of
-// `folded` without emoji.
+// word so that a given name can be typed on its own. [from, to) is a stretch
+// of `folded` without emoji.
 void appendWords(const std::string& folded, int32_t from, int32_t to, std::string& current,
                  std::vector<std::string>& tokens) {
     int32_t i = from;

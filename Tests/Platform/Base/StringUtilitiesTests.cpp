@@ -13,7 +13,7 @@ TEST_F(StringUtilitiesTests, UTF16UnitsAndFirstCharacter) {
     EXPECT_EQ(utf16Length("abc"), 3u);
     EXPECT_EQ(utf16Length("é"), 1u);
     EXPECT_EQ(utf16Length("😀"), 2u);
-    // Malformed bytes count as their conversion does (each bad piece one U+FFFD).
+    // Malformed bytes count as their conversion does (each bad stretch one U+FFFD).
     for (std::string bad :
          {"a\xFF", "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\xF0\x9F\x98", "ab\x80"})
         EXPECT_EQ(utf16Length(bad), toUTF16(bad).size()) << bad;
