@@ -19,6 +19,7 @@
 #include "ContactsDatabase/KRKinroll.h"
 #include "KRMembersController.h"
 #include "ListBenchPeople.h"
+#include "ListBenchScreen.h"
 #include "Toolkit/Recorder.h"
 
 #include <benchmark/benchmark.h>
@@ -95,31 +96,6 @@ private:
     sqlite3_stmt* m_statement = nullptr;
 };
 
-// The list screen's side of the controller.
-class Screen final : public base::Object,
-                     public KRMembersControllerDelegate,
-                     public KRMembersControllerSearchCompletionDelegate {
-public:
-    explicit Screen(base::Ref<KRModel> model) : m_model(std::move(model)) {}
-    bool showInsertEditorForPerson_animate(KRRecordRef, bool) override { return true; }
-    bool showCardForPerson_animate(KRRecordRef, bool) override { return true; }
-    void personWasSelected(KRRecordRef) override {}
-    int64_t behavior() override { return 0; }
-    bool membersController_shouldAllowSelectingPersonWithRecordID(KRMembersController*, KRRecordID) override {
-        return true;
-    }
-    void membersControllerWillStartSearching(KRMembersController*) override {}
-    void membersControllerWillEndSearching(KRMembersController*) override {}
-    void membersControllerDidEndSearching(KRMembersController*) override {}
-    void membersControllerDidEndServerSearch(KRMembersController*) override {}
-    KRModel* model() override { return m_model.ptr(); }
-    void membersControllerDidCompleteSearch(KRMembersController*) override { completedAt = Clock::now(); }
-
-    std::optional<Clock::time_point> completedAt;
-
-private:
-    base::Ref<KRModel> m_model;
-};
 
 // The batch type of the search delegate, whichever the library hands over.
 template <typename> struct BatchOf;
@@ -158,12 +134,9 @@ void keystroke(benchmark::State& state, const char* text) {
     BareSearch bare(directory, KRModel::sortOrdering());
     for (auto _ : state) {
         base::Ref<KRKinroll> kinroll = KRKinrollCreateWithDatabaseDirectory(directory).releaseNonNull();
-        base::Ref<Screen> screen = base::adoptRef(new Screen(KRModel::initWithKinroll(kinroll.ptr())));
-        base::Ref<KRMembersController> controller = KRMembersController::initWithKinroll(kinroll.ptr());
-        controller->setMembersControllerDelegate(screen.ptr());
-        controller->contentView();
-        controller->__searchController()->setActive(true);
-        base::RunLoop::main().runUntilIdle();
+        base::Ref<list_bench::Screen> screen =
+            base::adoptRef(new list_bench::Screen(KRModel::initWithKinroll(kinroll.ptr())));
+        base::Ref<KRMembersController> controller = list_bench::searchingController(kinroll.ptr(), *screen);
         controller->_searchForWords(text);
         controller->operationQueue().waitUntilAllOperationsAreFinished();
         const Clock::time_point start = Clock::now();
@@ -205,7 +178,8 @@ void typing(benchmark::State& state, std::vector<std::string> keys) {
     std::vector<Key> totals(keys.size());
     for (auto _ : state) {
         base::Ref<KRKinroll> kinroll = KRKinrollCreateWithDatabaseDirectory(directory).releaseNonNull();
-        base::Ref<Screen> screen = base::adoptRef(new Screen(KRModel::initWithKinroll(kinroll.ptr())));
+        base::Ref<list_bench::Screen> screen =
+            base::adoptRef(new list_bench::Screen(KRModel::initWithKinroll(kinroll.ptr())));
         base::Ref<KRMembersController> controller = KRMembersController::initWithKinroll(kinroll.ptr());
         controller->setMembersControllerDelegate(screen.ptr());
         controller->setSearchCompletionDelegate(screen.ptr());

@@ -29,18 +29,6 @@ gfx::Color drawingColor(const tk::Color& color) {
     return gfx::Color(color.red(), color.green(), color.blue(), color.alpha());
 }
 
-// The user-perceived characters of the text, in order.
-std::vector<std::string> graphemes(std::string_view text) {
-    std::vector<std::string> result;
-    while (!text.empty()) {
-        std::string first = base::firstGrapheme(text);
-        if (first.empty()) break;
-        text.remove_prefix(first.size());
-        result.push_back(std::move(first));
-    }
-    return result;
-}
-
 }  // namespace
 
 base::Ref<KRMemberNameView> KRMemberNameView::initWithCell_styleProvider(tk::TableViewCell* cell,
@@ -120,33 +108,50 @@ float KRMemberNameView::_widthOfName(const KRMemberNameRuns& name) {
     return width;
 }
 
-KRMemberNameRuns KRMemberNameView::_shortenedName_toFitWidth(const KRMemberNameRuns& name, float width) {
-    if (_widthOfName(name) <= width) return name;
-    struct Character {
-        std::string text;
+KRMemberNameRuns KRMemberNameView::_shortenedName_toFitWidth(const KRMemberNameRuns& name, float width,
+                                                             const WidthMeasure& measure) {
+    if (measure(name) <= width) return name;
+    // Where each character ends, as (run, byte offset past it in the run).
+    struct CharacterEnd {
         size_t run;
+        size_t end;
     };
-    std::vector<Character> characters;
+    std::vector<CharacterEnd> ends;
     for (size_t r = 0; r < name.size(); ++r)
-        for (std::string& character : graphemes(name[r].text)) characters.push_back({std::move(character), r});
-    if (characters.empty()) return name;
+        for (size_t end : base::graphemeBoundaries(name[r].text)) ends.push_back({r, end});
+    if (ends.empty()) return name;
 
-    // The first pass puts the ellipsis in place of the last two characters;
-    // each later pass gives up one more. The ellipsis takes the attributes of
-    // the first character it replaces.
-    size_t kept = characters.size() >= 2 ? characters.size() - 2 : 0;
-    for (;; --kept) {
+    // The first `kept` characters and an ellipsis with the attributes of the
+    // first character it replaces.
+    auto shortenedTo = [&](size_t kept) {
         KRMemberNameRuns shortened;
-        for (size_t i = 0; i < kept; ++i) {
-            const size_t run = characters[i].run;
-            if (i == 0 || characters[i - 1].run != run) shortened.push_back({std::string(), name[run].attributes});
-            shortened.back().text += characters[i].text;
+        const size_t replacedRun = ends[kept].run;
+        if (kept > 0) {
+            const CharacterEnd last = ends[kept - 1];
+            for (size_t r = 0; r < last.run; ++r)
+                if (!name[r].text.empty()) shortened.push_back(name[r]);
+            shortened.push_back({name[last.run].text.substr(0, last.end), name[last.run].attributes});
         }
-        const base::Dictionary& replaced = name[characters[kept].run].attributes;
+        const base::Dictionary& replaced = name[replacedRun].attributes;
         if (!shortened.empty() && shortened.back().attributes == replaced) shortened.back().text += kEllipsis;
         else shortened.push_back({kEllipsis, replaced});
-        if (kept == 0 || _widthOfName(shortened) <= width) return shortened;
+        return shortened;
+    };
+
+    // The ellipsis stands for at least the last two characters. Fewer kept
+    // characters are never wider, so the longest that fits is found by
+    // halving the candidates: [low, high] holds it, or 0 when none fits.
+    size_t low = 1, high = ends.size() >= 2 ? ends.size() - 2 : 0, best = 0;
+    while (low <= high) {
+        const size_t middle = low + (high - low) / 2;
+        if (measure(shortenedTo(middle)) <= width) {
+            best = middle;
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
     }
+    return shortenedTo(best);
 }
 
 std::string KRMemberNameView::_meMarkerText() const { return KRLocalizedFrameworkStringOrEmpty("ME_CELL_INDICATOR"); }

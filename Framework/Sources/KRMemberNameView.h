@@ -17,6 +17,7 @@
 #include "Toolkit/TableViewCell.h"
 #include "Toolkit/View.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -70,9 +71,13 @@ public:
     // The bounds inset by the provider's left inset on both sides, less the
     // me marker's width and the right inset when the marker is shown.
     tk::Rect _textFrame();
-    // The runs shortened to `width`: one user-perceived character after
-    // another gives way before a trailing "…", down to the "…" alone.
-    static KRMemberNameRuns _shortenedName_toFitWidth(const KRMemberNameRuns& name, float width);
+    // The runs shortened to `width`: the longest run of whole user-perceived
+    // characters from the start, at least two of them given up, that fits with
+    // a trailing "…"; down to the "…" alone. Widths are measured with
+    // `measure` (the runs' drawn width), about log2(characters) times.
+    using WidthMeasure = std::function<float(const KRMemberNameRuns&)>;
+    static KRMemberNameRuns _shortenedName_toFitWidth(const KRMemberNameRuns& name, float width,
+                                                      const WidthMeasure& measure = _widthOfName);
     static float _widthOfName(const KRMemberNameRuns& name);
 
     base::Ref<tk::Font> _cachedMemberNameRegularFont();

@@ -2,11 +2,13 @@
 
 #include "Base/DistributedNotificationCenter.h"
 #include "Base/Format.h"
+#include "Base/Locale.h"
 #include "Base/Log.h"
 #include "Base/Once.h"
 #include "Base/Preferences.h"
 #include "Base/ProcessSetting.h"
 #include "Base/RecursiveLock.h"
+#include "Base/RunLoop.h"
 #include "Base/Thread.h"
 #include "ContactsDatabase/KRPersonNames.h"
 #include "KRDelayedNotificationSender.h"
@@ -244,6 +246,11 @@ KRModel::KRModel(KRKinrollRef kinroll) : m_kinroll(*kinroll), m_state(std::make_
             base::Ref keep(*this);
             invalidateDisplayedMembers();
         });
+    m_localeObserver = base::NotificationCenter::defaultCenter().addObserver(
+        std::string(base::kCurrentLocaleDidChangeNotification), nullptr, [this](const base::Notification&) {
+            base::Ref keep(*this);
+            _rebuildSortDataIfOutdated();
+        });
 }
 
 base::Ref<KRModel> KRModel::initWithKinroll(KRKinrollRef kinroll) {
@@ -255,12 +262,14 @@ base::Ref<KRModel> KRModel::initWithKinroll(KRKinrollRef kinroll) {
     model->m_displayOrdering = storedOrderingPreference(kKRPersonNameOrderingKey).value_or(0);
     model->resetSectionList();
     model->_cacheMeID();
+    model->_rebuildSortDataIfOutdated();
     return model;
 }
 
 KRModel::~KRModel() {
     setAutoInvalidateOnDatabaseChange(false);
     m_sortOrderingObserver.reset();
+    m_localeObserver.reset();
     // A running load finishes first; one that has not begun finds itself
     // cancelled. Either way it only touches the shared state, which it keeps.
     _waitUntilBackgroundThreadFinished();
@@ -754,6 +763,7 @@ void KRModel::setKinroll(KRKinrollRef kinroll) {
     }
     invalidateDisplayedMembers();
     _cacheMeID();
+    _rebuildSortDataIfOutdated();
 }
 
 // ---- Database changes
@@ -972,7 +982,10 @@ void KRModel::_updateForMajorKinrollChange(bool notifyDelegates) {
     _cacheMeID();
     invalidateDisplayedMembers();
 
-    if (!notifyDelegates) return;
+    if (notifyDelegates) _tellDelegatesOfDatabaseChange(selectedPersonWasDeleted);
+}
+
+void KRModel::_tellDelegatesOfDatabaseChange(bool selectedPersonWasDeleted) {
     using Deleted = KRModelDatabaseChangeDelegate::Opt_modelSelectedPersonWasDeleted;
     using Changed = KRModelDatabaseChangeDelegate::Opt_modelDatabaseChange;
     _forEachDatabaseChangeDelegate([&](base::Object& delegate) {
@@ -983,4 +996,30 @@ void KRModel::_updateForMajorKinrollChange(bool notifyDelegates) {
         sendOrHold<Changed>(*this, m_delayedNotificationHandler.get(), delegate, "modelDatabaseChange:", false,
                             [](Changed& receiver, KRModel& model) { receiver.modelDatabaseChange(&model); });
     });
+}
+
+// ---- Sort data of another locale
+
+void KRModel::_rebuildSortDataIfOutdated() {
+    if (m_rebuildingSortData || !KRModelDatabase::sortDataIsOutdated(m_kinroll.ptr())) return;
+    m_rebuildingSortData = true;
+    // The worker holds the model weakly; it answers on the main thread.
+    auto rebuild = [weak = base::WeakPtr<KRModel>(this), directory = m_state->directory] {
+        KRModelDatabase::rebuildSortDataInDirectory(directory);
+        base::MainQueue::async([weak] {
+            if (base::RefPtr<KRModel> model = weak.get()) model->_sortDataRebuilt();
+        });
+    };
+    if (!startThread(std::move(rebuild))) m_rebuildingSortData = false;
+}
+
+void KRModel::_sortDataRebuilt() {
+    base::Ref keep(*this);
+    m_rebuildingSortData = false;
+    // The sections and their headers are read again, by the new collator.
+    resetSortKeyToHeaderStringDictionary();
+    invalidateDisplayedMembers();
+    _tellDelegatesOfDatabaseChange(false);
+    // The locale may have changed again while the worker ran.
+    _rebuildSortDataIfOutdated();
 }

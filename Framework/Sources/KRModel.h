@@ -30,6 +30,13 @@
 // held while it is busy (local changes queue each time, database changes
 // once). The sort ordering is process-wide: changing it rebuilds every live
 // model's rows and sections.
+//
+// Sort data depends on the collation locale. When the database's was made for
+// another locale than the current one (at creation, at setKinroll and at each
+// change of the current locale), the model has it made again on a worker
+// started like the loader; until that is done the list keeps the order and
+// sections it has, then it reads them again and tells the change delegates
+// (modelDatabaseChange), as for a change made elsewhere.
 
 #include "Base/NotificationCenter.h"
 #include "Base/Object.h"
@@ -224,6 +231,12 @@ private:
     void _computeFullSectionList(uint32_t minimumCapacity);
     std::string _headerForSortKey(const std::optional<std::string>& key);
     void _noteRepeatedHeaders();
+    // Starts the rebuild of outdated sort data unless one runs (a locale
+    // change meanwhile is looked at again when it ends).
+    void _rebuildSortDataIfOutdated();
+    void _sortDataRebuilt();
+    // modelSelectedPersonWasDeleted (when it was) and modelDatabaseChange to every delegate.
+    void _tellDelegatesOfDatabaseChange(bool selectedPersonWasDeleted);
     std::vector<base::Ref<KRRecord>> _groupsAndSourcesOfDisplayedFilter(std::vector<base::Ref<KRRecord>>* sources);
 
     base::Ref<KRKinroll> m_kinroll;
@@ -238,6 +251,8 @@ private:
     base::RefPtr<KRDelayedNotificationSender> m_delayedNotificationHandler;
     bool m_autoInvalidateOnDatabaseChange = false;
     base::ObserverToken m_sortOrderingObserver;
+    base::ObserverToken m_localeObserver;
+    bool m_rebuildingSortData = false;
     std::vector<base::Ref<KRRecord>> m_lastSeenSources;
     std::vector<base::Ref<KRRecord>> m_lastSeenGroups;
     KRRecordID m_meID = kKRRecordInvalidID;

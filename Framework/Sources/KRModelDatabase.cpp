@@ -82,4 +82,8 @@ int64_t dataGeneration(KRKinrollRef kinroll) { return KRKinrollGetDataGeneration
 
 void forceResetSortData(KRKinrollRef kinroll) { KRKinrollForceResetSortData(kinroll); }
 
+bool sortDataIsOutdated(KRKinrollRef kinroll) { return KRKinrollSortDataIsOutdated(kinroll); }
+
+bool rebuildSortDataInDirectory(const std::string& directory) { return KRKinrollRebuildSortData(directory); }
+
 }  // namespace KRModelDatabase

@@ -12,6 +12,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
+#include <unicode/utext.h>
 
 #include <algorithm>
 #include <cctype>
@@ -107,7 +108,27 @@ std::u16string toUTF16(std::string_view utf8) { return toU16(toICU(utf8)); }
 
 std::string fromUTF16(std::u16string_view utf16) { return fromICU(fromU16(utf16)); }
 
-size_t utf16Length(std::string_view utf8) { return static_cast<size_t>(toICU(utf8).length()); }
+size_t utf16Length(std::string_view utf8) {
+    // Well-formed text is counted where it lies: one unit a character, two
+    // for one beyond U+FFFF. Anything else is counted as ICU converts it.
+    size_t units = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        const size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : (c >> 4) == 0xE ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (n == 0 || i + n > utf8.size()) return static_cast<size_t>(toICU(utf8).length());
+        // No overlong forms, surrogates or values beyond U+10FFFF.
+        const unsigned char second = n > 1 ? static_cast<unsigned char>(utf8[i + 1]) : 0x80;
+        if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F) || (c == 0xF0 && second < 0x90) ||
+            (c == 0xF4 && second > 0x8F))
+            return static_cast<size_t>(toICU(utf8).length());
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(utf8[i + k]) & 0xC0) != 0x80)
+                return static_cast<size_t>(toICU(utf8).length());
+        units += n == 4 ? 2 : 1;
+        i += n;
+    }
+    return units;
+}
 
 std::string substringWithUTF16Range(std::string_view utf8, Range range) {
     icu::UnicodeString s = toICU(utf8);
@@ -151,6 +172,23 @@ std::string firstGrapheme(std::string_view utf8) {
     int32_t end = it->following(0);
     if (end == icu::BreakIterator::DONE) end = s.length();
     return fromICU(s.tempSubString(0, end));
+}
+
+std::vector<size_t> graphemeBoundaries(std::string_view utf8) {
+    std::vector<size_t> ends;
+    if (utf8.empty()) return ends;
+    UErrorCode status = U_ZERO_ERROR;
+    // The iterator reads the UTF-8 text where it lies, so offsets are bytes.
+    UText* text = utext_openUTF8(nullptr, utf8.data(), int64_t(utf8.size()), &status);
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_SUCCESS(status)) {
+        it->setText(text, status);
+        if (U_SUCCESS(status))
+            for (int32_t end = it->next(); end != icu::BreakIterator::DONE; end = it->next()) ends.push_back(size_t(end));
+    }
+    utext_close(text);
+    if (ends.empty() || ends.back() != utf8.size()) ends.push_back(utf8.size());
+    return ends;
 }
 
 std::string truncatedToUTF16Length(std::string_view utf8, size_t maxUTF16Length) {

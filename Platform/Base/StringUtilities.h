@@ -29,6 +29,9 @@ char32_t firstUTF32Character(std::u16string_view utf16);
 // ---- Grapheme clusters (user-perceived characters)
 
 std::string firstGrapheme(std::string_view utf8);
+// The UTF-8 byte offsets where clusters end, in order (the last is the
+// text's size; none for the empty text), found in one pass over the text.
+std::vector<size_t> graphemeBoundaries(std::string_view utf8);
 // The longest prefix of at most maxUTF16Length units that ends on a cluster
 // boundary (never half an emoji, a flag or a letter with its accents).
 std::string truncatedToUTF16Length(std::string_view utf8, size_t maxUTF16Length);

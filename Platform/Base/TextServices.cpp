@@ -1,14 +1,17 @@
 #include "Base/TextServices.h"
 
 #include "Base/ICUSupport.h"
+#include "Base/Once.h"
 #include "Base/ProcessSetting.h"
 
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace base {
@@ -76,6 +79,31 @@ std::optional<std::string> TextServices::transliterate(std::string_view utf8, st
 
 std::string TextServices::pinyin(std::string_view utf8, bool familyName) {
     return transliterate(utf8, familyName ? "Han-Latin/Names" : "Han-Latin").value_or(std::string(utf8));
+}
+
+std::string TextServices::latinLettersToASCII(std::string_view utf8) {
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(utf8);
+    // One transform for the process; a transform is used by one thread at a time.
+    struct Transform {
+        std::mutex lock;
+        std::unique_ptr<icu::Transliterator> transform;
+    };
+    static OnceValue<std::shared_ptr<Transform>> kept;
+    const std::shared_ptr<Transform> shared = kept.get([] {
+        auto made = std::make_shared<Transform>();
+        UErrorCode status = U_ZERO_ERROR;
+        made->transform.reset(icu::Transliterator::createInstance("Latin-ASCII", UTRANS_FORWARD, status));
+        if (U_FAILURE(status)) made->transform.reset();
+        return made;
+    });
+    if (!shared->transform) return std::string(utf8);
+    icu::UnicodeString s = icu_support::toICU(utf8);
+    {
+        std::lock_guard hold(shared->lock);
+        shared->transform->transliterate(s);
+    }
+    return icu_support::fromICU(s);
 }
 
 std::string TextServices::zhuyin(std::string_view utf8, bool familyName) {

@@ -15,8 +15,6 @@ namespace base {
 class TextServices {
 public:
     // ICU script codes used by callers.
-    static constexpr int kScriptHiragana = 20;
-    static constexpr int kScriptKatakana = 22;
     static constexpr int kScriptLatin = 25;
     static constexpr int kScriptUnknown = 103;
 
@@ -34,6 +32,11 @@ public:
     // Chinese readings: Pinyin with tone marks ("shàn"), Zhuyin ("ㄕㄢˋ"). A
     // family name takes the family-name readings (单 -> shàn rather than dān).
     static std::string pinyin(std::string_view utf8, bool familyName);
+    // Latin letters written as the ASCII letters a reader takes them for,
+    // marks and strokes gone ("Ø" -> "O", "ł" -> "l", "đ" -> "d", "æ" ->
+    // "ae", "ß" -> "ss"); text of other scripts stays as it is. ICU's
+    // "Latin-ASCII" transform, made once; safe on any thread.
+    static std::string latinLettersToASCII(std::string_view utf8);
     static std::string zhuyin(std::string_view utf8, bool familyName);
 };
 

@@ -2,6 +2,7 @@
 #include "ContactsDatabase/KRStore.h"
 
 #include "Base/Assert.h"
+#include "Base/Locale.h"
 #include "ContactsDatabase/KRMultiValue.h"
 #include "ContactsDatabase/KRPersonDerivedData.h"
 #include "ContactsDatabase/KRPersonImage.h"
@@ -127,24 +128,57 @@ KRRecord* KRKinroll::personForListRow(KRRecordID id, KRRecordID sourceID) {
 KRRecord* KRKinroll::cachedRecord(KRRecordID id) const { return cached(id).get(); }
 
 KRCollator& KRKinroll::collator() {
-    if (!m_collator) m_collator = KRCollator::create();
+    const int64_t version = m_store->dataVersion();
+    if (!m_collator || version != m_collatorDataVersion) {
+        std::string locale = m_store->setting("sort_locale").value_or("");
+        // Until sort data is stored, the current locale is followed: looked
+        // at again on every use (data versions are never negative).
+        m_collatorDataVersion = locale.empty() ? -1 : version;
+        if (locale.empty()) locale = base::Locale::currentIdentifier();
+        if (!m_collator || m_collator->localeIdentifier() != locale) m_collator = KRCollator::create(locale);
+    }
     return *m_collator;
+}
+
+bool KRKinroll::sortDataIsOutdated() {
+    const std::string locale = m_store->setting("sort_locale").value_or("");
+    // Nothing is sorted yet: the first save names the locale.
+    if (locale.empty()) return false;
+    return locale != base::Locale::currentIdentifier() ||
+           m_store->setting("derived_version") != std::to_string(kr_detail::kDerivedDataVersion);
 }
 
 bool KRKinroll::rebuildSortData(KRErrorOut error) {
     kr_detail::Store& store = *m_store;
-    return store.transaction(error, [&] {
+    Ref<KRCollator> current = KRCollator::create();
+    std::vector<std::pair<KRRecordID, kr_detail::DerivedData>> computed;
+    auto compute = [&] {
+        computed.clear();
         for (KRRecordID id : store.recordIDs(kKRPersonType)) {
             auto header = store.recordHeader(id);
             if (!header) continue;
             // A detached snapshot: pending edits of the cached record are not sort data yet.
             Ref<KRRecord> snapshot = KRRecord::createStored(this, *header);
             kr_detail::DerivedData derived;
-            KRComputePersonDerivedData(snapshot.ptr(), derived);
-            if (!store.writeDerivedData(id, derived, error, true)) return false;
+            KRComputePersonDerivedDataWithCollator(snapshot.ptr(), *current, derived);
+            computed.emplace_back(id, std::move(derived));
         }
-        return store.setSetting("sort_locale", collator().localeIdentifier(), error) && store.bumpGeneration(error);
+    };
+    if (!store.beginRead(error)) return false;
+    const int64_t generation = store.generation();
+    compute();
+    store.endRead();
+    const bool written = store.transaction(error, [&] {
+        if (store.generation() != generation) compute();
+        for (const auto& [id, derived] : computed)
+            if (!store.writeDerivedData(id, derived, error, true)) return false;
+        return store.setSortDataLocale(current->localeIdentifier(), error) && store.bumpGeneration(error);
     });
+    if (written) {
+        m_collator = current;
+        m_collatorDataVersion = store.dataVersion();
+    }
+    return written;
 }
 
 std::vector<Ref<KRRecord>> KRKinroll::records(KRRecordType type) {
@@ -491,7 +525,7 @@ bool KRKinroll::save(KRErrorOut error) {
     ok = ok && writePending(newIDs, updated, deleted, error) && m_store->bumpGeneration(error);
     // The first sort data written names its locale.
     if (ok && m_store->setting("sort_locale").value_or("").empty())
-        ok = m_store->setSetting("sort_locale", collator().localeIdentifier(), error);
+        ok = m_store->setSortDataLocale(collator().localeIdentifier(), error);
     if (!ok) m_store->rollback();
     ok = ok && m_store->commit(error);
     if (!ok) {

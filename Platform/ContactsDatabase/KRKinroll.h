@@ -82,9 +82,19 @@ public:
     KRRecord* personForListRow(KRRecordID id, KRRecordID sourceID);
     // The cached record for `id`, without reading; nullptr when not cached.
     KRRecord* cachedRecord(KRRecordID id) const;
-    // The collator sort data is made with (the current locale's, made on first use).
+    // The collator of the locale the stored sort data was made for (the
+    // current locale's while none is stored): new sort data is made with it
+    // and the list's sections are read by it, so a list keeps the order it
+    // has until the data is made again. A commit through another connection
+    // (a rebuild on a worker) is followed at the next use.
     KRCollator& collator();
-    // Recomputes every stored person's sort data from its stored values.
+    // Whether the stored sort data and name tokens were made for a locale
+    // other than the current one, or by an earlier version of the library.
+    bool sortDataIsOutdated();
+    // Recomputes every stored person's sort data and name tokens from its
+    // stored values, for the current locale. The computing reads a snapshot
+    // without holding the database's write lock; the write finds the same
+    // generation or computes again under the lock.
     bool rebuildSortData(KRErrorOut error);
     std::vector<base::Ref<KRRecord>> records(KRRecordType type);
     std::vector<base::Ref<KRRecord>> recordsInSource(KRRecordType type, KRRecordID sourceID);
@@ -179,6 +189,7 @@ private:
     base::TimerID m_pollTimer = 0;
     std::optional<KRRecordID> m_defaultSourceID;
     base::RefPtr<KRCollator> m_collator;
+    int64_t m_collatorDataVersion = 0;  // the data version the collator was checked at
     std::unordered_map<const KRRecord*, std::shared_ptr<LinkState>> m_pendingLinks;
 };
 

@@ -12,18 +12,36 @@
 
 namespace kr_detail {
 
-std::vector<std::string> nameSearchTokens(std::string_view text) {
-    std::string folded =
-        base::foldedForComparison(text, base::kCaseInsensitiveCompare | base::kDiacriticInsensitiveCompare);
-    std::vector<std::string> tokens;
-    std::string current;
-    int32_t i = 0, n = int32_t(folded.size());
+namespace {
+
+constexpr UChar32 kCombiningEnclosingKeycap = 0x20E3;
+
+// Whether a character starts, or marks, an emoji sequence ("1" only with the
+// keycap after it).
+bool isEmojiPart(UChar32 c) {
+    return c == kCombiningEnclosingKeycap || base::TextServices::isEmojiCharacter(static_cast<char32_t>(c));
+}
+
+bool holdsEmoji(std::string_view text) {
+    int32_t i = 0, n = int32_t(text.size());
     while (i < n) {
+        UChar32 c;
+        U8_NEXT(text.data(), i, n, c);
+        if (c >= 0 && isEmojiPart(c)) return true;
+    }
+    return false;
+}
+
+// Words are runs of letters, marks and digits; Han characters each start a
+// word so that a given name can be typed on its own. [from, to) is a stretch
+// of `folded` without emoji.
+void appendWords(const std::string& folded, int32_t from, int32_t to, std::string& current,
+                 std::vector<std::string>& tokens) {
+    int32_t i = from;
+    while (i < to) {
         int32_t start = i;
         UChar32 c;
-        U8_NEXT(folded.data(), i, n, c);
-        // Words are runs of letters, marks and digits; Han characters each
-        // start a word so that a given name can be typed on its own.
+        U8_NEXT(folded.data(), i, to, c);
         bool wordCharacter =
             c >= 0 && (u_isalnum(c) || u_getIntPropertyValue(c, UCHAR_GENERAL_CATEGORY_MASK) & U_GC_M_MASK);
         bool ideograph = c >= 0 && u_hasBinaryProperty(c, UCHAR_IDEOGRAPHIC);
@@ -34,6 +52,46 @@ std::vector<std::string> nameSearchTokens(std::string_view text) {
             continue;
         }
         current.append(folded, size_t(start), size_t(i - start));
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> nameSearchTokens(std::string_view text) {
+    // Case, accents and the strokes of Latin letters are folded alike in
+    // names and in typed text ("o" finds "Østergaard", "l" "Łukasz"). The
+    // variation selectors go with the accents, so "❤️" and "❤" are one word.
+    std::string folded = base::foldedForComparison(base::TextServices::latinLettersToASCII(text),
+                                                   base::kCaseInsensitiveCompare | base::kDiacriticInsensitiveCompare);
+    std::vector<std::string> tokens;
+    std::string current;
+    if (!holdsEmoji(folded)) {
+        appendWords(folded, 0, int32_t(folded.size()), current, tokens);
+        if (!current.empty()) tokens.push_back(std::move(current));
+        return tokens;
+    }
+    // Each emoji, with what joins it into one picture (a family of several
+    // people, a flag, a skin tone, a keycap), is a word of its own.
+    int32_t from = 0;
+    for (size_t end : base::graphemeBoundaries(folded)) {
+        const int32_t to = int32_t(end);
+        int32_t i = from;
+        UChar32 first;
+        U8_NEXT(folded.data(), i, to, first);
+        bool emoji = first >= 0 && isEmojiPart(first);
+        while (!emoji && i < to) {
+            UChar32 c;
+            U8_NEXT(folded.data(), i, to, c);
+            emoji = c == kCombiningEnclosingKeycap;
+        }
+        if (emoji) {
+            if (!current.empty()) tokens.push_back(std::move(current));
+            current.clear();
+            tokens.push_back(folded.substr(size_t(from), size_t(to - from)));
+        } else {
+            appendWords(folded, from, to, current, tokens);
+        }
+        from = to;
     }
     if (!current.empty()) tokens.push_back(std::move(current));
     return tokens;

@@ -8,11 +8,13 @@
 // save adds or changes, inside the save's transaction, after the person's new
 // values are visible through KRRecordCopyValueUnfiltered. What it fills is
 // written in the same transaction. Sort data follows the collator of the
-// person's handle (the current locale).
+// person's handle (that of the locale the stored data was made for).
 //
 // Name tokens: every word of the name fields (first, middle, last, their
-// phonetic forms, nickname, organisation), case and accents folded, plus the
-// Pinyin reading of Han names; search matches typed words as prefixes of them.
+// phonetic forms, nickname, organisation), case, accents and the strokes of
+// Latin letters folded ("Ø" as "o", "Ł" as "l"), each emoji sequence (a ZWJ
+// family, a flag, a keycap) a word of its own, plus the Pinyin reading of Han
+// names; search matches typed words, folded alike, as prefixes of them.
 
 #include "ContactsDatabase/KRTypes.h"
 
@@ -24,6 +26,12 @@
 class KRCollator;
 
 namespace kr_detail {
+// Stored with the data (setting "derived_version"; a file without it holds
+// version 1). Raised whenever the same values give other derived data, so
+// that stored data of an earlier version is made again: 2 made emoji words
+// and folded the strokes of Latin letters.
+inline constexpr int kDerivedDataVersion = 2;
+
 struct DerivedData {
     std::optional<base::Data> firstSortKey;      // ordering 0 (first name)
     std::optional<base::Data> lastSortKey;       // ordering 1 (last name)

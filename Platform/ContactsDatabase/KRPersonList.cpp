@@ -139,17 +139,16 @@ std::optional<KRSectionListOffsets> KRCopyArrayOfSectionListOffsets(KRKinrollRef
     KRKinroll* k = require(kinroll);
     ordering = normalisedOrdering(ordering);
     kr_detail::Store& store = kr_detail::storeOf(*k);
-    if (store.setting("sort_locale").value_or("") != k->collator().localeIdentifier() &&
-        !KRKinrollForceResetSortData(kinroll, nullptr))
-        return std::nullopt;
+    // Sort data of another locale is read as it stands, by its own
+    // collator's headers, until it is made again (KRKinrollRebuildSortData).
     if (!store.beginRead(nullptr)) return std::nullopt;
     int64_t generation = store.generation();
     std::shared_ptr<const ListIndex> index = listIndex(k, ordering, generation);
+    const std::vector<std::string> headerKeys = k->collator().sectionHeaderSortKeys();
     store.endRead();
     if (!index) return std::nullopt;
     KRSectionListOffsets offsets;
     offsets.generation = generation;
-    const auto& headerKeys = k->collator().sectionHeaderSortKeys();
     for (const auto& [section, rows] : index->sections) {
         // A section beyond this collator's headers (another locale's data) is "#".
         const std::string& bytes = size_t(section) < headerKeys.size() ? headerKeys[size_t(section)] : headerKeys.back();
@@ -202,4 +201,13 @@ std::optional<std::vector<Ref<KRRecord>>> KRKinrollCopyArrayOfPreferredNamePeopl
 
 bool KRKinrollForceResetSortData(KRKinrollRef kinroll, KRErrorOut error) {
     return require(kinroll)->rebuildSortData(error);
+}
+
+bool KRKinrollSortDataIsOutdated(KRKinrollRef kinroll) { return require(kinroll)->sortDataIsOutdated(); }
+
+bool KRKinrollRebuildSortData(const std::string& directory, KRErrorOut error) {
+    RefPtr<KRKinroll> kinroll = KRKinroll::open(directory, 0, error);
+    if (!kinroll) return false;
+    // Another rebuild may have made it meanwhile.
+    return !kinroll->sortDataIsOutdated() || kinroll->rebuildSortData(error);
 }

@@ -67,7 +67,20 @@ KRKinrollCopyArrayOfPreferredNamePeopleForGroupsAndSourcesWithSortOrdering(KRKin
                                                                            const std::vector<KRRecordRef>& sources,
                                                                            int ordering);
 
-// Recomputes every person's sort data with the handle's collator in one
-// commit. Change callbacks are not raised (other handles see the commit as an
-// external change).
+// Recomputes every person's sort data and name tokens for the current locale
+// in one commit. Change callbacks are not raised (other handles see the
+// commit as an external change).
 bool KRKinrollForceResetSortData(KRKinrollRef kinroll, KRErrorOut error = nullptr);
+
+// Sort data depends on the collation locale and name tokens on this library's
+// folding; the database names the locale and version its data was made for.
+// Lists read data of another locale in its own order until it is made again.
+//
+// Whether the handle's database holds data made for a locale other than the
+// current one, or by an earlier version (false while nothing is sorted yet).
+bool KRKinrollSortDataIsOutdated(KRKinrollRef kinroll);
+// KRKinrollForceResetSortData through a handle of its own on `directory`, so
+// that it may run on a worker while other handles on the directory are in use
+// (they see the commit as an external change, and their collator follows).
+// Nothing is written when the data is not outdated (any more).
+bool KRKinrollRebuildSortData(const std::string& directory, KRErrorOut error = nullptr);

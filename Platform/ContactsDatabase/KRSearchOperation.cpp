@@ -37,8 +37,20 @@ using Directories = base::ProcessSetting<DirectoryBehaviours, DirectoriesTag>;
 // when a read failed or was interrupted.
 bool matchEveryWord(kr_detail::Store& store, std::vector<std::string> words, int ordering,
                     std::map<KRRecordID, kr_detail::SearchRow>& matches) {
-    std::sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    // A word that begins another word of the text asks nothing more of a
+    // person: the longer one's token begins with it too. In sorted order such
+    // a word comes just before a word it begins, so a long pasted text costs
+    // one read per distinct word that is needed.
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    std::vector<std::string> needed;
+    for (size_t w = 0; w < words.size(); ++w)
+        if (w + 1 == words.size() || !words[w + 1].starts_with(words[w])) needed.push_back(std::move(words[w]));
+    words = std::move(needed);
+    std::stable_sort(words.begin(), words.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     for (size_t w = 0; w < words.size(); ++w) {
+        if (w > 0 && matches.empty()) break;
         std::vector<kr_detail::SearchRow> rows;
         if (!store.peopleMatchingNamePrefix(words[w], ordering == 0 ? 0 : 1, rows)) return false;
         if (w == 0) {

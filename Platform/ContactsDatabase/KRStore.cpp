@@ -864,6 +864,11 @@ bool Store::setSetting(const char* key, const std::string& value, KRErrorOut err
     return s.run() || storageError(error, "writing a setting");
 }
 
+bool Store::setSortDataLocale(const std::string& localeIdentifier, KRErrorOut error) {
+    return setSetting("sort_locale", localeIdentifier, error) &&
+           setSetting("derived_version", std::to_string(kDerivedDataVersion), error);
+}
+
 bool Store::beginRead(KRErrorOut error) {
     Statement s = statement("BEGIN DEFERRED");
     if (s.step() != SQLITE_DONE) return storageError(error, "starting a read");

@@ -28,8 +28,8 @@
 //                    sources with account, read-only/remote flags and policy
 //   favorites        the favourites list: person, property, value identifier
 //                    and call type, in list order
-//   me, default_source, settings (the commit generation, the locale of the
-//                    stored sort data)
+//   me, default_source, settings (the commit generation, the locale and the
+//                    version of the stored sort data and name tokens)
 
 #include "ContactsDatabase/KRPolicy.h"
 #include "ContactsDatabase/KRTypes.h"
@@ -193,6 +193,9 @@ public:
     bool updateListed(KRRecordID personID, bool inSearchableSource, KRErrorOut error);
     bool bumpGeneration(KRErrorOut error);
     bool setSetting(const char* key, const std::string& value, KRErrorOut error);
+    // Names the locale and the version (kDerivedDataVersion) of the stored
+    // sort data and name tokens.
+    bool setSortDataLocale(const std::string& localeIdentifier, KRErrorOut error);
 
     // Lists (ordering 0 by first name, otherwise by last name). Run inside a
     // read (beginRead/endRead) so that several reads see one state.

@@ -3,6 +3,7 @@
 #include "Base/Format.h"
 #include "Base/NotificationCenter.h"
 #include "Base/StringUtilities.h"
+#include "Toolkit/Pasteboard.h"
 
 #include <algorithm>
 
@@ -110,6 +111,16 @@ size_t TextField::insertText(const std::string& text) {
     for (const std::string& c : typedCharacters(text))
         if (replaceRange_withText(m_selection, c)) ++accepted;
     return accepted;
+}
+
+bool TextField::canPerformAction_withSender(const std::string& action, base::Object* sender) const {
+    if (action == "paste") return m_editing && !Pasteboard::generalPasteboard().string().empty();
+    return Control::canPerformAction_withSender(action, sender);
+}
+
+void TextField::paste(base::Object*) {
+    const std::string text = Pasteboard::generalPasteboard().string();
+    if (!text.empty()) replaceRange_withText(m_selection, text);
 }
 
 void TextField::deleteBackward() {

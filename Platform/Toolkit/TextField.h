@@ -154,6 +154,10 @@ public:
     void deleteBackward() override;
     // Replaces a range as one change, through the delegate. Answers whether it was accepted.
     bool replaceRange_withText(base::Range range, const std::string& text);
+    // The edit menu's Paste: the pasteboard's text in place of the selection,
+    // as one change (the delegate is asked once, for the whole text).
+    bool canPerformAction_withSender(const std::string& action, base::Object* sender) const override;
+    void paste(base::Object* sender) override;
     // The keyboard's next and previous keys (Tab and Shift-Tab) move the focus
     // to the responder these name, when they name one.
     virtual Responder* nextKeyResponder() const { return m_nextKeyResponder.get().get(); }

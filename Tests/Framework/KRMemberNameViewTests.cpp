@@ -1,5 +1,7 @@
 #include "KRMemberNameView.h"
 
+#include <cmath>
+
 #include "Base/StringUtilities.h"
 #include "ContactsDatabase/KRPersonNames.h"
 #include "Categories/Label+TextAttributes.h"
@@ -157,6 +159,44 @@ TEST_F(KRMemberNameViewTests, LongNamesAreShortenedByWholeCharacters) {
     EXPECT_TRUE(drawn.starts_with("Bartholomew F")) << drawn;
     EXPECT_TRUE(drawn.ends_with("\u2026")) << drawn;
     EXPECT_LE(KRMemberNameView::_widthOfName(view->_displayedName()), view->_textFrame().size.width);
+}
+
+// A hostile length costs a handful of measurements: the kept characters are
+// found by halving, not by giving up one character per measurement.
+TEST_F(KRMemberNameViewTests, VeryLongNamesAreShortenedInLogarithmicallyManyMeasurements) {
+    base::Ref<KRMemberNameView> view = nameView();
+    const base::Dictionary plain = view->_cachedRegularTextAttributes();
+    const base::Dictionary bold = view->_cachedBoldTextAttributes();
+    for (size_t length : {size_t(2000), size_t(8000)}) {
+        SCOPED_TRACE(length);
+        std::string given, family;
+        for (size_t i = 0; i < length / 2; ++i) given += char('a' + i % 26);
+        for (size_t i = 0; i < length / 2; ++i) family += i % 7 ? "e\xCC\x81" : "W";  // accents: 3 bytes a character
+        const KRMemberNameRuns name{{given, plain}, {" ", plain}, {family, bold}};
+        int measurements = 0;
+        const KRMemberNameRuns shortened =
+            KRMemberNameView::_shortenedName_toFitWidth(name, 200, [&](const KRMemberNameRuns& runs) {
+                ++measurements;
+                return KRMemberNameView::_widthOfName(runs);
+            });
+        EXPECT_LE(measurements, 2 + int(std::ceil(std::log2(double(length)))));
+        const std::string text = textOf(shortened);
+        ASSERT_TRUE(text.ends_with("\u2026")) << text;
+        const std::string kept = text.substr(0, text.size() - 3);
+        EXPECT_LE(KRMemberNameView::_widthOfName(shortened), 200);
+        const KRMemberNameRuns longer{{given.substr(0, kept.size() + 1) + "\u2026", plain}};
+        EXPECT_GT(KRMemberNameView::_widthOfName(longer), 200) << text;
+        EXPECT_EQ(shortened.size(), 1u);  // the cut falls in the first run
+    }
+    // The cut inside a later run keeps the earlier runs whole and the ellipsis in the later one's attributes.
+    std::string family;
+    for (int i = 0; i < 3000; ++i) family += "e\xCC\x81";
+    const KRMemberNameRuns shortened =
+        KRMemberNameView::_shortenedName_toFitWidth({{"Ann", plain}, {" ", plain}, {family, bold}}, 200);
+    ASSERT_EQ(shortened.size(), 3u);
+    EXPECT_EQ(shortened[0].text + shortened[1].text, "Ann ");
+    EXPECT_EQ(shortened[2].attributes, bold);
+    EXPECT_TRUE(shortened[2].text.ends_with("e\xCC\x81\u2026"));
 }
 
 TEST_F(KRMemberNameViewTests, TheMeMarkerTakesItsWidthFromTheName) {

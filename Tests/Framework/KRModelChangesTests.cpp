@@ -1,7 +1,9 @@
 #include "KRModel.h"
 
+#include "Base/Locale.h"
 #include "Base/Preferences.h"
 #include "Base/RunLoop.h"
+#include "ContactsDatabase/KRPersonList.h"
 #include "ContactsDatabase/KRPersonNames.h"
 #include "Services/ProcessAssertions.h"
 #include "Testing/DatabaseTest.h"
@@ -496,6 +498,58 @@ TEST_F(KRModelChangesTests, StoredOrderingsAreClampedAndTypeChecked) {
         }
         EXPECT_EQ(KRModel::initWithKinroll(kinroll.ptr())->displayOrdering(), c.ordering.value_or(0));
     }
+}
+
+// Sort data follows the collation locale. After a change of locale the list
+// keeps the order and sections it has while a worker makes the data again;
+// then it reads them anew and tells its delegates. Traditional Chinese indexes
+// Han names by stroke count, not in the Latin sections of their Pinyin.
+TEST_F(KRModelChangesTests, SortDataOfAnotherLocaleIsMadeAgainOnAWorker) {
+    base::Locale::setCurrentIdentifier("zh_CN");
+    kinroll = open();
+    addPerson(kinroll.get(), Saving::Pending, "", "王");
+    addPerson(kinroll.get(), Saving::Pending, "Adam", "");
+    ASSERT_TRUE(KRKinrollSave(kinroll.get()));
+    model = KRModel::initWithKinroll(kinroll.get());
+    a = listener("A", &log);
+    model->addDatabaseChangeDelegate(a.get());
+    auto headers = [&] {
+        std::vector<std::string> out;
+        for (uint32_t i = 0; i < model->displayedMemberSectionListsCount(); ++i)
+            out.push_back(model->displayedMemberSectionLists().entries[i].header);
+        return out;
+    };
+    const std::vector<std::string> pinyin{"A", "W"}, strokes{"4劃", "A"};
+    EXPECT_EQ(headers(), pinyin);
+    EXPECT_EQ(pendingLoadCount(), 0u) << "nothing to make again";
+
+    for (const char* locale : {"zh_TW", "zh_HK"}) {
+        SCOPED_TRACE(locale);
+        log.clear();
+        base::Locale::setCurrentIdentifier(locale);
+        ASSERT_EQ(pendingLoadCount(), 1u);
+        model->invalidateDisplayedMembers();
+        EXPECT_EQ(headers(), std::string(locale) == "zh_TW" ? pinyin : strokes) << "the old order until it is done";
+        EXPECT_TRUE(log.empty());
+
+        runLoads();
+        base::RunLoop::main().runUntilIdle();
+        EXPECT_EQ(headers(), strokes);
+        EXPECT_EQ(log, std::vector<std::string>{"A change"});
+        EXPECT_EQ(KRKinrollGetCollator(kinroll.get())->localeIdentifier(), locale);
+        EXPECT_EQ(pendingLoadCount(), 0u);
+    }
+
+    // A model made on outdated data starts the worker itself.
+    model = nullptr;
+    base::Locale::setCurrentIdentifier("zh_CN");
+    EXPECT_EQ(pendingLoadCount(), 0u) << "no model follows the locale";
+    model = KRModel::initWithKinroll(kinroll.get());
+    EXPECT_EQ(headers(), strokes) << "the data is still made for zh_HK";
+    ASSERT_EQ(pendingLoadCount(), 1u);
+    runLoads();
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(headers(), pinyin);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "KRModel.h"
 
+#include "Base/Locale.h"
+#include "Base/RunLoop.h"
+#include "ContactsDatabase/KRPersonList.h"
 #include "Testing/DatabaseTest.h"
 
 #include <future>
@@ -115,6 +118,38 @@ TEST_F(KRModelThreadedTests, TeardownWithALoaderScheduledOrRunning) {
         openGate();
         joinLoads();
     }
+}
+
+// Sort data of another locale is made again on a thread of its own while the
+// main thread goes on reading and writing the database through its handle.
+TEST_F(KRModelThreadedTests, SortDataIsMadeAgainOnAWorkerWhileTheListIsRead) {
+    base::Locale::setCurrentIdentifier("zh_CN");
+    base::Ref<KRKinroll> kinroll = open();
+    seedPeople(kinroll.ptr(), 300);
+    addPerson(kinroll.ptr(), Saving::Saved, "", "王");
+    base::Ref<KRModel> model = KRModel::initWithKinroll(kinroll.ptr());
+    auto headers = [&] {
+        std::vector<std::string> out;
+        for (uint32_t i = 0; i < model->displayedMemberSectionListsCount(); ++i)
+            out.push_back(model->displayedMemberSectionLists().entries[i].header);
+        return out;
+    };
+    ASSERT_FALSE(headers().empty());
+    EXPECT_EQ(headers().front(), "A");
+
+    base::Locale::setCurrentIdentifier("zh_TW");
+    openGate();
+    for (int i = 0; i < 20; ++i) {
+        model->invalidateDisplayedMembers();
+        EXPECT_EQ(model->displayedMembersInRange({0, 20}).size(), 20u);
+    }
+    addPerson(kinroll.ptr(), Saving::Saved, "", "張");
+    joinLoads();
+    base::RunLoop::main().runUntilIdle();
+    // Han names in stroke sections, before the Latin ones.
+    EXPECT_EQ(headers().front(), "4劃");
+    EXPECT_EQ(model->numberOfDisplayedMembers(), 302u);
+    EXPECT_FALSE(KRKinrollSortDataIsOutdated(kinroll.ptr()));
 }
 
 }  // namespace

@@ -23,10 +23,6 @@ std::set<int> indexScripts() {
     return IndexScripts::getOrMake([] { return KRCollator::create()->indexedCollation().ownLetterScripts(); });
 }
 
-bool isKanaIndex(const std::set<int>& scripts) {
-    return scripts.contains(base::TextServices::kScriptHiragana) || scripts.contains(base::TextServices::kScriptKatakana);
-}
-
 // Zhuyin when the current keyboard is a Zhuyin one, or when the active
 // keyboards have a Zhuyin one and no Pinyin one.
 bool prefersZhuyin() {
@@ -66,8 +62,9 @@ bool KR_shouldTransliterateToLatin(std::string_view string) {
 
 std::string KR_stringByTransliteratingToPhoneticCharactersAsFamilyName(std::string_view string, bool familyName) {
     const std::vector<std::string> languages = base::Locale::preferredLanguages();
-    if ((!languages.empty() && languages.front() == "ja") || isKanaIndex(indexScripts()))
-        return KR_stringByTransliteratingToKana(string);
+    // The index does not decide kana: a kanji name under a kana index, for a
+    // user who does not read Japanese first, is left as written.
+    if (!languages.empty() && languages.front() == "ja") return KR_stringByTransliteratingToKana(string);
 
     const bool ideographsOnly = base::TextServices::isIdeographsOnly(string);
     if (ideographsOnly && prefersZhuyin()) return orReceiver(base::TextServices::zhuyin(string, familyName), string);

@@ -24,9 +24,11 @@ std::string KR_stringByTransliteratingToKana(std::string_view string);
 // process (the process reset forgets it); it is Latin when its own letters
 // are, not for the A-Z every index shows beside its own letters.
 bool KR_shouldTransliterateToLatin(std::string_view string);
-// Kana for Japanese users and under a kana index, Zhuyin or Pinyin for names
-// of ideographs, Latin for names in another script under a Latin index; else
-// the string itself.
+// Kana when the user's first preferred language is Japanese, whatever the
+// index; Zhuyin for a name of ideographs when the keyboards say so (a Zhuyin
+// current keyboard, or a Zhuyin one active and no Pinyin one), whatever the
+// index; under a Latin index Pinyin for other names of ideographs and Latin
+// for names in another script; else the string itself.
 std::string KR_stringByTransliteratingToPhoneticCharactersAsFamilyName(std::string_view string, bool familyName);
 // The contacts database's script and emoji tests.
 bool KR_containsNonLatinCharacters(std::string_view string);

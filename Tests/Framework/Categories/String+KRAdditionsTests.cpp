@@ -87,14 +87,40 @@ INSTANTIATE_TEST_SUITE_P(OtherIndexes, KRAdditionsIndexTest,
                                          IndexCase{"uk_UA", "Anna", false}, IndexCase{"ar_EG", "Иван", false},
                                          IndexCase{"he_IL", "Ελένη", false}, IndexCase{"zh_TW", "Иван", false}));
 
-// Under a Japanese index a kanji name is read in kana, never in Pinyin, so it
-// is placed in the kana section of its reading.
-TEST_F(KRAdditionsTest, KanjiUnderAJapaneseIndexIsReadInKana) {
+// Kana comes from the user's language, not from the index: under a Japanese
+// index a user who reads English first keeps kanji as written (the index is
+// not Latin), and a Zhuyin keyboard gives Zhuyin whatever the index.
+TEST_F(KRAdditionsTest, KanaIsForJapaneseUsersNotForAKanaIndex) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> languages;
+        std::vector<std::string> keyboards;
+        const char* name;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"English user, no keyboards", {"en"}, {}, "山田", "山田"},
+        {"English user, Pinyin keyboard", {"en"}, {"Pinyin"}, "山田", "山田"},
+        {"English user, only a Zhuyin keyboard", {"en"}, {"Zhuyin"}, "王", "ㄨㄤˊ"},
+        {"English user, kana name", {"en"}, {}, "さくら", "さくら"},
+    };
+    useIndexOfLocale("ja_JP");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        base::Locale::setPreferredLanguages(c.languages);
+        base::KeyboardInputModes::setActiveVariants(c.keyboards);
+        EXPECT_EQ(phonetic(c.name, true), c.expected);
+    }
+}
+
+// A Japanese user's kanji name is read in kana, never in Pinyin, and a Zhuyin
+// keyboard does not change that; the reading places it in its kana section.
+TEST_F(KRAdditionsTest, KanjiOfAJapaneseUserIsReadInKana) {
     if (!base::JapaneseTokenizer::shared().isAvailable()) GTEST_SKIP() << "no Japanese dictionary installed";
     useIndexOfLocale("ja_JP");
-    base::KeyboardInputModes::setActiveVariants({"Pinyin"});
+    base::Locale::setPreferredLanguages({"ja"});
+    base::KeyboardInputModes::setActiveVariants({"Zhuyin"});
     const std::string family = phonetic("山田", true), given = phonetic("太郎");
-    EXPECT_NE(family, base::TextServices::pinyin("山田", true));
     EXPECT_EQ(family, "ヤマダ");
     EXPECT_EQ(given, "タロウ");
 

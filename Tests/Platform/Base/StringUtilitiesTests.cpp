@@ -13,6 +13,10 @@ TEST_F(StringUtilitiesTests, UTF16UnitsAndFirstCharacter) {
     EXPECT_EQ(utf16Length("abc"), 3u);
     EXPECT_EQ(utf16Length("é"), 1u);
     EXPECT_EQ(utf16Length("😀"), 2u);
+    // Malformed bytes count as their conversion does (each bad stretch one U+FFFD).
+    for (std::string bad :
+         {"a\xFF", "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\xF0\x9F\x98", "ab\x80"})
+        EXPECT_EQ(utf16Length(bad), toUTF16(bad).size()) << bad;
     EXPECT_EQ(substringWithUTF16Range("a😀b", Range{1, 2}), "😀");
     EXPECT_EQ(substringWithUTF16Range("abc", Range{2, 10}), "c");
     EXPECT_EQ(substringWithUTF16Range("abc", Range::notFound()), "");
@@ -35,6 +39,12 @@ TEST_F(StringUtilitiesTests, GraphemeClustersAreNeverSplit) {
     EXPECT_EQ(firstGrapheme(family + "x"), family);
     EXPECT_EQ(firstGrapheme(accented + "x"), accented);
     EXPECT_EQ(firstGrapheme(""), "");
+    // Cluster ends as byte offsets, a bad byte standing on its own.
+    EXPECT_EQ(graphemeBoundaries("a" + family + flag + accented),
+              (std::vector<size_t>{1, 1 + family.size(), 1 + family.size() + flag.size(),
+                                   1 + family.size() + flag.size() + accented.size()}));
+    EXPECT_EQ(graphemeBoundaries("a\xFF" + accented), (std::vector<size_t>{1, 2, 2 + accented.size()}));
+    EXPECT_TRUE(graphemeBoundaries("").empty());
 
     struct Case {
         std::string text;

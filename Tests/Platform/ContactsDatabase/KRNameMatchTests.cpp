@@ -3,7 +3,12 @@
 #include "ContactsDatabase/KRLinking.h"
 #include "ContactsDatabase/KRPersonNames.h"
 #include "ContactsDatabase/KRSearchOperation.h"
+#include "ContactsDatabase/KRPersonList.h"
 #include "Testing/DatabaseTest.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -61,6 +66,95 @@ TEST_F(KRNameMatchTests, MatchesEveryWordInListOrderOncePerLinkSetWithoutDirecto
             EXPECT_EQ(matches.identifiers[i], KRRecordGetRecordID(matches.people[i].ptr()));
     }
     EXPECT_EQ(KRKinrollGetPersonCount(kinroll.ptr()), 8);
+}
+
+// Emoji are words of their own, a family (a joined sequence), a flag or a
+// keycap whole; letters with a stroke fold to their base letter, in names
+// and in typed text alike.
+TEST_F(KRNameMatchTests, EmojiAndLettersWithStrokesAreMatched) {
+    const std::string party = "\U0001F389";
+    const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+    const std::string man = "\U0001F468";
+    const std::string heart = "\u2764\uFE0F";
+    auto kinroll = open();
+    addPerson(kinroll.ptr(), Saving::Pending, "Party" + party, "Planner");
+    addPerson(kinroll.ptr(), Saving::Pending, "The " + family, "Household");
+    addPerson(kinroll.ptr(), Saving::Pending, man, "Single");
+    addPerson(kinroll.ptr(), Saving::Pending, "Mum " + heart, "");
+    addPerson(kinroll.ptr(), Saving::Pending, "Søren", "Østergaard");
+    addPerson(kinroll.ptr(), Saving::Pending, "Łukasz", "Kowalski");
+    addPerson(kinroll.ptr(), Saving::Pending, "Đorđe", "Ħamrun");
+    addPerson(kinroll.ptr(), Saving::Pending, "Æsa", "Straße");
+    ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
+    struct Case {
+        std::string text;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {party, {"Party" + party + " Planner"}},
+        {family, {"The " + family + " Household"}},
+        {man, {"The " + family + " Household", man + " Single"}},  // the family begins with a man
+        {"\u2764", {"Mum " + heart}},                              // with or without the emoji selector
+        {heart + " mum", {"Mum " + heart}},
+        {"o", {"Søren Østergaard"}},
+        {"ostergaard soren", {"Søren Østergaard"}},
+        {"ØSTER", {"Søren Østergaard"}},
+        {"l", {"Łukasz Kowalski"}},
+        {"lukasz", {"Łukasz Kowalski"}},
+        {"dorde hamrun", {"Đorđe Ħamrun"}},
+        {"aesa strasse", {"Æsa Straße"}},
+        {"\U0001F680", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(names(KRCCopyPeopleAndIdentifiersMatchingName(kinroll.ptr(), c.text, kKRPersonSortByLastName)),
+                  c.expected);
+    }
+}
+
+// A file whose name tokens were made by an earlier version (no version mark)
+// is outdated, and its rebuild makes the tokens the search needs.
+TEST_F(KRNameMatchTests, NameTokensOfAnEarlierVersionAreMadeAgain) {
+    {
+        auto kinroll = open();
+        addPerson(kinroll.ptr(), Saving::Pending, "Party \U0001F389", "Østergaard");
+        ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
+    }
+    // What an earlier version stored: letters folded without their strokes, no emoji, no mark.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((std::filesystem::path(directory()) / "Kinroll.sqlitedb").c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "DELETE FROM settings WHERE key = 'derived_version';"
+                           "DELETE FROM name_tokens WHERE token NOT IN ('party');"
+                           "INSERT INTO name_tokens (person_id, token) SELECT person_id, 'østergaard' FROM name_tokens;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+
+    auto kinroll = open();
+    EXPECT_TRUE(KRKinrollSortDataIsOutdated(kinroll.ptr()));
+    EXPECT_TRUE(KRCCopyPeopleAndIdentifiersMatchingName(kinroll.ptr(), "\U0001F389", 0).people.empty());
+    EXPECT_TRUE(KRCCopyPeopleAndIdentifiersMatchingName(kinroll.ptr(), "oster", 0).people.empty());
+    ASSERT_TRUE(KRKinrollRebuildSortData(directory()));
+    EXPECT_FALSE(KRKinrollSortDataIsOutdated(kinroll.ptr()));
+    EXPECT_EQ(KRCCopyPeopleAndIdentifiersMatchingName(kinroll.ptr(), "\U0001F389", 0).people.size(), 1u);
+    EXPECT_EQ(KRCCopyPeopleAndIdentifiersMatchingName(kinroll.ptr(), "oster party", 0).people.size(), 1u);
+}
+
+// A long pasted text asks once per distinct word it needs; repeated words
+// and words that begin other words of the text add nothing.
+TEST_F(KRNameMatchTests, ALongTextOfRepeatedWordsMatchesLikeItsDistinctWords) {
+    auto kinroll = open();
+    addPerson(kinroll.ptr(), Saving::Pending, "Ada", "Lovelace");
+    addPerson(kinroll.ptr(), Saving::Pending, "Adam", "Lovell");
+    ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += i % 2 ? "lov " : "a ada ";
+    EXPECT_EQ(names(KRCCopyPeopleAndIdentifiersMatchingName(kinroll.ptr(), text, kKRPersonSortByLastName)),
+              (std::vector<std::string>{"Ada Lovelace", "Adam Lovell"}));
+    EXPECT_EQ(names(KRCCopyPeopleAndIdentifiersMatchingName(kinroll.ptr(), text + " lovel", kKRPersonSortByLastName)),
+              (std::vector<std::string>{"Ada Lovelace", "Adam Lovell"}));
+    EXPECT_EQ(names(KRCCopyPeopleAndIdentifiersMatchingName(kinroll.ptr(), text + " lovela", kKRPersonSortByLastName)),
+              (std::vector<std::string>{"Ada Lovelace"}));
 }
 
 TEST_F(KRNameMatchTests, PeopleRemovedButNotYetSavedAreNotMatched) {

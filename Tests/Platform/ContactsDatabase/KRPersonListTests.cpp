@@ -6,6 +6,7 @@
 
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <numeric>
 
@@ -218,21 +219,61 @@ TEST_F(KRPersonListTests, PeopleReadForPagesAndRowsAnswerTheirValues) {
     }
 }
 
-TEST_F(KRPersonListTests, SortDataOfAnotherLocaleIsRebuiltBeforeOffsetsAreRead) {
-    {
+// Sort data is made for one collation locale and says which. Under another
+// locale the list reads it in its own order, by its own collator, until it is
+// made again; a handle open meanwhile follows the rebuild. Traditional Chinese
+// indexes Han names by stroke count, not by their Pinyin reading.
+TEST_F(KRPersonListTests, SortDataOfAnotherLocaleIsReadAsMadeUntilItIsRebuilt) {
+    struct Case {
+        const char* madeFor;
+        const char* now;
+        const char* first;
+        const char* last;
+        const char* before;  // the section's header, last name first
+        const char* after;
+    } cases[] = {
+        {"zh_CN", "zh_TW", "", "王", "W", "4劃"},
+        {"zh_CN", "zh_HK", "", "王", "W", "4劃"},
+        {"en_US", "sv_SE", "Zoe", "Ärger", "A", "Ä"},  // Swedish sorts Ä after Z, in a section of its own
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.now);
+        std::filesystem::remove_all(directory());
+        base::Locale::setCurrentIdentifier("en_US");
         auto kinroll = open();
-        addPerson(kinroll.ptr(), Saving::Pending, "Zoe", "Ärger");
+        EXPECT_EQ(KRKinrollGetCollator(kinroll.ptr())->localeIdentifier(), "en_US");
+        // Until it holds sort data, a database follows the current locale.
+        base::Locale::setCurrentIdentifier(c.madeFor);
+        addPerson(kinroll.ptr(), Saving::Pending, c.first, c.last);
         ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
+        EXPECT_FALSE(KRKinrollSortDataIsOutdated(kinroll.ptr()));
+
+        base::Locale::setCurrentIdentifier(c.now);
+        EXPECT_TRUE(KRKinrollSortDataIsOutdated(kinroll.ptr()));
+        auto sectionKey = [&] {
+            auto offsets = KRCopyArrayOfSectionListOffsets(kinroll.ptr(), 1);
+            EXPECT_TRUE(offsets && offsets->sectionSortKeys.size() == 1u);
+            return offsets && !offsets->sectionSortKeys.empty()
+                       ? std::string(offsets->sectionSortKeys[0].begin(), offsets->sectionSortKeys[0].end())
+                       : std::string();
+        };
+        EXPECT_EQ(KRKinrollGetCollator(kinroll.ptr())->localeIdentifier(), c.madeFor);
+        EXPECT_EQ(sectionKey(), KRCreateSortKey(c.before, *KRKinrollGetCollator(kinroll.ptr())));
+        auto reopened = open();
+        EXPECT_EQ(KRKinrollGetCollator(reopened.ptr())->localeIdentifier(), c.madeFor) << "the stored locale holds";
+
+        ASSERT_TRUE(KRKinrollRebuildSortData(directory()));
+        EXPECT_FALSE(KRKinrollSortDataIsOutdated(kinroll.ptr()));
+        EXPECT_EQ(KRKinrollGetCollator(kinroll.ptr())->localeIdentifier(), c.now);
+        EXPECT_EQ(sectionKey(), KRCreateSortKey(c.after, *KRKinrollGetCollator(kinroll.ptr())));
+
+        // What a handle writes next is made for the locale the data is made for.
+        addPerson(kinroll.ptr(), Saving::Pending, c.first, c.last);
+        ASSERT_TRUE(KRKinrollSave(kinroll.ptr()));
+        auto offsets = KRCopyArrayOfSectionListOffsets(kinroll.ptr(), 1);
+        ASSERT_TRUE(offsets);
+        EXPECT_EQ(offsets->rowCounts, (std::vector<int64_t>{2}));
     }
-    // Swedish sorts Ä after Z, in a section of its own.
-    base::Locale::setCurrentIdentifier("sv_SE");
-    auto kinroll = open();
-    auto offsets = KRCopyArrayOfSectionListOffsets(kinroll.ptr(), 1);
-    ASSERT_TRUE(offsets);
-    ASSERT_EQ(offsets->sectionSortKeys.size(), 1u);
-    KRCollator* collator = KRKinrollGetCollator(kinroll.ptr());
-    EXPECT_EQ(std::string(offsets->sectionSortKeys[0].begin(), offsets->sectionSortKeys[0].end()),
-              KRCreateSortKey("Ä", *collator));
 }
 
 TEST_F(KRPersonListTests, FilterRowsOfGroupsAndSourcesInListOrder) {

@@ -9,6 +9,7 @@
 #include "Toolkit/DatePicker.h"
 #include "Toolkit/Keyboard.h"
 #include "Toolkit/MenuController.h"
+#include "Toolkit/Pasteboard.h"
 #include "Toolkit/PickerView.h"
 #include "Toolkit/RefreshControl.h"
 #include "Toolkit/SearchDisplayController.h"
@@ -176,6 +177,16 @@ TEST_F(InputControlsTest, ASearchRunsFromFirstKeyToCancel) {
     EXPECT_EQ(driver().viewWithText("Cancel"), bar.ptr());
     driver().pressReturn();
     EXPECT_EQ(listener->calls.back(), "search");
+
+    // A paste from the edit menu is one change of the whole text, however long.
+    listener->calls.clear();
+    const std::string pasted(100000, 'x');
+    Pasteboard::generalPasteboard().setString(pasted);
+    ASSERT_TRUE(MenuController::shared().performCommand("paste"));
+    EXPECT_EQ(bar->text(), "ab" + pasted);
+    EXPECT_EQ(bar->searchField()->selectedRange(), (base::Range{100002, 0}));
+    EXPECT_EQ(listener->calls, (std::vector<std::string>{"changed ab" + pasted, "shouldReload ab" + pasted}));
+    bar->setText("ab");
 
     listener->calls.clear();
     EXPECT_TRUE(bar->cancelButtonTapped());
