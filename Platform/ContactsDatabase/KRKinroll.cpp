@@ -60,7 +60,12 @@ KRRecord* KRKinroll::recordWithID(KRRecordID id, KRRecordType type) {
         KRRecord* cached = it->second.ptr();
         if (cached->needsExistenceCheck()) {
             cached->setNeedsExistenceCheck(false);
-            if (!m_store->recordHeader(id)) {
+            const uint64_t failures = m_store->readFailureCount();
+            const bool exists = m_store->recordHeader(id).has_value();
+            // A read that failed says nothing about the record: it stays, to be checked again.
+            if (!exists && m_store->readFailureCount() != failures) {
+                cached->setNeedsExistenceCheck(true);
+            } else if (!exists) {
                 // Deleted through another connection: the object leaves this handle.
                 Ref<KRRecord> keep(*cached);
                 cached->discardPending();
@@ -662,6 +667,14 @@ bool KRCSave(KRKinrollRef kinroll) { return KRKinrollSave(kinroll, nullptr); }
 void KRKinrollRevert(KRKinrollRef kinroll) { require(kinroll)->revert(); }
 
 int64_t KRKinrollGetDataGeneration(KRKinrollRef kinroll) { return kr_detail::storeOf(*require(kinroll)).generation(); }
+
+base::RefPtr<KRError> KRKinrollCopyLastReadError(KRKinrollRef kinroll) {
+    std::optional<std::string> failure = kr_detail::storeOf(*require(kinroll)).lastReadFailure();
+    if (!failure) return nullptr;
+    return KRError::create(KRErrorCode::StorageFailure, std::move(*failure));
+}
+
+void KRKinrollClearLastReadError(KRKinrollRef kinroll) { kr_detail::storeOf(*require(kinroll)).clearLastReadFailure(); }
 
 std::vector<std::string> KRKinrollCopyAllLabels(KRKinrollRef kinroll) { return require(kinroll)->allLabels(); }
 

@@ -379,6 +379,8 @@ protected:
     explicit KRContactViewController(base::Ref<KPContact> contact);
 
 private:
+    // What reloadData rebuilds, from the contact as read now.
+    void _reloadContents();
     void _loadMutableLinkedContactsForUnifiedContact();
     void _loadPropertyGroups();
     void _loadDisplayGroups();
@@ -480,6 +482,8 @@ private:
     // The handle the change callback was registered with (none for an unknown contact).
     base::RefPtr<KRKinroll> m_observedKinroll;
     bool m_needsReload = true;
+    // The card showed the alert for a read the database could not make.
+    bool m_readFailureShown = false;
     bool m_pendingContentSizeReload = false;
     base::RefPtr<KRWeakReference> m_presentedActionSheet;
     base::RefPtr<tk::PopoverController> m_popover;
