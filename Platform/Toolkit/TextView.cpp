@@ -109,6 +109,8 @@ const TextView::ParagraphHeights& TextView::heightsAtWidth(float width) const {
 }
 
 float TextView::textHeight(float width) const {
+    // A view not laid out yet has no width to lay its text out in: it is measured once it has one.
+    if (width <= 0) return m_textInset.top + m_textInset.bottom;
     return std::ceil(heightsAtWidth(width).total) + m_textInset.top + m_textInset.bottom;
 }
 
@@ -129,6 +131,7 @@ void TextView::boundsSizeDidChange(const Size& oldSize) {
 
 Rect TextView::caretRectForSelection() const {
     float width = bounds().size.width;
+    if (width <= 0) return Rect(m_textInset.left, m_textInset.top, 2, m_font->lineHeight());
     const size_t caret = byteOffsetOfUTF16Index(m_text, m_selection.end());
     // The paragraph the caret is in, and where it starts.
     size_t paragraph = 0, start = 0;
