@@ -1,7 +1,8 @@
 // The same person card shown and closed many times, as a host does all day:
 // nothing in the process grows with the number of cards shown. The logs only
 // tests read (the toolkit's recorder, the loader's requests, the capability
-// stand-in's keys) keep nothing unless a test switches recording on.
+// stand-in's keys, the identity stand-in's queries) keep nothing unless a
+// test switches recording on.
 
 #include "CardControllerStandIn.h"
 
@@ -14,6 +15,7 @@
 #include "KRCapabilitiesManager.h"
 #include "KRPersonViewController.h"
 #include "Services/DeviceCapabilities.h"
+#include "Services/IdentityService.h"
 #include "Toolkit/NavigationController.h"
 #include "Toolkit/Recorder.h"
 
@@ -61,6 +63,7 @@ TEST_F(CardRepeatEndToEndTests, AHostKeepsNothingOfTheCardsItShowed) {
     tk::Recorder::shared().clear();
     const size_t loads = base::DynamicLoader::shared().loadRequests().size();
     const size_t asked = svc::Capabilities::standIn().keysAsked().size();
+    const size_t queries = svc::Identity::standIn().queries().size();
     // The first cards fill the caches a card uses (cell pools, fonts, images).
     for (int i = 0; i < 3; ++i) showAndClose(ann);
     const size_t warm = base::Object::liveObjectCount();
@@ -69,6 +72,7 @@ TEST_F(CardRepeatEndToEndTests, AHostKeepsNothingOfTheCardsItShowed) {
     EXPECT_TRUE(tk::Recorder::shared().events().empty());
     EXPECT_EQ(base::DynamicLoader::shared().loadRequests().size(), loads);
     EXPECT_EQ(svc::Capabilities::standIn().keysAsked().size(), asked);
+    EXPECT_EQ(svc::Identity::standIn().queries().size(), queries);
 
     // A test that records sees what one card did.
     base::TestRecording::set(true);
@@ -76,6 +80,7 @@ TEST_F(CardRepeatEndToEndTests, AHostKeepsNothingOfTheCardsItShowed) {
     EXPECT_FALSE(tk::Recorder::shared().events().empty());
     EXPECT_GT(base::DynamicLoader::shared().loadRequests().size(), loads);
     EXPECT_GT(svc::Capabilities::standIn().keysAsked().size(), asked);
+    EXPECT_GT(svc::Identity::standIn().queries().size(), queries);
 }
 
 }  // namespace
