@@ -2,7 +2,8 @@
 // characters, as vCards, syncs and pasting bring them), shown through the
 // public person controller and the headless toolkit:
 //
-// - Open: the card is made and laid out in a window until its note row stands.
+// - Open: the card is made and laid out in a window until its note row stands,
+//   each time for a person whose note was never measured before.
 // - Keystroke: on an open card, with the note's text view editing and the caret
 //   at the end of the note, one typed character.
 //
@@ -35,10 +36,10 @@ using base::Ref;
 using base::RefPtr;
 using Clock = std::chrono::steady_clock;
 
-// `kilobytes` KB of numbered lines of words.
-std::string longNote(int kilobytes) {
+// `kilobytes` KB of numbered lines of words, numbered from `first`.
+std::string longNote(int kilobytes, int first = 0) {
     std::string note;
-    for (int line = 0; note.size() < size_t(kilobytes) * 1024; ++line)
+    for (int line = first; note.size() < size_t(kilobytes) * 1024; ++line)
         note += "Line " + std::to_string(line) + ": the quick brown fox jumps over the lazy dog, then rests a while.\n";
     note.resize(size_t(kilobytes) * 1024);
     return note;
@@ -47,6 +48,7 @@ std::string longNote(int kilobytes) {
 struct NoteDatabase {
     Ref<KRKinroll> kinroll;
     std::map<int, KRRecordID> people;  // by note size in KB
+    int m_nextLine = 1000000;
 
     NoteDatabase()
         : kinroll(KRKinrollCreateWithDatabaseDirectory(list_bench::ScratchDatabases::shared().database(10))
@@ -62,6 +64,18 @@ struct NoteDatabase {
         }
         base::RunLoop::main().runUntilIdle();
     }
+    // A new person whose note no card has shown yet, so that nothing of it
+    // was measured before (the drawing layer keeps the sizes it measured last).
+    KRRecordID freshPerson(int kilobytes) {
+        Ref<KPMutableContact> person = KPMutableContact::contact();
+        person->setGivenName("Nora");
+        person->setFamilyName("Fresh");
+        person->setNote(longNote(kilobytes, m_nextLine));
+        m_nextLine += 100000;
+        if (!person->saveContactInKinroll(kinroll.ptr())) std::abort();
+        base::RunLoop::main().runUntilIdle();
+        return person->recordID();
+    }
     static NoteDatabase& shared() {
         static NoteDatabase database;
         return database;
@@ -73,11 +87,11 @@ struct OpenCard {
     RefPtr<KRPersonViewController_Modern> person;
     RefPtr<tk::NavigationController> navigation;
 
-    void open(NoteDatabase& database, int kilobytes) {
+    void open(NoteDatabase& database, KRRecordID shown) {
         RefPtr<KRPersonViewController> made = KRPersonViewController::initWithKinroll(database.kinroll.ptr());
         person = dynamic_cast<KRPersonViewController_Modern*>(made.get());
         person->setDisplayedProperties(std::vector<KRPropertyID>{kKRPersonNoteProperty});
-        person->setDisplayedPerson(KRKinrollGetPersonWithRecordID(database.kinroll.ptr(), database.people[kilobytes]));
+        person->setDisplayedPerson(KRKinrollGetPersonWithRecordID(database.kinroll.ptr(), shown));
         navigation = tk::NavigationController::initWithRootViewController(person.get());
         window->setRootViewController(navigation.get());
         window->makeKeyAndVisible();
@@ -102,22 +116,29 @@ void BM_OpenCardWithLongNote(benchmark::State& state) {
     NoteDatabase& database = NoteDatabase::shared();
     const int kilobytes = int(state.range(0));
     for (auto _ : state) {
+        const KRRecordID shown = database.freshPerson(kilobytes);
         OpenCard card;
         const Clock::time_point start = Clock::now();
-        card.open(database, kilobytes);
+        card.open(database, shown);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         if (!card.noteCell()) state.SkipWithError("the note row is not shown");
         card.close();
     }
     state.SetComplexityN(kilobytes);
 }
-BENCHMARK(BM_OpenCardWithLongNote)->Arg(15)->Arg(120)->Arg(240)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCardWithLongNote)
+    ->Arg(15)
+    ->Arg(120)
+    ->Arg(240)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_KeystrokeAtTheEndOfALongNote(benchmark::State& state) {
     NoteDatabase& database = NoteDatabase::shared();
     const int kilobytes = int(state.range(0));
     OpenCard card;
-    card.open(database, kilobytes);
+    card.open(database, database.people[kilobytes]);
     KRPropertyNoteCell* note = card.noteCell();
     if (!note) {
         state.SkipWithError("the note row is not shown");
