@@ -16,6 +16,7 @@
 //     batches.
 #include "Base/Preferences.h"
 #include "Base/RunLoop.h"
+#include "Base/TestRecording.h"
 #include "ContactsDatabase/KRKinroll.h"
 #include "KRMembersController.h"
 #include "ListBenchPeople.h"
@@ -176,6 +177,8 @@ void typing(benchmark::State& state, std::vector<std::string> keys) {
         double firstShownSeen = 0, lastSeen = 0, workerSeen = 0;
     };
     std::vector<Key> totals(keys.size());
+    // The table reloads are read from the toolkit's recorder.
+    base::TestRecording::set(true);
     for (auto _ : state) {
         base::Ref<KRKinroll> kinroll = KRKinrollCreateWithDatabaseDirectory(directory).releaseNonNull();
         base::Ref<list_bench::Screen> screen =
@@ -286,6 +289,7 @@ void typing(benchmark::State& state, std::vector<std::string> keys) {
         state.counters[p + "ended_before_next_key"] = key.lastSeen / n;
     }
     base::RunLoop::main().reset();
+    base::TestRecording::set(std::nullopt);
 }
 
 void BM_TypingThreeLetters(benchmark::State& state) { typing(state, {"m", "ma", "man"}); }

@@ -321,7 +321,10 @@ void KRMembersController::_updateEmptyTableViewAnimated(bool) {
     if (isServerSearchGroup()) return;
     KRModel* model = _model();
     tk::View* existing = m_tableView->viewWithTag(kKRNoContactsLabelTag);
-    if (model && model->numberOfDisplayedMembers() > 0) {
+    // A list the database could not read whole says so rather than show fewer people.
+    const uint32_t shown = model ? model->numberOfDisplayedMembers() : 0;
+    const bool failed = model && model->didFailToRead();
+    if (shown > 0 && !failed) {
         if (existing && existing != m_tableView.get()) existing->removeFromSuperview();
         return;
     }
@@ -330,9 +333,12 @@ void KRMembersController::_updateEmptyTableViewAnimated(bool) {
         label = tk::Label::create();
         label->setTag(kKRNoContactsLabelTag);
         label->setTextColor(tk::Color::colorWithWhite_alpha(0.8f, 1));
-        label->setText(KRLocalizedFrameworkStringOrEmpty("NO_CONTACTS"));
-        label->sizeToFit();
         m_tableView->addSubview(label.get());
+    }
+    const std::string message = KRLocalizedFrameworkStringOrEmpty(failed ? "CONTACTS_UNREADABLE" : "NO_CONTACTS");
+    if (label->text() != message) {
+        label->setText(message);
+        label->sizeToFit();
     }
     const float rowHeight = m_tableView->rowHeight();
     const float height = label->frame().size.height;
@@ -447,9 +453,11 @@ void KRMembersController::searchOperation_didFindMatches_moreComing(KRSearchOper
     const size_t added = matches.size();
     results.addRecords(std::move(matches));
     const bool directory = isServerSearchGroup();
-    if (directory && operation->predicate() && operation->predicate()->errorCode() != 0 && m_searchController)
-        m_searchController->setNoResultsMessage(
-            _localizedStringForError(operation->predicate()->errorCode()).value_or(std::string()));
+    const int errorCode = operation->predicate() ? operation->predicate()->errorCode() : 0;
+    // A search the database could not finish shows no partial answer, only its message.
+    if (!directory && errorCode != 0) results.removeAllRecords();
+    if (errorCode != 0 && m_searchController)
+        m_searchController->setNoResultsMessage(_localizedStringForError(errorCode).value_or(std::string()));
     const bool crossesStride = before % kKRSearchReloadStride + added >= kKRSearchReloadStride;
     if ((directory || !moreComing || crossesStride) && m_searchController)
         m_searchController->searchResultsTableView()->reloadData();

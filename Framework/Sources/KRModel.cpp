@@ -125,6 +125,10 @@ struct KRModel::State {
     std::atomic<bool> loadingInBackground{false};    // set under the member lock, cleared by the loader
     std::atomic<bool> backgroundInvalidated{false};  // set under the loading lock, cleared by the loader
 
+    // Set when a read of sections or rows failed, on either handle; cleared
+    // when the sections are computed again.
+    std::atomic<bool> readFailed{false};
+
     // The loader's own handle, touched only by the loader (one at a time).
     std::string directory;
     base::RefPtr<KRKinroll> backgroundKinroll;
@@ -143,10 +147,16 @@ struct KRModel::State {
 
     // Rows of the whole database in the name sort, through `kinroll`; nothing
     // when they were read at a generation other than the sections'.
-    static std::optional<Rows> readRows(KRKinrollRef kinroll, KRModelRange range, unsigned ordering,
-                                        int64_t expectedGeneration) {
+    // A page the file could not give whole is no page (and marks the failure).
+    std::optional<Rows> readRows(KRKinrollRef kinroll, KRModelRange range, unsigned ordering,
+                                 int64_t expectedGeneration) {
+        KRKinrollClearLastReadError(kinroll);
         KRModelDatabase::Page page = KRModelDatabase::copyArrayOfPreferredNamePeopleAtOffset(
             kinroll, range.location, range.length, static_cast<int>(ordering));
+        if (KRKinrollCopyLastReadError(kinroll)) {
+            readFailed = true;
+            return std::nullopt;
+        }
         if (page.generation != expectedGeneration || page.people.size() != range.length) return std::nullopt;
         return newModelRecords(page.people, ordering);
     }
@@ -203,7 +213,7 @@ void KRModel::State::loadMembersInBackground(const std::shared_ptr<State>& state
         state->backgroundKinrollInvalidated = false;
     }
     std::optional<Rows> rows;
-    if (state->backgroundKinroll) rows = readRows(state->backgroundKinroll.get(), fetch, ordering, generation);
+    if (state->backgroundKinroll) rows = state->readRows(state->backgroundKinroll.get(), fetch, ordering, generation);
 
     std::lock_guard<base::RecursiveLock> members(state->memberLock);
     if (rows && !rows->empty() && !state->backgroundInvalidated && state->preparedRange == noted &&
@@ -339,6 +349,8 @@ void KRModel::setSelectedPerson(KRRecordRef person) {
 
 // ---- Rows
 
+bool KRModel::didFailToRead() const { return m_state->readFailed; }
+
 uint32_t KRModel::numberOfDisplayedMembers() const {
     std::lock_guard<base::RecursiveLock> members(m_state->memberLock);
     return m_state->numberOfDisplayedMembers;
@@ -409,10 +421,15 @@ KRModel::Rows KRModel::_displayedGroupMembersInRange() {
     if (!state.cachedModelRecords || state.cachedModelRecords->empty()) {
         std::vector<base::Ref<KRRecord>> sources;
         std::vector<base::Ref<KRRecord>> groups = _groupsAndSourcesOfDisplayedFilter(&sources);
+        KRKinrollClearLastReadError(m_kinroll.ptr());
         state.cachedModelRecords =
             newModelRecords(KRModelDatabase::copyArrayOfPreferredNamePeopleForGroupsAndSources(
                                 m_kinroll.ptr(), groups, sources, static_cast<int>(state.ordering)),
                             state.ordering);
+        if (KRKinrollCopyLastReadError(m_kinroll.ptr())) {
+            state.readFailed = true;
+            state.cachedModelRecords->clear();
+        }
         state.preparedRange = {0, static_cast<uint32_t>(state.cachedModelRecords->size())};
         state.numberOfDisplayedMembers = state.preparedRange.length;
     }
@@ -447,7 +464,7 @@ KRModel::Rows KRModel::_partialDisplayedGroupMembersInRange(KRModelRange range) 
         return result;
     };
     auto fetch = [&](KRModelRange rows, bool atEnd) {
-        std::optional<Rows> fetched = State::readRows(m_kinroll.ptr(), rows, state.ordering, state.sectionsGeneration);
+        std::optional<Rows> fetched = state.readRows(m_kinroll.ptr(), rows, state.ordering, state.sectionsGeneration);
         if (!fetched) {
             generationChanged = rows.length != 0;
             return;
@@ -473,7 +490,7 @@ KRModel::Rows KRModel::_partialDisplayedGroupMembersInRange(KRModelRange range) 
             const uint32_t end = std::min(count, range.end() + kFirstFetchMargin);
             if (end > start) {
                 std::optional<Rows> fetched =
-                    State::readRows(m_kinroll.ptr(), {start, end - start}, state.ordering, state.sectionsGeneration);
+                    state.readRows(m_kinroll.ptr(), {start, end - start}, state.ordering, state.sectionsGeneration);
                 if (!fetched) {
                     generationChanged = true;
                 } else {
@@ -653,6 +670,7 @@ void KRModel::resetSectionList() {
         m_state->ordering = sortOrdering();
     }
     if (!m_displayedContactsFilter) return;
+    m_state->readFailed = false;
     const uint32_t minimumCapacity = static_cast<uint32_t>(headerSortKeyToHeaderStringDictionary().size()) + 1;
     if (m_displayedMembersAreSearchResults || !shouldUsePartialLoadingForContactsFilter(m_displayedContactsFilter.get()))
         _computeFullSectionList(minimumCapacity);
@@ -661,8 +679,13 @@ void KRModel::resetSectionList() {
 }
 
 void KRModel::_computePartialSectionList(uint32_t minimumCapacity) {
+    KRKinrollClearLastReadError(m_kinroll.ptr());
     std::optional<KRModelDatabase::SectionOffsets> offsets =
         KRModelDatabase::copyArrayOfSectionListOffsets(m_kinroll.ptr(), static_cast<int>(m_state->ordering));
+    if (KRKinrollCopyLastReadError(m_kinroll.ptr())) {
+        m_state->readFailed = true;
+        offsets.reset();
+    }
     uint32_t total = 0;
     if (offsets && offsets->sortKeys.size() == offsets->counts.size()) {
         const uint32_t sections = static_cast<uint32_t>(offsets->counts.size());

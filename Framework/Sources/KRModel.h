@@ -182,6 +182,10 @@ public:
     const KRModelSectionList& displayedMemberSectionLists() const { return m_sectionLists; }
     uint32_t displayedMemberSectionListsCount() const { return m_sectionLists.count; }
     uint32_t numberOfDisplayedMembers() const;
+    // Whether a read of the list since its sections were last computed could
+    // not be made (a damaged file): the rows and counts may be short, and the
+    // list shows its error message instead.
+    bool didFailToRead() const;
     Rows displayedMembersInRange(KRModelRange range);
     void prepareDisplayedMembersInRange(KRModelRange range) { (void)displayedMembersInRange(range); }
     Rows allCachedModelRecords();

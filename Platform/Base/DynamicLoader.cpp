@@ -1,6 +1,7 @@
 #include "Base/DynamicLoader.h"
 
 #include "Base/Once.h"
+#include "Base/TestRecording.h"
 
 #include <filesystem>
 #include <memory>
@@ -40,7 +41,7 @@ DynamicLoader& DynamicLoader::shared() {
 
 LoadResult DynamicLoader::load(std::string_view path) {
     std::lock_guard g(m_lock);
-    m_requests.emplace_back(path);
+    if (isRecordingForTests()) m_requests.emplace_back(path);
     auto it = m_entries.find(path);
     if (it == m_entries.end()) return {false, "no such file", nullptr};
     Entry& entry = it->second;

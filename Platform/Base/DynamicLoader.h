@@ -60,7 +60,8 @@ public:
     // Tests: a library not yet loaded can be made unloadable, with the text
     // the loader reports. A loaded library stays loaded.
     void setLoadable(std::string_view path, bool loadable, std::string error = "image not found");
-    // Every load asked for, in order (including the ones answered from the cache).
+    // Every load asked for while a test records (base::TestRecording), in
+    // order, including the ones answered from the cache.
     std::vector<std::string> loadRequests() const;
     // How many times the library was actually loaded (0 or 1).
     int loadCount(std::string_view path) const;

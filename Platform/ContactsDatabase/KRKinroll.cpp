@@ -97,7 +97,12 @@ KRRecord* KRKinroll::recordWithID(KRRecordID id, KRRecordType type) {
     if (RefPtr<KRRecord> cachedRecord = cached(id)) {
         if (cachedRecord->needsExistenceCheck()) {
             cachedRecord->setNeedsExistenceCheck(false);
-            if (!m_store->recordHeader(id)) {
+            const uint64_t failures = m_store->readFailureCount();
+            const bool exists = m_store->recordHeader(id).has_value();
+            // A read that failed says nothing about the record: it stays, to be checked again.
+            if (!exists && m_store->readFailureCount() != failures) {
+                cachedRecord->setNeedsExistenceCheck(true);
+            } else if (!exists) {
                 // Deleted through another connection: the object leaves this handle.
                 cachedRecord->discardPending();
                 cachedRecord->detach();
@@ -782,6 +787,14 @@ bool KRCSave(KRKinrollRef kinroll) { return KRKinrollSave(kinroll, nullptr); }
 void KRKinrollRevert(KRKinrollRef kinroll) { require(kinroll)->revert(); }
 
 int64_t KRKinrollGetDataGeneration(KRKinrollRef kinroll) { return kr_detail::storeOf(*require(kinroll)).generation(); }
+
+base::RefPtr<KRError> KRKinrollCopyLastReadError(KRKinrollRef kinroll) {
+    std::optional<std::string> failure = kr_detail::storeOf(*require(kinroll)).lastReadFailure();
+    if (!failure) return nullptr;
+    return KRError::create(KRErrorCode::StorageFailure, std::move(*failure));
+}
+
+void KRKinrollClearLastReadError(KRKinrollRef kinroll) { kr_detail::storeOf(*require(kinroll)).clearLastReadFailure(); }
 
 std::vector<std::string> KRKinrollCopyAllLabels(KRKinrollRef kinroll) { return require(kinroll)->allLabels(); }
 

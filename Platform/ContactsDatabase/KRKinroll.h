@@ -236,6 +236,14 @@ void KRKinrollRevert(KRKinrollRef kinroll);
 // read with the same generation describe one state.
 int64_t KRKinrollGetDataGeneration(KRKinrollRef kinroll);
 
+// Read failures. A read the file cannot give (a damaged page, an I/O error)
+// answers what it had read by then and is recorded on the handle, with
+// SQLite's reason; the record stays until cleared. A caller that must not
+// show a short answer clears it, reads, and asks again. Failed saves report
+// through their own error.
+[[nodiscard]] base::RefPtr<KRError> KRKinrollCopyLastReadError(KRKinrollRef kinroll);
+void KRKinrollClearLastReadError(KRKinrollRef kinroll);
+
 // Labels.
 // Every label carried by a stored value, sorted.
 [[nodiscard]] std::vector<std::string> KRKinrollCopyAllLabels(KRKinrollRef kinroll);

@@ -231,9 +231,11 @@ struct Found {
 // `store`); nothing when the read failed or was interrupted, or, with
 // `mustExist`, when the person is gone.
 std::optional<KRSearchMatch> readyRow(kr_detail::Store& store, const Found& found, int ordering, bool mustExist) {
-    if (mustExist && !store.recordHeader(found.id)) return KRSearchMatch{};
+    const uint64_t failures = store.readFailureCount();
+    if (mustExist && !store.recordHeader(found.id))
+        return store.readFailureCount() == failures ? std::optional<KRSearchMatch>(KRSearchMatch{}) : std::nullopt;
     std::optional<kr_detail::ValueMap> values = store.loadSingleValues(found.id);
-    if (!values) return std::nullopt;
+    if (!values || store.readFailureCount() != failures) return std::nullopt;
     // A detached snapshot of the stored values: it belongs to no handle and
     // stays on this thread.
     Ref<KRRecord> person = KRRecord::createStored(nullptr, {found.id, kKRPersonType, found.sourceID});
@@ -256,6 +258,12 @@ void KRSearchOperation::main() {
     // growing batches; false when the search stopped on the way.
     size_t next = 0;
     size_t batchSize = kKRSearchFirstBatchSize;
+    // A read that stopped other than by cancelling failed: the search says so
+    // (error -1) rather than answer fewer people.
+    auto readFailed = [&] {
+        if (!isCancelled() && m_predicate) m_predicate->setErrorCode(-1);
+        return false;
+    };
     auto sendReadyRows = [&](kr_detail::Store& store, bool mustExist) {
         while (next < found.size()) {
             if (isCancelled()) return false;
@@ -264,7 +272,7 @@ void KRSearchOperation::main() {
             batch.reserve(end - next);
             for (; next < end; ++next) {
                 std::optional<KRSearchMatch> row = readyRow(store, found[next], m_ordering, mustExist);
-                if (!row) return false;
+                if (!row) return readFailed();
                 if (row->recordID != kKRRecordInvalidID) batch.push_back(std::move(*row));
             }
             if (end == found.size()) {
@@ -299,10 +307,18 @@ void KRSearchOperation::main() {
             return finishEarly();
         }
         store->setInterruptCheck([this] { return isCancelled(); });
-        if (!matchEveryWord(*store.operator->(), words, m_ordering, matches)) return finishEarly();
+        const uint64_t failures = store->readFailureCount();
+        if (!matchEveryWord(*store.operator->(), words, m_ordering, matches)) {
+            readFailed();
+            return finishEarly();
+        }
         std::set<KRRecordID> groupMembers;
         for (KRRecordID group : m_predicate->m_groupIDs)
             for (KRRecordID id : store->groupMembers(group)) groupMembers.insert(id);
+        if (store->readFailureCount() != failures) {
+            readFailed();
+            return finishEarly();
+        }
 
         std::vector<const kr_detail::SearchRow*> local;
         for (const auto& [id, row] : matches) {
@@ -337,7 +353,10 @@ void KRSearchOperation::main() {
     }
     // Read again after the wait: a person deleted meanwhile is left out.
     SearchConnection store(m_directory);
-    if (!store || !store->beginRead(nullptr)) return finishEarly();
+    if (!store || !store->beginRead(nullptr)) {
+        readFailed();
+        return finishEarly();
+    }
     store->setInterruptCheck([this] { return isCancelled(); });
     if (!sendReadyRows(*store.operator->(), true)) finishEarly();
 }

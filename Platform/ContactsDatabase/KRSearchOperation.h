@@ -17,7 +17,9 @@
 // before, up to kKRSearchLargestBatchSize. Each batch is a value of its own,
 // made on the worker and handed over whole. A final batch with moreComing NO
 // always comes, even when nothing matched, the search failed or the operation
-// was cancelled. Cancelling interrupts the running SQL statement.
+// was cancelled. Cancelling interrupts the running SQL statement. A read the
+// file cannot give fails the search rather than leave people out: the
+// predicate's error code is -1 by the final batch.
 //
 // Directory sources (searchable source types) are searched too when the
 // predicate names them: they answer after their latency with their error code

@@ -180,8 +180,8 @@ static_assert(sizeof(kMigrations) / sizeof(kMigrations[0]) == Store::kSchemaVers
 
 class Store::Statement {
 public:
-    explicit Statement(sqlite3_stmt* s) : m_s(s) {}
-    Statement(Statement&& other) noexcept : m_s(other.m_s) { other.m_s = nullptr; }
+    Statement(sqlite3_stmt* s, Store* store) : m_s(s), m_store(store) {}
+    Statement(Statement&& other) noexcept : m_s(other.m_s), m_store(other.m_store) { other.m_s = nullptr; }
     Statement(const Statement&) = delete;
     ~Statement() {
         if (m_s) {
@@ -214,11 +214,18 @@ public:
         if (m_s) sqlite3_bind_blob64(m_s, i, v.data(), v.size(), SQLITE_TRANSIENT);
         return *this;
     }
-    int step() { return m_s ? sqlite3_step(m_s) : SQLITE_ERROR; }
-    // A write step: counted for the crash test, done when it finished.
+    // A read step: a row, the end of the rows, or a failure the connection
+    // records (a damaged page, an I/O error), never taken for the end.
+    int step() {
+        int rc = m_s ? sqlite3_step(m_s) : SQLITE_ERROR;
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) m_store->noteReadFailure(rc, m_s ? nullptr : "the statement");
+        return rc;
+    }
+    // A write step: counted for the crash test, done when it finished. Its
+    // failure is the caller's error.
     bool run() {
         noteStorageStep();
-        return step() == SQLITE_DONE;
+        return m_s && sqlite3_step(m_s) == SQLITE_DONE;
     }
     int64_t int64(int column) const { return sqlite3_column_int64(m_s, column); }
     bool isNull(int column) const { return sqlite3_column_type(m_s, column) == SQLITE_NULL; }
@@ -234,6 +241,7 @@ public:
 
 private:
     sqlite3_stmt* m_s;
+    Store* m_store;
 };
 
 namespace {
@@ -314,11 +322,22 @@ Store::~Store() {
 
 Store::Statement Store::statement(const char* sql) {
     auto it = m_statements.find(sql);
-    if (it != m_statements.end()) return Statement(it->second);
+    if (it != m_statements.end()) return Statement(it->second, this);
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) return Statement(nullptr);
+    if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
+        // A schema that cannot be read fails here, before any step.
+        m_prepareFailure = sqlite3_errmsg(m_db);
+        return Statement(nullptr, this);
+    }
     m_statements.emplace(sql, s);
-    return Statement(s);
+    return Statement(s, this);
+}
+
+void Store::noteReadFailure(int rc, const char* what) {
+    std::string reason = what ? m_prepareFailure : std::string(sqlite3_errmsg(m_db));
+    if (reason.empty() || reason == "not an error") reason = sqlite3_errstr(rc);
+    m_readFailure = base::format("reading the database failed (%@)", reason);
+    ++m_readFailures;
 }
 
 bool Store::storageError(KRErrorOut error, const char* what) {

@@ -235,6 +235,14 @@ public:
     // Runs `body` in one transaction; rolls back when it answers false.
     bool transaction(KRErrorOut error, const std::function<bool()>& body);
 
+    // The last read on this connection that SQLite could not finish (its
+    // reason), kept until cleared; nothing when none failed. A read that fails
+    // answers what it had read by then.
+    std::optional<std::string> lastReadFailure() const { return m_readFailure; }
+    void clearLastReadFailure() { m_readFailure.reset(); }
+    // Read failures on this connection so far, cleared or not.
+    uint64_t readFailureCount() const { return m_readFailures; }
+
 private:
     Store() = default;
     class Statement;
@@ -242,6 +250,7 @@ private:
     bool exec(const char* sql, KRErrorOut error);
     bool migrate(KRErrorOut error);
     bool storageError(KRErrorOut error, const char* what);
+    void noteReadFailure(int rc, const char* message);
 
     sqlite3* m_db = nullptr;
     std::string m_directory;
@@ -249,6 +258,9 @@ private:
     bool m_inTransaction = false;
     bool m_countsAsHandle = false;
     std::function<bool()> m_shouldInterrupt;
+    std::optional<std::string> m_readFailure;
+    std::string m_prepareFailure;
+    uint64_t m_readFailures = 0;
 };
 
 // Called before every write statement and the commit of a save (and by the

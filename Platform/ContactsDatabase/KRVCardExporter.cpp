@@ -1,13 +1,16 @@
 #include "ContactsDatabase/KRVCardExporter.h"
 
 #include "ContactsDatabase/KRConstants.h"
+#include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRMultiValue.h"
 #include "ContactsDatabase/KRPersonImage.h"
 #include "ContactsDatabase/KRRecord.h"
+#include "ContactsDatabase/KRStore.h"
 #include "ContactsDatabase/KRVCardParser.h"
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 
 namespace {
 
@@ -155,8 +158,22 @@ base::Data KRVCardExporter::vCardRepresentationOfRecord(KRRecordRef person, int 
 }
 
 base::Data KRVCardExporter::vCardRepresentationOfRecords(const std::vector<base::Ref<KRRecord>>& people, int mode) {
+    // The handles the people are read through, with their read failures so far.
+    std::map<KRKinroll*, uint64_t> handles;
+    auto watch = [&](KRRecord* record) {
+        if (KRKinroll* kinroll = record->kinroll())
+            handles.emplace(kinroll, kr_detail::storeOf(*kinroll).readFailureCount());
+    };
+    for (const base::Ref<KRRecord>& person : people) {
+        watch(person.ptr());
+        if (const auto* unified = person->unified())
+            for (const base::Ref<KRRecord>& member : unified->members) watch(member.ptr());
+    }
     std::vector<base::Ref<KRVCardRecord>> cards;
     for (const base::Ref<KRRecord>& person : people) cards.push_back(KRVCardRecord::initWithRecord(person.ptr()));
+    // A person the file could not give whole is not written short: no data at all.
+    for (const auto& [kinroll, failures] : handles)
+        if (kr_detail::storeOf(*kinroll).readFailureCount() != failures) return {};
     return KRVCardRecord::vCardRepresentationOfRecords(cards, mode);
 }
 

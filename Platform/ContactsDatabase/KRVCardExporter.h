@@ -20,7 +20,8 @@ public:
     static base::Data vCardRepresentationOfRecords(const std::vector<base::Ref<KRRecord>>& people, int mode);
 };
 
-// The vCard 3.0 data of several people, one card each.
+// The vCard 3.0 data of several people, one card each; no data when a read of
+// them failed (the handle's last read error says why), never cards cut short.
 base::Data KRPersonCreateVCardRepresentationWithPeople(const std::vector<base::Ref<KRRecord>>& people);
 // The people of vCard data (several cards per data), new and in no database.
 // None, and `error` (when given) set to the reader's reason, when the data is

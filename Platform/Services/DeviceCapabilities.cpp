@@ -1,5 +1,7 @@
 #include "Services/DeviceCapabilities.h"
 
+#include "Base/TestRecording.h"
+
 #include <algorithm>
 
 namespace svc {
@@ -14,7 +16,7 @@ FakeDeviceCapabilities::FakeDeviceCapabilities() {
 }
 
 bool FakeDeviceCapabilities::answer(std::string_view key) {
-    m_asked.emplace_back(key);
+    if (base::isRecordingForTests()) m_asked.emplace_back(key);
     auto it = m_answers.find(key);
     return it != m_answers.end() && it->second;
 }

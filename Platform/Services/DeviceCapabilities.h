@@ -45,7 +45,7 @@ public:
     void set(std::string_view key, bool value) { m_answers[std::string(key)] = value; }
     void setModelName(std::string name) { m_model = std::move(name); }
     void setDeviceClassName(std::string name) { m_class = std::move(name); }
-    // Every key asked, in order.
+    // Every key asked while a test records (base::TestRecording), in order.
     const std::vector<std::string>& keysAsked() const { return m_asked; }
     int timesAsked(std::string_view key) const;
 

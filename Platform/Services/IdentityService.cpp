@@ -2,6 +2,7 @@
 
 #include "Base/NotificationCenter.h"
 #include "Base/RunLoop.h"
+#include "Base/TestRecording.h"
 #include "Services/Handles.h"
 
 #include <algorithm>
@@ -62,7 +63,8 @@ bool FakeIdentityService::requestStatusForDestinations(std::vector<std::string> 
                                                        std::string_view listener,
                                                        DestinationStatusCompletion completion) {
     bool refused = m_refuses || !m_queryListeners.isRegistered(listener, service);
-    m_queries.push_back({destinations, std::string(service), std::string(listener), refused});
+    if (base::isRecordingForTests())
+        m_queries.push_back({destinations, std::string(service), std::string(listener), refused});
     if (refused) return false;
     DestinationStatuses answer;
     for (const auto& destination : destinations) {

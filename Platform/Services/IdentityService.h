@@ -112,6 +112,7 @@ public:
     // Read.
     const CountedListeners& availabilityListeners() const { return m_availabilityListeners; }
     const CountedListeners& queryListeners() const { return m_queryListeners; }
+    // The status queries asked while a test records (base::TestRecording), in order.
     const std::vector<StatusQuery>& queries() const { return m_queries; }
     size_t queryDelegateCount() const;
 

@@ -2,6 +2,9 @@
 
 #include "ContactsDatabase/KRConstants.h"
 
+#include <filesystem>
+#include <fstream>
+
 namespace testing_support {
 
 void DatabaseTest::SetUp() {
@@ -12,6 +15,35 @@ void DatabaseTest::SetUp() {
 }
 
 base::Ref<KRKinroll> DatabaseTest::open() { return open("db"); }
+
+void DatabaseTest::zeroPage(const std::string& folder, size_t page) {
+    constexpr size_t kPageSize = 4096;
+    std::fstream file(std::filesystem::path(folder) / "Kinroll.sqlitedb",
+                      std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(file.is_open());
+    file.seekp(std::streamoff((page - 1) * kPageSize));
+    const std::string zeros(kPageSize, '\0');
+    file.write(zeros.data(), std::streamsize(zeros.size()));
+}
+
+size_t DatabaseTest::pageWhoseDamageFails(const std::function<void(KRKinrollRef)>& read) {
+    const std::filesystem::path file = std::filesystem::path(directory()) / "Kinroll.sqlitedb";
+    const size_t pages = std::filesystem::file_size(file) / 4096;
+    for (size_t page = 2; page <= pages; ++page) {
+        const std::filesystem::path copy = tempDir().path() / ("damaged-" + std::to_string(page));
+        std::filesystem::create_directories(copy);
+        std::filesystem::copy_file(file, copy / "Kinroll.sqlitedb", std::filesystem::copy_options::overwrite_existing);
+        zeroPage(copy.string(), page);
+        bool failed = false;
+        if (base::RefPtr<KRKinroll> kinroll = KRKinrollCreateWithDatabaseDirectory(copy.string())) {
+            read(kinroll.get());
+            failed = KRKinrollCopyLastReadError(kinroll.get()) != nullptr;
+        }
+        std::filesystem::remove_all(copy);
+        if (failed) return page;
+    }
+    return 0;
+}
 
 base::Ref<KRKinroll> DatabaseTest::open(const std::string& folder) {
     base::RefPtr<KRError> error;

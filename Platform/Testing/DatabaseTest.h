@@ -57,6 +57,15 @@ protected:
     // The stored or pending first name, "(none)" when unset.
     static std::string firstName(KRRecordRef person);
 
+    // Damage, as a failing disk leaves a file: the file of the database in
+    // `folder` (a path) with its 4 KB page `page` (counted from 1) zeroed.
+    // No handle may be open on it.
+    static void zeroPage(const std::string& folder, size_t page);
+    // The first page of the test's database (closed) whose zeroing makes
+    // `read` on a new handle record a read failure, tried on copies; 0 when
+    // none does.
+    size_t pageWhoseDamageFails(const std::function<void(KRKinrollRef)>& read);
+
 private:
     std::string m_directory;
 };

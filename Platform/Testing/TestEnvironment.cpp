@@ -3,6 +3,7 @@
 #include "Base/Bundle.h"
 #include "Base/DistributedNotificationCenter.h"
 #include "Base/Preferences.h"
+#include "Base/TestRecording.h"
 
 #include <cstdlib>
 #include <random>
@@ -62,6 +63,8 @@ void KRTest::SetUp() {
     base::Log::reset();
     base::setAssertionHandler(&base::throwingAssertionHandler);
     base::resetProcessStateForTesting();
+    // Tests read what the toolkit, the loader and the stand-ins did.
+    base::TestRecording::set(true);
     m_tempDir = std::make_unique<TemporaryDirectory>();
     base::Preferences::setRoot(preferencesRoot());
     std::filesystem::create_directories(mainBundleRoot());

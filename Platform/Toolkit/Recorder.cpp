@@ -1,6 +1,7 @@
 #include "Toolkit/Recorder.h"
 
 #include "Base/ProcessState.h"
+#include "Base/TestRecording.h"
 
 namespace tk {
 
@@ -13,6 +14,7 @@ Recorder& Recorder::shared() {
 }
 
 void Recorder::record(std::string kind, const void* subject, base::Dictionary info) {
+    if (!base::isRecordingForTests()) return;
     m_events.push_back(RecordedEvent{std::move(kind), subject, std::move(info)});
 }
 

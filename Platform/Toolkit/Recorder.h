@@ -4,7 +4,9 @@
 // and batch updates, selections, first-responder changes, keyboard, status
 // bar, animations, constraints and pasteboard writes. Every entry has a kind
 // and a dictionary of plain values; `subject` is the identity of the object
-// concerned (never retained, never dereferenced).
+// concerned (never retained, never dereferenced). Entries are kept only while
+// a test has switched recording on (base::TestRecording); otherwise recording
+// does nothing.
 
 #include "Base/Value.h"
 

@@ -4,24 +4,28 @@
 #include "Base/NotificationCenter.h"
 #include "Base/StringUtilities.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tk {
 
 TextView::TextView(const Rect& frame) : ScrollView(frame), m_font(Font::systemFontOfSize(12)) {
     setAlwaysBounceVertical(true);
+    resetParagraphs();
     updateContentSize();
 }
 
 void TextView::setText(std::string text) {
     m_text = std::move(text);
     m_selection = base::Range{base::utf16Length(m_text), 0};
+    resetParagraphs();
     updateContentSize();
     setNeedsDisplay();
 }
 
 void TextView::setFont(base::Ref<Font> font) {
     m_font = std::move(font);
+    m_heights.clear();
     updateContentSize();
     setNeedsDisplay();
 }
@@ -41,26 +45,83 @@ void TextView::setSelectedRange(base::Range range) {
 
 void TextView::setTextContainerInset(const EdgeInsets& insets) {
     m_textInset = insets;
+    m_heights.clear();
     updateContentSize();
 }
 
-float TextView::textHeight(const std::string& text, float width) const {
+namespace {
+
+// The byte offset of the UTF-16 position `index` in `text` (its end when past it).
+size_t byteOffsetOfUTF16Index(std::string_view text, size_t index) {
+    size_t units = 0, i = 0;
+    while (i < text.size() && units < index) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t bytes = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        units += bytes == 4 ? 2 : 1;
+        i = std::min(text.size(), i + bytes);
+    }
+    return i;
+}
+
+// The byte lengths of the paragraphs of `text`, without their line feeds.
+void appendParagraphLengths(std::string_view text, std::vector<size_t>& lengths) {
+    size_t start = 0;
+    for (size_t feed = text.find('\n'); feed != std::string_view::npos; feed = text.find('\n', start)) {
+        lengths.push_back(feed - start);
+        start = feed + 1;
+    }
+    lengths.push_back(text.size() - start);
+}
+
+}  // namespace
+
+void TextView::resetParagraphs() {
+    m_paragraphLengths.clear();
+    appendParagraphLengths(m_text, m_paragraphLengths);
+    m_heights.clear();
+}
+
+float TextView::paragraphHeight(std::string_view paragraph, float width) const {
     float inner = std::max(1.0f, width - m_textInset.left - m_textInset.right);
-    // An empty last line still takes a line, as the caret sits on it.
-    bool endsWithBreak = text.empty() || text.back() == '\n';
-    float lines = m_font->sizeOfString_constrainedToWidth_numberOfLines(text.empty() ? " " : text, inner, 0).height;
-    if (endsWithBreak && !text.empty()) lines += m_font->lineHeight();
-    return std::ceil(lines) + m_textInset.top + m_textInset.bottom;
+    if (paragraph.empty()) return m_font->lineHeight();
+    return m_font->sizeOfString_constrainedToWidth_numberOfLines(std::string(paragraph), inner, 0).height;
+}
+
+const TextView::ParagraphHeights& TextView::heightsAtWidth(float width) const {
+    for (size_t i = 0; i < m_heights.size(); ++i) {
+        if (m_heights[i].width != width) continue;
+        // The width used last comes first.
+        if (i) std::rotate(m_heights.begin(), m_heights.begin() + long(i), m_heights.begin() + long(i) + 1);
+        return m_heights.front();
+    }
+    ParagraphHeights measured;
+    measured.width = width;
+    measured.heights.reserve(m_paragraphLengths.size());
+    size_t start = 0;
+    for (size_t length : m_paragraphLengths) {
+        measured.heights.push_back(paragraphHeight(std::string_view(m_text).substr(start, length), width));
+        measured.total += measured.heights.back();
+        start += length + 1;
+    }
+    if (m_heights.size() >= 2) m_heights.pop_back();
+    m_heights.insert(m_heights.begin(), std::move(measured));
+    return m_heights.front();
+}
+
+float TextView::textHeight(float width) const {
+    // A view not laid out yet has no width to lay its text out in: it is measured once it has one.
+    if (width <= 0) return m_textInset.top + m_textInset.bottom;
+    return std::ceil(heightsAtWidth(width).total) + m_textInset.top + m_textInset.bottom;
 }
 
 Size TextView::sizeThatFits(const Size& size) const {
     float width = size.width > 0 ? size.width : bounds().size.width;
-    return Size(width, textHeight(m_text, width));
+    return Size(width, textHeight(width));
 }
 
 void TextView::updateContentSize() {
     float width = bounds().size.width;
-    setContentSize(Size(width, textHeight(m_text, width)));
+    setContentSize(Size(width, textHeight(width)));
 }
 
 void TextView::boundsSizeDidChange(const Size& oldSize) {
@@ -70,13 +131,21 @@ void TextView::boundsSizeDidChange(const Size& oldSize) {
 
 Rect TextView::caretRectForSelection() const {
     float width = bounds().size.width;
-    std::string before = base::substringWithUTF16Range(m_text, base::Range{0, m_selection.end()});
+    if (width <= 0) return Rect(m_textInset.left, m_textInset.top, 2, m_font->lineHeight());
+    const size_t caret = byteOffsetOfUTF16Index(m_text, m_selection.end());
+    // The paragraph the caret is in, and where it starts.
+    size_t paragraph = 0, start = 0;
+    while (paragraph + 1 < m_paragraphLengths.size() && start + m_paragraphLengths[paragraph] < caret)
+        start += m_paragraphLengths[paragraph++] + 1;
+    const ParagraphHeights& heights = heightsAtWidth(width);
+    float above = 0;
+    for (size_t i = 0; i < paragraph; ++i) above += heights.heights[i];
+    // The caret sits at the end of the last line of its paragraph's text before it.
+    const std::string_view before = std::string_view(m_text).substr(start, caret - start);
     float inner = std::max(1.0f, width - m_textInset.left - m_textInset.right);
-    // The caret sits at the end of the last line of the text before it.
-    std::string lastLine = before.substr(before.rfind('\n') == std::string::npos ? 0 : before.rfind('\n') + 1);
-    float lineWidth = m_font->sizeOfString_constrainedToWidth_numberOfLines(lastLine, inner, 0).width;
+    float lineWidth = m_font->sizeOfString_constrainedToWidth_numberOfLines(std::string(before), inner, 0).width;
     float x = m_textInset.left + std::fmod(lineWidth, inner);
-    float y = textHeight(before, width) - m_textInset.bottom - m_font->lineHeight();
+    float y = m_textInset.top + std::ceil(above + paragraphHeight(before, width)) - m_font->lineHeight();
     return Rect(x, std::max(m_textInset.top, y), 2, m_font->lineHeight());
 }
 
@@ -126,7 +195,35 @@ void TextView::didResignFirstResponder() {
 }
 
 void TextView::applyChange(base::Range range, const std::string& text) {
-    m_selection = base::Range{replaceUTF16Range(m_text, range, text), 0};
+    const size_t from = byteOffsetOfUTF16Index(m_text, range.location);
+    const size_t to = from + byteOffsetOfUTF16Index(std::string_view(m_text).substr(from), range.length);
+    // The paragraphs the change touches: from the one holding `from` to the one holding `to`.
+    size_t first = 0, start = 0;
+    while (first + 1 < m_paragraphLengths.size() && start + m_paragraphLengths[first] < from)
+        start += m_paragraphLengths[first++] + 1;
+    size_t last = first, end = start + m_paragraphLengths[first];
+    while (last + 1 < m_paragraphLengths.size() && end < to) end += 1 + m_paragraphLengths[++last];
+    m_text.replace(from, to - from, text);
+    m_selection = base::Range{range.location + base::utf16Length(text), 0};
+    // Only the touched paragraphs are split and measured again.
+    const size_t newEnd = end - (to - from) + text.size();
+    std::vector<size_t> lengths;
+    appendParagraphLengths(std::string_view(m_text).substr(start, newEnd - start), lengths);
+    m_paragraphLengths.erase(m_paragraphLengths.begin() + long(first), m_paragraphLengths.begin() + long(last) + 1);
+    m_paragraphLengths.insert(m_paragraphLengths.begin() + long(first), lengths.begin(), lengths.end());
+    for (ParagraphHeights& measured : m_heights) {
+        std::vector<float> heights;
+        size_t at = start;
+        for (size_t length : lengths) {
+            heights.push_back(paragraphHeight(std::string_view(m_text).substr(at, length), measured.width));
+            at += length + 1;
+        }
+        measured.heights.erase(measured.heights.begin() + long(first), measured.heights.begin() + long(last) + 1);
+        measured.heights.insert(measured.heights.begin() + long(first), heights.begin(), heights.end());
+        // Summed again in order, so the total is the one a fresh measure gives.
+        measured.total = 0;
+        for (float height : measured.heights) measured.total += height;
+    }
     updateContentSize();
     setNeedsDisplay();
     if (auto d = m_delegate.lock())

@@ -4,6 +4,10 @@
 // updates the text and the content size, tells the delegate and posts the
 // text-changed notification. Becoming and resigning first responder ask the
 // delegate first; the keyboard follows the first responder.
+//
+// The text is measured paragraph by paragraph: each paragraph's height is
+// kept per width, and a change measures again only the paragraphs it touches,
+// so a long text costs its length once when set and little per keystroke.
 
 #include "Base/Protocol.h"
 #include "Toolkit/Font.h"
@@ -11,6 +15,9 @@
 #include "Toolkit/ScrollView.h"
 #include "Toolkit/TextField.h"
 #include "Toolkit/TextInput.h"
+
+#include <string_view>
+#include <vector>
 
 namespace tk {
 
@@ -115,12 +122,30 @@ protected:
     void boundsSizeDidChange(const Size& oldSize) override;
 
 private:
+    // The heights of the text's paragraphs (the runs between line feeds) laid
+    // out at one width, each measured on its own, and their sum.
+    struct ParagraphHeights {
+        float width = 0;
+        std::vector<float> heights;
+        float total = 0;
+    };
     void applyChange(base::Range range, const std::string& text);
     void updateContentSize();
+    // Splits the text into paragraphs again and forgets every height.
+    void resetParagraphs();
+    // The heights at `width`, measured on first use; kept for the two widths used last.
+    const ParagraphHeights& heightsAtWidth(float width) const;
+    // One paragraph's lines in a width of `width` points (the insets included):
+    // an empty one still takes a line, as the caret sits on it.
+    float paragraphHeight(std::string_view paragraph, float width) const;
     // The text's height laid out in a width of `width` points (the insets included).
-    float textHeight(const std::string& text, float width) const;
+    float textHeight(float width) const;
 
     std::string m_text;
+    // The byte length of every paragraph, without its line feed (a text of n
+    // line feeds has n + 1 paragraphs).
+    std::vector<size_t> m_paragraphLengths;
+    mutable std::vector<ParagraphHeights> m_heights;
     base::Ref<Font> m_font;
     base::RefPtr<Color> m_textColor;
     TextAlignment m_alignment = TextAlignmentNatural;

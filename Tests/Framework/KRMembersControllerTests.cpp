@@ -3,11 +3,14 @@
 #include "Base/DistributedNotificationCenter.h"
 #include "Base/Preferences.h"
 #include "Base/RunLoop.h"
+#include "ContactsDatabase/KRPersonList.h"
 #include "ContactsDatabase/KRPersonNames.h"
+#include "ContactsDatabase/KRSearchOperation.h"
 #include "KRStyleProvider.h"
 #include "Testing/DatabaseTest.h"
 #include "Toolkit/Application.h"
 #include "Toolkit/Device.h"
+#include "Toolkit/Label.h"
 
 #include <future>
 
@@ -462,6 +465,62 @@ TEST_F(KRMembersControllerTests, ANewTextSizeReloadsTheRowHeights) {
     // The results take the new height at their next reload.
     results().reloadData();
     EXPECT_EQ(results().rectForRowAtIndexPath({0, 0}).size.height, KRStyleProvider::memberRowHeight());
+}
+
+}  // namespace
+
+namespace {
+
+// A damaged database file: a list whose rows cannot be read says so rather
+// than show fewer people or none, and a search that cannot read says it
+// failed rather than find no one.
+class KRMembersControllerDamagedFileThreadedTests : public KRMembersControllerTests {
+protected:
+    // The test's database of 300 people, with the first page zeroed whose
+    // loss makes `read` fail.
+    void damage(const std::function<void(KRKinrollRef)>& read) {
+        {
+            base::Ref<KRKinroll> seeding = open();
+            seedPeople(seeding.ptr(), 300);
+        }
+        base::RunLoop::main().runUntilIdle();
+        const size_t page = pageWhoseDamageFails(read);
+        ASSERT_GT(page, 0u);
+        zeroPage(directory(), page);
+    }
+};
+
+TEST_F(KRMembersControllerDamagedFileThreadedTests, AListThatCannotBeReadShowsItsMessage) {
+    damage([](KRKinrollRef kinroll) { (void)KRCopyArrayOfSectionListOffsets(kinroll, int(KRModel::sortOrdering())); });
+    ASSERT_FALSE(HasFatalFailure());
+    base::Ref<KRKinroll> kinroll = open();
+    makeController(kinroll.ptr());
+    runLoads();
+    controller->viewWillAppear(false, false);
+    auto* label = dynamic_cast<tk::Label*>(controller->tableView()->viewWithTag(kKRNoContactsLabelTag));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), "Contacts Could Not Be Read");
+    EXPECT_TRUE(screen->model()->didFailToRead());
+}
+
+TEST_F(KRMembersControllerDamagedFileThreadedTests, ASearchThatCannotReadSaysItFailed) {
+    // A page the search reads, not one holding the sources the list's filter names.
+    damage([](KRKinrollRef kinroll) {
+        (void)KRKinrollCopyArrayOfAllSources(kinroll);
+        if (KRKinrollCopyLastReadError(kinroll)) return KRKinrollClearLastReadError(kinroll);
+        (void)KRCCopyPeopleAndIdentifiersMatchingName(kinroll, "first", int(KRModel::sortOrdering()));
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    base::Ref<KRKinroll> kinroll = open();
+    makeController(kinroll.ptr());
+    runLoads();
+    controller->__searchController()->setActive(true);
+    controller->__searchBar()->setText("first");
+    controller->searchDisplayController_shouldReloadTableForSearchString(controller->__searchController(), "first");
+    controller->operationQueue().waitUntilAllOperationsAreFinished();
+    base::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(controller->__searchController()->noResultsMessage(), "Search Failed");
+    EXPECT_EQ(controller->searchDataSource().count(), 0u) << "no partial answer";
 }
 
 }  // namespace

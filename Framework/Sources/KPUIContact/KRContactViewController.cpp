@@ -13,6 +13,7 @@
 #include "KPUIContact/KRContactDeleteContactAction.h"
 #include "KPUIContact/KRContactShareContactAction.h"
 #include "KPUIContact/KRContactToggleBlockCallerAction.h"
+#include "KRFrameworkBundles.h"
 #include "KRHostSwitches.h"
 #include "KPUIContact/KRPropertyGlimcallAction.h"
 #include "KPUIContact/KRPropertyLinkedCardsAction.h"
@@ -28,6 +29,7 @@
 #include "ContactsDatabase/KRKinroll.h"
 #include "Toolkit/ActionSheet.h"
 #include "Toolkit/ActivityViewController.h"
+#include "Toolkit/AlertView.h"
 #include "Toolkit/Application.h"
 #include "Toolkit/DatePicker.h"
 #include "Toolkit/Device.h"
@@ -299,6 +301,29 @@ void KRContactViewController::reloadDataIfNeeded() {
 
 void KRContactViewController::reloadData() {
     if (!isViewLoaded()) return;
+    // The handles the card reads its contacts through.
+    std::vector<KRKinrollRef> handles;
+    auto note = [&](KRKinrollRef kinroll) {
+        if (kinroll && std::find(handles.begin(), handles.end(), kinroll) == handles.end()) handles.push_back(kinroll);
+    };
+    note(m_contact->kinroll());
+    for (const base::Ref<KPContact>& contact : m_mutableContacts) note(contact->kinroll());
+    for (KRKinrollRef kinroll : handles) KRKinrollClearLastReadError(kinroll);
+    _reloadContents();
+    // A card the database could not read whole says so, once, rather than show fewer values.
+    const bool failed = std::any_of(handles.begin(), handles.end(),
+                                    [](KRKinrollRef kinroll) { return KRKinrollCopyLastReadError(kinroll) != nullptr; });
+    if (failed && !m_readFailureShown) {
+        m_readFailureShown = true;
+        tk::AlertView::initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles(
+            KRLocalizedFrameworkString("READ_CARD_FAILURE_ALERT_TITLE"),
+            KRLocalizedFrameworkString("READ_CARD_FAILURE_ALERT_EXPLANATION"), nullptr, KRLocalizedFrameworkString("OK"),
+            {})
+            ->show();
+    }
+}
+
+void KRContactViewController::_reloadContents() {
     m_needsReload = false;
     m_cachedCellsHeights.clear();
     m_cachedCellsHeightsEditing.clear();

@@ -389,6 +389,8 @@ protected:
     explicit KRContactViewController(base::Ref<KPContact> contact);
 
 private:
+    // What reloadData rebuilds, from the contact as read now.
+    void _reloadContents();
     void _loadMutableLinkedContactsForUnifiedContact();
     void _loadPropertyGroups();
     void _loadDisplayGroups();
@@ -485,6 +487,8 @@ private:
     // The handle the change callback was registered with (none for an unknown contact).
     base::RefPtr<KRKinroll> m_observedKinroll;
     bool m_needsReload = true;
+    // The card showed the alert for a read the database could not make.
+    bool m_readFailureShown = false;
     bool m_pendingContentSizeReload = false;
     base::RefPtr<tk::PopoverController> m_popover;
     // A merge wrote values into the editable contacts that Done has not saved yet.

@@ -1119,4 +1119,33 @@ TEST_F(KRContactViewControllerTests, LinksMadeWhileEditingAreSavedByDoneAndDropp
     EXPECT_EQ(card->contact()->linkedContacts().size(), 2u);
 }
 
+// A person whose values sit on a damaged page of the file: the card says it
+// could not read them, once, rather than show a card without them.
+TEST_F(KRContactViewControllerTests, ACardTheDatabaseCannotReadShowsTheFailureAlertOnce) {
+    for (int i = 0; i < 300; ++i) addPerson(kinroll.get(), Saving::Pending, "Person" + std::to_string(i), "Other");
+    ASSERT_TRUE(KRKinrollSave(kinroll.get()));
+    const KRRecordID ann = savedPerson({"415 555 1000", "415 555 1001"})->recordID();
+    kinroll = nullptr;
+    base::RunLoop::main().runUntilIdle();
+    const size_t page = pageWhoseDamageFails([ann](KRKinrollRef damaged) {
+        KRRecordRef person = KRKinrollGetPersonWithRecordID(damaged, ann);
+        // Only a person the card can be opened on counts.
+        KRKinrollClearLastReadError(damaged);
+        if (person) (void)KRRecordCopyValue(person, kKRPersonPhoneProperty);
+    });
+    ASSERT_GT(page, 0u);
+    zeroPage(directory(), page);
+    kinroll = open();
+    KRRecordRef person = KRKinrollGetPersonWithRecordID(kinroll.get(), ann);
+    ASSERT_TRUE(person);
+    show(KPContact::initWithRecord(person).releaseNonNull());
+    std::vector<Ref<tk::AlertView>> alerts = tk::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), "Unable to Show Contact");
+    card->reloadData();
+    driver->settle();
+    EXPECT_EQ(tk::AlertView::visibleAlerts().size(), 1u) << "shown once for the card";
+    tk::AlertView::dismissAllForTesting();
+}
+
 }  // namespace

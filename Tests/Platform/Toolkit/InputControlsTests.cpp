@@ -6,6 +6,7 @@
 #include "Base/Calendar.h"
 #include "Base/Format.h"
 #include "Base/NotificationCenter.h"
+#include "Base/StringUtilities.h"
 #include "Toolkit/DatePicker.h"
 #include "Toolkit/Keyboard.h"
 #include "Toolkit/MenuController.h"
@@ -103,6 +104,49 @@ TEST_F(InputControlsTest, ATextViewTakesTypingThroughItsDelegateAndGrowsWithItsT
     EXPECT_NE(driver().firstResponder(), notes.ptr());
     EXPECT_EQ(delegate->ended, 1);
     EXPECT_EQ(notes->insertText("z"), 0u);
+}
+
+// A text view measures paragraph by paragraph and, after a change, only the
+// paragraphs the change touched: its height and caret must stay those of a
+// text view given the resulting text whole, whatever the change does to the
+// paragraphs (splits, joins, spans several, empties the text).
+TEST_F(InputControlsTest, ATextViewChangedInPlaceMeasuresAsOneGivenTheTextWhole) {
+    const std::string start = "First paragraph, long enough to wrap onto a second line in this width.\n"
+                              "\n"
+                              "Third one: caf\u00e9 \U0001F600 and more words to wrap around once at least.\n"
+                              "Last";
+    struct Change {
+        const char* name;
+        base::Range range;
+        const char* text;
+    };
+    const Change changes[] = {
+        {"typing at the end", {base::kNotFound, 0}, "!"},
+        {"a line feed splitting a paragraph", {10, 0}, "\n"},
+        {"deleting a line feed joins two", {70, 1}, ""},
+        {"a replacement over three paragraphs", {20, 60}, "short"},
+        {"pasting several paragraphs", {0, 0}, "one\ntwo\n\nthree words that go on for a while to wrap\n"},
+        {"a trailing line feed", {base::kNotFound, 0}, "\n"},
+        {"emptying the text", {0, base::kNotFound}, ""},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        auto edited = TextView::initWithFrame(Rect(0, 0, 180, 40));
+        edited->setText(start);
+        (void)edited->sizeThatFits(Size(120, 0));  // measured at a second width too
+        const size_t length = base::utf16Length(edited->text());
+        base::Range range = change.range;
+        if (!range.found()) range = base::Range{length, 0};
+        if (range.length == base::kNotFound) range.length = length - range.location;
+        ASSERT_TRUE(edited->replaceRange_withText(range, change.text));
+
+        auto whole = TextView::initWithFrame(Rect(0, 0, 180, 40));
+        whole->setText(edited->text());
+        whole->setSelectedRange(edited->selectedRange());
+        EXPECT_EQ(edited->contentSize().height, whole->contentSize().height);
+        EXPECT_EQ(edited->sizeThatFits(Size(120, 0)).height, whole->sizeThatFits(Size(120, 0)).height);
+        EXPECT_EQ(edited->caretRectForSelection(), whole->caretRectForSelection());
+    }
 }
 
 class SearchListener final : public base::Object,
