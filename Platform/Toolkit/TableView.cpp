@@ -813,6 +813,8 @@ void TableView::applyUpdates(const PendingUpdates& u, int animation) {
     m_lastUpdate = std::move(applied);
     m_swiped.reset();
     dropHeaderViews();
+    if (auto dl = m_delegate.lock())
+        if (auto* d = dl.optional<TableViewDelegate::Opt_tableView_didUpdateRows>()) d->tableView_didUpdateRows(this);
     // Heights are asked again, also by a batch with no changes (the way rows are re-measured).
     computeLayout();
     for (auto& [ip, cell] : m_visible) {

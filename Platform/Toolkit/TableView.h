@@ -128,6 +128,13 @@ public:
         virtual void tableView_performAction_forRowAtIndexPath_withSender(TableView*, const std::string& action,
                                                                           IndexPath, base::Object* sender) = 0;
     };
+    // A batch update has placed its rows and is about to lay them out: what
+    // the delegate keeps by row (measured heights) follows its rows through
+    // lastUpdateNewIndexPathForRow before the table asks for heights again.
+    struct Opt_tableView_didUpdateRows {
+        virtual ~Opt_tableView_didUpdateRows() = default;
+        virtual void tableView_didUpdateRows(TableView*) = 0;
+    };
     struct Opt_tableView_willDisplayCell_forRowAtIndexPath {
         virtual ~Opt_tableView_willDisplayCell_forRowAtIndexPath() = default;
         virtual void tableView_willDisplayCell_forRowAtIndexPath(TableView*, TableViewCell*, IndexPath) = 0;

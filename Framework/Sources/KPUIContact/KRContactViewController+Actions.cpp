@@ -232,7 +232,6 @@ void KRContactViewController::_setupContactBlockingActionsWithUpdate(bool update
     if (section < 0) return;
     KRContactView* table = contactView();
     const tk::Point offset = table->contentOffset();
-    _dropHeightsOfSection(section);
     table->beginUpdates();
     table->reloadSections_withRowAnimation({section}, tk::TableViewRowAnimationFade);
     table->endUpdates();

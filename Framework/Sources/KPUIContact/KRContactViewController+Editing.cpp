@@ -341,7 +341,6 @@ void KRContactViewController::addEditingItemAtIndexPath(tk::IndexPath path) {
     auto* group = dynamic_cast<KRCardPropertyGroup*>(_cardGroupAtIndex(path.section));
     if (!group || !group->addEditingItem()) return;
     KRContactView* table = contactView();
-    _dropHeightsOfSection(path.section);
     table->beginUpdates();
     if (group->isMultiValue() && group->canAddEditingItem())
         table->insertRowsAtIndexPaths_withRowAnimation({path}, tk::TableViewRowAnimationMiddle);
@@ -358,7 +357,6 @@ void KRContactViewController::removeEditingItem_atIndexPath(KRPropertyGroupItem*
     const bool couldAdd = group->canAddEditingItem();
     group->removeEditingItem(item);
     KRContactView* table = contactView();
-    _dropHeightsOfSection(path.section);
     table->beginUpdates();
     if (group->isMultiValue()) {
         table->deleteRowsAtIndexPaths_withRowAnimation({path}, tk::TableViewRowAnimationLeft);

@@ -100,7 +100,6 @@ void KRContactViewController::reloadCardGroup(const KRCardGroup* group) {
     if (!isViewLoaded()) return;
     int64_t section = indexOfGroup(group);
     if (section < 0) return;
-    _dropHeightsOfSection(section);
     KRContactView* table = contactView();
     table->beginUpdates();
     table->reloadSections_withRowAnimation({section}, tk::TableViewRowAnimationFade);
@@ -384,9 +383,13 @@ std::map<tk::IndexPath, float>& KRContactViewController::currentHeightCache() {
     return isEditing() ? m_cachedCellsHeightsEditing : m_cachedCellsHeights;
 }
 
-void KRContactViewController::_dropHeightsOfSection(int64_t section) {
-    for (auto* cache : {&m_cachedCellsHeights, &m_cachedCellsHeightsEditing})
-        std::erase_if(*cache, [section](const auto& entry) { return entry.first.section == section; });
+void KRContactViewController::tableView_didUpdateRows(tk::TableView* table) {
+    std::map<tk::IndexPath, float>& cache =
+        table == m_editingContactView.get() ? m_cachedCellsHeightsEditing : m_cachedCellsHeights;
+    std::map<tk::IndexPath, float> moved;
+    for (const auto& [path, height] : cache)
+        if (auto now = table->lastUpdateNewIndexPathForRow(path)) moved.emplace(*now, height);
+    cache = std::move(moved);
 }
 
 float KRContactViewController::_cellHeightForPropertyItem_atIndexPath(KRPropertyGroupItem* item, tk::IndexPath path) {

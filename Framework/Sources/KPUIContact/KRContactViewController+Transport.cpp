@@ -171,7 +171,6 @@ void KRContactViewController::_updateMsgwaveTransportButtons() {
             if (int64_t section = self->indexOfGroup(self->cardGroupForProperty(kEmails)); section >= 0)
                 sections.insert(section);
         if (sections.empty() || !self->isViewLoaded()) return;
-        for (int64_t section : sections) self->_dropHeightsOfSection(section);
         KRContactView* table = self->contactView();
         table->beginUpdates();
         table->reloadSections_withRowAnimation(sections, tk::TableViewRowAnimationNone);

@@ -227,7 +227,6 @@ void KRContactViewController::setIsMailVIP(bool vip) {
     KRCardPropertyGroup* mail = cardGroupForProperty(std::string(KPContactEmailAddressesProperty));
     int64_t section = mail ? indexOfGroup(mail) : -1;
     if (section >= 0 && isViewLoaded()) {
-        _dropHeightsOfSection(section);
         contactView()->reloadSections_withRowAnimation({section}, tk::TableViewRowAnimationAutomatic);
     }
 }

@@ -101,6 +101,7 @@ class KRContactViewController
       public tk::TableViewDelegate::Opt_tableView_canPerformAction_forRowAtIndexPath_withSender,
       public tk::TableViewDelegate::Opt_tableView_performAction_forRowAtIndexPath_withSender,
       public tk::TableViewDelegate::Opt_tableView_willDisplayCell_forRowAtIndexPath,
+      public tk::TableViewDelegate::Opt_tableView_didUpdateRows,
       public tk::TableViewDelegate::Opt_tableView_didSelectRowAtIndexPath,
       public tk::TableViewDelegate::Opt_tableView_accessoryButtonTappedForRowWithIndexPath,
       public tk::TableViewDelegate::Opt_tableView_editingStyleForRowAtIndexPath,
@@ -347,6 +348,9 @@ public:
     float tableView_heightForFooterInSection(tk::TableView* table, int64_t section) override;
     base::RefPtr<tk::View> tableView_viewForHeaderInSection(tk::TableView* table, int64_t section) override;
     base::RefPtr<tk::View> tableView_viewForFooterInSection(tk::TableView* table, int64_t section) override;
+    // Measured heights follow their rows through a batch update; rows the
+    // update reloaded (or whose section went or was reloaded) are measured again.
+    void tableView_didUpdateRows(tk::TableView* table) override;
     void tableView_willDisplayCell_forRowAtIndexPath(tk::TableView* table, tk::TableViewCell* cell,
                                                      tk::IndexPath path) override;
     void tableView_didSelectRowAtIndexPath(tk::TableView* table, tk::IndexPath path) override;
@@ -407,7 +411,6 @@ private:
     std::optional<KRCardGroupItems> _rowsOfGroup(KRCardGroup* group) const;
     float _cellHeightForPropertyItem_atIndexPath(KRPropertyGroupItem* item, tk::IndexPath path);
     std::map<tk::IndexPath, float>& currentHeightCache();
-    void _dropHeightsOfSection(int64_t section);
     void _scrollContactView_toVisibleGroupInContactView(KRContactView* incoming, KRContactView* outgoing);
     void _linkEditableContactForEditedReadOnlyContact();
     bool saveLinkedContactChanges();

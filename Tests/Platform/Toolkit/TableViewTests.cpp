@@ -406,3 +406,56 @@ TEST_F(TableViewTest, ALongPressShowsTheRowsMenuAndSendsThePickedCommandToTheDel
 }
 
 }  // namespace
+
+// A delegate that measures each row once and keeps the height by row, as the
+// person card does: its heights must follow their rows through an update
+// before the table lays the rows out again.
+class MeasuringDelegate final : public base::Object,
+                                public tk::TableViewDelegate,
+                                public tk::TableViewDelegate::Opt_tableView_heightForRowAtIndexPath,
+                                public tk::TableViewDelegate::Opt_tableView_didUpdateRows {
+public:
+    static base::Ref<MeasuringDelegate> create(Model& model) { return base::adoptRef(new MeasuringDelegate(model)); }
+    float tableView_heightForRowAtIndexPath(tk::TableView*, IndexPath ip) override {
+        auto it = measured.find(ip);
+        if (it != measured.end()) return it->second;
+        ++measurements;
+        const float height = model.name(ip) == "tall" ? 100 : 44;
+        measured.emplace(ip, height);
+        return height;
+    }
+    void tableView_didUpdateRows(tk::TableView* table) override {
+        std::map<IndexPath, float> moved;
+        for (const auto& [ip, height] : measured)
+            if (auto now = table->lastUpdateNewIndexPathForRow(ip)) moved.emplace(*now, height);
+        measured = std::move(moved);
+    }
+
+    Model& model;
+    std::map<IndexPath, float> measured;
+    int measurements = 0;
+
+private:
+    explicit MeasuringDelegate(Model& m) : model(m) {}
+};
+
+TEST_F(TableViewTest, HeightsKeptByRowFollowTheirRowsBeforeTheTableLaysThemOut) {
+    base::Ref<MeasuringDelegate> measuring = MeasuringDelegate::create(*model);
+    table->setDelegate(measuring.ptr());
+    load({{"a", "tall", "b"}});
+    ASSERT_EQ(measuring->measurements, 3);
+    model->sections = {{"tall", "b"}};
+    table->deleteRowsAtIndexPaths_withRowAnimation({{0, 0}}, tk::TableViewRowAnimationFade);
+    EXPECT_FLOAT_EQ(table->rectForRowAtIndexPath({0, 0}).size.height, 100) << "the tall row kept its height";
+    EXPECT_FLOAT_EQ(table->rectForRowAtIndexPath({0, 1}).origin.y, 100);
+    EXPECT_EQ(measuring->measurements, 3) << "rows that only moved are not measured again";
+    model->sections = {{"c", "tall", "b"}};
+    table->beginUpdates();
+    table->insertRowsAtIndexPaths_withRowAnimation({{0, 0}}, tk::TableViewRowAnimationFade);
+    table->reloadRowsAtIndexPaths_withRowAnimation({{0, 1}}, tk::TableViewRowAnimationNone);
+    table->endUpdates();
+    EXPECT_FLOAT_EQ(table->rectForRowAtIndexPath({0, 1}).origin.y, 44);
+    EXPECT_FLOAT_EQ(table->rectForRowAtIndexPath({0, 2}).origin.y, 144);
+    EXPECT_EQ(measuring->measurements, 5) << "the inserted and the reloaded row are measured";
+    table->setDelegate(nullptr);
+}
