@@ -13,7 +13,11 @@ env HOME="$home" XDG_DATA_HOME="$home/.local/share" XDG_CONFIG_HOME="$home/.conf
     XDG_CACHE_HOME="$home/.cache" CCACHE_DIR="${CCACHE_DIR:-${HOME}/.cache/ccache}" \
     scripts/example.sh >"$log" 2>&1 || status=$?
 echo "The home folder after the example command:"
-(cd "$home" && find . -mindepth 1 | sort | sed 's/^/  /')
+listing=$(cd "$home" && find . -mindepth 1 | sort | sed 's/^/  /')
+echo "${listing:-  (empty)}"
+# The demonstration database the host made is its own: remove it.
+demo=$(sed -n 's/^Demonstration database in //p' "$log" | head -n 1)
+case "$demo" in "${TMPDIR:-/tmp}"/kinroll-example-*) rm -rf "$demo" ;; esac
 fault=""
 [ $status -eq 0 ] || fault="the example command exited with $status"
 if [ -e "$home/.local/share/kinroll" ]; then
