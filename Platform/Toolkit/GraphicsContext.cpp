@@ -3,6 +3,7 @@
 
 #include "Drawing/Gradient.h"
 #include "Toolkit/Layer.h"
+#include "Toolkit/TableView.h"
 #include "Toolkit/View.h"
 
 namespace tk {
@@ -43,12 +44,17 @@ void drawViewHierarchyInContext(View& view, gfx::BitmapContext& context) {
     context.saveGState();
     const Rect frame = view.frame();
     context.translateBy(frame.minX(), frame.minY());
-    const Rect bounds(Point{}, frame.size);
+    const Rect area(Point{}, frame.size);
+    if (view.alpha() < 1) context.setAlpha(context.alpha() * view.alpha());
+    if (view.clipsToBounds() || dynamic_cast<ScrollView*>(&view)) context.clipToRect(area);
     if (Color* background = view.backgroundColor()) {
         context.setFillColor(components(*background));
-        context.fillRect(bounds);
+        context.fillRect(area);
     }
     drawGradientLayers(context, *view.layer());
+    // The view draws in its bounds: a scrolled view's origin is its offset.
+    const Rect bounds = view.bounds();
+    context.translateBy(-bounds.minX(), -bounds.minY());
     {
         GraphicsContextScope scope(context);
         context.saveGState();
@@ -58,6 +64,7 @@ void drawViewHierarchyInContext(View& view, gfx::BitmapContext& context) {
     // A copy, so that a drawing that changes the tree cannot upset the loop.
     const std::vector<base::Ref<View>> subviews = view.subviews();
     for (const base::Ref<View>& subview : subviews) drawViewHierarchyInContext(*subview, context);
+    if (auto* table = dynamic_cast<TableView*>(&view)) table->drawSectionIndex(context);
     context.restoreGState();
 }
 

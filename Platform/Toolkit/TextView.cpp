@@ -1,5 +1,8 @@
 #include "Toolkit/TextView.h"
 
+#include "Toolkit/GraphicsContext.h"
+#include "Toolkit/TextDrawing.h"
+
 #include "Base/Format.h"
 #include "Base/NotificationCenter.h"
 #include "Base/StringUtilities.h"
@@ -51,6 +54,24 @@ float TextView::textHeight(const std::string& text, float width) const {
     float lines = m_font->sizeOfString_constrainedToWidth_numberOfLines(text.empty() ? " " : text, inner, 0).height;
     if (endsWithBreak && !text.empty()) lines += m_font->lineHeight();
     return std::ceil(lines) + m_textInset.top + m_textInset.bottom;
+}
+
+void TextView::drawRect(const Rect&) {
+    gfx::BitmapContext* context = GraphicsGetCurrentContext();
+    if (!context || m_text.empty()) return;
+    const Rect b = bounds();
+    const Size content = contentSize();
+    const float height = std::max(b.height(), content.height);
+    TextDrawing text;
+    text.font = m_font.ptr();
+    text.color = m_textColor.get();
+    text.numberOfLines = 0;
+    text.lineBreak = LineBreakByWordWrapping;
+    text.rightToLeftLayout = effectiveUserInterfaceLayoutDirection() == UserInterfaceLayoutDirectionRightToLeft;
+    drawText(*context, m_text,
+             Rect(m_textInset.left, m_textInset.top, b.width() - m_textInset.left - m_textInset.right,
+                  height - m_textInset.top - m_textInset.bottom),
+             text);
 }
 
 Size TextView::sizeThatFits(const Size& size) const {

@@ -1,0 +1,89 @@
+// The person card's first screen laid out and drawn, through the public
+// person controller and the headless toolkit: the person of the card-open
+// benchmark (three linked records of ten values each) in a database of 1,000
+// generated people.
+//
+// - Layout: every view of the open card's window is marked as needing
+//   layout, and the window is laid out again: the table places its rows and
+//   every cell, header and label solves its constraints.
+// - Draw: the window drawn whole into a bitmap at scale 2, labels, fields,
+//   buttons, bars and separators.
+#include "CardBenchPerson.h"
+
+#include "KPUIContact/KRContactViewController.h"
+#include "KPUIContact/KRPersonViewController_Modern.h"
+
+#include "Base/RunLoop.h"
+#include "ContactsDatabase/KRKinroll.h"
+#include "Toolkit/GraphicsContext.h"
+#include "Toolkit/NavigationController.h"
+#include "Toolkit/Window.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using base::Ref;
+using base::RefPtr;
+
+card_bench::CardDatabase& sharedDatabase() {
+    static card_bench::CardDatabase database(1000, {{4, 4, 2}, {4, 4, 2}, {4, 4, 2}});
+    return database;
+}
+
+struct ShownCard {
+    Ref<tk::Window> window = tk::Window::create();
+    RefPtr<KRPersonViewController_Modern> person;
+    RefPtr<tk::NavigationController> navigation;
+
+    ShownCard() {
+        card_bench::CardDatabase& database = sharedDatabase();
+        RefPtr<KRPersonViewController> made = KRPersonViewController::initWithKinroll(database.kinroll.ptr());
+        person = dynamic_cast<KRPersonViewController_Modern*>(made.get());
+        person->setDisplayedPerson(KRKinrollGetPersonWithRecordID(database.kinroll.ptr(), database.shown));
+        navigation = tk::NavigationController::initWithRootViewController(person.get());
+        window->setRootViewController(navigation.get());
+        window->makeKeyAndVisible();
+        base::RunLoop::main().runUntilIdle();
+        window->layoutIfNeeded();
+    }
+    ~ShownCard() {
+        window->setRootViewController(nullptr);
+        base::RunLoop::main().runUntilIdle();
+    }
+};
+
+size_t markNeedingLayout(tk::View& view) {
+    view.setNeedsLayout();
+    size_t count = 1;
+    for (const auto& sub : view.subviews()) count += markNeedingLayout(*sub);
+    return count;
+}
+
+void BM_CardFirstScreenLayout(benchmark::State& state) {
+    ShownCard card;
+    size_t views = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        views = markNeedingLayout(*card.window);
+        state.ResumeTiming();
+        card.window->layoutIfNeeded();
+        state.PauseTiming();
+        base::RunLoop::main().runUntilIdle();  // the passes the marks posted, with nothing left to do
+        state.ResumeTiming();
+    }
+    state.counters["views"] = double(views);
+    state.counters["rows"] = double(card.person->contactViewController()->contactView()->visibleCells().size());
+}
+BENCHMARK(BM_CardFirstScreenLayout)->Unit(benchmark::kMicrosecond);
+
+void BM_CardFirstScreenDraw(benchmark::State& state) {
+    ShownCard card;
+    for (auto _ : state) {
+        gfx::Bitmap drawn = tk::renderViewHierarchy(*card.window, 2);
+        benchmark::DoNotOptimize(drawn);
+    }
+}
+BENCHMARK(BM_CardFirstScreenDraw)->Unit(benchmark::kMillisecond);
+
+}  // namespace
