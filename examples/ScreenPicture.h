@@ -28,10 +28,11 @@ inline std::filesystem::path screenPictureFolder() {
 // when it is in no window); false when it could not.
 inline bool writeViewPicture(tk::View& view, const std::string& name) {
     tk::View* shown = view.window() ? static_cast<tk::View*>(view.window()) : &view;
+    // A view in no window that has no size of its own is shown as a screen would show it.
+    if (shown->frame().isEmpty()) shown->setFrame(tk::Screen::mainScreen().bounds());
     shown->layoutIfNeeded();
     const tk::Rect frame = shown->frame();
-    base::RefPtr<gfx::BitmapContext> context =
-        gfx::BitmapContext::create(frame.size, tk::Screen::mainScreen().scale());
+    base::RefPtr<gfx::BitmapContext> context = gfx::BitmapContext::create(frame.size, tk::Screen::mainScreen().scale());
     if (!context) return false;
     context->setFillColor(gfx::Color::white());
     context->fillRect(gfx::Rect(gfx::Point{}, frame.size));

@@ -344,12 +344,15 @@ Size measureTextRuns(const std::vector<TextRun>& runs, float width, const TextSt
 
 namespace detail {
 
-void showText(cairo_t* cr, const std::string& text, const Font& font, Point origin, float width, const TextStyle& style) {
+namespace {
+// Lays out the text (with the runs' fonts and colours when there are runs) and shows it at `origin`.
+void showLayout(cairo_t* cr, const std::string& text, const Font& font, Point origin, float width, const TextStyle& style,
+                const std::vector<TextRun>* runs) {
     PangoContext* context = createContext(library().map);
     pango_cairo_update_context(cr, context);
     {
         Layout layout;
-        configure(layout, context, text, font, width, style);
+        configure(layout, context, text, font, width, style, runs);
         cairo_save(cr);
         if (layout.limitHeight >= 0) {
             double x0, y0, x1, y1;
@@ -363,6 +366,11 @@ void showText(cairo_t* cr, const std::string& text, const Font& font, Point orig
     }
     g_object_unref(context);
 }
+}  // namespace
+
+void showText(cairo_t* cr, const std::string& text, const Font& font, Point origin, float width, const TextStyle& style) {
+    showLayout(cr, text, font, origin, width, style, nullptr);
+}
 
 void showTextRuns(cairo_t* cr, const std::vector<TextRun>& runs, Point origin, float width, const TextStyle& style) {
     if (runs.empty()) return;
@@ -370,23 +378,7 @@ void showTextRuns(cairo_t* cr, const std::vector<TextRun>& runs, Point origin, f
     for (const TextRun& run : runs) joined += run.text;
     // Valid UTF-8 only: the runs' byte ranges must stay those of the text.
     if (!g_utf8_validate(joined.data(), gssize(joined.size()), nullptr)) return;
-    PangoContext* context = createContext(library().map);
-    pango_cairo_update_context(cr, context);
-    {
-        Layout layout;
-        configure(layout, context, joined, runs.front().font, width, style, &runs);
-        cairo_save(cr);
-        if (layout.limitHeight >= 0) {
-            double x0, y0, x1, y1;
-            cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
-            cairo_rectangle(cr, x0, origin.y, x1 - x0, layout.limitHeight);
-            cairo_clip(cr);
-        }
-        cairo_move_to(cr, origin.x + layout.shift, origin.y);
-        pango_cairo_show_layout(cr, layout.layout);
-        cairo_restore(cr);
-    }
-    g_object_unref(context);
+    showLayout(cr, joined, runs.front().font, origin, width, style, &runs);
 }
 
 }  // namespace detail

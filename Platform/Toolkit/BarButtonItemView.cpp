@@ -22,8 +22,7 @@ base::Ref<BarButtonItemView> BarButtonItemView::initWithItem(BarButtonItem* item
     return view;
 }
 
-base::Ref<BarButtonItemView> BarButtonItemView::initWithTitle_tapAction(std::string title,
-                                                                       std::function<void()> tapped) {
+base::Ref<BarButtonItemView> BarButtonItemView::initWithTitle_tapAction(std::string title, std::function<void()> tapped) {
     auto view = base::adoptRef(new BarButtonItemView);
     view->m_title = std::move(title);
     view->m_tapped = std::move(tapped);

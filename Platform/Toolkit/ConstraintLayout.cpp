@@ -2,6 +2,7 @@
 
 #include "Base/Format.h"
 #include "Base/Log.h"
+#include "Base/Once.h"
 #include "Toolkit/ConstraintSolver.h"
 #include "Toolkit/LayoutConstraint.h"
 #include "Toolkit/Screen.h"
@@ -9,6 +10,8 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
+#include <set>
 
 namespace tk {
 
@@ -35,8 +38,9 @@ struct Item {
 
 class Pass {
 public:
-    explicit Pass(View& holder) : m_holder(holder), m_rtl(holder.effectiveUserInterfaceLayoutDirection() ==
-                                                           UserInterfaceLayoutDirectionRightToLeft) {}
+    explicit Pass(View& holder)
+        : m_holder(holder),
+          m_rtl(holder.effectiveUserInterfaceLayoutDirection() == UserInterfaceLayoutDirectionRightToLeft) {}
 
     std::vector<base::Ref<LayoutConstraint>> run() {
         std::vector<base::Ref<LayoutConstraint>> broken;
@@ -62,13 +66,15 @@ public:
             addContentSize(it.height, content.height, *view, LayoutConstraintAxisVertical);
         }
         for (const auto& c : constraints) {
+            // Between views that all stand by their frames a constraint has nothing to move.
+            if (!m_items[c->firstItem()].placed && !(c->secondItem() && m_items[c->secondItem()].placed)) continue;
             const Expression lhs = attribute(c->firstItem(), c->firstAttribute());
             Expression rhs(double(c->constant()));
             if (c->secondItem()) rhs.add(attribute(c->secondItem(), c->secondAttribute()), c->multiplier());
-            const Solver::Relation relation = c->relation() == LayoutRelationLessThanOrEqual ? Solver::Relation::LessOrEqual
-                                              : c->relation() == LayoutRelationGreaterThanOrEqual
-                                                  ? Solver::Relation::GreaterOrEqual
-                                                  : Solver::Relation::Equal;
+            const Solver::Relation relation =
+                c->relation() == LayoutRelationLessThanOrEqual      ? Solver::Relation::LessOrEqual
+                : c->relation() == LayoutRelationGreaterThanOrEqual ? Solver::Relation::GreaterOrEqual
+                                                                    : Solver::Relation::Equal;
             const float priority = std::max(c->priority(), kBrokenConstraintPriority);
             if (m_solver.addConstraint(lhs, relation, rhs, priority)) continue;
             report(*c, constraints);
@@ -108,8 +114,7 @@ private:
         const float hugging = view.contentHuggingPriorityForAxis(axis);
         const float resistance = view.contentCompressionResistancePriorityForAxis(axis);
         if (hugging > 0) m_solver.addConstraint(size, Solver::Relation::LessOrEqual, double(content), hugging);
-        if (resistance > 0)
-            m_solver.addConstraint(size, Solver::Relation::GreaterOrEqual, double(content), resistance);
+        if (resistance > 0) m_solver.addConstraint(size, Solver::Relation::GreaterOrEqual, double(content), resistance);
     }
 
     Expression attribute(View* view, LayoutAttribute attribute) const {
@@ -148,6 +153,10 @@ private:
             auto names = [&](View* v) { return v && (v == failed.firstItem() || v == failed.secondItem()); };
             if (names(c->firstItem()) || names(c->secondItem())) involved += "\n    " + c->description();
         }
+        // Views built again build the same constraints again: the same conflict is told once.
+        static base::OnceValue<std::unique_ptr<std::set<std::string>>> told;
+        std::set<std::string>& seen = *told.get([] { return std::make_unique<std::set<std::string>>(); });
+        if (!seen.insert(failed.description() + involved).second) return;
         KR_LOG_ERROR(base::format("Unable to satisfy constraints at once; breaking %@ with the lowest priority. "
                                   "It conflicts with:%@",
                                   failed.description(), involved));
@@ -162,8 +171,8 @@ private:
             if (!it.placed) continue;
             const double x = m_solver.value(it.x), y = m_solver.value(it.y);
             const float minX = round(x), minY = round(y);
-            solved[view] = Rect(minX, minY, round(x + m_solver.value(it.width)) - minX,
-                                round(y + m_solver.value(it.height)) - minY);
+            solved[view] =
+                Rect(minX, minY, round(x + m_solver.value(it.width)) - minX, round(y + m_solver.value(it.height)) - minY);
         }
         for (View* view : m_order) {
             auto found = solved.find(view);

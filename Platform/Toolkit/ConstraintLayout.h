@@ -4,7 +4,8 @@
 // `layoutSubviews`, and moves the views they place. A view placed by
 // constraints is one that does not translate its autoresizing mask; every
 // other view a constraint names (the holder itself, views placed by their
-// frames, views outside the holder) stands where its frame puts it. Views
+// frames, views outside the holder) stands where its frame puts it, and a
+// constraint between such views alone is left out, as it moves nothing. Views
 // with an intrinsic content size take part with it at their hugging and
 // compression-resistance priorities, and where the constraints leave a view
 // free it keeps the frame it has.

@@ -23,20 +23,59 @@ ConstraintSolver::Expression& ConstraintSolver::Expression::add(const Expression
 
 // Rows ----------------------------------------------------------------------------------------
 
+namespace {
+using Cells = std::vector<std::pair<uint32_t, double>>;
+Cells::iterator lowerBound(Cells& cells, uint32_t s) {
+    return std::lower_bound(cells.begin(), cells.end(), s,
+                            [](const auto& cell, uint32_t key) { return cell.first < key; });
+}
+Cells::const_iterator lowerBound(const Cells& cells, uint32_t s) {
+    return std::lower_bound(cells.begin(), cells.end(), s,
+                            [](const auto& cell, uint32_t key) { return cell.first < key; });
+}
+}  // namespace
+
 void ConstraintSolver::Row::insert(Symbol s, double coefficient) {
-    auto [it, inserted] = cells.emplace(s, coefficient);
-    if (!inserted) it->second += coefficient;
-    if (nearZero(it->second)) cells.erase(it);
+    auto it = lowerBound(cells, s);
+    if (it != cells.end() && it->first == s) {
+        it->second += coefficient;
+        if (nearZero(it->second)) cells.erase(it);
+    } else if (!nearZero(coefficient)) {
+        cells.insert(it, {s, coefficient});
+    }
+}
+
+void ConstraintSolver::Row::remove(Symbol s) {
+    auto it = lowerBound(cells, s);
+    if (it != cells.end() && it->first == s) cells.erase(it);
 }
 
 void ConstraintSolver::Row::insertRow(const Row& other, double coefficient) {
     constant += other.constant * coefficient;
-    for (const auto& [s, c] : other.cells) insert(s, c * coefficient);
+    // A merge of the two sorted rows.
+    Cells merged;
+    merged.reserve(cells.size() + other.cells.size());
+    auto a = cells.begin();
+    auto b = other.cells.begin();
+    while (a != cells.end() || b != other.cells.end()) {
+        if (b == other.cells.end() || (a != cells.end() && a->first < b->first)) {
+            merged.push_back(*a++);
+        } else if (a == cells.end() || b->first < a->first) {
+            const double c = b->second * coefficient;
+            if (!nearZero(c)) merged.push_back({b->first, c});
+            ++b;
+        } else {
+            const double c = a->second + b->second * coefficient;
+            if (!nearZero(c)) merged.push_back({a->first, c});
+            ++a, ++b;
+        }
+    }
+    cells = std::move(merged);
 }
 
 double ConstraintSolver::Row::coefficientFor(Symbol s) const {
-    auto it = cells.find(s);
-    return it == cells.end() ? 0 : it->second;
+    auto it = lowerBound(cells, s);
+    return it != cells.end() && it->first == s ? it->second : 0;
 }
 
 void ConstraintSolver::Row::negate() {
@@ -45,7 +84,7 @@ void ConstraintSolver::Row::negate() {
 }
 
 void ConstraintSolver::Row::solveFor(Symbol s) {
-    auto it = cells.find(s);
+    auto it = lowerBound(cells, s);
     const double factor = -1.0 / it->second;
     cells.erase(it);
     constant *= factor;
@@ -58,8 +97,8 @@ void ConstraintSolver::Row::solveForEx(Symbol lhs, Symbol rhs) {
 }
 
 void ConstraintSolver::Row::substitute(Symbol s, const Row& row) {
-    auto it = cells.find(s);
-    if (it == cells.end()) return;
+    auto it = lowerBound(cells, s);
+    if (it == cells.end() || it->first != s) return;
     const double c = it->second;
     cells.erase(it);
     insertRow(row, c);
@@ -201,8 +240,8 @@ bool ConstraintSolver::addWithArtificialVariable(const Row& row) {
             m_rows[entering] = std::move(basic);
         }
     }
-    for (auto& entry : m_rows) entry.second.cells.erase(artificial);
-    for (auto& level : m_objective) level.second.cells.erase(artificial);
+    for (auto& entry : m_rows) entry.second.remove(artificial);
+    for (auto& level : m_objective) level.second.remove(artificial);
     return true;
 }
 

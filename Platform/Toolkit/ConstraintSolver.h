@@ -39,7 +39,7 @@ public:
         double constant = 0;
 
         Expression() = default;
-        Expression(double c) : constant(c) {}  // NOLINT: a number is an expression
+        Expression(double c) : constant(c) {}                                        // NOLINT: a number is an expression
         Expression(Variable v, double coefficient = 1) : terms{{v, coefficient}} {}  // NOLINT
         Expression& add(Variable v, double coefficient = 1) {
             terms.push_back({v, coefficient});
@@ -92,11 +92,13 @@ private:
     using Symbol = uint32_t;
     static constexpr Symbol kNoSymbol = 0;
 
+    // A row's cells, sorted by symbol: rows are short, so a flat vector beats a tree.
     struct Row {
-        std::map<Symbol, double> cells;
+        std::vector<std::pair<Symbol, double>> cells;
         double constant = 0;
 
         void insert(Symbol s, double coefficient);
+        void remove(Symbol s);
         void insertRow(const Row& other, double coefficient);
         double coefficientFor(Symbol s) const;
         void negate();

@@ -4,6 +4,8 @@
 #include "Drawing/Gradient.h"
 #include "Toolkit/Layer.h"
 #include "Toolkit/TableView.h"
+#include "Toolkit/ViewController.h"
+#include "Toolkit/Window.h"
 #include "Toolkit/View.h"
 
 namespace tk {
@@ -63,7 +65,18 @@ void drawViewHierarchyInContext(View& view, gfx::BitmapContext& context) {
     }
     // A copy, so that a drawing that changes the tree cannot upset the loop.
     const std::vector<base::Ref<View>> subviews = view.subviews();
-    for (const base::Ref<View>& subview : subviews) drawViewHierarchyInContext(*subview, context);
+    // In a window, a controller presented over the whole window hides what lies below it.
+    size_t first = 0;
+    if (dynamic_cast<Window*>(&view))
+        for (size_t i = subviews.size(); i-- > 0;) {
+            ViewController* controller = subviews[i]->viewDelegate();
+            if (controller && controller->presentingViewController() && !subviews[i]->isHidden() &&
+                subviews[i]->frame() == bounds) {
+                first = i;
+                break;
+            }
+        }
+    for (size_t i = first; i < subviews.size(); ++i) drawViewHierarchyInContext(*subviews[i], context);
     if (auto* table = dynamic_cast<TableView*>(&view)) table->drawSectionIndex(context);
     context.restoreGState();
 }

@@ -253,6 +253,7 @@ void TableView::layoutVisibleRows() {
             base::RefPtr<TableViewCell> cell = ds->tableView_cellForRowAtIndexPath(this, ip);
             KR_ASSERT(cell, "The table's data source must answer a cell from tableView:cellForRowAtIndexPath:");
             cell->setFrame(makeRect(0, L.rowY[r], width, L.rowHeight[r]));
+            cell->setNeedsLayout();  // a cell shown is laid out, whatever size it had
             updateSectionLocation(cell.get(), ip);
             if (cell->isEditing() != m_editing) cell->setEditing_animated(m_editing, false);
             if (m_selected && *m_selected == ip) cell->setSelected_animated(true, false);

@@ -43,8 +43,7 @@ void drawTextCentredVertically(gfx::BitmapContext& context, const std::string& t
     if (text.empty()) return;
     const gfx::Size size = gfx::measureText(text, drawing.drawingFont(), rect.width(), drawing.style());
     const float height = std::min(size.height, rect.height());
-    drawText(context, text, Rect(rect.minX(), rect.minY() + (rect.height() - height) / 2, rect.width(), height),
-             drawing);
+    drawText(context, text, Rect(rect.minX(), rect.minY() + (rect.height() - height) / 2, rect.width(), height), drawing);
 }
 
 }  // namespace tk

@@ -14,7 +14,7 @@
 namespace tk {
 
 struct TextDrawing {
-    const Font* font = nullptr;  // the system font of 17 points when none
+    const Font* font = nullptr;    // the system font of 17 points when none
     const Color* color = nullptr;  // black when none
     float alpha = 1;
     TextAlignment alignment = TextAlignmentNatural;

@@ -97,7 +97,9 @@ protected:
         ContactListTest::SetUp();
         kinroll = open();
         // A name in a right-to-left script reads right to left; an emoji comes in colour.
-        for (auto [first, last] : {std::pair{"John", "Appleseed"}, {"Mary", "Jones"}, {"\u05D3\u05D5\u05D3", "\u05DC\u05D5\u05D9"},
+        for (auto [first, last] : {std::pair{"John", "Appleseed"},
+                                   {"Mary", "Jones"},
+                                   {"\u05D3\u05D5\u05D3", "\u05DC\u05D5\u05D9"},
                                    {"Zo\u00EB \U0001F33B", "Park"}})
             people.push_back(addPerson(kinroll.get(), Saving::Saved, first, last));
         window = tk::Window::create();

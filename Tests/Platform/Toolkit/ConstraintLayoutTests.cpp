@@ -47,11 +47,11 @@ TEST_F(ConstraintLayoutTest, FramesFollowTheVisualFormatWhenTheHolderIsLaidOut) 
     container->addSubview(fixed.ptr());
     container->addConstraints(C::constraintsWithVisualFormat_options_metrics_views(
         "|-(m)-[a(==40)]-[b]-(m)-|", LayoutFormatAlignAllCenterY, {{"m", 10}}, {{"a", a.ptr()}, {"b", b.ptr()}}));
-    container->addConstraints(C::constraintsWithVisualFormat_options_metrics_views("V:|-(4)-[a(==30)]", 0, {},
-                                                                                  {{"a", a.ptr()}}));
+    container->addConstraints(
+        C::constraintsWithVisualFormat_options_metrics_views("V:|-(4)-[a(==30)]", 0, {}, {{"a", a.ptr()}}));
     // b is 10 high and ends where the fixed view begins, less 5; the fixed view is not moved.
-    container->addConstraints({relate(b.ptr(), LayoutAttributeHeight, LayoutRelationEqual, nullptr,
-                                      LayoutAttributeNotAnAttribute, 10)});
+    container->addConstraints(
+        {relate(b.ptr(), LayoutAttributeHeight, LayoutRelationEqual, nullptr, LayoutAttributeNotAnAttribute, 10)});
     runUntilIdle();
     EXPECT_EQ(a->frame(), Rect(10, 4, 40, 30));
     EXPECT_EQ(b->frame(), Rect(58, 14, 252, 10));
@@ -62,9 +62,10 @@ TEST_F(ConstraintLayoutTest, FramesFollowTheVisualFormatWhenTheHolderIsLaidOut) 
     container->layoutIfNeeded();
     EXPECT_EQ(b->frame().width(), 132);
     for (const auto& c : std::vector<base::Ref<C>>(container->constraints()))
-        if (c->firstItem() == a.ptr() && c->firstAttribute() == LayoutAttributeLeading) container->removeConstraint(c.ptr());
-    container->addConstraints({relate(a.ptr(), LayoutAttributeLeft, LayoutRelationEqual, fixed.ptr(),
-                                      LayoutAttributeLeft, -250)});
+        if (c->firstItem() == a.ptr() && c->firstAttribute() == LayoutAttributeLeading)
+            container->removeConstraint(c.ptr());
+    container->addConstraints(
+        {relate(a.ptr(), LayoutAttributeLeft, LayoutRelationEqual, fixed.ptr(), LayoutAttributeLeft, -250)});
     container->layoutIfNeeded();
     EXPECT_EQ(a->frame().minX(), 50);
 }
@@ -72,7 +73,7 @@ TEST_F(ConstraintLayoutTest, FramesFollowTheVisualFormatWhenTheHolderIsLaidOut) 
 TEST_F(ConstraintLayoutTest, ContentSizesTakePartWithTheirHuggingAndCompressionResistance) {
     struct Case {
         const char* name;
-        float width;             // of the container
+        float width;               // of the container
         float huggingA, huggingB;  // horizontal
         float resistanceA, resistanceB;
         bool aAtContent, bAtContent;  // which labels keep their text's width
@@ -90,8 +91,8 @@ TEST_F(ConstraintLayoutTest, ContentSizesTakePartWithTheirHuggingAndCompressionR
         b->setContentHuggingPriority_forAxis(c.huggingB, LayoutConstraintAxisHorizontal);
         a->setContentCompressionResistancePriority_forAxis(c.resistanceA, LayoutConstraintAxisHorizontal);
         b->setContentCompressionResistancePriority_forAxis(c.resistanceB, LayoutConstraintAxisHorizontal);
-        container->addConstraints(C::constraintsWithVisualFormat_options_metrics_views(
-            "|-(8)-[a]-(8)-[b]-(8)-|", 0, {}, {{"a", a.ptr()}, {"b", b.ptr()}}));
+        container->addConstraints(C::constraintsWithVisualFormat_options_metrics_views("|-(8)-[a]-(8)-[b]-(8)-|", 0, {},
+                                                                                       {{"a", a.ptr()}, {"b", b.ptr()}}));
         container->layoutIfNeeded();
         const Size contentA = a->intrinsicContentSize(), contentB = b->intrinsicContentSize();
         EXPECT_EQ(a->frame().width() == contentA.width, c.aAtContent);
@@ -111,8 +112,8 @@ TEST_F(ConstraintLayoutTest, ANewTextLaysTheHolderOutAgainAndBaselinesLineUp) {
         relate(small.ptr(), LayoutAttributeLeading, LayoutRelationEqual, container.ptr(), LayoutAttributeLeading, 0),
         relate(large.ptr(), LayoutAttributeLeading, LayoutRelationEqual, small.ptr(), LayoutAttributeTrailing, 4),
         relate(large.ptr(), LayoutAttributeTop, LayoutRelationEqual, container.ptr(), LayoutAttributeTop, 10),
-        relate(small.ptr(), LayoutAttributeLastBaseline, LayoutRelationEqual, large.ptr(),
-               LayoutAttributeLastBaseline, 0),
+        relate(small.ptr(), LayoutAttributeLastBaseline, LayoutRelationEqual, large.ptr(), LayoutAttributeLastBaseline,
+               0),
     });
     runUntilIdle();
     const float largeBaseline = large->frame().minY() + large->font()->ascender();
@@ -133,8 +134,8 @@ TEST_F(ConstraintLayoutTest, LeadingAndTrailingFollowTheLayoutDirection) {
         v->setTranslatesAutoresizingMaskIntoConstraints(false);
         container->addSubview(v);
     }
-    container->addConstraints(C::constraintsWithVisualFormat_options_metrics_views(
-        "|-(10)-[a(==50)]-(6)-[b(==30)]", 0, {}, {{"a", a.ptr()}, {"b", b.ptr()}}));
+    container->addConstraints(C::constraintsWithVisualFormat_options_metrics_views("|-(10)-[a(==50)]-(6)-[b(==30)]", 0,
+                                                                                   {}, {{"a", a.ptr()}, {"b", b.ptr()}}));
     container->layoutIfNeeded();
     EXPECT_EQ(a->frame().minX(), 140);  // 10 from the right edge
     EXPECT_EQ(b->frame().minX(), 104);  // 6 to the left of a
@@ -148,7 +149,10 @@ TEST_F(ConstraintLayoutTest, ARequiredConflictIsLoggedOnceWithTheConstraintsInvo
         size_t involved;      // required constraints named beside the broken one
     } cases[] = {
         {"two widths",
-         [](View*, View* v) { return std::vector<base::Ref<C>>{fixedWidth(v, 100), fixedWidth(v, 50)}; }, 100, 1},
+         [](View*, View* v) {
+             return std::vector<base::Ref<C>>{fixedWidth(v, 100), fixedWidth(v, 50)};
+         },
+         100, 1},
         {"edges and a width that does not fit",
          [](View* container, View* v) {
              return std::vector<base::Ref<C>>{
@@ -159,16 +163,17 @@ TEST_F(ConstraintLayoutTest, ARequiredConflictIsLoggedOnceWithTheConstraintsInvo
          160, 2},
         {"a minimum over a maximum",
          [](View*, View* v) {
-             return std::vector<base::Ref<C>>{
-                 relate(v, LayoutAttributeWidth, LayoutRelationLessThanOrEqual, nullptr, LayoutAttributeNotAnAttribute,
-                        80),
-                 relate(v, LayoutAttributeWidth, LayoutRelationGreaterThanOrEqual, nullptr,
-                        LayoutAttributeNotAnAttribute, 120)};
+             return std::vector<base::Ref<C>>{relate(v, LayoutAttributeWidth, LayoutRelationLessThanOrEqual, nullptr,
+                                                     LayoutAttributeNotAnAttribute, 80),
+                                              relate(v, LayoutAttributeWidth, LayoutRelationGreaterThanOrEqual, nullptr,
+                                                     LayoutAttributeNotAnAttribute, 120)};
          },
          80, 1},
         {"an optional constraint never conflicts",
-         [](View*, View* v) { return std::vector<base::Ref<C>>{fixedWidth(v, 100), fixedWidth(v, 50, 999)}; }, 100,
-         0},
+         [](View*, View* v) {
+             return std::vector<base::Ref<C>>{fixedWidth(v, 100), fixedWidth(v, 50, 999)};
+         },
+         100, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

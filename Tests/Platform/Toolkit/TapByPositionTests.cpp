@@ -116,9 +116,8 @@ TEST_F(TapByPositionTest, BarButtonItemsAreViewsInTheBarAndTheBackButtonPops) {
     auto first = ViewController::create();
     first->navigationItem()->setTitle("People");
     auto taps = base::makeRef<Taps>();
-    first->navigationItem()->setRightBarButtonItem(
-        BarButtonItem::initWithBarButtonSystemItem_target_action(BarButtonSystemItemAdd, taps.ptr(),
-                                                                 TK_SELECTOR(Taps, tapped)));
+    first->navigationItem()->setRightBarButtonItem(BarButtonItem::initWithBarButtonSystemItem_target_action(
+        BarButtonSystemItemAdd, taps.ptr(), TK_SELECTOR(Taps, tapped)));
     auto navigation = NavigationController::initWithRootViewController(first.get());
     driver().show(navigation.ptr());
 
