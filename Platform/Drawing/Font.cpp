@@ -67,11 +67,12 @@ FontLibrary& library() {
         FcConfig* config = FcConfigCreate();
         bool loaded = FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(kRegularFontFile)) &&
                       FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(kBoldFontFile));
-        // The colour emoji come as bitmaps of one size; marked scalable, they are scaled to the text's size.
+        // The colour emoji come as bitmaps of one size; marked scalable and freed of that size, they are
+        // scaled to the size of the text around them.
         static const char* const kEmojiRule =
             "<?xml version=\"1.0\"?><fontconfig><match target=\"scan\"><test name=\"family\">"
             "<string>Noto Color Emoji</string></test><edit name=\"scalable\" mode=\"assign\"><bool>true</bool>"
-            "</edit></match></fontconfig>";
+            "</edit><edit name=\"pixelsize\" mode=\"delete_all\"/></match></fontconfig>";
         if (loaded && FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kEmojiRule), FcFalse))
             FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(kEmojiFontFile));
         if (!loaded) FcConfigDestroy(config);
