@@ -3,9 +3,11 @@
 // benchmark (three linked records of ten values each) in a database of 1,000
 // generated people.
 //
-// - Layout: every view of the open card's window is marked as needing
-//   layout, and the window is laid out again: the table places its rows and
-//   every cell, header and label solves its constraints.
+// - Layout: the open card's table a point narrower or wider than before,
+//   and every view of it marked as needing layout, is laid out again: the
+//   table places its rows and every cell and header solves its constraints
+//   anew (a solve whose inputs did not change is skipped, so the width
+//   changes each time).
 // - Draw: the window drawn whole into a bitmap at scale 2, labels, fields,
 //   buttons, bars and separators.
 #include "CardBenchPerson.h"
@@ -63,8 +65,14 @@ size_t markNeedingLayout(tk::View& view) {
 void BM_CardFirstScreenLayout(benchmark::State& state) {
     ShownCard card;
     size_t views = 0;
+    bool narrower = false;
     for (auto _ : state) {
         state.PauseTiming();
+        narrower = !narrower;
+        tk::View* table = card.person->contactViewController()->contactView();
+        tk::Rect frame = table->frame();
+        frame.size.width = narrower ? 319 : 320;
+        table->setFrame(frame);
         views = markNeedingLayout(*card.window);
         state.ResumeTiming();
         card.window->layoutIfNeeded();

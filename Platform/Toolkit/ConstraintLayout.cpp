@@ -1,5 +1,6 @@
 #include "Toolkit/ConstraintLayout.h"
 
+#include "Base/AssociatedObjects.h"
 #include "Base/Format.h"
 #include "Base/Log.h"
 #include "Base/Once.h"
@@ -9,6 +10,7 @@
 #include "Toolkit/View.h"
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -36,6 +38,13 @@ struct Item {
     Expression h() const { return placed ? Expression(height) : Expression(fixed.height()); }
 };
 
+// What the holder's last solve was made from.
+class SolvedInputs final : public base::Object {
+public:
+    std::vector<double> inputs;
+};
+const char kSolvedInputsKey = 0;
+
 class Pass {
 public:
     explicit Pass(View& holder)
@@ -52,6 +61,9 @@ public:
             item(c->firstItem());
             if (c->secondItem()) item(c->secondItem());
         }
+        // Solved before from the same constraints, sizes and frames, it would come out the same.
+        base::RefPtr<SolvedInputs> last = base::associatedObjectAs<SolvedInputs>(&m_holder, &kSolvedInputsKey);
+        if (last && last->inputs == inputs(constraints)) return broken;
         // Views keep their frames where nothing else decides, then take their content sizes.
         for (View* view : m_order) {
             const Item& it = m_items[view];
@@ -82,10 +94,42 @@ public:
             broken.push_back(c);
         }
         apply();
+        if (!last) {
+            last = base::adoptRef(new SolvedInputs);
+            base::setAssociatedObject(&m_holder, &kSolvedInputsKey, last);
+        }
+        last->inputs = inputs(constraints);
         return broken;
     }
 
 private:
+    // Everything a solve depends on: the holder, the constraints, and each view's
+    // frame, content size and baselines.
+    std::vector<double> inputs(const std::vector<base::Ref<LayoutConstraint>>& constraints) const {
+        std::vector<double> out;
+        const Rect b = m_holder.bounds();
+        out.insert(out.end(), {b.minX(), b.minY(), b.width(), b.height(), double(m_rtl)});
+        for (const auto& c : constraints)
+            out.insert(out.end(), {double(reinterpret_cast<uintptr_t>(c.ptr())), double(c->firstAttribute()),
+                                   double(c->secondAttribute()), double(c->relation()), c->multiplier(), c->constant(),
+                                   c->priority()});
+        for (View* view : m_order) {
+            const Item& it = m_items.at(view);
+            const Rect r = it.placed ? rectInHolder(*view) : it.fixed;
+            out.insert(out.end(), {double(reinterpret_cast<uintptr_t>(view)), double(it.placed), r.minX(), r.minY(),
+                                   r.width(), r.height()});
+            if (!it.placed) continue;
+            const Size content = view->intrinsicContentSize();
+            const View::BaselineOffsets baselines = view->baselineOffsets();
+            out.insert(out.end(), {content.width, content.height, baselines.heightFactor, baselines.first, baselines.last,
+                                   view->contentHuggingPriorityForAxis(LayoutConstraintAxisHorizontal),
+                                   view->contentHuggingPriorityForAxis(LayoutConstraintAxisVertical),
+                                   view->contentCompressionResistancePriorityForAxis(LayoutConstraintAxisHorizontal),
+                                   view->contentCompressionResistancePriorityForAxis(LayoutConstraintAxisVertical)});
+        }
+        return out;
+    }
+
     void item(View* view) {
         if (m_items.count(view)) return;
         Item it;

@@ -8,7 +8,9 @@
 // constraint between such views alone is left out, as it moves nothing. Views
 // with an intrinsic content size take part with it at their hugging and
 // compression-resistance priorities, and where the constraints leave a view
-// free it keeps the frame it has.
+// free it keeps the frame it has. A holder whose inputs (its bounds, its
+// constraints, its views' frames, content sizes and baselines) are those of
+// its last solve is not solved again: the solve would come out the same.
 //
 // A required constraint that cannot hold is logged once, with the required
 // constraints it shares views with, and kept at the lowest priority instead.
