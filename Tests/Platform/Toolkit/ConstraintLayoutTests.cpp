@@ -70,6 +70,28 @@ TEST_F(ConstraintLayoutTest, FramesFollowTheVisualFormatWhenTheHolderIsLaidOut) 
     EXPECT_EQ(a->frame().minX(), 50);
 }
 
+// A pass whose inputs are those of the last solve does not solve again, but
+// anything that changes one of them does: a frame moved by hand, a constant.
+TEST_F(ConstraintLayoutTest, ALaterPassSolvesAgainWhenAnythingItDependsOnChanged) {
+    auto container = View::initWithFrame(Rect(0, 0, 320, 44));
+    auto a = View::create();
+    a->setTranslatesAutoresizingMaskIntoConstraints(false);
+    container->addSubview(a.ptr());
+    container->addConstraints(
+        C::constraintsWithVisualFormat_options_metrics_views("|-(10)-[a(==40)]", 0, {}, {{"a", a.ptr()}}));
+    container->layoutIfNeeded();
+    ASSERT_EQ(a->frame().minX(), 10);
+    a->setFrame(Rect(100, 0, 5, 5));
+    container->setNeedsLayout();
+    container->layoutIfNeeded();
+    EXPECT_EQ(a->frame(), Rect(10, 0, 40, 5)) << "moved by hand, put back; its height is its own";
+    for (const auto& c : container->constraints())
+        if (c->firstAttribute() == LayoutAttributeWidth) c->setConstant(60);
+    container->setNeedsLayout();
+    container->layoutIfNeeded();
+    EXPECT_EQ(a->frame().width(), 60);
+}
+
 TEST_F(ConstraintLayoutTest, ContentSizesTakePartWithTheirHuggingAndCompressionResistance) {
     struct Case {
         const char* name;
