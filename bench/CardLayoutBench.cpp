@@ -33,26 +33,9 @@ card_bench::CardDatabase& sharedDatabase() {
     return database;
 }
 
-struct ShownCard {
-    Ref<tk::Window> window = tk::Window::create();
-    RefPtr<KRPersonViewController_Modern> person;
-    RefPtr<tk::NavigationController> navigation;
-
-    ShownCard() {
-        card_bench::CardDatabase& database = sharedDatabase();
-        RefPtr<KRPersonViewController> made = KRPersonViewController::initWithKinroll(database.kinroll.ptr());
-        person = dynamic_cast<KRPersonViewController_Modern*>(made.get());
-        person->setDisplayedPerson(KRKinrollGetPersonWithRecordID(database.kinroll.ptr(), database.shown));
-        navigation = tk::NavigationController::initWithRootViewController(person.get());
-        window->setRootViewController(navigation.get());
-        window->makeKeyAndVisible();
-        base::RunLoop::main().runUntilIdle();
-        window->layoutIfNeeded();
-    }
-    ~ShownCard() {
-        window->setRootViewController(nullptr);
-        base::RunLoop::main().runUntilIdle();
-    }
+struct ShownCard : card_bench::ShownCard {
+    ShownCard() { open(sharedDatabase()); }
+    ~ShownCard() { close(); }
 };
 
 size_t markNeedingLayout(tk::View& view) {
