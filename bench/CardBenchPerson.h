@@ -9,8 +9,13 @@
 #include "KPUIContact/KPMutableContact.h"
 #include "KPUIContact/KPPhoneNumber.h"
 
+#include "KPUIContact/KRContactViewController.h"
+#include "KPUIContact/KRPersonViewController_Modern.h"
+
 #include "Base/RunLoop.h"
 #include "ContactsDatabase/KRKinroll.h"
+#include "Toolkit/NavigationController.h"
+#include "Toolkit/Window.h"
 
 #include <cstdlib>
 #include <string>
@@ -66,6 +71,32 @@ struct CardDatabase {
             saved.push_back(record);
         }
         shown = saved.front()->recordID();
+        base::RunLoop::main().runUntilIdle();
+    }
+};
+
+// A window showing the public person card of the database's shown person,
+// in a navigation controller as the window's root, laid out.
+struct ShownCard {
+    base::Ref<tk::Window> window = tk::Window::create();
+    base::RefPtr<KRPersonViewController_Modern> person;
+    base::RefPtr<tk::NavigationController> navigation;
+
+    void open(CardDatabase& database) {
+        base::RefPtr<KRPersonViewController> made = KRPersonViewController::initWithKinroll(database.kinroll.ptr());
+        person = dynamic_cast<KRPersonViewController_Modern*>(made.get());
+        person->setDisplayedPerson(KRKinrollGetPersonWithRecordID(database.kinroll.ptr(), database.shown));
+        navigation = tk::NavigationController::initWithRootViewController(person.get());
+        window->setRootViewController(navigation.get());
+        window->makeKeyAndVisible();
+        base::RunLoop::main().runUntilIdle();
+        window->layoutIfNeeded();
+    }
+    KRContactViewController* card() const { return person->contactViewController(); }
+    void close() {
+        window->setRootViewController(nullptr);
+        navigation = nullptr;
+        person = nullptr;
         base::RunLoop::main().runUntilIdle();
     }
 };

@@ -46,34 +46,13 @@ card_bench::CardDatabase& sharedDatabase() {
     return database;
 }
 
-// A window showing the public person card of the shown person.
-struct OpenCard {
-    Ref<tk::Window> window = tk::Window::create();
-    RefPtr<KRPersonViewController_Modern> person;
-    RefPtr<tk::NavigationController> navigation;
-
-    void open(card_bench::CardDatabase& database) {
-        RefPtr<KRPersonViewController> made = KRPersonViewController::initWithKinroll(database.kinroll.ptr());
-        person = dynamic_cast<KRPersonViewController_Modern*>(made.get());
-        person->setDisplayedPerson(KRKinrollGetPersonWithRecordID(database.kinroll.ptr(), database.shown));
-        navigation = tk::NavigationController::initWithRootViewController(person.get());
-        window->setRootViewController(navigation.get());
-        window->makeKeyAndVisible();
-        base::RunLoop::main().runUntilIdle();
-        window->layoutIfNeeded();
-    }
-    KRContactViewController* card() const { return person->contactViewController(); }
+// The shown card, with what the benchmarks count of it.
+struct OpenCard : card_bench::ShownCard {
     size_t shownRows() const { return card()->contactView()->visibleCells().size(); }
     // The reuse identifiers of what the card's tables show now.
     void collectIdentifiers(std::set<std::string>& identifiers) const {
         for (KRContactView* table : {card()->displayContactView(), card()->editingContactView()})
             for (tk::TableViewCell* cell : table->visibleCells()) identifiers.insert(cell->reuseIdentifier());
-    }
-    void close() {
-        window->setRootViewController(nullptr);
-        navigation = nullptr;
-        person = nullptr;
-        base::RunLoop::main().runUntilIdle();
     }
 };
 

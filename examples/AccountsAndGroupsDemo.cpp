@@ -4,6 +4,7 @@
 // shows. Last it chooses everything again, so the stored choice is all
 // contacts as before.
 #include "ExampleDemos.h"
+#include "ScreenPicture.h"
 
 #include "Base/RunLoop.h"
 #include "ContactsDatabase/KRKinroll.h"
@@ -72,6 +73,7 @@ bool showAccountsAndGroups(const std::string& databaseDirectory) {
     if (!screen) return false;
     KRAccountsAndGroupDataSource* rows = screen->dataSource();
     std::printf("Accounts and groups \"%s\":\n", screen->title().c_str());
+    writeScreenPicture(*screen, "accounts-and-groups");
     std::optional<tk::IndexPath> choice;
     for (int64_t s = 0; s < rows->numberOfSectionsInTableView(nullptr); ++s) {
         std::printf("  [%s]\n", rows->tableView_titleForHeaderInSection(nullptr, s).c_str());

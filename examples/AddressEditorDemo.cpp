@@ -2,6 +2,7 @@
 // person of the database, its country picked twice in the country picker,
 // rows typed in each time; then the address saved and read back.
 #include "ExampleDemos.h"
+#include "ScreenPicture.h"
 
 #include "ContactsDatabase/KRKinroll.h"
 #include "KPUIContact/KPLabeledValue.h"
@@ -101,6 +102,7 @@ bool showAddressEditor(const std::string& databaseDirectory) {
     std::printf("  pick Japan\n");
     if (!pickCountry(*editor, "jp")) return false;
     typeRows(*editor, {{"Street2", "Room 301"}, {"State", "Tokyo"}, {"City", "Chiyoda"}, {"ZIP", "100-0001"}});
+    writeViewPicture(*editor, "address-editor");
 
     KPLabeledValues addresses = person->postalAddresses().value_or(KPLabeledValues());
     addresses.push_back(KPLabeledValue::labeledValueWithLabel_value(

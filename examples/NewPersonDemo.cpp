@@ -3,6 +3,7 @@
 // delegate hears of the saved record; the demonstration then removes it, so
 // the database is left as it was.
 #include "ExampleDemos.h"
+#include "ScreenPicture.h"
 
 #include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRRecord.h"
@@ -54,6 +55,7 @@ bool showNewPerson(const std::string& databaseDirectory) {
     KRContactViewController* card = editor->contactViewController();
     card->reloadDataIfNeeded();
     std::printf("New contact \"%s\": editing %s\n", editor->title().c_str(), card->isEditing() ? "yes" : "no");
+    writeScreenPicture(*editor, "new-person");
 
     KRCardPropertyGroup* given = nullptr;
     for (const base::Ref<KRCardPropertyGroup>& group : card->nameEditingGroups())

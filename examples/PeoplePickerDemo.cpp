@@ -16,6 +16,7 @@
 #include "KRMembersViewController.h"
 #include "KRModel.h"
 #include "KRPeoplePickerNavigationController.h"
+#include "ScreenPicture.h"
 #include "Toolkit/Window.h"
 
 #include <cstdio>
@@ -78,6 +79,7 @@ bool showPeoplePicker(const std::string& databaseDirectory) {
     for (const std::string& title : members->membersDataSource().sectionIndexTitlesForTableView(members->tableView()))
         index += title;
     std::printf("  index: %s\n", index.c_str());
+    writeScreenPicture(*picker, "picker-list");
 
     // A search typed into the bar, one letter at a time.
     tk::TextField* field = members->__searchBar()->searchField();
@@ -90,6 +92,7 @@ bool showPeoplePicker(const std::string& databaseDirectory) {
     const KRMembersFilteredDataSource& found = members->searchDataSource();
     const auto& results = found.records();
     std::printf("  search \"%s\": %zu results\n", typed.c_str(), results.size());
+    writeScreenPicture(*picker, "picker-search");
     for (size_t i = 0; i < results.size(); ++i)
         std::printf("    %s\n", KRRecordCopyCompositeName(found.personAtIndex(i)).value_or("").c_str());
 

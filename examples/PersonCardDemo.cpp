@@ -5,6 +5,8 @@
 // prints the number the database holds afterwards, read with a new handle.
 #include "ExampleDemos.h"
 #include "PersonCardHost.h"
+#include "KPUIContact/KRPropertyLabelButton.h"
+#include "ScreenPicture.h"
 
 #include "Base/RunLoop.h"
 #include "ContactsDatabase/KRKinroll.h"
@@ -86,6 +88,7 @@ bool personCardDemo(const std::string& databaseDirectory) {
     KRContactViewController* card = host.card();
     std::printf("Person card (current card), display:\n");
     printShownRows(*card);
+    writeScreenPicture(*host.navigation, "card-display");
 
     // Edit, the first phone number typed anew, Done.
     const std::string property(KPContactPhoneNumbersProperty);
@@ -102,6 +105,15 @@ bool personCardDemo(const std::string& databaseDirectory) {
         while (!field->text().empty()) field->deleteBackward();
         field->insertText(before == "+44 20 7946 0959" ? "+44 20 7946 0958" : "+44 20 7946 0959");
         typed = true;
+        writeScreenPicture(*host.navigation, "card-editing");
+        // The row's label picker, as a tap on its label opens it.
+        cell->labelButton()->sendActionsForControlEvents(tk::ControlEventTouchUpInside);
+        turnRunLoop(0.5);
+        if (tk::ViewController* picker = card->presentedViewController()) {
+            writeScreenPicture(*picker, "label-picker");
+            card->dismissViewControllerAnimated_completion(false, nullptr);
+            turnRunLoop(0.1);
+        }
     }
     tapRightBarButton(*person);
     const std::string after = firstStoredNumber(databaseDirectory, id);

@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libicu-dev libsqlite3-dev sqlite3 libxml2-dev
   libphonenumber-dev libprotobuf-dev libboost-dev
-  libcairo2-dev libpango1.0-dev fonts-dejavu-core libpng-dev libjpeg-dev
+  libcairo2-dev libpango1.0-dev fonts-dejavu-core fonts-noto-color-emoji libpng-dev libjpeg-dev
   libmecab-dev mecab-ipadic-utf8
 )
 

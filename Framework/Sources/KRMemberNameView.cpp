@@ -235,11 +235,18 @@ void KRMemberNameView::drawRect(const tk::Rect&) {
                           regular->drawingFont(), color ? drawingColor(*color) : gfx::Color::black());
     }
 
-    float x = origin.x;
+    // The pieces are laid out as one paragraph: pieces in a right-to-left
+    // script read right to left, and the name stands on the row's leading side.
+    std::vector<gfx::TextRun> runs;
     for (const KRMemberNameRun& run : _displayedName()) {
         base::RefPtr<tk::Font> font = fontOf(run.attributes);
-        if (!font) continue;
-        context->drawText(run.text, gfx::Point{x, origin.y}, font->drawingFont(), drawingColor(run.attributes));
-        x += font->sizeOfString(run.text).width;
+        if (!font || run.text.empty()) continue;
+        runs.push_back(gfx::TextRun{run.text, font->drawingFont(), drawingColor(run.attributes)});
     }
+    if (runs.empty()) return;
+    gfx::TextStyle oneLine;
+    oneLine.lineBreak = gfx::LineBreakMode::Clip;
+    const gfx::Size measured = gfx::measureTextRuns(runs, 0, oneLine);
+    const float width = std::max(measured.width, textFrame.size.width);
+    context->drawTextRunsInRect(runs, gfx::Rect{origin, gfx::Size{width, measured.height}}, oneLine);
 }

@@ -127,6 +127,7 @@ tk::View* KRMembersController::contentView() {
     m_searchBar->setPlaceholder(KRLocalizedFrameworkStringOrEmpty("SEARCH_LOCAL_PLACEHOLDER"));
     m_searchBar->setAutoresizingMask(tk::ViewAutoresizingFlexibleWidth);
     m_searchBar->setDelegate(this);
+    m_searchBar->sizeToFit();
     m_tableView->setTableHeaderView(m_searchBar);
 
     m_searchController = KRMembersSearchDisplayController::initWithSearchBar_contentsController(

@@ -277,6 +277,16 @@ void BitmapContext::drawTextInRect(const std::string& text, const Rect& rect, co
     });
 }
 
+void BitmapContext::drawTextRunsInRect(const std::vector<TextRun>& runs, const Rect& rect, const TextStyle& style) {
+    performInRect(rect, [&](cairo_t* cr) {
+        cairo_push_group(cr);
+        Rect r = rect.standardized();
+        detail::showTextRuns(cr, runs, r.origin, r.width(), style);
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, state().alpha);
+    });
+}
+
 Bitmap BitmapContext::bitmap() const { return detail::bitmapFromSurface(m_surface, m_scale); }
 
 Ref<Image> BitmapContext::makeImage() const { return Image::createWithBitmap(bitmap()); }

@@ -69,6 +69,7 @@ public:
     void setLineJoin(LineJoin join);
     // Multiplies everything drawn (0 to 1).
     void setAlpha(float alpha);
+    float alpha() const { return state().alpha; }
     void setCompositeOperator(CompositeOperator op);
     CompositeOperator compositeOperator() const { return state().op; }
 
@@ -99,6 +100,8 @@ public:
     // Text laid out in the rectangle's width with the style, clipped to the rectangle.
     void drawTextInRect(const std::string& text, const Rect& rect, const Font& font, const Color& color,
                         const TextStyle& style = TextStyle());
+    // Runs of their own fonts and colours laid out as one paragraph in the rectangle, clipped to it.
+    void drawTextRunsInRect(const std::vector<TextRun>& runs, const Rect& rect, const TextStyle& style = TextStyle());
 
     // A copy of what is drawn so far.
     Ref<Image> makeImage() const;

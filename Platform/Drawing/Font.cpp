@@ -25,6 +25,8 @@ namespace {
 const char* const kFontFamily = "DejaVu Sans";
 const char* const kRegularFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* const kBoldFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// Optional: without it emoji show as the fallback glyphs of the family.
+const char* const kEmojiFontFile = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
 
 PangoContext* createContext(PangoFontMap* map) {
     PangoContext* context = pango_font_map_create_context(map);
@@ -65,6 +67,14 @@ FontLibrary& library() {
         FcConfig* config = FcConfigCreate();
         bool loaded = FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(kRegularFontFile)) &&
                       FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(kBoldFontFile));
+        // The colour emoji come as bitmaps of one size; marked scalable and freed of that size, they are
+        // scaled to the size of the text around them.
+        static const char* const kEmojiRule =
+            "<?xml version=\"1.0\"?><fontconfig><match target=\"scan\"><test name=\"family\">"
+            "<string>Noto Color Emoji</string></test><edit name=\"scalable\" mode=\"assign\"><bool>true</bool>"
+            "</edit><edit name=\"pixelsize\" mode=\"delete_all\"/></match></fontconfig>";
+        if (loaded && FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kEmojiRule), FcFalse))
+            FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(kEmojiFontFile));
         if (!loaded) FcConfigDestroy(config);
         KR_ASSERT(loaded, "the DejaVu Sans font files are missing (install fonts-dejavu-core)");
         auto* made = new FontLibrary;
@@ -116,7 +126,7 @@ struct Layout {
 };
 
 void configure(Layout& out, PangoContext* context, const std::string& text, const Font& font, float width,
-               const TextStyle& style) {
+               const TextStyle& style, const std::vector<TextRun>* runs = nullptr) {
     out.layout = pango_layout_new(context);
     PangoLayout* layout = out.layout;
     PangoFontDescription* description = createDescription(font);
@@ -129,6 +139,29 @@ void configure(Layout& out, PangoContext* context, const std::string& text, cons
         gchar* valid = g_utf8_make_valid(text.data(), gssize(text.size()));
         pango_layout_set_text(layout, valid, -1);
         g_free(valid);
+    }
+    if (runs) {
+        // Each run's font and colour over its bytes of the joined text.
+        PangoAttrList* attributes = pango_attr_list_new();
+        guint start = 0;
+        for (const TextRun& run : *runs) {
+            const guint end = start + guint(run.text.size());
+            PangoFontDescription* runFont = createDescription(run.font);
+            PangoAttribute* fontAttribute = pango_attr_font_desc_new(runFont);
+            pango_font_description_free(runFont);
+            auto channel = [](float c) { return guint16(std::lround(std::clamp(c, 0.0f, 1.0f) * 65535)); };
+            const Color& c = run.color;
+            PangoAttribute* colour = pango_attr_foreground_new(channel(c.red), channel(c.green), channel(c.blue));
+            PangoAttribute* alpha = pango_attr_foreground_alpha_new(channel(c.alpha));
+            for (PangoAttribute* a : {fontAttribute, colour, alpha}) {
+                a->start_index = start;
+                a->end_index = end;
+                pango_attr_list_insert(attributes, a);
+            }
+            start = end;
+        }
+        pango_layout_set_attributes(layout, attributes);
+        pango_attr_list_unref(attributes);
     }
     PangoAlignment alignment = style.alignment == TextAlignment::Center  ? PANGO_ALIGN_CENTER
                                : style.alignment == TextAlignment::Right ? PANGO_ALIGN_RIGHT
@@ -174,9 +207,11 @@ void configure(Layout& out, PangoContext* context, const std::string& text, cons
     // that block inside the given width ourselves.
     if (!limited && width > 0) {
         float room = width - out.size.width;
-        out.shift = style.alignment == TextAlignment::Center  ? room / 2
-                    : style.alignment == TextAlignment::Right ? room
-                                                              : 0;
+        const bool rightToLeft = pango_layout_get_direction(layout, 0) == PANGO_DIRECTION_RTL;
+        out.shift = style.alignment == TextAlignment::Center                   ? room / 2
+                    : style.alignment == TextAlignment::Right                  ? room
+                    : style.alignment == TextAlignment::Natural && rightToLeft ? room
+                                                                               : 0;
     }
 }
 
@@ -299,14 +334,26 @@ Size measureText(const std::string& text, const Font& font, float width, const T
     });
 }
 
+Size measureTextRuns(const std::vector<TextRun>& runs, float width, const TextStyle& style) {
+    std::string joined;
+    for (const TextRun& run : runs) joined += run.text;
+    if (runs.empty()) return Size();
+    Layout layout;
+    configure(layout, measuringContext(), joined, runs.front().font, width, style, &runs);
+    return layout.size;
+}
+
 namespace detail {
 
-void showText(cairo_t* cr, const std::string& text, const Font& font, Point origin, float width, const TextStyle& style) {
+namespace {
+// Lays out the text (with the runs' fonts and colours when there are runs) and shows it at `origin`.
+void showLayout(cairo_t* cr, const std::string& text, const Font& font, Point origin, float width, const TextStyle& style,
+                const std::vector<TextRun>* runs) {
     PangoContext* context = createContext(library().map);
     pango_cairo_update_context(cr, context);
     {
         Layout layout;
-        configure(layout, context, text, font, width, style);
+        configure(layout, context, text, font, width, style, runs);
         cairo_save(cr);
         if (layout.limitHeight >= 0) {
             double x0, y0, x1, y1;
@@ -319,6 +366,20 @@ void showText(cairo_t* cr, const std::string& text, const Font& font, Point orig
         cairo_restore(cr);
     }
     g_object_unref(context);
+}
+}  // namespace
+
+void showText(cairo_t* cr, const std::string& text, const Font& font, Point origin, float width, const TextStyle& style) {
+    showLayout(cr, text, font, origin, width, style, nullptr);
+}
+
+void showTextRuns(cairo_t* cr, const std::vector<TextRun>& runs, Point origin, float width, const TextStyle& style) {
+    if (runs.empty()) return;
+    std::string joined;
+    for (const TextRun& run : runs) joined += run.text;
+    // Valid UTF-8 only: the runs' byte ranges must stay those of the text.
+    if (!g_utf8_validate(joined.data(), gssize(joined.size()), nullptr)) return;
+    showLayout(cr, joined, runs.front().font, origin, width, style, &runs);
 }
 
 }  // namespace detail

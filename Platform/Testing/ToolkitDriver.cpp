@@ -3,6 +3,7 @@
 #include "Base/Format.h"
 #include "Base/NotificationCenter.h"
 #include "Toolkit/Keyboard.h"
+#include "Toolkit/NavigationBar.h"
 
 #include <sstream>
 
@@ -25,6 +26,11 @@ tk::View* ToolkitDriver::tap(tk::View& view) {
     tk::Rect b = view.bounds();
     tk::Point centre = view.convertPoint_toView(tk::Point{tk::midX(b), tk::midY(b)}, nullptr);
     return m_window.sendTapAt(centre);
+}
+
+tk::View* ToolkitDriver::tapAt(tk::Point pointInWindow) {
+    m_window.layoutIfNeeded();
+    return m_window.sendTapAt(pointInWindow);
 }
 
 namespace {
@@ -104,6 +110,8 @@ void ToolkitDriver::changeAccessibilitySettings() {
 }
 
 void ToolkitDriver::visit(tk::View* view, const std::function<void(tk::View*)>& f) {
+    // A bar shows its items' views as they are now, as it would when next drawn.
+    if (auto* bar = dynamic_cast<tk::NavigationBar*>(view)) bar->updateItemViews();
     f(view);
     for (auto& sub : std::vector<base::Ref<tk::View>>(view->subviews())) visit(sub.ptr(), f);
 }

@@ -35,6 +35,9 @@ public:
 
     // Taps the centre of a view (hit test from the window). Answers the view hit.
     tk::View* tap(tk::View& view);
+    // Taps a point of the window, as a finger would: the deepest shown view
+    // that takes touches there gets the tap. Answers that view, or nothing.
+    tk::View* tapAt(tk::Point pointInWindow);
     // Types into the first responder (a text field or text view), a character
     // at a time through its delegate. Answers characters accepted.
     size_t type(const std::string& text);

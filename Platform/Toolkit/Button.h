@@ -48,6 +48,12 @@ public:
     void setHighlighted(bool h) override;
     void setSelected(bool s) override;
     std::vector<std::string> displayedTexts() const override;
+    // The title and the image side by side, with the content insets.
+    Size intrinsicContentSize() const override;
+    // The image and the title side by side, centred inside the content insets.
+    void layoutSubviews() override;
+    // The current background image, stretched over the bounds.
+    void drawRect(const Rect& rect) override;
 
 protected:
     explicit Button(ButtonType type);

@@ -3,6 +3,9 @@
 
 #include "Drawing/Gradient.h"
 #include "Toolkit/Layer.h"
+#include "Toolkit/TableView.h"
+#include "Toolkit/ViewController.h"
+#include "Toolkit/Window.h"
 #include "Toolkit/View.h"
 
 namespace tk {
@@ -43,12 +46,17 @@ void drawViewHierarchyInContext(View& view, gfx::BitmapContext& context) {
     context.saveGState();
     const Rect frame = view.frame();
     context.translateBy(frame.minX(), frame.minY());
-    const Rect bounds(Point{}, frame.size);
+    const Rect area(Point{}, frame.size);
+    if (view.alpha() < 1) context.setAlpha(context.alpha() * view.alpha());
+    if (view.clipsToBounds() || dynamic_cast<ScrollView*>(&view)) context.clipToRect(area);
     if (Color* background = view.backgroundColor()) {
         context.setFillColor(components(*background));
-        context.fillRect(bounds);
+        context.fillRect(area);
     }
     drawGradientLayers(context, *view.layer());
+    // The view draws in its bounds: a scrolled view's origin is its offset.
+    const Rect bounds = view.bounds();
+    context.translateBy(-bounds.minX(), -bounds.minY());
     {
         GraphicsContextScope scope(context);
         context.saveGState();
@@ -57,7 +65,19 @@ void drawViewHierarchyInContext(View& view, gfx::BitmapContext& context) {
     }
     // A copy, so that a drawing that changes the tree cannot upset the loop.
     const std::vector<base::Ref<View>> subviews = view.subviews();
-    for (const base::Ref<View>& subview : subviews) drawViewHierarchyInContext(*subview, context);
+    // In a window, a controller presented over the whole window hides what lies below it.
+    size_t first = 0;
+    if (dynamic_cast<Window*>(&view))
+        for (size_t i = subviews.size(); i-- > 0;) {
+            ViewController* controller = subviews[i]->viewDelegate();
+            if (controller && controller->presentingViewController() && !subviews[i]->isHidden() &&
+                subviews[i]->frame() == bounds) {
+                first = i;
+                break;
+            }
+        }
+    for (size_t i = first; i < subviews.size(); ++i) drawViewHierarchyInContext(*subviews[i], context);
+    if (auto* table = dynamic_cast<TableView*>(&view)) table->drawSectionIndex(context);
     context.restoreGState();
 }
 

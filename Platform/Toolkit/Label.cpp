@@ -1,7 +1,10 @@
 #include "Toolkit/Label.h"
 
 #include "Base/Format.h"
+#include "Toolkit/GraphicsContext.h"
+#include "Toolkit/TextDrawing.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tk {
@@ -12,6 +15,19 @@ void Label::setText(std::string text) {
     if (text == m_text) return;
     m_text = std::move(text);
     setNeedsDisplay();
+    invalidateIntrinsicContentSize();
+}
+
+void Label::setFont(base::Ref<Font> font) {
+    m_font = std::move(font);
+    setNeedsDisplay();
+    invalidateIntrinsicContentSize();
+}
+
+void Label::setNumberOfLines(int n) {
+    if (n == m_lines) return;
+    m_lines = n;
+    invalidateIntrinsicContentSize();
 }
 
 void Label::setLineSpacing(float spacing) {
@@ -46,6 +62,43 @@ Size Label::sizeThatFits(const Size& size) const {
 
 Size Label::intrinsicContentSize() const {
     return measureLabelText(m_text, *m_font, 0, m_lines, m_lineBreak, m_lineSpacing);
+}
+
+View::BaselineOffsets Label::baselineOffsets() const {
+    // The text stands centred in the bounds; its first line's baseline is an ascender below its top.
+    const Size text = intrinsicContentSize();
+    const float textHeight = std::max(text.height, m_font->lineHeight());
+    const float lastLineTop = textHeight - m_font->lineHeight();
+    return {0.5f, -textHeight / 2 + m_font->ascender(), -textHeight / 2 + lastLineTop + m_font->ascender()};
+}
+
+void Label::drawRect(const Rect&) {
+    gfx::BitmapContext* context = GraphicsGetCurrentContext();
+    if (!context || m_text.empty()) return;
+    const Rect b = bounds();
+    base::Ref<Font> font = m_font;
+    if (m_adjusts && m_lines == 1) {
+        float actual = font->pointSize();
+        font->sizeOfString_minFontSize_actualFontSize_forWidth(m_text, m_minimumFontSize, &actual, b.width());
+        if (actual < font->pointSize()) font = font->fontWithSize(actual);
+    }
+    TextDrawing text;
+    text.font = font.ptr();
+    text.color = m_highlighted && m_highlightedColor ? m_highlightedColor.get() : m_textColor.get();
+    text.alpha = m_enabled ? 1 : 0.45f;
+    text.alignment = m_alignment;
+    text.lineBreak = m_lineBreak;
+    text.numberOfLines = m_lines;
+    text.lineSpacing = m_lineSpacing;
+    text.rightToLeftLayout = effectiveUserInterfaceLayoutDirection() == UserInterfaceLayoutDirectionRightToLeft;
+    if (m_shadowColor) {
+        TextDrawing shadow = text;
+        shadow.color = m_shadowColor.get();
+        drawTextCentredVertically(
+            *context, m_text,
+            Rect(b.minX() + m_shadowOffset.width, b.minY() + m_shadowOffset.height, b.width(), b.height()), shadow);
+    }
+    drawTextCentredVertically(*context, m_text, b, text);
 }
 
 std::vector<std::string> Label::displayedTexts() const {

@@ -29,10 +29,7 @@ public:
     const std::string& text() const { return m_text; }
     virtual void setText(std::string text);
     Font* font() const { return m_font.ptr(); }
-    void setFont(base::Ref<Font> font) {
-        m_font = std::move(font);
-        setNeedsDisplay();
-    }
+    void setFont(base::Ref<Font> font);
     Color* textColor() const { return m_textColor.get(); }
     void setTextColor(base::RefPtr<Color> c) { m_textColor = std::move(c); }
     Color* highlightedTextColor() const { return m_highlightedColor.get(); }
@@ -44,7 +41,7 @@ public:
     Size shadowOffset() const { return m_shadowOffset; }
     void setShadowOffset(Size s) { m_shadowOffset = s; }
     int numberOfLines() const { return m_lines; }
-    void setNumberOfLines(int n) { m_lines = n; }
+    void setNumberOfLines(int n);
     LineBreakMode lineBreakMode() const { return m_lineBreak; }
     void setLineBreakMode(LineBreakMode m) { m_lineBreak = m; }
     TextAlignment textAlignment() const { return m_alignment; }
@@ -65,6 +62,9 @@ public:
     // The text's size at the width of `size` (0: no limit) with this label's lines and line breaks.
     Size sizeThatFits(const Size& size) const override;
     Size intrinsicContentSize() const override;
+    BaselineOffsets baselineOffsets() const override;
+    // The text centred vertically in the bounds, in its font, colour, alignment and line breaks.
+    void drawRect(const Rect& rect) override;
 
     std::vector<std::string> displayedTexts() const override;
     std::string debugState() const override;

@@ -19,6 +19,8 @@ base::Ref<LayoutConstraint> LayoutConstraint::constraintWithItem_attribute_relat
     c->m_firstAttribute = attribute;
     c->m_relation = relation;
     c->m_second = toItem;
+    c->m_firstAlive = item;
+    c->m_secondAlive = toItem;
     c->m_secondAttribute = toItem ? toAttribute : LayoutAttributeNotAnAttribute;
     c->m_multiplier = multiplier;
     c->m_constant = constant;

@@ -1,7 +1,8 @@
 #pragma once
-// Layout constraints, recorded and queryable; nothing solves them. The visual
-// format parser understands what the system writes: "H:|-(m)-[a(==w@750)]-[b]|",
-// metrics by name, priorities and option flags.
+// Layout constraints. The view that holds a constraint solves it at its layout
+// pass (Toolkit/ConstraintLayout.h). The visual format parser understands what
+// the system writes: "H:|-(m)-[a(==w@750)]-[b]|", metrics by name, priorities
+// and option flags.
 
 #include "Base/Value.h"
 
@@ -50,10 +51,12 @@ public:
         const std::string& format, uint64_t options, const std::map<std::string, float>& metrics,
         const std::map<std::string, View*>& views);
 
-    View* firstItem() const { return m_first; }
+    // The items, or nothing once the view is gone.
+    View* firstItem() const { return m_firstAlive.expired() ? nullptr : m_first; }
     LayoutAttribute firstAttribute() const { return m_firstAttribute; }
     LayoutRelation relation() const { return m_relation; }
-    View* secondItem() const { return m_second; }
+    View* secondItem() const { return m_secondAlive.expired() ? nullptr : m_second; }
+    bool hasSecondItem() const { return m_second != nullptr; }
     LayoutAttribute secondAttribute() const { return m_secondAttribute; }
     float multiplier() const { return m_multiplier; }
     float constant() const { return m_constant; }
@@ -65,6 +68,9 @@ public:
     void setIdentifier(std::string id) { m_identifier = std::move(id); }
 
     void setActiveInternal(bool active) { m_active = active; }
+    // A required constraint that could not hold is reported once.
+    bool hasReportedConflict() const { return m_reportedConflict; }
+    void setReportedConflict() const { m_reportedConflict = true; }
     base::Dictionary recordedInfo() const;
     std::string description() const override;
 
@@ -73,10 +79,12 @@ private:
     // Items are not owned: views own their constraints.
     View* m_first = nullptr;
     View* m_second = nullptr;
+    base::WeakPtr<View> m_firstAlive, m_secondAlive;
     LayoutAttribute m_firstAttribute = LayoutAttributeNotAnAttribute, m_secondAttribute = LayoutAttributeNotAnAttribute;
     LayoutRelation m_relation = LayoutRelationEqual;
     float m_multiplier = 1, m_constant = 0, m_priority = LayoutPriorityRequired;
     bool m_active = false;
+    mutable bool m_reportedConflict = false;
     std::string m_identifier;
 };
 

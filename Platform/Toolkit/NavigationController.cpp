@@ -9,7 +9,9 @@
 
 namespace tk {
 
-NavigationController::NavigationController() : m_bar(NavigationBar::create()), m_toolbar(Toolbar::create()) {}
+NavigationController::NavigationController() : m_bar(NavigationBar::create()), m_toolbar(Toolbar::create()) {
+    m_bar->setNavigationControllerInternal(this);
+}
 
 base::Ref<NavigationController> NavigationController::initWithRootViewController(ViewController* root) {
     auto nav = base::adoptRef(new NavigationController);

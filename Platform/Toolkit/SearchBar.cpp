@@ -1,7 +1,10 @@
 #include "Toolkit/SearchBar.h"
 
 #include "Base/Format.h"
+#include "Drawing/Path.h"
+#include "Toolkit/GraphicsContext.h"
 #include "Toolkit/SearchDisplayController.h"
+#include "Toolkit/TextDrawing.h"
 #include "Toolkit/Window.h"
 
 namespace tk {
@@ -89,6 +92,39 @@ void SearchBar::layoutSubviews() {
     Rect b = bounds();
     float cancelWidth = m_showsCancel ? 60 : 0;
     m_field->setFrame(Rect(8, b.size.height - kHeight + 8, std::max(0.0f, b.size.width - 16 - cancelWidth), 28));
+    m_field->setBorderStyle(TextBorderStyleNone);
+}
+
+void SearchBar::drawRect(const Rect&) {
+    gfx::BitmapContext* context = GraphicsGetCurrentContext();
+    if (!context) return;
+    const Rect b = bounds();
+    const bool dark = m_barStyle == 1;
+    if (!backgroundColor()) {
+        context->setFillColor(gfx::Color::gray(dark ? 0.15f : 0.79f, 1));
+        context->fillRect(b);
+    }
+    // The field's rounded white well.
+    const Rect field = m_field->frame();
+    context->setFillColor(dark ? gfx::Color::gray(0.3f, 1) : gfx::Color::white());
+    context->fillPath(gfx::Path::roundedRect(field, 6));
+    base::Ref<Color> tint = tintColor();
+    if (!m_prompt.empty()) {
+        base::Ref<Font> font = Font::systemFontOfSize(13);
+        TextDrawing prompt;
+        prompt.font = font.ptr();
+        prompt.alignment = TextAlignmentCenter;
+        drawTextCentredVertically(*context, m_prompt, Rect(b.minX(), b.minY(), b.width(), 30), prompt);
+    }
+    if (m_showsCancel) {
+        base::Ref<Font> font = Font::systemFontOfSize(17);
+        TextDrawing cancel;
+        cancel.font = font.ptr();
+        cancel.color = tint.ptr();
+        cancel.alignment = TextAlignmentCenter;
+        drawTextCentredVertically(*context, "Cancel",
+                                  Rect(field.maxX(), field.minY(), b.maxX() - field.maxX(), field.height()), cancel);
+    }
 }
 
 std::vector<std::string> SearchBar::displayedTexts() const {

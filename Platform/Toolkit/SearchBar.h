@@ -93,6 +93,8 @@ public:
     bool canBecomeFirstResponder() const override { return m_field->canBecomeFirstResponder(); }
     Size sizeThatFits(const Size& size) const override;
     void layoutSubviews() override;
+    // The bar's background, its prompt and its cancel button's title; the field draws itself.
+    void drawRect(const Rect& rect) override;
     std::vector<std::string> displayedTexts() const override;
     std::string debugState() const override;
 

@@ -1,5 +1,9 @@
 #include "Toolkit/SegmentedControl.h"
 
+#include "Drawing/Path.h"
+#include "Toolkit/GraphicsContext.h"
+#include "Toolkit/TextDrawing.h"
+
 #include "Base/Format.h"
 
 namespace tk {
@@ -74,6 +78,42 @@ std::vector<std::string> SegmentedControl::displayedTexts() const {
 
 std::string SegmentedControl::debugState() const {
     return Control::debugState() + base::format(" segments=%@ selected=%@", int64_t(m_segments.size()), m_selected);
+}
+
+}  // namespace tk
+
+namespace tk {
+
+void SegmentedControl::drawRect(const Rect&) {
+    gfx::BitmapContext* context = GraphicsGetCurrentContext();
+    if (!context || m_segments.empty()) return;
+    const Rect b = bounds().insetBy(0.5f, 0.5f);
+    const gfx::Color tint = drawingColorOf(*tintColor());
+    const float width = b.width() / float(m_segments.size());
+    base::Ref<Font> font = Font::systemFontOfSize(13);
+    base::Ref<Color> white = Color::whiteColor();
+    base::Ref<Color> tinted = tintColor();
+    for (size_t i = 0; i < m_segments.size(); ++i) {
+        const Rect segment(b.minX() + width * float(i), b.minY(), width, b.height());
+        const bool selected = int(i) == m_selected;
+        if (selected) {
+            context->setFillColor(tint);
+            context->fillRect(segment);
+        }
+        TextDrawing title;
+        title.font = font.ptr();
+        title.color = selected ? white.ptr() : tinted.ptr();
+        title.alpha = m_segments[i].enabled && isEnabled() ? 1 : 0.4f;
+        title.alignment = TextAlignmentCenter;
+        drawTextCentredVertically(*context, m_segments[i].title, segment.insetBy(4, 0), title);
+        if (i > 0) {
+            context->setFillColor(tint);
+            context->fillRect(Rect(segment.minX(), segment.minY(), 1, segment.height()));
+        }
+    }
+    context->setStrokeColor(tint);
+    context->setLineWidth(1);
+    context->strokePath(gfx::Path::roundedRect(b, 4));
 }
 
 }  // namespace tk

@@ -39,6 +39,8 @@ public:
     bool tapSegmentAtIndex(size_t index);
 
     std::vector<std::string> displayedTexts() const override;
+    // Equal segments in the tint colour, the selected one filled.
+    void drawRect(const Rect& rect) override;
     std::string debugState() const override;
 
 protected:

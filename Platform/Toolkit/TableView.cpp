@@ -1,5 +1,8 @@
 #include "Toolkit/TableView.h"
 
+#include "Toolkit/GraphicsContext.h"
+#include "Toolkit/TextDrawing.h"
+
 #include "Base/Assert.h"
 #include "Base/Format.h"
 #include "Base/NotificationCenter.h"
@@ -43,14 +46,14 @@ void TableView::setTableHeaderView(base::RefPtr<View> v) {
     if (m_tableHeader) m_tableHeader->removeFromSuperview();
     m_tableHeader = std::move(v);
     if (m_tableHeader) addSubview(m_tableHeader.get());
-    if (!m_needsReload) computeLayout();
+    if (!m_needsReload) placeVisibleViews();
 }
 
 void TableView::setTableFooterView(base::RefPtr<View> v) {
     if (m_tableFooter) m_tableFooter->removeFromSuperview();
     m_tableFooter = std::move(v);
     if (m_tableFooter) addSubview(m_tableFooter.get());
-    if (!m_needsReload) computeLayout();
+    if (!m_needsReload) placeVisibleViews();
 }
 
 // Data -----------------------------------------------------------------------------------
@@ -267,6 +270,7 @@ void TableView::layoutVisibleRows() {
             base::RefPtr<TableViewCell> cell = ds->tableView_cellForRowAtIndexPath(this, ip);
             KR_ASSERT(cell, "The table's data source must answer a cell from tableView:cellForRowAtIndexPath:");
             cell->setFrame(makeRect(0, L.rowY[r], width, L.rowHeight[r]));
+            cell->setNeedsLayout();  // a cell shown is laid out, whatever size it had
             updateSectionLocation(cell.get(), ip);
             if (cell->isEditing() != m_editing) cell->setEditing_animated(m_editing, false);
             if (m_selected && *m_selected == ip) cell->setSelected_animated(true, false);
@@ -287,11 +291,99 @@ void TableView::layoutSubviews() {
 
 void TableView::boundsSizeDidChange(const Size& oldSize) {
     ScrollView::boundsSizeDidChange(oldSize);
-    if (!m_needsReload) {
-        computeLayout();
-        for (auto& [ip, cell] : m_visible) cell->setFrame(rectForRowAtIndexPath(ip));
-        layoutVisibleRows();
+    if (!m_needsReload) placeVisibleViews();
+}
+
+void TableView::placeVisibleViews() {
+    computeLayout();
+    for (auto& [ip, cell] : m_visible) cell->setFrame(rectForRowAtIndexPath(ip));
+    const float width = bounds().size.width;
+    for (auto& [s, header] : m_headerViews)
+        if (header && size_t(s) < m_sections.size())
+            header->setFrame(makeRect(0, m_sections[size_t(s)].headerY, width, m_sections[size_t(s)].headerHeight));
+    layoutVisibleRows();
+}
+
+Rect TableView::sectionIndexFrame() const {
+    constexpr float kIndexWidth = 16;
+    const Rect b = bounds();
+    if (m_indexTitles.empty()) return Rect();
+    return Rect(b.maxX() - kIndexWidth, b.minY(), kIndexWidth, b.height());
+}
+
+void TableView::drawRect(const Rect& rect) {
+    gfx::BitmapContext* context = GraphicsGetCurrentContext();
+    if (!context) return;
+    // A table without a background colour of its own is opaque white, grouped ones light grey.
+    if (!backgroundColor()) {
+        context->setFillColor(m_style == TableViewStyleGrouped ? gfx::Color::gray(0.94f, 1) : gfx::Color::white());
+        context->fillRect(rect);
     }
+    auto dl = m_delegate.lock();
+    const bool hasHeaderViews = dl && dl.optional<TableViewDelegate::Opt_tableView_viewForHeaderInSection>();
+    const bool grouped = m_style == TableViewStyleGrouped;
+    base::Ref<Font> headerFont = grouped ? Font::systemFontOfSize(13) : Font::boldSystemFontOfSize(15);
+    base::Ref<Color> headerColour = Color::colorWithWhite_alpha(grouped ? 0.43f : 0.2f, 1);
+    TextDrawing title;
+    title.font = headerFont.ptr();
+    title.color = headerColour.ptr();
+    title.rightToLeftLayout = effectiveUserInterfaceLayoutDirection() == UserInterfaceLayoutDirectionRightToLeft;
+    const float width = bounds().width();
+    for (size_t s = 0; s < m_sections.size(); ++s) {
+        const SectionLayout& L = m_sections[s];
+        if (L.endY < rect.minY() || L.headerY > rect.maxY()) continue;
+        const bool drawsHeader = !L.headerTitle.empty() &&
+                                 !(hasHeaderViews && m_headerViews.count(int64_t(s)) && m_headerViews.at(int64_t(s)));
+        if (drawsHeader && L.headerHeight > 0) {
+            const Rect band(0, L.headerY, width, L.headerHeight);
+            if (!grouped) {
+                context->setFillColor(gfx::Color::gray(0.95f, 1));
+                context->fillRect(band);
+            }
+            drawTextCentredVertically(*context, L.headerTitle, band.insetBy(15, 0), title);
+        }
+        if (!L.footerTitle.empty() && L.footerHeight > 0) {
+            TextDrawing footer = title;
+            base::Ref<Font> footerFont = Font::systemFontOfSize(13);
+            footer.font = footerFont.ptr();
+            footer.numberOfLines = 0;
+            drawText(*context, L.footerTitle, Rect(15, L.endY - L.footerHeight + 6, width - 30, L.footerHeight - 6),
+                     footer);
+        }
+    }
+}
+
+void TableView::drawSectionIndex(gfx::BitmapContext& context) {
+    const Rect frame = sectionIndexFrame();
+    if (m_indexTitles.empty() || frame.height() <= 0) return;
+    const float step = std::min(14.0f, (frame.height() - 16) / float(m_indexTitles.size()));
+    if (step <= 0) return;
+    base::Ref<Font> font = Font::boldSystemFontOfSize(std::min(11.0f, step));
+    TextDrawing text;
+    text.font = font.ptr();
+    base::Ref<Color> tint = tintColor();
+    text.color = tint.ptr();
+    text.alignment = TextAlignmentCenter;
+    float y = frame.minY() + (frame.height() - step * float(m_indexTitles.size())) / 2;
+    for (const std::string& t : m_indexTitles) {
+        drawTextCentredVertically(context, t, Rect(frame.minX(), y, frame.width(), step), text);
+        y += step;
+    }
+}
+
+void TableView::touchesEnded(const std::vector<Touch>& touches) {
+    if (touches.empty()) return;
+    base::Ref keep(*this);
+    const Point point = convertPoint_fromView(touches.front().locationInWindow, nullptr);
+    const Rect index = sectionIndexFrame();
+    if (!m_indexTitles.empty() && rectContainsPoint(index, point)) {
+        const float step = std::min(14.0f, (index.height() - 16) / float(m_indexTitles.size()));
+        const float top = index.minY() + (index.height() - step * float(m_indexTitles.size())) / 2;
+        const auto at = int64_t(std::floor((point.y - top) / step));
+        if (at >= 0 && size_t(at) < m_indexTitles.size()) tapSectionIndexTitleAtIndex(at);
+        return;
+    }
+    if (std::optional<IndexPath> ip = indexPathForRowAtPoint(point)) tapRowAtIndexPath(*ip);
 }
 
 void TableView::didScroll() {

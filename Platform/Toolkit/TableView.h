@@ -11,6 +11,7 @@
 // Reloads, batches, selections and scrolls are recorded.
 
 #include "Base/Protocol.h"
+#include "Drawing/BitmapContext.h"
 #include "Toolkit/ScrollView.h"
 #include "Toolkit/TableViewCell.h"
 #include "Toolkit/ViewController.h"
@@ -308,6 +309,13 @@ public:
     void layoutSubviews() override;
     std::string debugState() const override;
 
+    // Drawing: the titles of headers and footers that have no view of their own,
+    // and the section index over the rows, along the trailing edge.
+    void drawRect(const Rect& rect) override;
+    void drawSectionIndex(gfx::BitmapContext& context);
+    // A tap on a row selects it as tapRowAtIndexPath does; one on the index jumps to its section.
+    void touchesEnded(const std::vector<Touch>& touches) override;
+
 protected:
     TableView(const Rect& frame, TableViewStyle style);
     void didScroll() override;
@@ -350,6 +358,9 @@ private:
     void loadCounts();
     void computeLayout();
     void layoutVisibleRows();
+    // Moves shown rows and header views to where the layout now puts them.
+    void placeVisibleViews();
+    Rect sectionIndexFrame() const;
     void recycle(base::Ref<TableViewCell> cell);
     void dropHeaderViews();
     void applyUpdates(const PendingUpdates& updates, int animation);

@@ -1,6 +1,11 @@
 #include "Toolkit/TableViewCell.h"
 
 #include "Base/Format.h"
+#include "Drawing/Path.h"
+#include "Toolkit/GraphicsContext.h"
+#include "Toolkit/TextDrawing.h"
+
+#include <algorithm>
 
 #include <functional>
 
@@ -14,6 +19,97 @@ TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifi
 }
 
 TableViewCell::~TableViewCell() = default;
+
+namespace {
+constexpr float kAccessoryWidth = 30;
+constexpr float kCellInset = 15;
+}  // namespace
+
+void TableViewCell::layoutSubviews() {
+    const Rect b = bounds();
+    const bool accessory = (m_editing ? m_editingAccessory : m_accessory) != TableViewCellAccessoryNone;
+    View* accessoryView = m_editing && m_editingAccessoryView ? m_editingAccessoryView.get() : m_accessoryView.get();
+    float contentWidth = b.width() - (accessory || accessoryView ? kAccessoryWidth : 0);
+    if (accessoryView) {
+        Size s = accessoryView->frame().size;
+        accessoryView->setFrame(Rect(b.maxX() - s.width - 10, (b.height() - s.height) / 2, s.width, s.height));
+        contentWidth = accessoryView->frame().minX();
+    }
+    if (m_backgroundView) m_backgroundView->setFrame(b);
+    m_contentView->setFrame(Rect(0, 0, contentWidth, b.height()));
+    float x = kCellInset;
+    if (m_imageView && m_imageView->image()) {
+        Size s = m_imageView->image()->size();
+        m_imageView->setFrame(Rect(x, (b.height() - s.height) / 2, s.width, s.height));
+        x += s.width + kCellInset;
+    }
+    const float room = std::max(0.0f, contentWidth - x - kCellInset);
+    auto fit = [](Label* label) { return label ? label->intrinsicContentSize() : Size(); };
+    Size text = fit(m_textLabel.get()), detail = fit(m_detailLabel.get());
+    // Labels a subclass placed itself keep their frames: only unplaced ones are put by the style.
+    base::RefPtr<Label> textLabel = m_textLabel, detailLabel = m_detailLabel;
+    if (textLabel && !textLabel->frame().isEmpty()) textLabel = nullptr;
+    if (detailLabel && !detailLabel->frame().isEmpty()) detailLabel = nullptr;
+    switch (m_style) {
+    case TableViewCellStyleValue1:
+        if (detailLabel) {
+            detail.width = std::min(detail.width, room);
+            detailLabel->setFrame(
+                Rect(x + room - detail.width, (b.height() - detail.height) / 2, detail.width, detail.height));
+        }
+        if (textLabel)
+            textLabel->setFrame(
+                Rect(x, (b.height() - text.height) / 2, std::max(0.0f, room - detail.width - 8), text.height));
+        break;
+    case TableViewCellStyleValue2:
+        if (textLabel) textLabel->setFrame(Rect(x, (b.height() - text.height) / 2, 70, text.height));
+        if (detailLabel)
+            detailLabel->setFrame(
+                Rect(x + 76, (b.height() - detail.height) / 2, std::max(0.0f, room - 76), detail.height));
+        break;
+    case TableViewCellStyleSubtitle: {
+        const float top = (b.height() - text.height - detail.height) / 2;
+        if (textLabel) textLabel->setFrame(Rect(x, top, room, text.height));
+        if (detailLabel) detailLabel->setFrame(Rect(x, top + text.height, room, detail.height));
+        break;
+    }
+    default:
+        if (textLabel) textLabel->setFrame(Rect(x, (b.height() - text.height) / 2, room, text.height));
+        break;
+    }
+}
+
+void TableViewCell::drawRect(const Rect&) {
+    gfx::BitmapContext* context = GraphicsGetCurrentContext();
+    if (!context) return;
+    const Rect b = bounds();
+    if ((m_selected || m_highlighted) && m_selectionStyle != TableViewCellSelectionStyleNone) {
+        context->setFillColor(gfx::Color::gray(0.85f, 1));
+        context->fillRect(b);
+    }
+    const TableViewCellAccessoryType accessory = m_editing ? m_editingAccessory : m_accessory;
+    const gfx::Color grey = gfx::Color::gray(0.78f, 1);
+    if (accessory == TableViewCellAccessoryDisclosureIndicator ||
+        accessory == TableViewCellAccessoryDetailDisclosureButton) {
+        gfx::Path chevron;
+        const float x = b.maxX() - 20, y = b.midY();
+        chevron.moveTo(Point(x - 4, y - 7));
+        chevron.lineTo(Point(x + 3, y));
+        chevron.lineTo(Point(x - 4, y + 7));
+        context->setStrokeColor(grey);
+        context->setLineWidth(2);
+        context->strokePath(chevron);
+    } else if (accessory == TableViewCellAccessoryCheckmark) {
+        gfx::Path check;
+        const float x = b.maxX() - 24, y = b.midY();
+        check.moveTo(Point(x - 6, y));
+        check.lineTo(Point(x - 1, y + 5));
+        check.lineTo(Point(x + 8, y - 6));
+        context->setStrokeColor(drawingColorOf(*tintColor()));
+        context->setLineWidth(2);
+        context->strokePath(check);
+    }
+}
 
 base::Ref<TableViewCell> TableViewCell::initWithStyle_reuseIdentifier(TableViewCellStyle style, std::string id) {
     return base::adoptRef(new TableViewCell(style, std::move(id)));

@@ -46,6 +46,11 @@ public:
     static base::Ref<TableViewCell> initWithStyle_reuseIdentifier(TableViewCellStyle style, std::string reuseIdentifier);
     ~TableViewCell() override;
 
+    // The image, the text and the detail labels placed by the cell's style, and the accessory at the end.
+    void layoutSubviews() override;
+    // The selection, the accessory's glyph and the separator along the bottom.
+    void drawRect(const Rect& rect) override;
+
     TableViewCellStyle style() const { return m_style; }
     const std::string& reuseIdentifier() const { return m_reuseIdentifier; }
     void setReuseIdentifier(std::string id) { m_reuseIdentifier = std::move(id); }

@@ -3,9 +3,13 @@
 #include "Base/Format.h"
 #include "Base/NotificationCenter.h"
 #include "Base/StringUtilities.h"
+#include "Drawing/Path.h"
+#include "Toolkit/GraphicsContext.h"
 #include "Toolkit/Pasteboard.h"
+#include "Toolkit/TextDrawing.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tk {
 
@@ -16,6 +20,84 @@ void TextField::setText(std::string text) {
     m_text = std::move(text);
     m_selection = base::Range{base::utf16Length(m_text), 0};
     setNeedsDisplay();
+    invalidateIntrinsicContentSize();
+}
+
+void TextField::setPlaceholder(std::string p) {
+    m_placeholder = std::move(p);
+    invalidateIntrinsicContentSize();
+}
+
+void TextField::setFont(base::Ref<Font> f) {
+    m_font = std::move(f);
+    invalidateIntrinsicContentSize();
+}
+
+Size TextField::intrinsicContentSize() const {
+    const float width = std::max(m_font->sizeOfString_constrainedToWidth_numberOfLines(m_text, 0, 1).width,
+                                 m_font->sizeOfString_constrainedToWidth_numberOfLines(m_placeholder, 0, 1).width);
+    return Size(std::ceil(width), std::ceil(m_font->lineHeight()));
+}
+
+Rect TextField::clearButtonRectForBounds(const Rect& b) const {
+    constexpr float kSide = 19;
+    return Rect(b.maxX() - kSide - 4, b.minY() + (b.height() - kSide) / 2, kSide, kSide);
+}
+
+void TextField::drawRect(const Rect&) {
+    gfx::BitmapContext* context = GraphicsGetCurrentContext();
+    if (!context) return;
+    const Rect b = bounds();
+    float inset = 0;
+    if (m_border != TextBorderStyleNone) {
+        inset = 7;
+        gfx::Path border = m_border == TextBorderStyleLine ? gfx::Path::rect(b.insetBy(0.5f, 0.5f))
+                                                           : gfx::Path::roundedRect(b.insetBy(0.5f, 0.5f), 5);
+        context->setFillColor(gfx::Color::white());
+        context->fillPath(border);
+        context->setStrokeColor(gfx::Color::gray(0.75f, 1));
+        context->setLineWidth(1);
+        context->strokePath(border);
+    }
+    const bool clear = shouldShowClearButton();
+    Rect textRect(b.minX() + inset, b.minY(), b.width() - 2 * inset - (clear ? 27 : 0), b.height());
+    TextDrawing text;
+    text.font = m_font.ptr();
+    text.rightToLeftLayout = effectiveUserInterfaceLayoutDirection() == UserInterfaceLayoutDirectionRightToLeft;
+    text.lineBreak = LineBreakByTruncatingTail;
+    if (m_text.empty()) {
+        base::Ref<Color> placeholder = Color::colorWithWhite_alpha(0.7f, 1);
+        text.color = placeholder.ptr();
+        drawTextCentredVertically(*context, m_placeholder, textRect, text);
+    } else {
+        text.color = m_textColor.get();
+        std::string shown = m_text;
+        if (m_traits.secureTextEntry) shown.clear();
+        if (m_traits.secureTextEntry)
+            for (size_t i = 0, n = base::utf16Length(m_text); i < n; ++i) shown += "•";
+        drawTextCentredVertically(*context, shown, textRect, text);
+    }
+    if (clear) {
+        // A grey disc with a white cross.
+        const Rect r = clearButtonRectForBounds(b);
+        context->setFillColor(gfx::Color::gray(0.7f, 1));
+        context->fillPath(gfx::Path::ellipseInRect(r));
+        gfx::Path cross;
+        const Rect c = r.insetBy(6, 6);
+        cross.moveTo(Point(c.minX(), c.minY()));
+        cross.lineTo(Point(c.maxX(), c.maxY()));
+        cross.moveTo(Point(c.maxX(), c.minY()));
+        cross.lineTo(Point(c.minX(), c.maxY()));
+        context->setStrokeColor(gfx::Color::white());
+        context->setLineWidth(1.5f);
+        context->strokePath(cross);
+    }
+}
+
+View::BaselineOffsets TextField::baselineOffsets() const {
+    // One line, centred in the bounds.
+    const float offset = -m_font->lineHeight() / 2 + m_font->ascender();
+    return {0.5f, offset, offset};
 }
 
 void TextField::setSelectedRange(base::Range r) { m_selection = clampedSelection(m_text, r); }
@@ -88,6 +170,7 @@ void TextField::applyChange(base::Range range, const std::string& text) {
         }
     }
     setNeedsDisplay();
+    invalidateIntrinsicContentSize();
     base::NotificationCenter::defaultCenter().post(TextFieldTextDidChangeNotification, this);
     sendActionsForControlEvents(ControlEventEditingChanged);
 }
@@ -153,8 +236,17 @@ bool TextField::returnKeyPressed() {
 
 void TextField::touchesBegan(const std::vector<Touch>&) {}
 
-void TextField::touchesEnded(const std::vector<Touch>&) {
-    if (isEnabled()) becomeFirstResponder();
+void TextField::touchesEnded(const std::vector<Touch>& touches) {
+    if (!isEnabled()) return;
+    // A tap on the clear button clears; anywhere else it takes the focus.
+    if (!touches.empty() && shouldShowClearButton()) {
+        const Point at = convertPoint_fromView(touches.front().locationInWindow, nullptr);
+        if (rectContainsPoint(clearButtonRectForBounds(bounds()).insetBy(-6, -6), at)) {
+            clearButtonTapped();
+            return;
+        }
+    }
+    becomeFirstResponder();
 }
 
 std::vector<std::string> TextField::displayedTexts() const {

@@ -109,9 +109,9 @@ public:
     // Sets the text without asking the delegate or posting (as the platform does).
     void setText(std::string text);
     const std::string& placeholder() const { return m_placeholder; }
-    void setPlaceholder(std::string p) { m_placeholder = std::move(p); }
+    void setPlaceholder(std::string p);
     Font* font() const { return m_font.ptr(); }
-    void setFont(base::Ref<Font> f) { m_font = std::move(f); }
+    void setFont(base::Ref<Font> f);
     float minimumFontSize() const { return m_minimumFontSize; }
     void setMinimumFontSize(float s) { m_minimumFontSize = s; }
     bool adjustsFontSizeToFitWidth() const { return m_adjusts; }
@@ -179,6 +179,13 @@ public:
     void touchesEnded(const std::vector<Touch>& touches) override;
     std::vector<std::string> displayedTexts() const override;
     std::string debugState() const override;
+    // The wider of the text and the placeholder, one line high.
+    Size intrinsicContentSize() const override;
+    BaselineOffsets baselineOffsets() const override;
+    // The border, the text (or the placeholder, greyed) and the clear button while it shows.
+    void drawRect(const Rect& rect) override;
+    // Where the clear button is drawn and taken, in the bounds.
+    Rect clearButtonRectForBounds(const Rect& bounds) const;
 
 protected:
     explicit TextField(const Rect& frame);

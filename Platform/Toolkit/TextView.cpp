@@ -1,5 +1,8 @@
 #include "Toolkit/TextView.h"
 
+#include "Toolkit/GraphicsContext.h"
+#include "Toolkit/TextDrawing.h"
+
 #include "Base/Format.h"
 #include "Base/NotificationCenter.h"
 #include "Base/StringUtilities.h"
@@ -112,6 +115,24 @@ float TextView::textHeight(float width) const {
     // A view not laid out yet has no width to lay its text out in: it is measured once it has one.
     if (width <= 0) return m_textInset.top + m_textInset.bottom;
     return std::ceil(heightsAtWidth(width).total) + m_textInset.top + m_textInset.bottom;
+}
+
+void TextView::drawRect(const Rect&) {
+    gfx::BitmapContext* context = GraphicsGetCurrentContext();
+    if (!context || m_text.empty()) return;
+    const Rect b = bounds();
+    const Size content = contentSize();
+    const float height = std::max(b.height(), content.height);
+    TextDrawing text;
+    text.font = m_font.ptr();
+    text.color = m_textColor.get();
+    text.numberOfLines = 0;
+    text.lineBreak = LineBreakByWordWrapping;
+    text.rightToLeftLayout = effectiveUserInterfaceLayoutDirection() == UserInterfaceLayoutDirectionRightToLeft;
+    drawText(*context, m_text,
+             Rect(m_textInset.left, m_textInset.top, b.width() - m_textInset.left - m_textInset.right,
+                  height - m_textInset.top - m_textInset.bottom),
+             text);
 }
 
 Size TextView::sizeThatFits(const Size& size) const {

@@ -105,6 +105,8 @@ public:
 
     // The height the whole text needs at the width of `size`.
     Size sizeThatFits(const Size& size) const override;
+    // The text, wrapped in the width inside the text container inset.
+    void drawRect(const Rect& rect) override;
 
     bool canBecomeFirstResponder() const override { return m_editable; }
     bool becomeFirstResponder() override;

@@ -12,11 +12,15 @@ class Toolbar final : public View {
 public:
     static base::Ref<Toolbar> create() { return base::adoptRef(new Toolbar); }
     const std::vector<base::Ref<BarButtonItem>>& items() const { return m_items; }
-    void setItems_animated(std::vector<base::Ref<BarButtonItem>> items, bool) { m_items = std::move(items); }
+    void setItems_animated(std::vector<base::Ref<BarButtonItem>> items, bool);
+    // The items as views, spread over the bar; flexible spaces share the room left.
+    void layoutSubviews() override;
+    void drawRect(const Rect& rect) override;
 
 private:
     Toolbar() : View(makeRect(0, 0, 320, 44)) {}
     std::vector<base::Ref<BarButtonItem>> m_items;
+    std::vector<base::Ref<View>> m_itemViews;
 };
 
 }  // namespace tk

@@ -5,6 +5,7 @@
 #include "Base/Format.h"
 #include "Base/RunLoop.h"
 #include "Toolkit/Application.h"
+#include "Toolkit/ConstraintLayout.h"
 #include "Toolkit/GestureRecognizer.h"
 #include "Toolkit/LayoutConstraint.h"
 #include "Toolkit/Recorder.h"
@@ -233,6 +234,10 @@ void View::setNeedsDisplay() { ++m_needsDisplayCount; }
 
 void View::setNeedsLayout() {
     m_needsLayout = true;
+    scheduleLayoutPass();
+}
+
+void View::scheduleLayoutPass() {
     if (m_layoutScheduled) return;
     m_layoutScheduled = true;
     base::RunLoop::main().post([weak = base::WeakPtr<View>(this)] {
@@ -246,6 +251,10 @@ void View::setNeedsLayout() {
 void View::layoutIfNeeded() {
     base::Ref<View> keep(*this);
     updateConstraintsIfNeeded();
+    if (m_needsLayout || m_constraintsChanged) {
+        m_constraintsChanged = false;
+        solveConstraintsOfView(*this);
+    }
     if (m_needsLayout) {
         m_needsLayout = false;
         ++m_layoutCount;
@@ -255,6 +264,16 @@ void View::layoutIfNeeded() {
 }
 
 Size View::sizeThatFits(const Size&) const { return m_bounds.size; }
+
+void View::invalidateIntrinsicContentSize() {
+    for (View* v = this; v; v = v->m_superview)
+        if (!v->m_constraints.empty()) v->constraintsDidChange();
+}
+
+void View::constraintsDidChange() {
+    m_constraintsChanged = true;
+    scheduleLayoutPass();
+}
 
 void View::sizeToFit() {
     Size s = sizeThatFits(m_bounds.size);
@@ -326,6 +345,7 @@ void View::addConstraint(LayoutConstraint* constraint) {
     KR_ASSERT(constraint, "A constraint must not be nil");
     m_constraints.push_back(base::Ref<LayoutConstraint>(*constraint));
     constraint->setActiveInternal(true);
+    constraintsDidChange();
     Recorder::shared().record("constraint.add", this, constraint->recordedInfo());
 }
 
@@ -340,6 +360,7 @@ void View::removeConstraint(LayoutConstraint* constraint) {
     base::Ref<LayoutConstraint> keep(*constraint);
     m_constraints.erase(it);
     constraint->setActiveInternal(false);
+    constraintsDidChange();
     Recorder::shared().record("constraint.remove", this, constraint->recordedInfo());
 }
 

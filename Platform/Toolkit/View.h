@@ -145,6 +145,15 @@ public:
     virtual Size sizeThatFits(const Size& size) const;
     void sizeToFit();
     virtual Size intrinsicContentSize() const { return Size{ViewNoIntrinsicMetric, ViewNoIntrinsicMetric}; }
+    // Lays out again the views whose constraints use this view's content size.
+    void invalidateIntrinsicContentSize();
+    // Where the first and last baselines are: top + heightFactor x height + first (or last).
+    struct BaselineOffsets {
+        float heightFactor = 1;
+        float first = 0;
+        float last = 0;
+    };
+    virtual BaselineOffsets baselineOffsets() const { return {}; }
     virtual EdgeInsets alignmentRectInsets() const { return {}; }
 
     // Hit testing, in this view's coordinates.
@@ -160,7 +169,7 @@ public:
     // Resigns the first responder if it is this view or inside it.
     bool endEditing(bool force);
 
-    // Constraints (recorded, not solved).
+    // Constraints, solved by the view that holds them at its layout pass, before `layoutSubviews`.
     const std::vector<base::Ref<LayoutConstraint>>& constraints() const { return m_constraints; }
     void addConstraint(LayoutConstraint* constraint);
     void addConstraints(const std::vector<base::Ref<LayoutConstraint>>& constraints);
@@ -241,6 +250,8 @@ protected:
 private:
     friend class ViewController;
     void insertSubviewAt(View* view, size_t index);
+    void scheduleLayoutPass();
+    void constraintsDidChange();
     void detachFromSuperview(bool notify);
     void propagateTintColorChange();
     void autoresizeSubviews(const Size& oldSize);
@@ -269,6 +280,7 @@ private:
     int m_needsDisplayCount = 0;
     bool m_needsLayout = false;
     bool m_layoutScheduled = false;
+    bool m_constraintsChanged = false;
     int m_layoutCount = 0;
     std::vector<base::Ref<LayoutConstraint>> m_constraints;
     bool m_translatesMask = true;

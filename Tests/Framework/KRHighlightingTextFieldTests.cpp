@@ -188,6 +188,36 @@ TEST_F(KRSplitTextFieldCellTests, TheCellHoldsOneSetOfConstraintsForTwoEqualFiel
     }
 }
 
+// Laid out, the constraints place the fields: 12 + field + 24 + field + 12 across the content view,
+// the one-point line in the middle of the spacer, all centred on the row.
+TEST_F(KRSplitTextFieldCellTests, LaidOutTheFieldsShareTheWidthAroundTheSpacer) {
+    struct Case {
+        float width;
+        float field;
+    } cases[] = {{320, 136}, {480, 216}, {375, 163.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        auto cell = KRSplitTextFieldCell::initWithStyle_reuseIdentifier(tk::TableViewCellStyleDefault, "split");
+        cell->textFieldLeft()->setText("Flat 4");
+        cell->textFieldRight()->setText("1 Long Street, seen wider than its half");
+        cell->setFrame(tk::Rect(0, 0, c.width, 44));
+        cell->layoutIfNeeded();
+        const tk::Rect left = cell->textFieldLeft()->frame(), right = cell->textFieldRight()->frame();
+        EXPECT_EQ(left.width(), c.field);
+        EXPECT_EQ(right.width(), c.field);
+        EXPECT_EQ(left.minX(), 12);
+        EXPECT_EQ(right.minX(), 12 + c.field + 24);
+        EXPECT_EQ(cell->spacer()->frame().width(), 24);
+        EXPECT_EQ(left.midY(), 22);
+        EXPECT_EQ(right.midY(), 22);
+        EXPECT_GT(left.height(), 0);
+        const tk::Rect line = cell->separator()->frame();
+        EXPECT_EQ(line.width(), KRUIRoundToViewScale(1, cell->separator()));
+        EXPECT_EQ(line.midX(), c.width / 2);
+        EXPECT_EQ(line.height(), 44);
+    }
+}
+
 TEST_F(KRSplitTextFieldCellTests, TheCardPoolsMakeItByNameAndTheVideoCallHostGetsADarkKeyboard) {
     base::Bundle::setMainBundle(mainBundleRoot(), "com.orvane.glimcall", {});
     ASSERT_TRUE(KRUIIsGlimcall());

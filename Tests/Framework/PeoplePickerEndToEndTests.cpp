@@ -114,12 +114,15 @@ protected:
         for (size_t i = 0; i < results.records().size(); ++i) names.push_back(fullName(results.personAtIndex(i)));
         return names;
     }
-    // Taps a shown row, as a finger does.
+    // Taps a shown row, as a finger does: at the middle of its cell on the screen.
     void tapRow(tk::TableView& table, tk::IndexPath path) {
         table.scrollToRowAtIndexPath_atScrollPosition_animated(path, tk::TableViewScrollPositionTop, false);
         table.layoutIfNeeded();
-        ASSERT_TRUE(table.cellForRowAtIndexPath(path));
-        table.tapRowAtIndexPath(path);
+        tk::TableViewCell* cell = table.cellForRowAtIndexPath(path);
+        ASSERT_TRUE(cell);
+        const tk::Rect bounds = cell->bounds();
+        tk::View* hit = driver->tapAt(cell->convertPoint_toView(tk::Point(bounds.midX(), bounds.midY()), nullptr));
+        ASSERT_TRUE(hit && hit->isDescendantOfView(cell));
     }
     KRContactViewController* topCard() { return dynamic_cast<KRContactViewController*>(picker->topViewController()); }
 
@@ -136,10 +139,11 @@ TEST_F(PeoplePickerEndToEndTests, ASearchedPersonIsHeardAndTheirCardIsPushed) {
     ASSERT_TRUE(picker->membersViewController());
     EXPECT_EQ(picker->model()->numberOfDisplayedMembers(), 3u);
 
-    // The bar sits in the navigation palette, which the headless toolkit does
-    // not lay out: the field is focused as a tap on it would.
-    ASSERT_TRUE(members().__searchBar()->searchField()->becomeFirstResponder());
+    // A tap on the search field, above the rows, puts the focus there.
+    tk::TextField* field = members().__searchBar()->searchField();
+    EXPECT_EQ(driver->tap(*field), field);
     settle();
+    ASSERT_EQ(driver->firstResponder(), field);
     ASSERT_TRUE(members().isSearching() || members().__searchController()->isActive());
     driver->type("joh");
     waitForSearch();

@@ -278,8 +278,8 @@ TEST_F(CardEndToEndTests, EditingPicksALabelTypesAValueAndSavesBothWithTheirIden
     std::vector<KRPropertySimpleCell*> cells = valueCells(*card->editingTable);
     ASSERT_EQ(cells.size(), 2u);
 
-    // The home number's label, through the label picker.
-    cells[0]->labelButton()->sendActionsForControlEvents(tk::ControlEventTouchUpInside);
+    // The home number's label, through the label picker, tapped where a finger would.
+    EXPECT_EQ(driver->tap(*cells[0]->labelButton()), cells[0]->labelButton());
     driver->settle();
     ASSERT_EQ(card->presented.size(), 1u);
     auto* picker = dynamic_cast<KRLabelPickerController*>(card->presented[0].get());
@@ -294,9 +294,10 @@ TEST_F(CardEndToEndTests, EditingPicksALabelTypesAValueAndSavesBothWithTheirIden
               cells[0]->propertyItem()->displayLabel().value_or("?"));
     EXPECT_EQ(cells[0]->propertyItem()->labeledValue()->label(), kWork);
 
-    // The work number, typed anew into its field.
+    // The work number, typed anew into its field once a tap put the focus there.
     tk::TextField* field = cells[1]->textField();
-    ASSERT_TRUE(field->becomeFirstResponder());
+    driver->tap(*field);
+    ASSERT_EQ(driver->firstResponder(), field);
     while (!field->text().empty()) driver->pressBackspace();
     EXPECT_EQ(driver->type("4155559999"), 10u);
     ASSERT_FALSE(card->values.empty());

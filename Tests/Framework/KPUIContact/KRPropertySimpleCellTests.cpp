@@ -75,6 +75,32 @@ protected:
     }
 };
 
+// Laid out by its display constraints, the label stands above the value, both from the same
+// leading margin and inside the row; a row without a label gives the label no height and
+// raises the value into its place.
+TEST_F(KRPropertySimpleCellTests, LaidOutTheLabelStandsAboveTheValueAndNoLabelTakesNoRoom) {
+    Ref<KPMutableContact> contact = savedContact();
+    float labelledValueTop = 0, bareValueTop = 0;
+    for (bool labelled : {true, false}) {
+        SCOPED_TRACE(labelled ? "with its label" : "without a label");
+        Ref<KRPropertySimpleCell> cell = cellFor(phoneRow(contact, "555 0100", labelled ? kHome : ""));
+        if (!labelled) cell->labelLabel()->setText("");
+        cell->setFrame(tk::makeRect(0, 0, 320, 60));
+        cell->layoutIfNeeded();
+        tk::View* inner = cell->innerContentView();
+        const tk::Rect label = cell->labelLabel()->frame(), value = cell->valueLabel()->frame();
+        EXPECT_EQ(labelled, !cell->labelLabel()->text().empty());
+        EXPECT_GT(value.width(), 0);
+        EXPECT_GT(value.height(), 0);
+        EXPECT_LE(value.maxX(), inner->bounds().width());
+        EXPECT_EQ(label.minX(), value.minX());
+        EXPECT_EQ(label.height() > 0, labelled);
+        EXPECT_GE(value.minY(), label.maxY());
+        (labelled ? labelledValueTop : bareValueTop) = value.minY();
+    }
+    EXPECT_LT(bareValueTop, labelledValueTop);
+}
+
 TEST_F(KRPropertySimpleCellTests, EditingShowsTheFieldOverTheValueAndGreysOutReadOnlyRows) {
     for (bool readonly : {false, true}) {
         Ref<KPMutableContact> contact = readonly ? readOnlyContact() : savedContact();

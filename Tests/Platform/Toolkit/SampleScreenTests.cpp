@@ -334,7 +334,8 @@ TEST_F(SampleScreenTest, PopoversTellTheDelegateOnlyAboutTheUsersDismissal) {
 TEST_F(SampleScreenTest, TheTreeDumpShowsClassesFramesAndTexts) {
     std::string dump = driver().dump();
     EXPECT_NE(dump.find("Window (0 0; 320 568)"), std::string::npos) << dump;
-    EXPECT_NE(dump.find("Label (0 0; 0 0) noInteraction text='Row 2'"), std::string::npos) << dump;
+    // A shown cell places its text label by its style: 15 in, centred on the 44-point row.
+    EXPECT_NE(dump.find("Label (15 12; 290 20) noInteraction text='Row 2'"), std::string::npos) << dump;
     EXPECT_EQ(driver().viewWithText("Row 4"), table()->cellForRowAtIndexPath(tk::IndexPath{0, 4}));
     EXPECT_EQ(driver().viewsOfClass("CountingCell").size(), 12u);
 }
