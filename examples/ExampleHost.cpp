@@ -370,6 +370,11 @@ int main(int argc, char** argv) {
         return status;
     }
     const std::string monograms = monogramFolder(argc, argv, directory);
+    // What the screens open as this process's default database (the label
+    // picker reads the custom labels of the default one) stays inside the
+    // demonstration folder, never the user's own.
+    const std::string defaultHome = (std::filesystem::path(directory) / "default-database-home").string();
+    ::setenv("XDG_DATA_HOME", defaultHome.c_str(), 1);
     // The card's favourites are those of the demonstration database too; the
     // shared list would otherwise open the default one.
     if (base::RefPtr<KRKinroll> db = KRKinrollCreateWithDatabaseDirectory(directory))
