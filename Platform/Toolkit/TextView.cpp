@@ -5,10 +5,12 @@
 
 #include "Base/Format.h"
 #include "Base/NotificationCenter.h"
+#include "Base/Once.h"
 #include "Base/StringUtilities.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace tk {
 
@@ -76,6 +78,22 @@ void appendParagraphLengths(std::string_view text, std::vector<size_t>& lengths)
     lengths.push_back(text.size() - start);
 }
 
+// The paragraph heights measured last, with what they depend on: the text,
+// the drawing font and the width inside the insets (at least 1 once
+// anything was measured, so the empty record matches nothing).
+struct LastMeasured {
+    std::string text;
+    gfx::Font font;
+    float innerWidth = 0;
+    std::vector<float> heights;
+    float total = 0;
+};
+
+LastMeasured& lastMeasured() {
+    static base::OnceValue<std::unique_ptr<LastMeasured>> kept;
+    return *kept.get([] { return std::make_unique<LastMeasured>(); });
+}
+
 }  // namespace
 
 void TextView::resetParagraphs() {
@@ -99,12 +117,20 @@ const TextView::ParagraphHeights& TextView::heightsAtWidth(float width) const {
     }
     ParagraphHeights measured;
     measured.width = width;
-    measured.heights.reserve(m_paragraphLengths.size());
-    size_t start = 0;
-    for (size_t length : m_paragraphLengths) {
-        measured.heights.push_back(paragraphHeight(std::string_view(m_text).substr(start, length), width));
-        measured.total += measured.heights.back();
-        start += length + 1;
+    const float inner = std::max(1.0f, width - m_textInset.left - m_textInset.right);
+    LastMeasured& last = lastMeasured();
+    if (last.innerWidth == inner && last.font == m_font->drawingFont() && last.text == m_text) {
+        measured.heights = last.heights;
+        measured.total = last.total;
+    } else {
+        measured.heights.reserve(m_paragraphLengths.size());
+        size_t start = 0;
+        for (size_t length : m_paragraphLengths) {
+            measured.heights.push_back(paragraphHeight(std::string_view(m_text).substr(start, length), width));
+            measured.total += measured.heights.back();
+            start += length + 1;
+        }
+        last = LastMeasured{m_text, m_font->drawingFont(), inner, measured.heights, measured.total};
     }
     if (m_heights.size() >= 2) m_heights.pop_back();
     m_heights.insert(m_heights.begin(), std::move(measured));

@@ -8,6 +8,10 @@
 // The text is measured paragraph by paragraph: each paragraph's height is
 // kept per width, and a change measures again only the paragraphs it touches,
 // so a long text costs its length once when set and little per keystroke.
+// The heights measured last are also kept for the process, with the text,
+// font and width they were measured for: a second view given the same text
+// (a table's sizing cell and the cell it shows) takes them instead of
+// measuring it all again.
 
 #include "Base/Protocol.h"
 #include "Toolkit/Font.h"

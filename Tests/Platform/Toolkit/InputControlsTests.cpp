@@ -149,6 +149,48 @@ TEST_F(InputControlsTest, ATextViewChangedInPlaceMeasuresAsOneGivenTheTextWhole)
     }
 }
 
+// A text view takes the heights a view measured last only for the same text,
+// font and width inside its insets: a view that differs in any of them, right
+// after the other was measured, must measure as if nothing were kept.
+TEST_F(InputControlsTest, ATextViewTakesTheHeightsMeasuredLastOnlyForTheSameTextFontAndWidth) {
+    const std::string text = "A first paragraph, long enough to wrap in this width.\nShort";
+    // Each setter measures again. Given the text first, a view is measured
+    // with the default font and insets first and then with the given ones.
+    auto heightOf = [](const std::string& shown, float width, const EdgeInsets& insets, float fontSize,
+                       bool textFirst = true) {
+        auto view = TextView::initWithFrame(Rect(0, 0, width, 40));
+        if (textFirst) view->setText(shown);
+        view->setTextContainerInset(insets);
+        view->setFont(Font::systemFontOfSize(fontSize));
+        if (!textFirst) view->setText(shown);
+        return view->contentSize().height;
+    };
+    const EdgeInsets insets{8, 5, 8, 5};
+    struct Variant {
+        const char* name;
+        std::string text;
+        float width;
+        EdgeInsets insets;
+        float fontSize;
+    };
+    const Variant variants[] = {
+        {"the same text", text, 180, insets, 12},
+        {"a longer last paragraph", text + " and now long enough to wrap as well", 180, insets, 12},
+        {"a narrower view", text, 120, insets, 12},
+        {"wider insets", text, 180, EdgeInsets{8, 40, 8, 40}, 12},
+        {"a larger font", text, 180, insets, 18},
+    };
+    for (const Variant& variant : variants) {
+        SCOPED_TRACE(variant.name);
+        (void)heightOf("unrelated", 180, insets, 12);
+        const float fresh = heightOf(variant.text, variant.width, variant.insets, variant.fontSize, false);
+        (void)heightOf(text, 180, insets, 12);
+        EXPECT_EQ(heightOf(variant.text, variant.width, variant.insets, variant.fontSize), fresh);
+    }
+    EXPECT_GT(heightOf(variants[1].text, 180, insets, 12), heightOf(text, 180, insets, 12))
+        << "the longer paragraph wraps";
+}
+
 class SearchListener final : public base::Object,
                              public SearchDisplayDelegate,
                              public SearchDisplayDelegate::Opt_searchDisplayControllerWillBeginSearch,
