@@ -4,13 +4,15 @@
 // per group, owns a display and an editing table and swaps them when the mode
 // changes, and saves every linked record when editing ends.
 //
-// The class is written over six files:
+// The class is written over five files:
 //   KRContactViewController.cpp          creation, options, views, reload, life cycle
 //   KRContactViewController+Layout.cpp   sections, rows, cells, heights, taps
 //   KRContactViewController+Editing.cpp  navigation buttons, mode switch, Done, Cancel, rows added and removed
 //   KRContactViewController+Header.cpp   the display and editing headers above the table
-//   KRContactViewController+Transport.cpp  the rows' call, mail and message buttons, messaging identity queries
 //   KRContactViewController+Actions.cpp  the card actions, their results, the rows' transport taps, host actions
+//
+// and owns helpers for parts of its work:
+//   KRCardTransportAvailability          the rows' call, mail and message buttons, messaging identity queries
 //
 //   Ref<KRContactViewController> card = KRContactViewController::initWithContact(contact);
 //   card->setContactDelegate(host);
@@ -25,6 +27,7 @@
 #include "KPUIContact/KRCardGroup.h"
 #include "KPUIContact/KRCardLinkedCardsGroup.h"
 #include "KPUIContact/KRCardPropertyGroup.h"
+#include "KPUIContact/KRCardTransportAvailability.h"
 #include "KPUIContact/KRCardWaitingActions.h"
 #include "KPUIContact/KRContactActionDelegate.h"
 #include "KPUIContact/KRContactGroupPickerDelegate.h"
@@ -42,7 +45,6 @@
 #include "Base/Protocol.h"
 #include "Toolkit/ActionSheet.h"
 #include "Toolkit/PopoverController.h"
-#include "Services/IdentityService.h"
 #include "Toolkit/StateRestorationCoder.h"
 #include "Toolkit/TableViewController.h"
 
@@ -78,9 +80,6 @@ struct KRCardTransition {
 // handle of its contact; the context is the controller.
 void KRExternalChangeHandler(KRKinrollRef kinroll, const base::Dictionary* info, void* context);
 
-// Takes the statuses of a messaging identity query (destination -> status).
-using KRIDQueryResultHandler = std::function<void(const svc::DestinationStatuses&)>;
-
 class KRContactViewController
     : public tk::TableViewController,
       public KRPropertyCellDelegate,
@@ -89,7 +88,6 @@ class KRContactViewController
       public KRContactGroupPickerDelegate,
       public KRContactViewDataSource,
       public KRContactViewDelegate,
-      public svc::IdentityQueryDelegate,
       public tk::TableViewDataSource::Opt_numberOfSectionsInTableView,
       public tk::TableViewDataSource::Opt_tableView_commitEditingStyle_forRowAtIndexPath,
       public tk::TableViewDelegate::Opt_tableView_heightForRowAtIndexPath,
@@ -374,17 +372,20 @@ public:
     KRCardGroupItem* _itemAtIndexPath(tk::IndexPath path) const;
     bool _indexPathIsActionItem(tk::IndexPath path) const;
 
-    // ---- Transport buttons (outside editing, at every reload)
-    void _updateAvailableTransports();
-    void _updateMsgwaveTransportButtons();
-    void _updatePhoneTransportButtons();
-    void _updateEmailTransportButtons();
+    // ---- Transport buttons (outside editing, at every reload; see KRCardTransportAvailability)
+    void _updateAvailableTransports() { m_transportAvailability->updateAvailableTransports(); }
+    void _updateMsgwaveTransportButtons() { m_transportAvailability->updateMsgwaveTransportButtons(); }
+    void _updatePhoneTransportButtons() { m_transportAvailability->updatePhoneTransportButtons(); }
+    void _updateEmailTransportButtons() { m_transportAvailability->updateEmailTransportButtons(); }
     // The handler of the pending messaging identity query; a new query replaces it.
-    const KRIDQueryResultHandler& idQueryResultHandler() const { return m_idQueryResultHandler; }
-    void setIdQueryResultHandler(KRIDQueryResultHandler handler) { m_idQueryResultHandler = std::move(handler); }
+    const KRIDQueryResultHandler& idQueryResultHandler() const { return m_transportAvailability->idQueryResultHandler(); }
+    void setIdQueryResultHandler(KRIDQueryResultHandler handler) {
+        m_transportAvailability->setIdQueryResultHandler(std::move(handler));
+    }
     // The identity service's status pushes, on the main queue.
-    void idStatusUpdatedForDestinations_service(const svc::DestinationStatuses& statuses,
-                                                const std::string& service) override;
+    void idStatusUpdatedForDestinations_service(const svc::DestinationStatuses& statuses, const std::string& service) {
+        m_transportAvailability->idStatusUpdatedForDestinations_service(statuses, service);
+    }
     // Whether the send-message action exists and covers the property's
     // values; no row of the property offers the message button otherwise.
     bool _canSendMessagesToProperty(const std::string& property) const;
@@ -430,8 +431,6 @@ private:
     void _saveHeaderPhoto();
     void _applyStyleProviderToHeader(KRStyleProviderProtocol& provider);
     void _showAddedNameGroupInHeader(size_t index);
-    void _registerForIdentityQueries();
-    void _unregisterFromIdentityQueries();
     void _dismissGroupPicker(KRContactGroupPickerViewController* picker);
     // The set-up steps of setupActions.
     void _setupCardActions();
@@ -497,9 +496,8 @@ private:
     // A merge wrote values into the editable contacts that Done has not saved yet.
     bool m_holdsMergedValues = false;
 
-    KRIDQueryResultHandler m_idQueryResultHandler;
-    // The card registered its listener and delegate with the identity service.
-    bool m_registeredForIdentityQueries = false;
+    // Registered with the identity service from creation on, until the card goes.
+    base::Ref<KRCardTransportAvailability> m_transportAvailability;
     base::ObserverToken m_contentSizeObserver, m_blockListObserver;
     // Last, so that it goes first: what the card put up for its actions is
     // closed while the rest of the card still stands.
