@@ -169,7 +169,7 @@ void KRContactViewController::_reloadLinkedCardsGroup() {
     m_cardLinkedCardsGroup = nullptr;
     if (!m_shouldShowLinkedContacts) return;
     if (m_contact->linkedContacts().size() < 2 && !isEditing()) return;
-    _makeLinkedCardsActionsIfNeeded();
+    m_actions.makeLinkedCardsActionsIfNeeded();
     base::Ref<KRCardLinkedCardsGroup> group = KRCardLinkedCardsGroup::groupForContact(m_contact.ptr());
     KPContacts linked;
     for (const base::Ref<KPContact>& contact : m_mutableContacts)

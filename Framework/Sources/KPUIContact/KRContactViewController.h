@@ -9,10 +9,11 @@
 //   KRContactViewController+Layout.cpp   sections, rows, cells, heights, taps
 //   KRContactViewController+Editing.cpp  navigation buttons, mode switch, Done, Cancel, rows added and removed
 //   KRContactViewController+Header.cpp   the display and editing headers above the table
-//   KRContactViewController+Actions.cpp  the card actions, their results, the rows' transport taps, host actions
+//   KRContactViewController+Actions.cpp  the card actions' groups, their results, the rows' transport taps, host actions
 //
 // and owns helpers for parts of its work:
 //   KRCardTransportAvailability          the rows' call, mail and message buttons, messaging identity queries
+//   KRCardActionSet                      the card actions present and their set-up at each reload
 //
 //   Ref<KRContactViewController> card = KRContactViewController::initWithContact(contact);
 //   card->setContactDelegate(host);
@@ -27,6 +28,7 @@
 #include "KPUIContact/KRCardGroup.h"
 #include "KPUIContact/KRCardLinkedCardsGroup.h"
 #include "KPUIContact/KRCardPropertyGroup.h"
+#include "KPUIContact/KRCardActionSet.h"
 #include "KPUIContact/KRCardTransportAvailability.h"
 #include "KPUIContact/KRCardWaitingActions.h"
 #include "KPUIContact/KRContactActionDelegate.h"
@@ -56,18 +58,6 @@
 #include <vector>
 
 using KRCardGroups = std::vector<base::Ref<KRCardGroup>>;
-
-class KRContactAddFavoriteAction;
-class KRContactAddLinkedCardAction;
-class KRContactAddNewFieldAction;
-class KRContactAddToExistingContactAction;
-class KRContactCreateNewContactAction;
-class KRContactDeleteContactAction;
-class KRContactShareContactAction;
-class KRContactToggleBlockCallerAction;
-class KRPropertyGlimcallAction;
-class KRPropertyLinkedCardsAction;
-class KRPropertySendMessageAction;
 
 // The row changes of a switch between display and editing mode, for a host
 // that animates the switch itself.
@@ -261,18 +251,20 @@ public:
     KRCardTransition transitionToEditing(bool editing);
 
     // ---- Card actions (made at each reload of their mode; none while they do not apply)
-    KRPropertySendMessageAction* sendMessageAction() const { return m_sendMessageAction.get(); }
-    KRContactShareContactAction* shareContactAction() const { return m_shareContactAction.get(); }
-    KRContactAddFavoriteAction* addFavoriteAction() const { return m_addFavoriteAction.get(); }
-    KRPropertyGlimcallAction* glimcallAction() const { return m_glimcallAction.get(); }
-    KRPropertyGlimcallAction* glimcallAudioAction() const { return m_glimcallAudioAction.get(); }
-    KRContactCreateNewContactAction* createNewContactAction() const { return m_createNewContactAction.get(); }
-    KRContactAddToExistingContactAction* addToExistingContactAction() const { return m_addToExistingContactAction.get(); }
-    KRContactAddNewFieldAction* addNewFieldAction() const { return m_addNewFieldAction.get(); }
-    KRContactDeleteContactAction* deleteContactAction() const { return m_deleteContactAction.get(); }
-    KRContactToggleBlockCallerAction* blockAction() const { return m_blockAction.get(); }
-    KRPropertyLinkedCardsAction* linkedCardsAction() const { return m_linkedCardsAction.get(); }
-    KRContactAddLinkedCardAction* addLinkedCardAction() const { return m_addLinkedCardAction.get(); }
+    KRPropertySendMessageAction* sendMessageAction() const { return m_actions.sendMessageAction(); }
+    KRContactShareContactAction* shareContactAction() const { return m_actions.shareContactAction(); }
+    KRContactAddFavoriteAction* addFavoriteAction() const { return m_actions.addFavoriteAction(); }
+    KRPropertyGlimcallAction* glimcallAction() const { return m_actions.glimcallAction(); }
+    KRPropertyGlimcallAction* glimcallAudioAction() const { return m_actions.glimcallAudioAction(); }
+    KRContactCreateNewContactAction* createNewContactAction() const { return m_actions.createNewContactAction(); }
+    KRContactAddToExistingContactAction* addToExistingContactAction() const {
+        return m_actions.addToExistingContactAction();
+    }
+    KRContactAddNewFieldAction* addNewFieldAction() const { return m_actions.addNewFieldAction(); }
+    KRContactDeleteContactAction* deleteContactAction() const { return m_actions.deleteContactAction(); }
+    KRContactToggleBlockCallerAction* blockAction() const { return m_actions.blockAction(); }
+    KRPropertyLinkedCardsAction* linkedCardsAction() const { return m_actions.linkedCardsAction(); }
+    KRContactAddLinkedCardAction* addLinkedCardAction() const { return m_actions.addLinkedCardAction(); }
     // The actions of the card-actions group.
     const KRContactActions& cardActions() const { return m_cardActionsGroup->actions(); }
     // The actions of the current mode, into their groups; run by every reload.
@@ -388,7 +380,9 @@ public:
     }
     // Whether the send-message action exists and covers the property's
     // values; no row of the property offers the message button otherwise.
-    bool _canSendMessagesToProperty(const std::string& property) const;
+    bool _canSendMessagesToProperty(const std::string& property) const {
+        return m_actions.canSendMessagesToProperty(property);
+    }
 
 protected:
     explicit KRContactViewController(base::Ref<KPContact> contact);
@@ -432,16 +426,8 @@ private:
     void _applyStyleProviderToHeader(KRStyleProviderProtocol& provider);
     void _showAddedNameGroupInHeader(size_t index);
     void _dismissGroupPicker(KRContactGroupPickerViewController* picker);
-    // The set-up steps of setupActions.
-    void _setupCardActions();
-    void _setupPrimaryPropertyActions();
-    void _setupAddToKinrollActions();
-    void _setupEditingCardActions();
+    // The block row, made once and kept to the block list; `update` reloads its section.
     void _setupContactBlockingActionsWithUpdate(bool update);
-    void _makeLinkedCardsActionsIfNeeded();
-    // The property items of the display rows of the property groups, group after group.
-    KRPropertyGroupItems _allDisplayPropertyItemsFromGroups(const std::vector<std::string>& properties) const;
-    base::Ref<KRPropertySendMessageAction> _sendMessageActionAllowingEmailIDs(bool allowEmails) const;
 
     base::Ref<KPContact> m_contact;
     base::RefPtr<KRAuviContactContextProvider> m_auviContextProvider;
@@ -465,17 +451,7 @@ private:
     std::vector<std::pair<base::Ref<KRCardGroup>, KRCardGroups>> m_groupsAfterGroup;
     KPContacts m_linkedContactsEdits;
 
-    base::RefPtr<KRPropertySendMessageAction> m_sendMessageAction;
-    base::RefPtr<KRContactShareContactAction> m_shareContactAction;
-    base::RefPtr<KRContactAddFavoriteAction> m_addFavoriteAction;
-    base::RefPtr<KRPropertyGlimcallAction> m_glimcallAction, m_glimcallAudioAction;
-    base::RefPtr<KRContactCreateNewContactAction> m_createNewContactAction;
-    base::RefPtr<KRContactAddToExistingContactAction> m_addToExistingContactAction;
-    base::RefPtr<KRContactAddNewFieldAction> m_addNewFieldAction;
-    base::RefPtr<KRContactDeleteContactAction> m_deleteContactAction;
-    base::RefPtr<KRContactToggleBlockCallerAction> m_blockAction;
-    base::RefPtr<KRPropertyLinkedCardsAction> m_linkedCardsAction;
-    base::RefPtr<KRContactAddLinkedCardAction> m_addLinkedCardAction;
+    KRCardActionSet m_actions{*this};
 
     float m_cachedSingleLineCellHeight = 0;
     std::map<tk::IndexPath, float> m_cachedCellsHeights, m_cachedCellsHeightsEditing;
