@@ -40,6 +40,10 @@ void KRContactCell::replaceContentViewConstraints(const std::vector<base::Ref<tk
 
 void KRContactCell::setCardGroupItem(base::RefPtr<KRCardGroupItem> item) { m_cardGroupItem = std::move(item); }
 
+void KRContactCell::configureForCard(const KRCardCellConfiguration& configuration) {
+    setCardGroupItem(configuration.item);
+}
+
 void KRContactCell::setShowSeparator(bool show) {
     m_showSeparator = show;
     m_separatorView->setHidden(!show);

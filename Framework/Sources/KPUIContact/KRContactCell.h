@@ -4,6 +4,7 @@
 // asks, and a flag that keeps the layout of a cell once it has been laid out
 // for display (the pools hand such cells from card to card).
 
+#include "KPUIContact/KRCardCellConfiguration.h"
 #include "KRAppearanceTypes.h"
 
 #include "Toolkit/LayoutConstraint.h"
@@ -23,6 +24,9 @@ public:
 
     KRCardGroupItem* cardGroupItem() const { return m_cardGroupItem.get(); }
     virtual void setCardGroupItem(base::RefPtr<KRCardGroupItem> item);
+    // The card gives the cell out for a row: the row item here, and in
+    // subclasses the delegates and options they use (each calling its base first).
+    virtual void configureForCard(const KRCardCellConfiguration& configuration);
 
     tk::View* separatorView() const { return m_separatorView.ptr(); }
     bool showSeparator() const { return m_showSeparator; }

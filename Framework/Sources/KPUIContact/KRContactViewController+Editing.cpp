@@ -397,7 +397,7 @@ void KRContactViewController::tableView_commitEditingStyle_forRowAtIndexPath(tk:
     base::RefPtr<KRCardGroupItem> item = _itemAtIndexPath(path);
     if (style == tk::TableViewCellEditingStyleInsert) {
         if (isKind<KRCardLinkedCardsPlaceholderGroupItem>(item.get())) {
-            if (base::RefPtr<KRContactAddLinkedCardAction> link = m_addLinkedCardAction)
+            if (base::RefPtr<KRContactAddLinkedCardAction> link = m_actions.addLinkedCardAction())
                 link->performActionWithSender(contactView()->cellForRowAtIndexPath(path));
             return;
         }

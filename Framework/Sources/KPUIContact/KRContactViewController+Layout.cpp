@@ -4,9 +4,6 @@
 
 #include "KPUIContact/KRContactViewController.h"
 
-#include "KPUIContact/KRGlimcallCell.h"
-#include "KPUIContact/KRLinkedCardsCell.h"
-#include "KPUIContact/KRLinkedCardsPlaceholderCell.h"
 
 #include "Categories/Font+KRFonts.h"
 #include "Categories/IndexPath+KRContactView.h"
@@ -23,7 +20,6 @@
 #include "KPUIContact/KRPropertyCell.h"
 #include "KPUIContact/KRPropertyGroupAlertItem.h"
 #include "KPUIContact/KRPropertyPlaceholderItem.h"
-#include "KPUIContact/KRPropertySimpleCell.h"
 #include "KPUIContact/KRSpacerGroupItem.h"
 #include "KRTransportButton.h"
 
@@ -173,7 +169,7 @@ void KRContactViewController::_reloadLinkedCardsGroup() {
     m_cardLinkedCardsGroup = nullptr;
     if (!m_shouldShowLinkedContacts) return;
     if (m_contact->linkedContacts().size() < 2 && !isEditing()) return;
-    _makeLinkedCardsActionsIfNeeded();
+    m_actions.makeLinkedCardsActionsIfNeeded();
     base::Ref<KRCardLinkedCardsGroup> group = KRCardLinkedCardsGroup::groupForContact(m_contact.ptr());
     KPContacts linked;
     for (const base::Ref<KPContact>& contact : m_mutableContacts)
@@ -302,20 +298,19 @@ base::RefPtr<tk::TableViewCell> KRContactViewController::tableView_cellForRowAtI
     }
     const std::string identifier = item->cellClassInGroup(group);
     base::Ref<tk::TableViewCell> cell = card->dequeueReusableCellWithIdentifier_forIndexPath(identifier, path);
-    if (auto* contactCell = dynamic_cast<KRContactCell*>(cell.ptr())) contactCell->setCardGroupItem(item);
-    if (auto* propertyCell = dynamic_cast<KRPropertyCell*>(cell.ptr())) {
-        propertyCell->setDelegate(this);
-        propertyCell->setPresentingDelegate(presentingDelegate());
-        propertyCell->setAllowsEditing(m_allowsEditing);
+    if (auto* contactCell = dynamic_cast<KRContactCell*>(cell.ptr())) {
+        KRCardCellConfiguration configuration;
+        configuration.item = item;
+        configuration.delegate = this;
+        configuration.presentingDelegate = presentingDelegate();
+        configuration.allowsEditing = m_allowsEditing;
+        configuration.allowsActions = m_allowsActions;
         if (isEditing()) {
             auto width = m_cachedLabelWidth.find(path.section);
-            propertyCell->setLabelWidth(width == m_cachedLabelWidth.end() ? 0 : width->second);
+            configuration.labelWidth = width == m_cachedLabelWidth.end() ? 0 : width->second;
         }
+        contactCell->configureForCard(configuration);
     }
-    if (auto* simple = dynamic_cast<KRPropertySimpleCell*>(cell.ptr())) simple->setAllowsActions(m_allowsActions);
-    if (auto* linked = dynamic_cast<KRLinkedCardsCell*>(cell.ptr())) linked->setDelegate(this);
-    if (auto* link = dynamic_cast<KRLinkedCardsPlaceholderCell*>(cell.ptr())) link->setDelegate(this);
-    if (auto* glimcall = dynamic_cast<KRGlimcallCell*>(cell.ptr())) glimcall->setDelegate(this);
     // The very-important-person mark reaches the e-mail cell here once it exists.
     return cell;
 }

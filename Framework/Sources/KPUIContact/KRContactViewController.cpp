@@ -118,7 +118,8 @@ KRContactViewController::KRContactViewController(base::Ref<KPContact> contact)
       m_cardActionsGroup(KRCardGroup::groupForContact(m_contact.ptr())),
       m_cardBlockContactGroup(KRCardGroup::groupForContact(m_contact.ptr())),
       m_cardEditingActionsGroup(KRCardGroup::groupForContact(m_contact.ptr())),
-      m_cardEditingDeleteContactGroup(KRCardGroup::groupForContact(m_contact.ptr())) {
+      m_cardEditingDeleteContactGroup(KRCardGroup::groupForContact(m_contact.ptr())),
+      m_transportAvailability(KRCardTransportAvailability::initWithCard(*this)) {
     m_cardBottomGroup->setAddSpacerFromPreviousGroup(true);
     m_cardBlockContactGroup->setAddSpacerFromPreviousGroup(true);
     m_cardFooterGroup->setAddSpacerFromPreviousGroup(true);
@@ -131,7 +132,6 @@ KRContactViewController::KRContactViewController(base::Ref<KPContact> contact)
     m_contentSizeObserver = base::NotificationCenter::defaultCenter().addObserver(
         tk::ContentSizeCategoryDidChangeNotification, nullptr,
         [this](const base::Notification&) { contentSizeCategoryDidChange(); });
-    _registerForIdentityQueries();
     _registerExternalChangeCallback();
     setRestorationIdentifier(kRestorationIdentifier);
     setRestorationClass("KRContactViewController");
@@ -160,7 +160,6 @@ KRContactViewController::~KRContactViewController() {
         m_editingContactView->setDataSource(nullptr);
     }
     base::RunLoop::main().cancelAll(this);
-    _unregisterFromIdentityQueries();
     _unregisterExternalChangeCallback();
 }
 

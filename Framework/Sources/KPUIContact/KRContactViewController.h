@@ -4,13 +4,16 @@
 // per group, owns a display and an editing table and swaps them when the mode
 // changes, and saves every linked record when editing ends.
 //
-// The class is written over six files:
+// The class is written over five files:
 //   KRContactViewController.cpp          creation, options, views, reload, life cycle
 //   KRContactViewController+Layout.cpp   sections, rows, cells, heights, taps
 //   KRContactViewController+Editing.cpp  navigation buttons, mode switch, Done, Cancel, rows added and removed
 //   KRContactViewController+Header.cpp   the display and editing headers above the table
-//   KRContactViewController+Transport.cpp  the rows' call, mail and message buttons, messaging identity queries
-//   KRContactViewController+Actions.cpp  the card actions, their results, the rows' transport taps, host actions
+//   KRContactViewController+Actions.cpp  the card actions' groups, their results, the rows' transport taps, host actions
+//
+// and owns helpers for parts of its work:
+//   KRCardTransportAvailability          the rows' call, mail and message buttons, messaging identity queries
+//   KRCardActionSet                      the card actions present and their set-up at each reload
 //
 //   Ref<KRContactViewController> card = KRContactViewController::initWithContact(contact);
 //   card->setContactDelegate(host);
@@ -25,6 +28,8 @@
 #include "KPUIContact/KRCardGroup.h"
 #include "KPUIContact/KRCardLinkedCardsGroup.h"
 #include "KPUIContact/KRCardPropertyGroup.h"
+#include "KPUIContact/KRCardActionSet.h"
+#include "KPUIContact/KRCardTransportAvailability.h"
 #include "KPUIContact/KRCardWaitingActions.h"
 #include "KPUIContact/KRContactActionDelegate.h"
 #include "KPUIContact/KRContactGroupPickerDelegate.h"
@@ -42,7 +47,6 @@
 #include "Base/Protocol.h"
 #include "Toolkit/ActionSheet.h"
 #include "Toolkit/PopoverController.h"
-#include "Services/IdentityService.h"
 #include "Toolkit/StateRestorationCoder.h"
 #include "Toolkit/TableViewController.h"
 
@@ -55,18 +59,6 @@
 
 using KRCardGroups = std::vector<base::Ref<KRCardGroup>>;
 
-class KRContactAddFavoriteAction;
-class KRContactAddLinkedCardAction;
-class KRContactAddNewFieldAction;
-class KRContactAddToExistingContactAction;
-class KRContactCreateNewContactAction;
-class KRContactDeleteContactAction;
-class KRContactShareContactAction;
-class KRContactToggleBlockCallerAction;
-class KRPropertyGlimcallAction;
-class KRPropertyLinkedCardsAction;
-class KRPropertySendMessageAction;
-
 // The row changes of a switch between display and editing mode, for a host
 // that animates the switch itself.
 struct KRCardTransition {
@@ -78,9 +70,6 @@ struct KRCardTransition {
 // handle of its contact; the context is the controller.
 void KRExternalChangeHandler(KRKinrollRef kinroll, const base::Dictionary* info, void* context);
 
-// Takes the statuses of a messaging identity query (destination -> status).
-using KRIDQueryResultHandler = std::function<void(const svc::DestinationStatuses&)>;
-
 class KRContactViewController
     : public tk::TableViewController,
       public KRPropertyCellDelegate,
@@ -89,7 +78,6 @@ class KRContactViewController
       public KRContactGroupPickerDelegate,
       public KRContactViewDataSource,
       public KRContactViewDelegate,
-      public svc::IdentityQueryDelegate,
       public tk::TableViewDataSource::Opt_numberOfSectionsInTableView,
       public tk::TableViewDataSource::Opt_tableView_commitEditingStyle_forRowAtIndexPath,
       public tk::TableViewDelegate::Opt_tableView_heightForRowAtIndexPath,
@@ -263,18 +251,20 @@ public:
     KRCardTransition transitionToEditing(bool editing);
 
     // ---- Card actions (made at each reload of their mode; none while they do not apply)
-    KRPropertySendMessageAction* sendMessageAction() const { return m_sendMessageAction.get(); }
-    KRContactShareContactAction* shareContactAction() const { return m_shareContactAction.get(); }
-    KRContactAddFavoriteAction* addFavoriteAction() const { return m_addFavoriteAction.get(); }
-    KRPropertyGlimcallAction* glimcallAction() const { return m_glimcallAction.get(); }
-    KRPropertyGlimcallAction* glimcallAudioAction() const { return m_glimcallAudioAction.get(); }
-    KRContactCreateNewContactAction* createNewContactAction() const { return m_createNewContactAction.get(); }
-    KRContactAddToExistingContactAction* addToExistingContactAction() const { return m_addToExistingContactAction.get(); }
-    KRContactAddNewFieldAction* addNewFieldAction() const { return m_addNewFieldAction.get(); }
-    KRContactDeleteContactAction* deleteContactAction() const { return m_deleteContactAction.get(); }
-    KRContactToggleBlockCallerAction* blockAction() const { return m_blockAction.get(); }
-    KRPropertyLinkedCardsAction* linkedCardsAction() const { return m_linkedCardsAction.get(); }
-    KRContactAddLinkedCardAction* addLinkedCardAction() const { return m_addLinkedCardAction.get(); }
+    KRPropertySendMessageAction* sendMessageAction() const { return m_actions.sendMessageAction(); }
+    KRContactShareContactAction* shareContactAction() const { return m_actions.shareContactAction(); }
+    KRContactAddFavoriteAction* addFavoriteAction() const { return m_actions.addFavoriteAction(); }
+    KRPropertyGlimcallAction* glimcallAction() const { return m_actions.glimcallAction(); }
+    KRPropertyGlimcallAction* glimcallAudioAction() const { return m_actions.glimcallAudioAction(); }
+    KRContactCreateNewContactAction* createNewContactAction() const { return m_actions.createNewContactAction(); }
+    KRContactAddToExistingContactAction* addToExistingContactAction() const {
+        return m_actions.addToExistingContactAction();
+    }
+    KRContactAddNewFieldAction* addNewFieldAction() const { return m_actions.addNewFieldAction(); }
+    KRContactDeleteContactAction* deleteContactAction() const { return m_actions.deleteContactAction(); }
+    KRContactToggleBlockCallerAction* blockAction() const { return m_actions.blockAction(); }
+    KRPropertyLinkedCardsAction* linkedCardsAction() const { return m_actions.linkedCardsAction(); }
+    KRContactAddLinkedCardAction* addLinkedCardAction() const { return m_actions.addLinkedCardAction(); }
     // The actions of the card-actions group.
     const KRContactActions& cardActions() const { return m_cardActionsGroup->actions(); }
     // The actions of the current mode, into their groups; run by every reload.
@@ -374,20 +364,25 @@ public:
     KRCardGroupItem* _itemAtIndexPath(tk::IndexPath path) const;
     bool _indexPathIsActionItem(tk::IndexPath path) const;
 
-    // ---- Transport buttons (outside editing, at every reload)
-    void _updateAvailableTransports();
-    void _updateMsgwaveTransportButtons();
-    void _updatePhoneTransportButtons();
-    void _updateEmailTransportButtons();
+    // ---- Transport buttons (outside editing, at every reload; see KRCardTransportAvailability)
+    void _updateAvailableTransports() { m_transportAvailability->updateAvailableTransports(); }
+    void _updateMsgwaveTransportButtons() { m_transportAvailability->updateMsgwaveTransportButtons(); }
+    void _updatePhoneTransportButtons() { m_transportAvailability->updatePhoneTransportButtons(); }
+    void _updateEmailTransportButtons() { m_transportAvailability->updateEmailTransportButtons(); }
     // The handler of the pending messaging identity query; a new query replaces it.
-    const KRIDQueryResultHandler& idQueryResultHandler() const { return m_idQueryResultHandler; }
-    void setIdQueryResultHandler(KRIDQueryResultHandler handler) { m_idQueryResultHandler = std::move(handler); }
+    const KRIDQueryResultHandler& idQueryResultHandler() const { return m_transportAvailability->idQueryResultHandler(); }
+    void setIdQueryResultHandler(KRIDQueryResultHandler handler) {
+        m_transportAvailability->setIdQueryResultHandler(std::move(handler));
+    }
     // The identity service's status pushes, on the main queue.
-    void idStatusUpdatedForDestinations_service(const svc::DestinationStatuses& statuses,
-                                                const std::string& service) override;
+    void idStatusUpdatedForDestinations_service(const svc::DestinationStatuses& statuses, const std::string& service) {
+        m_transportAvailability->idStatusUpdatedForDestinations_service(statuses, service);
+    }
     // Whether the send-message action exists and covers the property's
     // values; no row of the property offers the message button otherwise.
-    bool _canSendMessagesToProperty(const std::string& property) const;
+    bool _canSendMessagesToProperty(const std::string& property) const {
+        return m_actions.canSendMessagesToProperty(property);
+    }
 
 protected:
     explicit KRContactViewController(base::Ref<KPContact> contact);
@@ -430,19 +425,9 @@ private:
     void _saveHeaderPhoto();
     void _applyStyleProviderToHeader(KRStyleProviderProtocol& provider);
     void _showAddedNameGroupInHeader(size_t index);
-    void _registerForIdentityQueries();
-    void _unregisterFromIdentityQueries();
     void _dismissGroupPicker(KRContactGroupPickerViewController* picker);
-    // The set-up steps of setupActions.
-    void _setupCardActions();
-    void _setupPrimaryPropertyActions();
-    void _setupAddToKinrollActions();
-    void _setupEditingCardActions();
+    // The block row, made once and kept to the block list; `update` reloads its section.
     void _setupContactBlockingActionsWithUpdate(bool update);
-    void _makeLinkedCardsActionsIfNeeded();
-    // The property items of the display rows of the property groups, group after group.
-    KRPropertyGroupItems _allDisplayPropertyItemsFromGroups(const std::vector<std::string>& properties) const;
-    base::Ref<KRPropertySendMessageAction> _sendMessageActionAllowingEmailIDs(bool allowEmails) const;
 
     base::Ref<KPContact> m_contact;
     base::RefPtr<KRAuviContactContextProvider> m_auviContextProvider;
@@ -466,17 +451,7 @@ private:
     std::vector<std::pair<base::Ref<KRCardGroup>, KRCardGroups>> m_groupsAfterGroup;
     KPContacts m_linkedContactsEdits;
 
-    base::RefPtr<KRPropertySendMessageAction> m_sendMessageAction;
-    base::RefPtr<KRContactShareContactAction> m_shareContactAction;
-    base::RefPtr<KRContactAddFavoriteAction> m_addFavoriteAction;
-    base::RefPtr<KRPropertyGlimcallAction> m_glimcallAction, m_glimcallAudioAction;
-    base::RefPtr<KRContactCreateNewContactAction> m_createNewContactAction;
-    base::RefPtr<KRContactAddToExistingContactAction> m_addToExistingContactAction;
-    base::RefPtr<KRContactAddNewFieldAction> m_addNewFieldAction;
-    base::RefPtr<KRContactDeleteContactAction> m_deleteContactAction;
-    base::RefPtr<KRContactToggleBlockCallerAction> m_blockAction;
-    base::RefPtr<KRPropertyLinkedCardsAction> m_linkedCardsAction;
-    base::RefPtr<KRContactAddLinkedCardAction> m_addLinkedCardAction;
+    KRCardActionSet m_actions{*this};
 
     float m_cachedSingleLineCellHeight = 0;
     std::map<tk::IndexPath, float> m_cachedCellsHeights, m_cachedCellsHeightsEditing;
@@ -497,9 +472,8 @@ private:
     // A merge wrote values into the editable contacts that Done has not saved yet.
     bool m_holdsMergedValues = false;
 
-    KRIDQueryResultHandler m_idQueryResultHandler;
-    // The card registered its listener and delegate with the identity service.
-    bool m_registeredForIdentityQueries = false;
+    // Registered with the identity service from creation on, until the card goes.
+    base::Ref<KRCardTransportAvailability> m_transportAvailability;
     base::ObserverToken m_contentSizeObserver, m_blockListObserver;
     // Last, so that it goes first: what the card put up for its actions is
     // closed while the rest of the card still stands.

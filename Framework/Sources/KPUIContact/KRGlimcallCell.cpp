@@ -94,3 +94,8 @@ void KRGlimcallCell::prepareForPool() {
     KRContactCell::prepareForPool();
     m_delegate = nullptr;
 }
+
+void KRGlimcallCell::configureForCard(const KRCardCellConfiguration& configuration) {
+    KRContactCell::configureForCard(configuration);
+    setDelegate(configuration.delegate);
+}

@@ -164,3 +164,8 @@ void KRLinkedCardsCell::prepareForPool() {
     KRContactCell::prepareForPool();
     m_delegate = nullptr;
 }
+
+void KRLinkedCardsCell::configureForCard(const KRCardCellConfiguration& configuration) {
+    KRContactCell::configureForCard(configuration);
+    setDelegate(configuration.delegate);
+}

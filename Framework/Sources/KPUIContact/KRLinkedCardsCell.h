@@ -29,6 +29,8 @@ public:
     void setNameTextAttributes(const base::Dictionary& attributes);
     KRPropertyCellDelegate* delegate() const { return m_delegate.unsafeGet(); }
     void setDelegate(KRPropertyCellDelegate* delegate) { m_delegate = delegate; }
+    // The card's delegate.
+    void configureForCard(const KRCardCellConfiguration& configuration) override;
     bool displayConstraintsActive() const { return m_displayConstraintsActive; }
     bool editingConstraintsActive() const { return m_editingConstraintsActive; }
 

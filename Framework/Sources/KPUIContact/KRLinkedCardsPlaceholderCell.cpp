@@ -40,3 +40,8 @@ void KRLinkedCardsPlaceholderCell::prepareForPool() {
     KRContactCell::prepareForPool();
     m_delegate = nullptr;
 }
+
+void KRLinkedCardsPlaceholderCell::configureForCard(const KRCardCellConfiguration& configuration) {
+    KRContactCell::configureForCard(configuration);
+    setDelegate(configuration.delegate);
+}

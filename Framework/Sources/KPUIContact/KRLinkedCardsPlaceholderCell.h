@@ -15,6 +15,8 @@ public:
 
     KRPropertyCellDelegate* delegate() const { return m_delegate.unsafeGet(); }
     void setDelegate(KRPropertyCellDelegate* delegate) { m_delegate = delegate; }
+    // The card's delegate.
+    void configureForCard(const KRCardCellConfiguration& configuration) override;
 
     void setCardGroupItem(base::RefPtr<KRCardGroupItem> item) override;
     void tintColorDidChange() override;

@@ -239,3 +239,11 @@ void KRPropertyCell::copy(base::Object*) {
 void KRPropertyCell::performDefaultAction() {
     KRPropertyAction::performDefaultActionForItem_sender(propertyItem(), nullptr);
 }
+
+void KRPropertyCell::configureForCard(const KRCardCellConfiguration& configuration) {
+    KRContactCell::configureForCard(configuration);
+    setDelegate(configuration.delegate);
+    setPresentingDelegate(configuration.presentingDelegate);
+    setAllowsEditing(configuration.allowsEditing);
+    if (configuration.labelWidth) setLabelWidth(*configuration.labelWidth);
+}

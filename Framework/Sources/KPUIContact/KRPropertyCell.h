@@ -42,6 +42,8 @@ public:
     void setPropertyItem(base::RefPtr<KRPropertyGroupItem> item);
     // Stores a new item and renders it; the item already shown changes nothing.
     void setCardGroupItem(base::RefPtr<KRCardGroupItem> item) override;
+    // The card's delegate, presenter and editing option; the label column in editing.
+    void configureForCard(const KRCardCellConfiguration& configuration) override;
     // Renders the item again: label and value texts (subclasses add their own).
     virtual void updateWithPropertyItem(KRPropertyGroupItem* item);
 

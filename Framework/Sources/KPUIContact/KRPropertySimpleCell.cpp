@@ -383,3 +383,8 @@ void KRPropertySimpleCell::dismissIfPresented(tk::ViewController* controller) {
     if (!controller || !controller->presentingViewController() || controller->isBeingDismissed()) return;
     if (auto presenter = lockedPresenter()) presenter->sender_dismissViewController(this, controller);
 }
+
+void KRPropertySimpleCell::configureForCard(const KRCardCellConfiguration& configuration) {
+    KRPropertyCell::configureForCard(configuration);
+    setAllowsActions(configuration.allowsActions);
+}

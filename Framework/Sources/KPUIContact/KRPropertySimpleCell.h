@@ -52,6 +52,8 @@ public:
     void setActionsColor(base::RefPtr<tk::Color> color);
     bool allowsActions() const { return m_allowsActions; }
     void setAllowsActions(bool allows);
+    // And the card's actions option.
+    void configureForCard(const KRCardCellConfiguration& configuration) override;
 
     // Sets the transport buttons' types (nothing here; each kind of value has its own).
     virtual void updateTransportButtons() {}

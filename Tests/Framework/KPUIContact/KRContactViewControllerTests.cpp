@@ -12,6 +12,9 @@
 #include "KRCapabilitiesManager.h"
 #include "KPUIContact/KRContactCell.h"
 #include "KPUIContact/KRContactCardOwner.h"
+#include "KPUIContact/KRGlimcallCell.h"
+#include "KPUIContact/KRLinkedCardsCell.h"
+#include "KPUIContact/KRLinkedCardsPlaceholderCell.h"
 #include "KRPixelAlignment.h"
 #include "KPUIContact/KRPropertyPlaceholderItem.h"
 #include "KPUIContact/KRPropertySimpleCell.h"
@@ -328,6 +331,66 @@ TEST_F(KRContactViewControllerTests, ReloadsOfAnOpenCardBuildNoCellsAnew) {
               std::set<tk::TableViewCell*>(shown.begin(), shown.end()));
     EXPECT_EQ(table->cellsToBeReusedOnDealloc().size(), recorded);
     EXPECT_EQ(shownValues(kPhones), numbers);
+}
+
+// Every cell the card gives out carries its row item, reports to the card and
+// follows the card's options, in both modes; in editing the value cells take
+// the label column of their section.
+TEST_F(KRContactViewControllerTests, GivenOutCellsTakeTheRowTheDelegatesAndTheOptions) {
+    const struct { bool allowsEditing, allowsActions; } cases[] = {{true, true}, {true, false}, {false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "editing " << c.allowsEditing << ", actions " << c.allowsActions);
+        card = KRContactViewController::initWithContact(unified(*savedPerson({"415 555 0100", "415 555 0101"})));
+        card->setAllowsEditing(c.allowsEditing);
+        card->setAllowsActions(c.allowsActions);
+        card->setShouldShowLinkedContacts(true);
+        navigation = tk::NavigationController::initWithRootViewController(card.get());
+        driver->show(navigation.get());
+        driver->settle();
+
+        for (bool editing : {false, true}) {
+            SCOPED_TRACE(editing ? "editing" : "display");
+            if (editing) {
+                card->setEditing_animated(true, false);
+                driver->settle();
+            }
+            KRContactView* table = card->contactView();
+            table->layoutIfNeeded();
+            size_t valueCells = 0, simpleCells = 0;
+            for (int64_t section = 0; section < table->numberOfSections(); ++section) {
+                for (int64_t row = 0; row < table->numberOfRowsInSection(section); ++row) {
+                    auto* cell = dynamic_cast<KRContactCell*>(table->cellForRowAtIndexPath({section, row}));
+                    if (!cell) continue;
+                    EXPECT_EQ(cell->cardGroupItem(), card->_itemAtIndexPath({section, row}));
+                    if (auto* value = dynamic_cast<KRPropertyCell*>(cell)) {
+                        ++valueCells;
+                        EXPECT_EQ(value->delegate(), card.get());
+                        EXPECT_EQ(value->presentingDelegate(), card->presentingDelegate());
+                        EXPECT_EQ(value->allowsEditing(), c.allowsEditing);
+                        auto width = card->cachedLabelWidth().find(section);
+                        if (editing && width != card->cachedLabelWidth().end() && width->second > 0) {
+                            EXPECT_FLOAT_EQ(value->labelWidth(), std::clamp(width->second, 44.0f, 80.0f));
+                        }
+                    }
+                    if (auto* simple = dynamic_cast<KRPropertySimpleCell*>(cell)) {
+                        ++simpleCells;
+                        EXPECT_EQ(simple->allowsActions(), c.allowsActions);
+                    }
+                    KRPropertyCellDelegate* reportsTo = card.get();
+                    if (auto* linked = dynamic_cast<KRLinkedCardsCell*>(cell)) reportsTo = linked->delegate();
+                    if (auto* add = dynamic_cast<KRLinkedCardsPlaceholderCell*>(cell)) reportsTo = add->delegate();
+                    if (auto* call = dynamic_cast<KRGlimcallCell*>(cell)) reportsTo = call->delegate();
+                    EXPECT_EQ(reportsTo, card.get());
+                }
+            }
+            EXPECT_GT(valueCells, 0u);
+            EXPECT_GT(simpleCells, 0u);
+        }
+        window->setRootViewController(nullptr);
+        driver->settle();
+        navigation = nullptr;
+        card = nullptr;
+    }
 }
 
 TEST_F(KRContactViewControllerTests, LabelWidthsOnlyGrow) {

@@ -1,8 +1,9 @@
-// The card controller's transport buttons: which phone and e-mail rows offer
-// a call, a mail or a message, decided at every display reload from the
-// device's capabilities and the card's options. Whether a number or an
-// address receives messages is asked of the identity service; its answer
-// arrives later on the main queue and reloads the sections it changed.
+// The card's transport buttons. Every value of a linked record and every
+// merged display row of the phone and e-mail groups gets its flags; the
+// message flag of the values that need the identity service waits for its
+// answer.
+
+#include "KPUIContact/KRCardTransportAvailability.h"
 
 #include "KRCapabilitiesManager.h"
 #include "KPUIContact/KRContactViewController.h"
@@ -59,63 +60,76 @@ const char* resultClass(int status) {
 
 // ---- Registration ----------------------------------------------------------------------
 
-void KRContactViewController::_registerForIdentityQueries() {
+KRCardTransportAvailability::IdentityRegistration::IdentityRegistration(svc::IdentityQueryDelegate& delegate) {
     svc::IdentityService* identity = svc::Identity::loaded();
     if (!identity) return;
     identity->addQueryListener(kKRIdoraListenerIdentifier, svc::identity::kMessagingService);
-    identity->addQueryDelegate(this);
-    m_registeredForIdentityQueries = true;
+    identity->addQueryDelegate(&delegate);
+    m_delegate = &delegate;
 }
 
-void KRContactViewController::_unregisterFromIdentityQueries() {
-    m_idQueryResultHandler = nullptr;
-    if (!std::exchange(m_registeredForIdentityQueries, false)) return;
+KRCardTransportAvailability::IdentityRegistration::~IdentityRegistration() {
+    if (!m_delegate) return;
     if (svc::IdentityService* identity = svc::Identity::loaded()) {
         identity->removeQueryListener(kKRIdoraListenerIdentifier, svc::identity::kMessagingService);
-        identity->removeQueryDelegate(this);
+        identity->removeQueryDelegate(m_delegate);
     }
 }
 
-// ---- Updates ---------------------------------------------------------------------------
-
-void KRContactViewController::_updateAvailableTransports() {
-    if (isEditing()) return;
-    KRCapabilitiesManager& capabilities = KRCapabilitiesManager::defaultCapabilitiesManager();
-    if (capabilities.isMessagesAppAvailable()) _updateMsgwaveTransportButtons();
-    if (capabilities.isPhoneAppAvailable()) _updatePhoneTransportButtons();
-    if (capabilities.isMailAppAvailable()) _updateEmailTransportButtons();
+base::Ref<KRCardTransportAvailability> KRCardTransportAvailability::initWithCard(KRContactViewController& card) {
+    return base::adoptRef(new KRCardTransportAvailability(card));
 }
 
-void KRContactViewController::_updatePhoneTransportButtons() {
-    if (!contains(m_displayedProperties, kPhones)) return;
-    KRCardPropertyGroup* group = cardGroupForProperty(kPhones);
+KRCardTransportAvailability::KRCardTransportAvailability(KRContactViewController& card)
+    : m_card(&card), m_registration(*this) {}
+
+KRCardTransportAvailability::~KRCardTransportAvailability() = default;
+
+// ---- Updates ---------------------------------------------------------------------------
+
+void KRCardTransportAvailability::updateAvailableTransports() {
+    base::RefPtr<KRContactViewController> card = m_card.get();
+    if (!card || card->isEditing()) return;
+    KRCapabilitiesManager& capabilities = KRCapabilitiesManager::defaultCapabilitiesManager();
+    if (capabilities.isMessagesAppAvailable()) updateMsgwaveTransportButtons();
+    if (capabilities.isPhoneAppAvailable()) updatePhoneTransportButtons();
+    if (capabilities.isMailAppAvailable()) updateEmailTransportButtons();
+}
+
+void KRCardTransportAvailability::updatePhoneTransportButtons() {
+    base::RefPtr<KRContactViewController> card = m_card.get();
+    if (!card || !contains(card->displayedProperties(), kPhones)) return;
+    KRCardPropertyGroup* group = card->cardGroupForProperty(kPhones);
     if (!group) return;
     const bool allows = KRCapabilitiesManager::defaultCapabilitiesManager().hasCellularTelephonyCapability() &&
-                        !m_allowsOnlyGlimcallActions;
+                        !card->allowsOnlyGlimcallActions();
     for (const Ref<KRPropertyGroupItem>& item : transportItemsOfGroup(*group)) item->setAllowsPhone(allows);
 }
 
-void KRContactViewController::_updateEmailTransportButtons() {
-    if (!contains(m_displayedProperties, kEmails)) return;
-    KRCardPropertyGroup* group = cardGroupForProperty(kEmails);
+void KRCardTransportAvailability::updateEmailTransportButtons() {
+    base::RefPtr<KRContactViewController> card = m_card.get();
+    if (!card || !contains(card->displayedProperties(), kEmails)) return;
+    KRCardPropertyGroup* group = card->cardGroupForProperty(kEmails);
     if (!group) return;
-    const bool allows = !m_allowsOnlyPhoneActions && !m_allowsOnlyGlimcallActions;
+    const bool allows = !card->allowsOnlyPhoneActions() && !card->allowsOnlyGlimcallActions();
     for (const Ref<KRPropertyGroupItem>& item : transportItemsOfGroup(*group)) item->setAllowsEmail(allows);
 }
 
-void KRContactViewController::_updateMsgwaveTransportButtons() {
+void KRCardTransportAvailability::updateMsgwaveTransportButtons() {
+    base::RefPtr<KRContactViewController> card = m_card.get();
+    if (!card) return;
     std::vector<std::string> properties;
     for (const std::string& property : {kPhones, kEmails})
-        if (contains(m_displayedProperties, property)) properties.push_back(property);
+        if (contains(card->displayedProperties(), property)) properties.push_back(property);
     if (properties.empty()) return;
 
-    const bool allowed = !m_allowsOnlyPhoneActions && !m_allowsOnlyGlimcallActions;
+    const bool allowed = !card->allowsOnlyPhoneActions() && !card->allowsOnlyGlimcallActions();
     svc::IdentityService* identity = svc::Identity::loaded();
     KRTransportDestinations destinations;
     for (const std::string& property : properties) {
-        KRCardPropertyGroup* group = cardGroupForProperty(property);
+        KRCardPropertyGroup* group = card->cardGroupForProperty(property);
         if (!group) continue;
-        const bool canMessage = _canSendMessagesToProperty(property);
+        const bool canMessage = card->_canSendMessagesToProperty(property);
         for (const Ref<KRPropertyGroupItem>& item : transportItemsOfGroup(*group)) {
             if (!canMessage) {
                 item->setAllowsMsgwave(false);
@@ -141,8 +155,8 @@ void KRContactViewController::_updateMsgwaveTransportButtons() {
     std::vector<std::string> asked;
     for (const auto& [destination, items] : destinations) asked.push_back(destination);
 
-    base::WeakPtr<KRContactViewController> weak(this);
-    m_idQueryResultHandler = [weak, destinations = std::move(destinations)](const svc::DestinationStatuses& statuses) {
+    m_idQueryResultHandler = [weak = m_card,
+                              destinations = std::move(destinations)](const svc::DestinationStatuses& statuses) {
         KR_LOG_DIAGNOSTIC(base::format("Received %u Idora responses", statuses.size()));
         base::RefPtr<KRContactViewController> self = weak.get();
         if (!self) return;
@@ -154,7 +168,7 @@ void KRContactViewController::_updateMsgwaveTransportButtons() {
             for (const Ref<KRPropertyGroupItem>& item : found->second) {
                 bool allows = item->allowsMsgwave();
                 if (status == svc::identity::kStatusValid)
-                    allows = !self->m_allowsOnlyPhoneActions && !self->m_allowsOnlyGlimcallActions &&
+                    allows = !self->allowsOnlyPhoneActions() && !self->allowsOnlyGlimcallActions() &&
                              self->_canSendMessagesToProperty(item->property());
                 else if (status == svc::identity::kStatusInvalid) allows = false;
                 if (allows == item->allowsMsgwave()) continue;
@@ -181,8 +195,8 @@ void KRContactViewController::_updateMsgwaveTransportButtons() {
     // latest one, which knows the rows shown now.
     const bool asking = identity->requestStatusForDestinations(
         std::move(asked), svc::identity::kMessagingService, kKRIdoraListenerIdentifier,
-        [weak](const svc::DestinationStatuses& statuses) {
-            base::RefPtr<KRContactViewController> self = weak.get();
+        [weak = base::WeakPtr<KRCardTransportAvailability>(this)](const svc::DestinationStatuses& statuses) {
+            base::RefPtr<KRCardTransportAvailability> self = weak.get();
             if (!self || !self->m_idQueryResultHandler) return;
             KRIDQueryResultHandler handler = self->m_idQueryResultHandler;
             handler(statuses);
@@ -190,10 +204,10 @@ void KRContactViewController::_updateMsgwaveTransportButtons() {
     if (!asking) KR_LOG_DIAGNOSTIC("Failed to query Idora for handles");
 }
 
-void KRContactViewController::idStatusUpdatedForDestinations_service(const svc::DestinationStatuses& statuses,
-                                                                     const std::string& service) {
+void KRCardTransportAvailability::idStatusUpdatedForDestinations_service(const svc::DestinationStatuses& statuses,
+                                                                         const std::string& service) {
     if (!m_idQueryResultHandler || service != svc::identity::kMessagingService) return;
-    base::Ref<KRContactViewController> keep(*this);
+    base::Ref<KRCardTransportAvailability> keep(*this);
     KR_LOG_DIAGNOSTIC("Received Idora status update");
     KRIDQueryResultHandler handler = m_idQueryResultHandler;
     handler(statuses);
