@@ -241,7 +241,9 @@ void TextView::didResignFirstResponder() {
     base::NotificationCenter::defaultCenter().post(TextViewTextDidEndEditingNotification, this);
 }
 
-void TextView::applyChange(base::Range range, const std::string& text) {
+void TextView::applyChange(base::Range range, const std::string& typed) {
+    // Bytes that are not UTF-8 (typed text need not be) come in as U+FFFD.
+    const std::string text = base::isValidUTF8(typed) ? typed : base::fromUTF16(base::toUTF16(typed));
     const size_t from = byteOffsetOfUTF16Index(m_text, range.location);
     const size_t to = from + byteOffsetOfUTF16Index(std::string_view(m_text).substr(from), range.length);
     // The paragraphs the change touches: from the one holding `from` to the one holding `to`.

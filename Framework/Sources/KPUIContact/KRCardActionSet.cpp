@@ -111,7 +111,8 @@ void KRCardActionSet::setupCardActions(KRCardGroup& cardActions) {
         cardActions.addAction_withTitle(*m_shareContactAction,
                                         KRLocalizedFrameworkString("SHARE_CONTACT_ACTION_BUTTON_TITLE"));
     if (m_addFavoriteAction && m_addFavoriteAction->canPerformAction())
-        cardActions.addAction_withTitle(*m_addFavoriteAction, KRLocalizedFrameworkString("PHONE_ACTION_ADD_TO_FAVORITES"));
+        cardActions.addAction_withTitle(*m_addFavoriteAction,
+                                        KRLocalizedFrameworkString("PHONE_ACTION_ADD_TO_FAVORITES"));
 }
 
 void KRCardActionSet::setupPrimaryPropertyActions(KRCardGroup& group) {
@@ -142,7 +143,8 @@ void KRCardActionSet::setupPrimaryPropertyActions(KRCardGroup& group) {
             m_glimcallAction =
                 delegatedTo(KRPropertyGlimcallAction::initWithContact_propertyItems(contact, items), &m_card).ptr();
         if (capabilities.isGlimcallAudioAvailable()) {
-            base::Ref audio = delegatedTo(KRPropertyGlimcallAction::initWithContact_propertyItems(contact, items), &m_card);
+            base::Ref audio =
+                delegatedTo(KRPropertyGlimcallAction::initWithContact_propertyItems(contact, items), &m_card);
             audio->setType(KRPropertyGlimcallAction::kAudioCallType);
             m_glimcallAudioAction = audio.ptr();
         }

@@ -491,3 +491,14 @@ TEST_F(InputControlsTest, TabMovesToTheNamedKeyResponderAndTheClearButtonMayShow
     second->removeFromSuperview();
     first->removeFromSuperview();
 }
+
+TEST_F(InputControlsTest, BytesTypedIntoATextViewThatAreNotUTF8ComeInAsReplacementCharacters) {
+    // Found by fuzzing: a text view edited in place took typed bytes as they came.
+    base::Ref<tk::TextView> view = tk::TextView::create();
+    view->setText("Ann  Lee");
+    view->setSelectedRange(base::Range{4, 0});
+    view->insertText("\xdc\xdc\xdc\xdc");
+    EXPECT_TRUE(base::isValidUTF8(view->text())) << view->text();
+    EXPECT_EQ(view->selectedRange().end(), 4 + base::utf16Length(view->text()) - base::utf16Length("Ann  Lee"));
+    EXPECT_LE(view->selectedRange().end(), base::utf16Length(view->text()));
+}
