@@ -73,8 +73,7 @@ void drawAlert(gfx::BitmapContext& context, const AlertView& alert, const Rect& 
     const TextDrawing title = centred(*titleFont, *black), message = centred(*messageFont, *black);
     const float titleHeight = heightOf(alert.title(), inner, title);
     const float messageHeight = heightOf(alert.message(), inner, message);
-    const float textHeight =
-        2 * 20 + titleHeight + messageHeight + (titleHeight > 0 && messageHeight > 0 ? 4 : 0);
+    const float textHeight = 2 * 20 + titleHeight + messageHeight + (titleHeight > 0 && messageHeight > 0 ? 4 : 0);
 
     // Two buttons stand side by side; otherwise each has a row, the cancel button last.
     const int64_t count = alert.numberOfButtons();
@@ -118,7 +117,9 @@ float sheetGroup(gfx::BitmapContext& context, const ActionSheet& sheet, float le
     const float titleHeight = heightOf(sheet.title(), inner, title);
     float y = top;
     if (titleHeight > 0) {
-        if (draw) drawText(context, sheet.title(), Rect(left + kAlertPadding, y + kSheetTitlePadding, inner, titleHeight), title);
+        if (draw)
+            drawText(context, sheet.title(), Rect(left + kAlertPadding, y + kSheetTitlePadding, inner, titleHeight),
+                     title);
         y += titleHeight + 2 * kSheetTitlePadding;
     }
     for (int64_t i = 0; i < sheet.numberOfButtons(); ++i) {
@@ -143,7 +144,8 @@ void drawSheet(gfx::BitmapContext& context, const ActionSheet& sheet, const Rect
         const float left = std::clamp(anchor.midX() - width / 2, bounds.minX() + kSheetMargin,
                                       std::max(bounds.minX() + kSheetMargin, bounds.maxX() - kSheetMargin - width));
         float top = anchor.maxY() + kSheetMargin;
-        if (top + height > bounds.maxY() - kSheetMargin) top = std::max(bounds.minY(), anchor.minY() - kSheetMargin - height);
+        if (top + height > bounds.maxY() - kSheetMargin)
+            top = std::max(bounds.minY(), anchor.minY() - kSheetMargin - height);
         const Rect box(left, top, width, height);
         context.setFillColor(kSeparatorColor);
         context.fillPath(gfx::Path::roundedRect(box.insetBy(-1, -1), kCornerRadius + 1));

@@ -30,10 +30,10 @@ protected:
 
 // What the pixels of a region hold.
 struct Region {
-    bool dark = false;      // text-dark ink: every channel under 90
-    bool tinted = false;    // blue ink, as the buttons' titles
-    bool red = false;       // red ink, as a destructive title
-    int lightest = 0;       // the brightest pixel's darkest channel
+    bool dark = false;    // text-dark ink: every channel under 90
+    bool tinted = false;  // blue ink, as the buttons' titles
+    bool red = false;     // red ink, as a destructive title
+    int lightest = 0;     // the brightest pixel's darkest channel
 };
 
 Region regionOf(const gfx::Bitmap& b, int left, int top, int right, int bottom) {
@@ -120,8 +120,8 @@ TEST_F(OverlayDrawingTest, ASheetInAPopoverStandsBelowItsRectangleWithoutDimming
 TEST_F(OverlayDrawingTest, AnotherWindowShowsNeitherTheKeyWindowsAlertNorASheetOfAView) {
     auto key = whiteWindow();
     auto other = whiteWindow(false);
-    auto alert = AlertView::initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles("Title", "", nullptr,
-                                                                                               "OK", {});
+    auto alert =
+        AlertView::initWithTitle_message_delegate_cancelButtonTitle_otherButtonTitles("Title", "", nullptr, "OK", {});
     alert->show();
     auto sheet = ActionSheet::initWithTitle_delegate_cancelButtonTitle_destructiveButtonTitle_otherButtonTitles(
         "", nullptr, "Cancel", "", {"Share"});
