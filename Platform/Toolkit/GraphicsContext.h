@@ -4,7 +4,7 @@
 // tree is drawn as a screen would draw it: for each shown view, its
 // background colour, the gradient layers among its layer's sublayers, its own
 // drawing, then its subviews, each in its frame. A window then draws the
-// alerts and action sheets it shows over them (Toolkit/OverlayDrawing.h).
+// popovers, action sheets and alerts it shows over them (Toolkit/OverlayDrawing.h).
 
 #include "Drawing/Bitmap.h"
 #include "Drawing/BitmapContext.h"

@@ -3,7 +3,10 @@
 #include "Drawing/Path.h"
 #include "Toolkit/ActionSheet.h"
 #include "Toolkit/AlertView.h"
+#include "Toolkit/GraphicsContext.h"
+#include "Toolkit/PopoverController.h"
 #include "Toolkit/TextDrawing.h"
+#include "Toolkit/ViewController.h"
 #include "Toolkit/Window.h"
 
 #include <algorithm>
@@ -135,22 +138,46 @@ float sheetGroup(gfx::BitmapContext& context, const ActionSheet& sheet, float le
     return y - top;
 }
 
+// A popover's framed panel of the size (limited to the window) beside the
+// rectangle it came from: below it when there is room, else above; answers the panel.
+Rect popoverPanel(gfx::BitmapContext& context, const Rect& anchor, Size size, const Rect& bounds) {
+    size.width = std::min(size.width, bounds.width() - 2 * kSheetMargin);
+    size.height = std::min(size.height, bounds.height() - 2 * kSheetMargin);
+    const float left = std::clamp(anchor.midX() - size.width / 2, bounds.minX() + kSheetMargin,
+                                  std::max(bounds.minX() + kSheetMargin, bounds.maxX() - kSheetMargin - size.width));
+    float top = anchor.maxY() + kSheetMargin;
+    if (top + size.height > bounds.maxY() - kSheetMargin)
+        top = std::max(bounds.minY() + kSheetMargin, anchor.minY() - kSheetMargin - size.height);
+    const Rect box(Point(left, top), size);
+    context.setFillColor(kSeparatorColor);
+    context.fillPath(gfx::Path::roundedRect(box.insetBy(-1, -1), kCornerRadius + 1));
+    panel(context, box);
+    return box;
+}
+
+// The content controller's view in the popover's panel, at the view's own
+// size (the popover's content size while it has none). A view not loaded yet
+// is not loaded for a picture: the panel stays empty.
+void drawPopover(gfx::BitmapContext& context, PopoverController& popover, const Rect& bounds) {
+    ViewController* controller = popover.contentViewController();
+    View* content = controller->isViewLoaded() ? controller->view() : nullptr;
+    const Size size = content && !content->frame().isEmpty() ? content->frame().size : popover.popoverContentSize();
+    const Rect box = popoverPanel(context, popover.anchorRect(), size, bounds);
+    if (!content) return;
+    context.saveGState();
+    context.clipToPath(gfx::Path::roundedRect(box, kCornerRadius));
+    context.translateBy(box.minX() - content->frame().minX(), box.minY() - content->frame().minY());
+    drawViewHierarchyInContext(*content, context);
+    context.restoreGState();
+}
+
 void drawSheet(gfx::BitmapContext& context, const ActionSheet& sheet, const Rect& bounds) {
     if (sheet.isInPopover()) {
-        // Beside the rectangle it came from, below it when there is room, else above; no cancel button.
-        const Rect anchor = sheet.anchorRectInWindow();
+        // No cancel button: a tap outside the popover cancels.
         const float width = std::min(kSheetPopoverWidth, bounds.width() - 2 * kSheetMargin);
         const float height = sheetGroup(context, sheet, 0, 0, width, false, false);
-        const float left = std::clamp(anchor.midX() - width / 2, bounds.minX() + kSheetMargin,
-                                      std::max(bounds.minX() + kSheetMargin, bounds.maxX() - kSheetMargin - width));
-        float top = anchor.maxY() + kSheetMargin;
-        if (top + height > bounds.maxY() - kSheetMargin)
-            top = std::max(bounds.minY(), anchor.minY() - kSheetMargin - height);
-        const Rect box(left, top, width, height);
-        context.setFillColor(kSeparatorColor);
-        context.fillPath(gfx::Path::roundedRect(box.insetBy(-1, -1), kCornerRadius + 1));
-        panel(context, box);
-        sheetGroup(context, sheet, left, top, width, false, true);
+        const Rect box = popoverPanel(context, sheet.anchorRectInWindow(), Size(width, height), bounds);
+        sheetGroup(context, sheet, box.minX(), box.minY(), box.width(), false, true);
         return;
     }
     dim(context, bounds);
@@ -177,6 +204,9 @@ void drawSheet(gfx::BitmapContext& context, const ActionSheet& sheet, const Rect
 void drawOverlaysOfWindow(Window& window, gfx::BitmapContext& context) {
     const Rect bounds = window.bounds();
     const bool key = window.isKeyWindow();
+    if (key)
+        for (const base::Ref<PopoverController>& popover : PopoverController::visiblePopovers())
+            drawPopover(context, *popover, bounds);
     for (const base::Ref<ActionSheet>& sheet : ActionSheet::visibleSheets()) {
         const base::RefPtr<View> shownIn = sheet->shownInView();
         if (shownIn ? shownIn->window() == &window : key) drawSheet(context, *sheet, bounds);

@@ -1,8 +1,9 @@
-// Alerts and action sheets are not views of the window, yet a picture of the
-// window shows them: the alert's panel in the middle with its texts over the
-// dimmed window, the sheet's buttons at the bottom with the cancel button
-// apart, a sheet in a popover beside its rectangle without dimming, and
-// nothing once they are gone or over another window.
+// Alerts, action sheets and popovers are not views of the window, yet a
+// picture of the window shows them: the alert's panel in the middle with its
+// texts over the dimmed window, the sheet's buttons at the bottom with the
+// cancel button apart, a sheet in a popover and a popover's content beside
+// their rectangle without dimming, and nothing once they are gone or over
+// another window.
 
 #include "Testing/TestEnvironment.h"
 #include "Toolkit/ActionSheet.h"
@@ -10,6 +11,8 @@
 #include "Toolkit/Color.h"
 #include "Toolkit/Device.h"
 #include "Toolkit/GraphicsContext.h"
+#include "Toolkit/PopoverController.h"
+#include "Toolkit/ViewController.h"
 #include "Toolkit/Window.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +118,28 @@ TEST_F(OverlayDrawingTest, ASheetInAPopoverStandsBelowItsRectangleWithoutDimming
     // The rectangle is 100 to 120 in the window: one button below it, and no cancel button.
     EXPECT_TRUE(regionOf(b, 30, 128, 290, 185).tinted);
     EXPECT_FALSE(regionOf(b, 0, 190, 320, 480).tinted);
+}
+
+TEST_F(OverlayDrawingTest, APopoverDrawsItsContentBelowItsRectangleUntilDismissed) {
+    Device::current().setUserInterfaceIdiom(UserInterfaceIdiomTablet);
+    auto window = whiteWindow();
+    auto content = ViewController::create();
+    content->view()->setFrame(Rect(0, 0, 200, 100));
+    content->view()->setBackgroundColor(Color::redColor());
+    auto popover = PopoverController::initWithContentViewController(content.ptr());
+    popover->presentPopoverFromRect_inView_permittedArrowDirections_animated(Rect(100, 50, 20, 20), window.ptr(), 15,
+                                                                             false);
+    const gfx::Bitmap b = renderViewHierarchy(*window);
+    // Below the rectangle (50 to 70): the content, 200 by 100 from (10, 78), kept inside the window.
+    EXPECT_EQ(b.pixel(110, 128), (gfx::Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(b.pixel(20, 90), (gfx::Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(b.pixel(110, 60), (gfx::Pixel{255, 255, 255, 255})) << "the rectangle stays uncovered";
+    EXPECT_EQ(b.pixel(250, 128), (gfx::Pixel{255, 255, 255, 255}));
+    EXPECT_EQ(b.pixel(110, 200), (gfx::Pixel{255, 255, 255, 255}));
+    EXPECT_EQ(cornerBrightness(b), 255) << "no dimming";
+
+    popover->dismissPopoverAnimated(false);
+    EXPECT_EQ(renderViewHierarchy(*window).pixel(110, 128), (gfx::Pixel{255, 255, 255, 255}));
 }
 
 TEST_F(OverlayDrawingTest, AnotherWindowShowsNeitherTheKeyWindowsAlertNorASheetOfAView) {
