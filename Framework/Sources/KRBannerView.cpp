@@ -1,7 +1,6 @@
 #include "KRBannerView.h"
 
 #include "Categories/Font+KRFonts.h"
-#include "Categories/Label+TextAttributes.h"
 
 namespace {
 // The value reads left to right in any language.
@@ -28,15 +27,8 @@ void KRBannerView::setTitle_value(std::string title, std::string value) {
 void KRBannerView::_updateLabel() {
     if (m_title.empty() || m_value.empty()) return;
     const base::Ref<tk::Font> body = tk::Font::preferredFontForTextStyle(tk::FontTextStyleBody);
-    KRFontRef bold = KRFonts::kr_boldFont(body.ptr());
-    auto attributes = [&](tk::Font* font) {
-        base::Dictionary result;
-        result.set(TextAttributes::kFontAttribute, base::Value(base::RefPtr<base::Object>(font)));
-        result.set(TextAttributes::kForegroundColorAttribute,
-                   base::Value(base::RefPtr<base::Object>(tk::Color::blackColor().ptr())));
-        return result;
-    };
-    m_attributedText = {{m_title + " ", attributes(body.ptr())},
-                        {kLeftToRightEmbedding + m_value + kPopDirectionalFormatting, attributes(bold.get())}};
-    textLabel()->setText(m_title + " " + m_value);
+    const base::Ref<tk::Color> black = tk::Color::blackColor();
+    textLabel()->setAttributedText(
+        {{m_title + " ", body.ptr(), black.ptr()},
+         {kLeftToRightEmbedding + m_value + kPopDirectionalFormatting, KRFonts::kr_boldFont(body.ptr()), black.ptr()}});
 }

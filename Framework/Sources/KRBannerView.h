@@ -2,7 +2,6 @@
 // The optional banner row on top of the contact list: a title and a value,
 // the value in bold and always laid out left to right.
 
-#include "KRMemberNameView.h"
 #include "Toolkit/TableViewCell.h"
 
 #include <string>
@@ -18,9 +17,9 @@ public:
     void setTitle(std::string title) { m_title = std::move(title); }
     void setValue(std::string value) { m_value = std::move(value); }
     void setTitle_value(std::string title, std::string value);
-    // The label's text with its attributes: the title and a space in the body
-    // font, then the value in its bold variant. Empty until both are set.
-    const KRMemberNameRuns& attributedText() const { return m_attributedText; }
+    // The label's attributed text: the title and a space in the body font,
+    // then the value in its bold variant. Empty until both are set.
+    const std::vector<tk::AttributedTextRun>& attributedText() { return textLabel()->attributedText(); }
 
     void _updateLabel();
 
@@ -30,5 +29,4 @@ protected:
 private:
     std::string m_title;
     std::string m_value;
-    KRMemberNameRuns m_attributedText;
 };

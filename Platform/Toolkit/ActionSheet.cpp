@@ -44,10 +44,12 @@ std::string ActionSheet::buttonTitleAtIndex(int64_t index) const {
     return m_buttons[size_t(index)].title;
 }
 
-void ActionSheet::show(const char* where, const Rect& rect, bool inPopover) {
+void ActionSheet::show(const char* where, const Rect& rect, View* view, bool inPopover) {
     KR_ASSERT(!m_visible, "The action sheet is already shown");
     m_visible = true;
     m_inPopover = inPopover;
+    m_shownIn = view;
+    m_anchor = view && view->window() ? view->convertRect_toView(rect, nullptr) : rect;
     if (inPopover) m_style = 1;
     shownSheets().push_back(base::Ref<ActionSheet>(*this));
     std::vector<std::string> titles;
@@ -64,16 +66,16 @@ void ActionSheet::show(const char* where, const Rect& rect, bool inPopover) {
 
 void ActionSheet::showInView(View* view) {
     KR_ASSERT(view, "An action sheet needs a view to show in");
-    show("view", view->bounds(), false);
+    show("view", view->bounds(), view, false);
 }
 
 void ActionSheet::showFromRect_inView_animated(const Rect& rect, View* view, bool) {
     KR_ASSERT(view, "An action sheet needs a view to show in");
-    show("rect", rect, Device::current().userInterfaceIdiom() == UserInterfaceIdiomTablet);
+    show("rect", rect, view, Device::current().userInterfaceIdiom() == UserInterfaceIdiomTablet);
 }
 
 void ActionSheet::showFromBarButtonItem_animated(BarButtonItem*, bool) {
-    show("barButtonItem", Rect{}, Device::current().userInterfaceIdiom() == UserInterfaceIdiomTablet);
+    show("barButtonItem", Rect{}, nullptr, Device::current().userInterfaceIdiom() == UserInterfaceIdiomTablet);
 }
 
 void ActionSheet::finish(int64_t index, bool clicked, bool animated) {
@@ -121,6 +123,8 @@ std::vector<std::string> ActionSheet::displayedTexts() const {
     for (const auto& b : m_buttons) out.push_back(b.title);
     return out;
 }
+
+std::vector<base::Ref<ActionSheet>> ActionSheet::visibleSheets() { return shownSheets(); }
 
 void ActionSheet::dismissAllForTesting() { shownSheets().clear(); }
 

@@ -60,6 +60,10 @@ public:
     void showFromBarButtonItem_animated(BarButtonItem* item, bool animated);
     bool isVisible() const { return m_visible; }
     bool isInPopover() const { return m_inPopover; }
+    // Where the sheet was shown: the view (nothing for a bar button item, or
+    // once the view is gone) and the rectangle it came from, in window coordinates.
+    base::RefPtr<View> shownInView() const { return m_shownIn.get(); }
+    Rect anchorRectInWindow() const { return m_anchor; }
 
     // By code: only will/did-dismiss.
     void dismissWithClickedButtonIndex_animated(int64_t index, bool animated);
@@ -69,6 +73,8 @@ public:
     void tapOutside();
 
     std::vector<std::string> displayedTexts() const override;
+    // Sheets on screen now, oldest first.
+    static std::vector<base::Ref<ActionSheet>> visibleSheets();
     // Lets go of every shown sheet.
     static void dismissAllForTesting();
 
@@ -77,7 +83,7 @@ protected:
     virtual int64_t addButtonInternal(const std::string& title, const std::string& label);
 
 private:
-    void show(const char* where, const Rect& rect, bool inPopover);
+    void show(const char* where, const Rect& rect, View* view, bool inPopover);
     void finish(int64_t index, bool clicked, bool animated);
     std::string m_title;
     base::WeakDelegate<ActionSheetDelegate> m_delegate;
@@ -88,6 +94,8 @@ private:
     int64_t m_cancelIndex = kButtonIndexNotFound, m_destructiveIndex = kButtonIndexNotFound;
     int m_style = 0;
     bool m_visible = false, m_inPopover = false;
+    base::WeakPtr<View> m_shownIn;
+    Rect m_anchor{};
 };
 
 }  // namespace tk

@@ -3,6 +3,7 @@
 
 #include "Drawing/Gradient.h"
 #include "Toolkit/Layer.h"
+#include "Toolkit/OverlayDrawing.h"
 #include "Toolkit/TableView.h"
 #include "Toolkit/ViewController.h"
 #include "Toolkit/Window.h"
@@ -78,6 +79,7 @@ void drawViewHierarchyInContext(View& view, gfx::BitmapContext& context) {
         }
     for (size_t i = first; i < subviews.size(); ++i) drawViewHierarchyInContext(*subviews[i], context);
     if (auto* table = dynamic_cast<TableView*>(&view)) table->drawSectionIndex(context);
+    if (auto* window = dynamic_cast<Window*>(&view)) drawOverlaysOfWindow(*window, context);
     context.restoreGState();
 }
 

@@ -3,7 +3,8 @@
 // the current graphics context; outside a draw pass there is none. A view
 // tree is drawn as a screen would draw it: for each shown view, its
 // background colour, the gradient layers among its layer's sublayers, its own
-// drawing, then its subviews, each in its frame.
+// drawing, then its subviews, each in its frame. A window then draws the
+// popovers, action sheets and alerts it shows over them (Toolkit/OverlayDrawing.h).
 
 #include "Drawing/Bitmap.h"
 #include "Drawing/BitmapContext.h"

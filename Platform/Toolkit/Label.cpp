@@ -12,8 +12,18 @@ namespace tk {
 Label::Label(const Rect& frame) : View(frame), m_font(Font::systemFontOfSize(17)) { setUserInteractionEnabled(false); }
 
 void Label::setText(std::string text) {
-    if (text == m_text) return;
+    if (text == m_text && m_runs.empty()) return;
+    m_runs.clear();
     m_text = std::move(text);
+    setNeedsDisplay();
+    invalidateIntrinsicContentSize();
+}
+
+void Label::setAttributedText(std::vector<AttributedTextRun> runs) {
+    std::string text;
+    for (const AttributedTextRun& run : runs) text += run.text;
+    setText(std::move(text));
+    m_runs = std::move(runs);
     setNeedsDisplay();
     invalidateIntrinsicContentSize();
 }
@@ -37,32 +47,44 @@ void Label::setLineSpacing(float spacing) {
 }
 
 namespace {
-Size measureLabelText(const std::string& text, const Font& font, float width, int lines, LineBreakMode mode,
-                      float lineSpacing) {
-    if (text.empty()) return Size{};
-    gfx::TextStyle style;
-    style.lineSpacing = lineSpacing;
-    // Without a line limit the text wraps; truncation only shortens a last line.
-    bool truncates = mode >= LineBreakByTruncatingHead;
-    style.lineBreak = lines == 0 && truncates ? gfx::LineBreakMode::WordWrap : gfx::LineBreakMode(int(mode));
-    style.numberOfLines = lines;
-    Size s = gfx::measureText(text, font.drawingFont(), width, style);
-    return Size(std::ceil(s.width), std::ceil(s.height));
+
+// The runs in the drawing layer's terms: each in its own font and colour, else
+// in the label's; `color`, when given, stands for every run's colour.
+std::vector<gfx::TextRun> drawingRuns(const std::vector<AttributedTextRun>& runs, const Font& font,
+                                      const Color* labelColor, const Color* color, float alpha) {
+    std::vector<gfx::TextRun> out;
+    out.reserve(runs.size());
+    for (const AttributedTextRun& run : runs) {
+        const Color* c = color ? color : run.color ? run.color.get() : labelColor;
+        gfx::Color drawn = c ? drawingColorOf(*c) : gfx::Color::black();
+        out.push_back(
+            gfx::TextRun{run.text, (run.font ? *run.font : font).drawingFont(), drawn.withAlpha(drawn.alpha * alpha)});
+    }
+    return out;
 }
+
 }  // namespace
 
+Size Label::measure(float width, int lines) const {
+    if (m_text.empty()) return Size{};
+    TextDrawing measured;
+    measured.lineBreak = m_lineBreak;
+    measured.numberOfLines = lines;
+    measured.lineSpacing = m_lineSpacing;
+    const gfx::TextStyle style = measured.style();
+    const Size s = m_runs.empty() ? gfx::measureText(m_text, m_font->drawingFont(), width, style)
+                                  : gfx::measureTextRuns(drawingRuns(m_runs, *m_font, nullptr, nullptr, 1), width, style);
+    return Size(std::ceil(s.width), std::ceil(s.height));
+}
+
 Rect Label::textRectForBounds_limitedToNumberOfLines(const Rect& bounds, int lines) const {
-    Size s = measureLabelText(m_text, *m_font, bounds.width(), lines, m_lineBreak, m_lineSpacing);
+    Size s = measure(bounds.width(), lines);
     return Rect(bounds.origin, Size(std::min(s.width, bounds.width()), std::min(s.height, bounds.height())));
 }
 
-Size Label::sizeThatFits(const Size& size) const {
-    return measureLabelText(m_text, *m_font, size.width, m_lines, m_lineBreak, m_lineSpacing);
-}
+Size Label::sizeThatFits(const Size& size) const { return measure(size.width, m_lines); }
 
-Size Label::intrinsicContentSize() const {
-    return measureLabelText(m_text, *m_font, 0, m_lines, m_lineBreak, m_lineSpacing);
-}
+Size Label::intrinsicContentSize() const { return measure(0, m_lines); }
 
 View::BaselineOffsets Label::baselineOffsets() const {
     // The text stands centred in the bounds; its first line's baseline is an ascender below its top.
@@ -91,12 +113,21 @@ void Label::drawRect(const Rect&) {
     text.numberOfLines = m_lines;
     text.lineSpacing = m_lineSpacing;
     text.rightToLeftLayout = effectiveUserInterfaceLayoutDirection() == UserInterfaceLayoutDirectionRightToLeft;
+    const Rect shadowRect(b.minX() + m_shadowOffset.width, b.minY() + m_shadowOffset.height, b.width(), b.height());
+    if (!m_runs.empty()) {
+        const Color* highlighted = m_highlighted ? m_highlightedColor.get() : nullptr;
+        if (m_shadowColor)
+            drawTextRunsCentredVertically(*context,
+                                          drawingRuns(m_runs, *font, m_textColor.get(), m_shadowColor.get(), text.alpha),
+                                          shadowRect, text);
+        drawTextRunsCentredVertically(*context, drawingRuns(m_runs, *font, m_textColor.get(), highlighted, text.alpha), b,
+                                      text);
+        return;
+    }
     if (m_shadowColor) {
         TextDrawing shadow = text;
         shadow.color = m_shadowColor.get();
-        drawTextCentredVertically(
-            *context, m_text,
-            Rect(b.minX() + m_shadowOffset.width, b.minY() + m_shadowOffset.height, b.width(), b.height()), shadow);
+        drawTextCentredVertically(*context, m_text, shadowRect, shadow);
     }
     drawTextCentredVertically(*context, m_text, b, text);
 }

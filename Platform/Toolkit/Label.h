@@ -1,8 +1,12 @@
 #pragma once
-// Labels: one or more lines of text in one font.
+// Labels: one or more lines of text in one font, or attributed text: runs
+// of their own fonts and colours laid out as one paragraph.
 
+#include "Toolkit/Color.h"
 #include "Toolkit/Font.h"
 #include "Toolkit/View.h"
+
+#include <vector>
 
 namespace tk {
 
@@ -21,13 +25,26 @@ enum LineBreakMode : int {
     LineBreakByTruncatingMiddle = 5,
 };
 
+// A stretch of a label's attributed text; without a font or a colour it
+// takes the label's.
+struct AttributedTextRun {
+    std::string text;
+    base::RefPtr<Font> font;
+    base::RefPtr<Color> color;
+};
+
 class Label : public View {
 public:
     static base::Ref<Label> create() { return base::adoptRef(new Label(Rect{})); }
     static base::Ref<Label> initWithFrame(const Rect& frame) { return base::adoptRef(new Label(frame)); }
 
     const std::string& text() const { return m_text; }
+    // Plain text: lets go of any attributed text.
     virtual void setText(std::string text);
+    // The runs, or none when the text is plain.
+    const std::vector<AttributedTextRun>& attributedText() const { return m_runs; }
+    // The text becomes the runs' texts one after another.
+    void setAttributedText(std::vector<AttributedTextRun> runs);
     Font* font() const { return m_font.ptr(); }
     void setFont(base::Ref<Font> font);
     Color* textColor() const { return m_textColor.get(); }
@@ -73,7 +90,9 @@ protected:
     explicit Label(const Rect& frame);
 
 private:
+    Size measure(float width, int lines) const;
     std::string m_text;
+    std::vector<AttributedTextRun> m_runs;
     base::Ref<Font> m_font;
     base::RefPtr<Color> m_textColor, m_highlightedColor, m_shadowColor;
     bool m_highlighted = false, m_adjusts = false, m_enabled = true;

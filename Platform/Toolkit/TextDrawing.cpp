@@ -46,4 +46,14 @@ void drawTextCentredVertically(gfx::BitmapContext& context, const std::string& t
     drawText(context, text, Rect(rect.minX(), rect.minY() + (rect.height() - height) / 2, rect.width(), height), drawing);
 }
 
+void drawTextRunsCentredVertically(gfx::BitmapContext& context, const std::vector<gfx::TextRun>& runs, const Rect& rect,
+                                   const TextDrawing& drawing) {
+    if (runs.empty() || rect.width() <= 0 || rect.height() <= 0) return;
+    const gfx::TextStyle style = drawing.style();
+    const gfx::Size size = gfx::measureTextRuns(runs, rect.width(), style);
+    const float height = std::min(size.height, rect.height());
+    context.drawTextRunsInRect(runs, Rect(rect.minX(), rect.minY() + (rect.height() - height) / 2, rect.width(), height),
+                               style);
+}
+
 }  // namespace tk

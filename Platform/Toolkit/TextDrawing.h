@@ -10,6 +10,7 @@
 #include "Toolkit/Label.h"
 
 #include <string>
+#include <vector>
 
 namespace tk {
 
@@ -35,5 +36,9 @@ void drawText(gfx::BitmapContext& context, const std::string& text, const Rect& 
 // The text centred vertically in the rectangle.
 void drawTextCentredVertically(gfx::BitmapContext& context, const std::string& text, const Rect& rect,
                                const TextDrawing& drawing);
+// Runs of their own fonts and colours, laid out as one paragraph with the
+// drawing's alignment, line breaks and lines, centred vertically in the rectangle.
+void drawTextRunsCentredVertically(gfx::BitmapContext& context, const std::vector<gfx::TextRun>& runs, const Rect& rect,
+                                   const TextDrawing& drawing);
 
 }  // namespace tk

@@ -331,12 +331,10 @@ TEST(KRBannerViewTests, TheValueIsBoldAndReadsLeftToRight) {
     ASSERT_EQ(banner->attributedText().size(), 2u);
     EXPECT_EQ(banner->attributedText()[0].text, "Calling ");
     EXPECT_EQ(banner->attributedText()[1].text, "\u202A+1 555 0100\u202C");
-    auto fontOf = [](const KRMemberNameRun& run) {
-        return run.attributes.get(TextAttributes::kFontAttribute).asObjectOf<tk::Font>();
-    };
-    EXPECT_FALSE(fontOf(banner->attributedText()[0])->isBold());
-    EXPECT_TRUE(fontOf(banner->attributedText()[1])->isBold());
-    EXPECT_EQ(banner->textLabel()->text(), "Calling +1 555 0100");
+    EXPECT_FALSE(banner->attributedText()[0].font->isBold());
+    EXPECT_TRUE(banner->attributedText()[1].font->isBold());
+    // The label reads the runs one after another, embedding marks and all.
+    EXPECT_EQ(banner->textLabel()->text(), "Calling \u202A+1 555 0100\u202C");
 }
 
 }  // namespace

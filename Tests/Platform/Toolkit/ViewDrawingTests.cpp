@@ -1,5 +1,6 @@
 // What views draw through the drawing layer: a label's text where its
-// alignment puts it (a right-to-left text on its own side), greyed
+// alignment puts it (a right-to-left text on its own side), its attributed
+// runs each in its own font and colour, greyed
 // placeholders, emoji in colour, the navigation bar's title and a scrolled
 // table's rows where the offset moves them.
 
@@ -83,6 +84,67 @@ TEST_F(ViewDrawingTest, AFieldGreysItsPlaceholderAndEmojiComeInColour) {
     const Ink emoji = inkOf(renderViewHierarchy(*label, 2));
     ASSERT_GE(emoji.left, 0);
     EXPECT_TRUE(emoji.coloured) << "from the colour emoji font";
+}
+
+// The columns holding ink of mostly red or mostly blue.
+struct RunColumns {
+    int redLeft = -1, redRight = -1, blueLeft = -1, blueRight = -1;
+    bool dark = false;
+};
+
+RunColumns runColumnsOf(const gfx::Bitmap& b) {
+    RunColumns c;
+    auto extend = [](int& left, int& right, int x) {
+        if (left < 0 || x < left) left = x;
+        right = std::max(right, x);
+    };
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) {
+            const gfx::Pixel p = b.pixel(x, y);
+            if (p.alpha < 160) continue;
+            if (p.red > 160 && p.blue < 100) extend(c.redLeft, c.redRight, x);
+            if (p.blue > 160 && p.red < 100) extend(c.blueLeft, c.blueRight, x);
+            if (std::max({p.red, p.green, p.blue}) < 60) c.dark = true;
+        }
+    return c;
+}
+
+TEST_F(ViewDrawingTest, AttributedTextDrawsEachRunInItsOwnFontAndColourUntilPlainTextReplacesIt) {
+    auto label = Label::initWithFrame(Rect(0, 0, 300, 30));
+    label->setAttributedText(
+        {{"Ada ", nullptr, Color::redColor()}, {"Lovelace", Font::boldSystemFontOfSize(17), Color::blueColor()}});
+    EXPECT_EQ(label->text(), "Ada Lovelace");
+    const RunColumns runs = runColumnsOf(renderViewHierarchy(*label));
+    ASSERT_GE(runs.redLeft, 0);
+    ASSERT_GE(runs.blueLeft, 0);
+    EXPECT_LT(runs.redRight, runs.blueLeft) << "the red run reads first";
+    EXPECT_FALSE(runs.dark);
+
+    // The bold run is measured in its own font: wider than the same text in the label's.
+    auto plain = Label::initWithFrame(Rect(0, 0, 300, 30));
+    plain->setText("Ada Lovelace");
+    EXPECT_GT(label->intrinsicContentSize().width, plain->intrinsicContentSize().width);
+
+    // A run without a colour takes the label's; highlighting recolours every run.
+    label->setAttributedText({{"Ada ", nullptr, nullptr}, {"Lovelace", nullptr, Color::blueColor()}});
+    label->setTextColor(Color::redColor());
+    const RunColumns labelColour = runColumnsOf(renderViewHierarchy(*label));
+    EXPECT_GE(labelColour.redLeft, 0);
+    EXPECT_LT(labelColour.redRight, labelColour.blueLeft);
+    label->setHighlightedTextColor(Color::blackColor());
+    label->setHighlighted(true);
+    const RunColumns highlighted = runColumnsOf(renderViewHierarchy(*label));
+    EXPECT_LT(highlighted.redLeft, 0) << "no red";
+    EXPECT_LT(highlighted.blueLeft, 0) << "no blue";
+    EXPECT_TRUE(highlighted.dark);
+
+    // Plain text, even the same text, lets the runs go.
+    label->setHighlighted(false);
+    label->setText("Ada Lovelace");
+    EXPECT_TRUE(label->attributedText().empty());
+    const RunColumns after = runColumnsOf(renderViewHierarchy(*label));
+    EXPECT_GE(after.redLeft, 0) << "all in the label's colour";
+    EXPECT_LT(after.blueLeft, 0);
 }
 
 class Numbered final : public base::Object, public TableViewDataSource {
