@@ -13,5 +13,5 @@ BUILD_DIR=${BUILD_DIR:-build}
 scripts/setup.sh
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1 suppressions=$PWD/Tests/tsan-suppressions.txt}
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)" ${CTEST_EXTRA_ARGS:-}

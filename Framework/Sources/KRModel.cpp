@@ -22,9 +22,10 @@
 
 namespace {
 
-constexpr uint32_t kFirstFetchMargin = 56;   // rows on each side of the first request
-constexpr uint32_t kPageSize = 75;           // least rows a later fetch or a prefetch takes
-constexpr uint32_t kPrefetchThreshold = 36;  // cached rows left that start a prefetch
+constexpr uint32_t kFirstFetchMargin = 56;        // rows on each side of the first request
+constexpr uint32_t kPageSize = 75;                // least rows a later fetch or a prefetch takes
+constexpr uint32_t kPrefetchThreshold = 36;       // cached rows left that start a prefetch
+constexpr int kRetriesAfterGenerationChange = 3;  // fresh starts of one read when the database moves on
 
 // Posted in-process when the sort ordering changes, so that every live model
 // rebuilds its rows in the new order.
@@ -512,13 +513,14 @@ KRModel::Rows KRModel::_partialDisplayedGroupMembersInRange(KRModelRange range) 
     if (generationChanged) {
         // The database moved on since the sections were read: rows of the new
         // state must not join rows and sections of the old one. Start again
-        // from the new state, once.
+        // from the new state, a few times at most: another commit can land
+        // between the sections and the rows of a second try too.
         members.unlock();
-        if (m_retriedAfterGenerationChange) return {};
-        m_retriedAfterGenerationChange = true;
+        if (m_retriesAfterGenerationChange >= kRetriesAfterGenerationChange) return {};
+        ++m_retriesAfterGenerationChange;
         invalidateDisplayedMembers();
         Rows rows = displayedMembersInRange(range);
-        m_retriedAfterGenerationChange = false;
+        --m_retriesAfterGenerationChange;
         return rows;
     }
     return answer();

@@ -248,7 +248,9 @@ private:
     KRModelSectionList m_sectionLists;
     std::optional<std::map<std::string, std::string>> m_headerSortKeyToHeaderString;
     bool m_displayedMembersAreSearchResults = false;
-    bool m_retriedAfterGenerationChange = false;
+    // Reads started again because the database moved on under them (a writer
+    // on another connection, such as the sort data made again on a worker).
+    int m_retriesAfterGenerationChange = 0;
     base::RefPtr<KRRecord> m_selectedPerson;
     unsigned m_displayOrdering = 0;
     std::vector<std::shared_ptr<DelegateEntry>> m_databaseChangeDelegates;
