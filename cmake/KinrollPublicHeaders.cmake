@@ -49,6 +49,7 @@ set(KR_PUBLIC_HEADERS
   KPUIContact/KRPropertyGroupItem.h
   KPUIContact/KRPropertyPlaceholderItem.h
   KPUIContact/KRPropertySimpleCell.h
+  KPUIContact/KRPropertyLabelButton.h
   KPUIContact/KRPropertySendMessageAction.h
   KPUIContact/KRContactAction.h
   KPUIContact/KRContactActionDelegate.h

@@ -14,6 +14,8 @@
 
 namespace tk {
 
+void NavigationBar::setNavigationControllerInternal(NavigationController* controller) { m_controller = controller; }
+
 std::string NavigationBar::debugState() const {
     return View::debugState() + base::format(" barStyle=%@%@", int(m_style), m_translucent ? " translucent" : "");
 }

@@ -28,7 +28,7 @@ public:
     std::string debugState() const override;
 
     // The controller whose items the bar shows.
-    void setNavigationControllerInternal(NavigationController* controller) { m_controller = controller; }
+    void setNavigationControllerInternal(NavigationController* controller);
     // The items' views, made again when the items changed.
     void updateItemViews();
     void layoutSubviews() override;
