@@ -10,13 +10,23 @@
 #include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRMultiValue.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace list_bench {
+
+// The value below which p percent of the values lie (nearest rank); 0 for none.
+inline double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t rank = std::clamp<size_t>(size_t(p / 100.0 * double(values.size()) + 0.999999), 1, values.size());
+    return values[rank - 1];
+}
 
 class NameGenerator {
 public:

@@ -46,13 +46,7 @@ constexpr const char* kDatabaseFile = "Kinroll.sqlitedb";
 
 double microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    size_t rank = size_t(p / 100.0 * double(values.size()) + 0.999999);
-    rank = std::clamp<size_t>(rank, 1, values.size());
-    return values[rank - 1];
-}
+using list_bench::percentile;
 
 // ---- The process: one scratch folder, preferences in it, queued loads
 

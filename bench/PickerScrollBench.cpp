@@ -87,12 +87,7 @@ int64_t heapInUse() {
     return int64_t(info.uordblks + info.hblkhd);
 }
 
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    size_t rank = std::clamp<size_t>(size_t(p / 100.0 * double(values.size()) + 0.999999), 1, values.size());
-    return values[rank - 1];
-}
+using list_bench::percentile;
 
 void BM_PickerScrollToBottomAndBack(benchmark::State& state) {
     Loads& loads = Loads::shared();
