@@ -41,7 +41,6 @@
 #include "KPUIContact/KRPresenterDelegate.h"
 #include "KPUIContact/KRPropertyCellDelegate.h"
 #include "KRStyleProviderProtocol.h"
-#include "KRWeakReference.h"
 
 #include "Base/NotificationCenter.h"
 #include "Base/Protocol.h"
