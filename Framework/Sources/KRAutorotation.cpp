@@ -27,6 +27,11 @@ void KRKinrollGetDefaultRotationContentSettings(tk::RotationContentSettings* set
     settings->rotationDuration = 24.0f;
 }
 
+void KRKinrollGetListPickerRotationContentSettings(tk::RotationContentSettings* settings) {
+    KRKinrollGetDefaultRotationContentSettings(settings);
+    if (settings) settings->rotationDuration = 32.0f;
+}
+
 unsigned KRInterfaceOrientationsOfStyleProvider(KRStyleProviderProtocol& provider) {
     unsigned mask = 0;
     for (int orientation = 1; orientation <= 4; ++orientation)

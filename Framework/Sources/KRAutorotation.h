@@ -11,6 +11,8 @@ bool KRKinrollShouldAllowAutorotation();
 
 // The first three flags YES and the float 24; the rest unchanged.
 void KRKinrollGetDefaultRotationContentSettings(tk::RotationContentSettings* settings);
+// The defaults with the float 32, which the label and add-field pickers take.
+void KRKinrollGetListPickerRotationContentSettings(tk::RotationContentSettings* settings);
 
 // The orientations the style provider accepts, as an orientation mask.
 unsigned KRInterfaceOrientationsOfStyleProvider(KRStyleProviderProtocol& provider);

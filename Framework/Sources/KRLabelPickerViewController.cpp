@@ -5,11 +5,6 @@
 
 #include "Toolkit/Screen.h"
 
-namespace {
-// The label picker rotates its content in this many units, where other controllers take the default.
-constexpr float kLabelPickerRotationContentValue = 32.0f;
-}  // namespace
-
 KRLabelPickerViewController::KRLabelPickerViewController(base::RefPtr<KRKinroll> kinroll,
                                                          base::RefPtr<KRPropertyGroup> propertyGroup, int64_t itemIndex,
                                                          std::vector<std::string> additionalLabels)
@@ -88,8 +83,7 @@ void KRLabelPickerViewController::setEditing_animated(bool editing, bool animate
 }
 
 void KRLabelPickerViewController::getRotationContentSettings(tk::RotationContentSettings* settings) const {
-    KRKinrollGetDefaultRotationContentSettings(settings);
-    if (settings) settings->rotationDuration = kLabelPickerRotationContentValue;
+    KRKinrollGetListPickerRotationContentSettings(settings);
 }
 
 void KRLabelPickerViewController::reportSelectedLabel() {

@@ -2,7 +2,7 @@
 // The legacy card's pickers delegate as the label picker sees it: besides
 // the base's messages it hears the label selection action (noting whether the
 // label was just typed, read during the call) and the deletions. Also the
-// row tap and the card fixture the label pickers' tests share.
+// card fixture the label pickers' tests share.
 
 #include "CardControllerStandIn.h"
 #include "KRLabelPickerViewController.h"
@@ -39,16 +39,6 @@ public:
         reports.push_back("deleted " + label);
     }
 };
-
-// Taps the row of the table whose cell shows the text, as the user does.
-inline void tapRowWithText(ToolkitDriver& driver, tk::TableView& table, const std::string& text) {
-    tk::View* view = driver.viewWithText(text);
-    while (view && !dynamic_cast<tk::TableViewCell*>(view)) view = view->superview();
-    ASSERT_TRUE(view) << text;
-    auto path = table.indexPathForCell(static_cast<tk::TableViewCell*>(view));
-    ASSERT_TRUE(path) << text;
-    table.tapRowAtIndexPath(*path);
-}
 
 }  // namespace testing_support
 

@@ -1,11 +1,15 @@
 #pragma once
 // Small stand-ins for what opens and closes the legacy card's pickers: the
 // card's pickers delegate, which hears each choice and answers whether the
-// picker goes, and the controller layer, which dismisses it.
+// picker goes, and the controller layer, which dismisses it. Also the row tap.
 
 #include "KRPickerViewController.h"
 
+#include "Testing/ToolkitDriver.h"
 #include "Toolkit/NavigationController.h"
+#include "Toolkit/TableView.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -20,6 +24,7 @@ public:
     static std::string describe(const base::Value& item) {
         if (item.isNone()) return "(nothing)";
         if (const std::string* text = item.asString()) return *text;
+        if (item.isInteger()) return std::to_string(item.intOr(0));
         return "(object)";
     }
     // The default selection action.
@@ -57,5 +62,15 @@ class SilentDismisserStandIn : public base::Object, public KRPickerViewControlle
 public:
     static base::Ref<SilentDismisserStandIn> create() { return base::adoptRef(new SilentDismisserStandIn); }
 };
+
+// Taps the row of the table whose cell shows the text, as the user does.
+inline void tapRowWithText(ToolkitDriver& driver, tk::TableView& table, const std::string& text) {
+    tk::View* view = driver.viewWithText(text);
+    while (view && !dynamic_cast<tk::TableViewCell*>(view)) view = view->superview();
+    ASSERT_TRUE(view) << text;
+    auto path = table.indexPathForCell(static_cast<tk::TableViewCell*>(view));
+    ASSERT_TRUE(path) << text;
+    table.tapRowAtIndexPath(*path);
+}
 
 }  // namespace testing_support
