@@ -34,7 +34,7 @@ bool contains(const KRPropertyList& list, KRPropertyID property) {
 }  // namespace
 
 base::Ref<KRCardPropertyPicker> KRCardPropertyPicker::initWithFrame_policies(const tk::Rect& frame,
-                                                                           KRCardPropertyPickerPolicies policies) {
+                                                                             KRCardPropertyPickerPolicies policies) {
     base::Ref<KRCardPropertyPicker> picker = base::adoptRef(new KRCardPropertyPicker(frame, std::move(policies)));
     picker->m_tableView->setDataSource(picker.ptr());
     picker->m_tableView->setDelegate(picker.ptr());
@@ -132,7 +132,7 @@ int64_t KRCardPropertyPicker::tableView_numberOfRowsInSection(tk::TableView*, in
 }
 
 base::RefPtr<tk::TableViewCell> KRCardPropertyPicker::tableView_cellForRowAtIndexPath(tk::TableView* table,
-                                                                                     tk::IndexPath path) {
+                                                                                      tk::IndexPath path) {
     base::RefPtr<KRStyleProviderProtocol> provider(styleProvider());
     if (!provider) provider = KRStyleProvider::defaultStyleProvider();
     base::Ref<KRChameleonCell> cell =
@@ -158,8 +158,8 @@ void KRCardPropertyPicker::tableView_didSelectRowAtIndexPath(tk::TableView*, tk:
     if (*property != kKRCardPropertyPickerTwitterProperty) {
         selected->propertyPicker_selectedProperty(this, *property);
     } else if (auto* withDefault = delegate.optional<WithDefault>()) {
-        withDefault->propertyPicker_selectedProperty_withDefaultValue(
-            this, kKRPersonSocialProfileProperty, base::Value(kKRPersonSocialProfileServiceTwitter));
+        withDefault->propertyPicker_selectedProperty_withDefaultValue(this, kKRPersonSocialProfileProperty,
+                                                                      base::Value(kKRPersonSocialProfileServiceTwitter));
     } else {
         selected->propertyPicker_selectedProperty(this, kKRPersonSocialProfileProperty);
     }

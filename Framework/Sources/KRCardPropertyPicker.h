@@ -44,8 +44,7 @@ public:
     // A delegate without it hears the property alone.
     struct Opt_propertyPicker_selectedProperty_withDefaultValue {
         virtual ~Opt_propertyPicker_selectedProperty_withDefaultValue() = default;
-        virtual void propertyPicker_selectedProperty_withDefaultValue(KRCardPropertyPicker* picker,
-                                                                      KRPropertyID property,
+        virtual void propertyPicker_selectedProperty_withDefaultValue(KRCardPropertyPicker* picker, KRPropertyID property,
                                                                       const base::Value& defaultValue) = 0;
     };
 };
@@ -64,7 +63,7 @@ public:
         return initWithFrame_policies(frame, {});
     }
     static base::Ref<KRCardPropertyPicker> initWithFrame_policies(const tk::Rect& frame,
-                                                                 KRCardPropertyPickerPolicies policies);
+                                                                  KRCardPropertyPickerPolicies policies);
     ~KRCardPropertyPicker() override;
 
     // One entry per linked person of the card: the policy of the person's

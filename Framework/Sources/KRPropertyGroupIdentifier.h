@@ -28,7 +28,7 @@ public:
         return {property, context};
     }
     static constexpr KRPropertyGroupIdentifier propertyGroupIdentifierWithProperty_context(KRPropertyID property,
-                                                                                          Context context) {
+                                                                                           Context context) {
         return {property, context};
     }
 

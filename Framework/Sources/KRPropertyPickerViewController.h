@@ -29,8 +29,8 @@ class KRPropertyPickerViewController
       public KRCardPropertyPickerDelegate::Opt_propertyPicker_selectedProperty_withDefaultValue {
 public:
     // There are no interface files: the name and bundle are accepted and not read.
-    static base::Ref<KRPropertyPickerViewController> initWithFormfileName_bundle(
-        std::optional<std::string> formfileName, const base::Bundle* bundle);
+    static base::Ref<KRPropertyPickerViewController> initWithFormfileName_bundle(std::optional<std::string> formfileName,
+                                                                                 const base::Bundle* bundle);
 
     // Given to the property list when it is made, and later when set.
     const std::optional<std::vector<KRPropertyID>>& properties() const { return m_properties; }

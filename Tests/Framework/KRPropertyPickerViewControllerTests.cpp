@@ -33,12 +33,24 @@ using Reports = std::vector<std::string>;
 // What the card's data source offers (every optional property, in its own
 // order), with properties that are never optional mixed in.
 const std::vector<KRPropertyID> kOffered = {
-    kKRPersonNoteProperty,          kKRPersonPhoneProperty,          kKRPersonDateProperty,
-    kKRPersonJobTitleProperty,      kKRPersonSocialProfileProperty,  kKRPersonBirthdayProperty,
-    kKRPersonNicknameProperty,      kKRPersonEmailProperty,          kKRPersonPrefixProperty,
-    kKRPersonInstantMessageProperty, kKRPersonRelatedNamesProperty,  kKRPersonAddressProperty,
-    kKRPersonDepartmentProperty,    kKRPersonFirstNameProperty,      kKRCardPropertyPickerTwitterProperty,
-    kKRPersonSuffixProperty,        kKRPersonMiddleNameProperty,     kKRPersonFirstNamePhoneticProperty,
+    kKRPersonNoteProperty,
+    kKRPersonPhoneProperty,
+    kKRPersonDateProperty,
+    kKRPersonJobTitleProperty,
+    kKRPersonSocialProfileProperty,
+    kKRPersonBirthdayProperty,
+    kKRPersonNicknameProperty,
+    kKRPersonEmailProperty,
+    kKRPersonPrefixProperty,
+    kKRPersonInstantMessageProperty,
+    kKRPersonRelatedNamesProperty,
+    kKRPersonAddressProperty,
+    kKRPersonDepartmentProperty,
+    kKRPersonFirstNameProperty,
+    kKRCardPropertyPickerTwitterProperty,
+    kKRPersonSuffixProperty,
+    kKRPersonMiddleNameProperty,
+    kKRPersonFirstNamePhoneticProperty,
     kKRPersonLastNamePhoneticProperty,
 };
 
@@ -128,7 +140,8 @@ protected:
     void tap(const std::string& text) {
         for (int64_t s = 0; s < table()->numberOfSections(); ++s)
             for (int64_t r = 0; r < table()->numberOfRowsInSection(s); ++r)
-                if (tk::TableViewCell* shown = shownCell(tk::IndexPath{s, r}); shown && shown->textLabel()->text() == text)
+                if (tk::TableViewCell* shown = shownCell(tk::IndexPath{s, r});
+                    shown && shown->textLabel()->text() == text)
                     return testing_support::tapRowWithText(driver(), *table(), text);
         ADD_FAILURE() << "no row " << text;
     }
@@ -152,10 +165,14 @@ TEST_F(KRPropertyPickerViewControllerTests, OffersTheOptionalPropertiesSomeAccou
         {"an account without a policy accepts everything", [] { return KRCardPropertyPickerPolicies{nullptr}; },
          kEverything},
         {"no social profiles: neither the Twitter nor the social-profile row",
-         [] { return KRCardPropertyPickerPolicies{policyLimiting({{kKRPersonSocialProfileProperty, 0}})}; },
+         [] {
+             return KRCardPropertyPickerPolicies{policyLimiting({{kKRPersonSocialProfileProperty, 0}})};
+         },
          {kEverything[0], kEverything[1], kEverything[4], kEverything[5], kEverything[6], kEverything[7]}},
         {"one value is enough",
-         [] { return KRCardPropertyPickerPolicies{policyLimiting({{kKRPersonSocialProfileProperty, 1}})}; },
+         [] {
+             return KRCardPropertyPickerPolicies{policyLimiting({{kKRPersonSocialProfileProperty, 1}})};
+         },
          kEverything},
         {"mixed: a property is offered when any account accepts it",
          [] {
@@ -253,6 +270,8 @@ TEST_F(KRPropertyPickerViewControllerTests, TheControllerTitlesItselfAndDressesI
     EXPECT_EQ(table()->frame().size, picker->view()->bounds().size);
     EXPECT_TRUE(tk::Color::clearColor()->isEqual(picker->view()->backgroundColor()));
     EXPECT_FALSE(table()->backgroundView());
+    EXPECT_GT(table()->contentSize().height, 0);
+    EXPECT_EQ(picker->contentSizeForViewInPopover().height, table()->contentSize().height) << "a popover fits the rows";
 
     struct Row {
         tk::IndexPath path;
@@ -287,8 +306,7 @@ public:
 };
 
 TEST_F(KRPropertyPickerViewControllerTests, AListDelegateWithoutTheDefaultValueHearsTheSocialProfileProperty) {
-    base::Ref<KRCardPropertyPicker> list =
-        KRCardPropertyPicker::initWithFrame(tk::Rect{0, 0, 320, 480});
+    base::Ref<KRCardPropertyPicker> list = KRCardPropertyPicker::initWithFrame(tk::Rect{0, 0, 320, 480});
     base::Ref<PlainListDelegate> hearer = PlainListDelegate::create();
     list->setDelegate(hearer.ptr());
     list->setProperties(std::vector<KRPropertyID>{kKRPersonSocialProfileProperty});
