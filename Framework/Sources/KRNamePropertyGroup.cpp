@@ -215,13 +215,11 @@ std::vector<Ref<KRUIPerson>> KRNamePropertyGroup::_allPeople() const {
         all.push_back(person);
     };
     for (const Ref<KRUIPerson>& person : people()) {
-        const bool hasName = std::any_of(m_valuesByPersonByProperty.begin(), m_valuesByPersonByProperty.end(),
-                                         [&](const auto& entry) {
-                                             return std::any_of(entry.second.begin(), entry.second.end(),
-                                                                [&](const PersonValue& value) {
-                                                                    return samePerson(*value.person, *person);
-                                                                });
-                                         });
+        const bool hasName =
+            std::any_of(m_valuesByPersonByProperty.begin(), m_valuesByPersonByProperty.end(), [&](const auto& entry) {
+                return std::any_of(entry.second.begin(), entry.second.end(),
+                                   [&](const PersonValue& value) { return samePerson(*value.person, *person); });
+            });
         if (hasName) add(person);
     }
     add(Ref<KRUIPerson>(*preinserted));
@@ -238,10 +236,8 @@ void KRNamePropertyGroup::storeValue(const std::string& value, KRPropertyID prop
     for (const Ref<KRUIPerson>& person : all) {
         auto entry = std::find_if(values.begin(), values.end(),
                                   [&](const PersonValue& known) { return samePerson(*known.person, *person); });
-        if (entry != values.end())
-            entry->value = value;
-        else
-            values.push_back({person, value});
+        if (entry != values.end()) entry->value = value;
+        else values.push_back({person, value});
     }
 }
 
@@ -257,10 +253,10 @@ void KRNamePropertyGroup::setValue_atRow(const base::Value& value, int64_t row) 
         storeValue(collapsed, property);
     } else {
         if (isEmpty(valueForProperty(property)) && !showsMultipleValuePlaceholderForProperty(property)) return;
-        m_valuesByPersonByProperty.erase(
-            std::remove_if(m_valuesByPersonByProperty.begin(), m_valuesByPersonByProperty.end(),
-                           [&](const auto& entry) { return entry.first == property; }),
-            m_valuesByPersonByProperty.end());
+        m_valuesByPersonByProperty.erase(std::remove_if(m_valuesByPersonByProperty.begin(),
+                                                        m_valuesByPersonByProperty.end(),
+                                                        [&](const auto& entry) { return entry.first == property; }),
+                                         m_valuesByPersonByProperty.end());
     }
     setHasChanges(true);
     m_propertiesWithMultipleValuePlaceholders.erase(property);
@@ -295,10 +291,8 @@ void KRNamePropertyGroup::updateRecord() {
         const std::optional<std::string> value = valueForProperty(property);
         for (const Ref<KRUIPerson>& person : all) {
             if (person->isReadonly()) continue;
-            if (isEmpty(value))
-                person->removePropertyValue(property);
-            else
-                person->setValue_forProperty(base::Value(*value), property);
+            if (isEmpty(value)) person->removePropertyValue(property);
+            else person->setValue_forProperty(base::Value(*value), property);
         }
     }
     if (KRUIPerson* preinserted = preinsertedPerson()) preinserted->setAsPreferredPersonForName();
@@ -323,7 +317,8 @@ Ref<KRUIPerson> KRNamePropertyGroup::_fakePersonFromCurrentProperties() const {
 
 std::optional<std::string> KRNamePropertyGroup::copyCompositeNameIgnoringOrganization(bool ignoringOrganization) const {
     if (!m_preferredPerson) return std::nullopt;
-    if (std::optional<std::string> name = _fakePersonFromCurrentProperties()->nameIgnoringOrganization(ignoringOrganization))
+    if (std::optional<std::string> name =
+            _fakePersonFromCurrentProperties()->nameIgnoringOrganization(ignoringOrganization))
         return name;
     return m_preferredPerson->nameIgnoringOrganization(ignoringOrganization);
 }

@@ -274,8 +274,8 @@ TEST_F(KRNamePropertyGroupTest, TypedTextIsTrimmedAndItsInnerWhiteSpaceCollapsed
 
 TEST_F(KRNamePropertyGroupTest, SavingWritesWhatWasSetAndLeavesUntouchedPlaceholdersAlone) {
     // Different first names and middle names, equal last names.
-    Ref<KRNamePropertyGroup> group = groupOf(seedContact(
-        {{{{kFirst, "Anna"}, {kLast, "Berg"}}}, {{{kFirst, "Ann"}, {kMiddle, "Lee"}, {kLast, "Berg"}}}}, 1));
+    Ref<KRNamePropertyGroup> group = groupOf(
+        seedContact({{{{kFirst, "Anna"}, {kLast, "Berg"}}}, {{{kFirst, "Ann"}, {kMiddle, "Lee"}, {kLast, "Berg"}}}}, 1));
     ASSERT_TRUE(group->showsMultipleValuePlaceholderForProperty(kFirst));
     ASSERT_TRUE(group->showsMultipleValuePlaceholderForProperty(kMiddle));
 
@@ -357,9 +357,8 @@ TEST_F(KRNamePropertyGroupTest, APreinsertedPersonTakesTheNameAndBecomesPreferre
     Ref<KRKinroll> check = open("db");
     KRRecordRef stored = KRKinrollGetPersonWithRecordID(check.get(), preinserted->recordID());
     EXPECT_EQ(namesOf(stored), (Names{{kFirst, "Anne"}, {kLast, "Berg"}}));
-    EXPECT_EQ(KRRecordGetRecordID(KRPersonCopyPreferredLinkedPersonForName(
-                                      KRKinrollGetPersonWithRecordID(check.get(), ids[0]))
-                                      .ptr()),
+    EXPECT_EQ(KRRecordGetRecordID(
+                  KRPersonCopyPreferredLinkedPersonForName(KRKinrollGetPersonWithRecordID(check.get(), ids[0])).ptr()),
               preinserted->recordID());
     EXPECT_EQ(savedNames(0), (Names{{kFirst, "Anna"}, {kLast, "Berg"}}));
     EXPECT_EQ(savedNames(1), (Names{{kFirst, "Ann"}, {kLast, "Berg"}}));
