@@ -30,8 +30,13 @@ KRCapabilitiesManager& capabilities() { return KRCapabilitiesManager::defaultCap
 bool canSendTextMessages() { return capabilities().hasSMSCapability() || capabilities().isMsgwaveConfigured(); }
 
 constexpr std::array<std::string_view, 7> kActionTitleKeys = {
-    "PHONE_ACTION_CALL", "PHONE_ACTION_ADD_TO_FAVORITES", "PHONE_ACTION_VIDEO_CONFERENCE", "PHONE_ACTION_TEXT",
-    "EMAIL_ACTION_EMAIL", "URL_ACTION_VISIT",          "ADDRESS_ACTION_GOOGLE_MAPS",
+    "PHONE_ACTION_CALL",
+    "PHONE_ACTION_ADD_TO_FAVORITES",
+    "PHONE_ACTION_VIDEO_CONFERENCE",
+    "PHONE_ACTION_TEXT",
+    "EMAIL_ACTION_EMAIL",
+    "URL_ACTION_VISIT",
+    "ADDRESS_ACTION_GOOGLE_MAPS",
 };
 
 // The number as it is dialled: its dialable characters as they stand. Not the
@@ -41,7 +46,7 @@ constexpr std::array<std::string_view, 7> kActionTitleKeys = {
 std::string dialableNumber(std::string_view text) {
     std::string number = KRCreateASCIINumericStringFromString(text);
     return std::any_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }) ? number
-                                                                                                 : std::string();
+                                                                                                  : std::string();
 }
 
 bool isAction(KRActionKind action) { return action >= KRActionCall && action <= KRActionShowOnMap; }
@@ -106,9 +111,7 @@ void KRActionsController::resetPrimaryPropertyActions() {
     m_actionsForProperty.clear();
 }
 
-size_t KRActionsController::actionsCountForProperty(KRPropertyID property) {
-    return actionsForProperty(property).size();
-}
+size_t KRActionsController::actionsCountForProperty(KRPropertyID property) { return actionsForProperty(property).size(); }
 
 std::optional<KRActionKind> KRActionsController::actionAtIndex_forProperty(size_t index, KRPropertyID property) {
     const std::vector<KRActionKind>& actions = actionsForProperty(property);
@@ -172,9 +175,9 @@ std::optional<base::URL> KRActionsController::callURL() const {
     // The number is one URL component, escaped as the utilities escape it: a
     // "#" of a service code stays part of the number.
     const bool international = number.front() == '+';
-    return base::URL::fromString("tel:" + std::string(international ? "+" : "") +
-                                 base::percentEscaped(std::string_view(number).substr(international ? 1 : 0),
-                                                      "!*'();:@&=+$,/?#[]"));
+    return base::URL::fromString(
+        "tel:" + std::string(international ? "+" : "") +
+        base::percentEscaped(std::string_view(number).substr(international ? 1 : 0), "!*'();:@&=+$,/?#[]"));
 }
 
 std::optional<base::URL> KRActionsController::videoCallURL(KRPropertyID property) const {
@@ -199,6 +202,11 @@ std::optional<base::URL> KRActionsController::webURL() const {
 }
 
 std::optional<base::URL> KRActionsController::mapURL() const {
+    // The value is the address dictionary as the database stores it, so its
+    // line is the one the address formatting writes for map queries (in the
+    // country's order, without the country's name), not the current card's
+    // line of its address object. A country without a format gives no line:
+    // there is nothing to show.
     const base::Dictionary* address = m_value.asDictionary();
     if (!address) return std::nullopt;
     const std::string line = KRCreateStringForAddress(address, false);

@@ -61,10 +61,11 @@ protected:
     RefPtr<KRUIPerson> person(Holder holder) {
         if (holder == Holder::None) return nullptr;
         Ref<KRRecord> record = addPerson(kinroll.get(), Saving::Pending, "Ada", "Byron");
-        EXPECT_TRUE(KRRecordSetValue(record.ptr(), kKRPersonPhoneProperty,
-                                     asValue(multiString({{"(415) 555-2671", "_$!<Mobile>!$_"}, {"555-0100", nullptr}}))));
-        EXPECT_TRUE(KRRecordSetValue(record.ptr(), kKRPersonEmailProperty,
-                                     asValue(multiString({{"ada@example.org", nullptr}}))));
+        EXPECT_TRUE(
+            KRRecordSetValue(record.ptr(), kKRPersonPhoneProperty,
+                             asValue(multiString({{"(415) 555-2671", "_$!<Mobile>!$_"}, {"555-0100", nullptr}}))));
+        EXPECT_TRUE(
+            KRRecordSetValue(record.ptr(), kKRPersonEmailProperty, asValue(multiString({{"ada@example.org", nullptr}}))));
         if (holder == Holder::Saved) {
             EXPECT_TRUE(KRKinrollSave(kinroll.get()));
         }
@@ -151,7 +152,8 @@ TEST_F(KRActionsControllerTest, TheListIsKeptForTheLastPropertyUntilReset) {
 
     setDevice({.cellular = false});
     EXPECT_EQ(titles(*controller, kKRPersonPhoneProperty), onAPhone);
-    EXPECT_EQ(titles(*controller, kKRPersonEmailProperty), (std::vector<std::string>{"Email", "Glimcall", "Send Message"}));
+    EXPECT_EQ(titles(*controller, kKRPersonEmailProperty),
+              (std::vector<std::string>{"Email", "Glimcall", "Send Message"}));
     EXPECT_EQ(titles(*controller, kKRPersonPhoneProperty), (std::vector<std::string>{"Glimcall", "Send Message"}));
 
     setDevice(kNothing);
@@ -161,8 +163,8 @@ TEST_F(KRActionsControllerTest, TheListIsKeptForTheLastPropertyUntilReset) {
 }
 
 TEST_F(KRActionsControllerTest, EveryActionHasItsTitleAndNumbersBeyondThemDoNothing) {
-    const std::vector<std::optional<std::string>> expected{
-        "Call", "Add to Favorites", "Glimcall", "Send Message", "Email", "Visit Website", "Show on Map"};
+    const std::vector<std::optional<std::string>> expected{"Call",  "Add to Favorites", "Glimcall",   "Send Message",
+                                                           "Email", "Visit Website",    "Show on Map"};
     for (int kind = 0; kind < 7; ++kind)
         EXPECT_EQ(KRActionsController::titleForAction(KRActionKind(kind)), expected[size_t(kind)]) << kind;
 
@@ -171,8 +173,7 @@ TEST_F(KRActionsControllerTest, EveryActionHasItsTitleAndNumbersBeyondThemDoNoth
     controller->setStringValue("(415) 555-2671");
     for (int kind : {-2, -1, 7, 1000}) {
         EXPECT_EQ(KRActionsController::titleForAction(KRActionKind(kind)), std::nullopt) << kind;
-        EXPECT_EQ(controller->urlForAction_forProperty(KRActionKind(kind), kKRPersonPhoneProperty), std::nullopt)
-            << kind;
+        EXPECT_EQ(controller->urlForAction_forProperty(KRActionKind(kind), kKRPersonPhoneProperty), std::nullopt) << kind;
         controller->performAction(KRActionKind(kind));
     }
     EXPECT_EQ(controller->titleAtIndex_forProperty(3, kKRPersonPhoneProperty), std::nullopt);
@@ -187,6 +188,8 @@ TEST_F(KRActionsControllerTest, ActionURLsByPropertyAndValue) {
     address.set(std::string(kKRPersonAddressStateKey), base::Value("IL"));
     address.set(std::string(kKRPersonAddressZIPKey), base::Value("62701"));
     address.set(std::string(kKRPersonAddressCountryCodeKey), base::Value("us"));
+    base::Dictionary unformatted = address;
+    unformatted.set(std::string(kKRPersonAddressCountryCodeKey), base::Value("zz"));
 
     struct Case {
         const char* name;
@@ -202,41 +205,63 @@ TEST_F(KRActionsControllerTest, ActionURLsByPropertyAndValue) {
     const Case cases[] = {
         // Calls: the dialable number; the record identifier rides along only
         // for a saved person, through the telephony utilities.
-                {"call, no person", KRActionCall, kKRPersonPhoneProperty, "(415) 555-2671", "tel:4155552671"},
-                {"call, person not saved", KRActionCall, kKRPersonPhoneProperty, "(415) 555-2671", "tel:4155552671", Holder::Unsaved},
-                {"call, saved person", KRActionCall, kKRPersonPhoneProperty, "(415) 555-2671", "tel:4155552671;krid={id}", Holder::Saved},
-                {"call, a service code keeps its '#' in the number", KRActionCall, kKRPersonPhoneProperty, "*#06#", "tel:%2A%2306%23"},
-                {"call, international", KRActionCall, kKRPersonPhoneProperty, "+44 20 7946 0958", "tel:+442079460958"},
+        {"call, no person", KRActionCall, kKRPersonPhoneProperty, "(415) 555-2671", "tel:4155552671"},
+        {"call, person not saved", KRActionCall, kKRPersonPhoneProperty, "(415) 555-2671", "tel:4155552671",
+         Holder::Unsaved},
+        {"call, saved person", KRActionCall, kKRPersonPhoneProperty, "(415) 555-2671", "tel:4155552671;krid={id}",
+         Holder::Saved},
+        {"call, a service code keeps its '#' in the number", KRActionCall, kKRPersonPhoneProperty, "*#06#",
+         "tel:%2A%2306%23"},
+        {"call, international", KRActionCall, kKRPersonPhoneProperty, "+44 20 7946 0958", "tel:+442079460958"},
         {"call, pauses stay in the number", KRActionCall, kKRPersonPhoneProperty, "555-0100,,12", "tel:5550100%2C%2C12"},
-                {"call, without a radio", KRActionCall, kKRPersonPhoneProperty, "(415) 555-2671", "(none)", Holder::None, Device{.cellular = false}},
-                {"call, no digits", KRActionCall, kKRPersonPhoneProperty, "call me", "(none)"},
-                {"call, no value", KRActionCall, kKRPersonPhoneProperty, std::nullopt, "(none)"},
+        {"call, without a radio", KRActionCall, kKRPersonPhoneProperty, "(415) 555-2671", "(none)", Holder::None,
+         Device{.cellular = false}},
+        {"call, no digits", KRActionCall, kKRPersonPhoneProperty, "call me", "(none)"},
+        {"call, no value", KRActionCall, kKRPersonPhoneProperty, std::nullopt, "(none)"},
         // Video calls.
-                {"video call, phone", KRActionVideoCall, kKRPersonPhoneProperty, "(415) 555-2671", "glimcall://4155552671?forceassist=1"},
-                {"video call, e-mail", KRActionVideoCall, kKRPersonEmailProperty, "ada@example.org", "glimcall://ada%40example.org"},
-                {"video call, web address", KRActionVideoCall, kKRPersonURLProperty, "example.org", "(none)"},
+        {"video call, phone", KRActionVideoCall, kKRPersonPhoneProperty, "(415) 555-2671",
+         "glimcall://4155552671?forceassist=1"},
+        {"video call, e-mail", KRActionVideoCall, kKRPersonEmailProperty, "ada@example.org",
+         "glimcall://ada%40example.org"},
+        {"video call, web address", KRActionVideoCall, kKRPersonURLProperty, "example.org", "(none)"},
         // Text messages: the value as shown, one URL component.
-                {"text, phone", KRActionTextMessage, kKRPersonPhoneProperty, "+1 (415) 555-2671", "sms:+1%20%28415%29%20555-2671"},
-                {"text, a stored value cannot add a body", KRActionTextMessage, kKRPersonEmailProperty, "ada@example.org?body=hi&to=eve#x", "sms:ada@example.org%3Fbody%3Dhi%26to%3Deve%23x"},
-                {"text, neither SMS nor the messaging service", KRActionTextMessage, kKRPersonPhoneProperty, "555-0100", "(none)", Holder::None, Device{.sms = false, .messagingService = false}},
-                {"text, the messaging service alone", KRActionTextMessage, kKRPersonPhoneProperty, "555-0100", "sms:555-0100", Holder::None, Device{false, false, false, true, false}},
+        {"text, phone", KRActionTextMessage, kKRPersonPhoneProperty, "+1 (415) 555-2671",
+         "sms:+1%20%28415%29%20555-2671"},
+        {"text, a stored value cannot add a body", KRActionTextMessage, kKRPersonEmailProperty,
+         "ada@example.org?body=hi&to=eve#x", "sms:ada@example.org%3Fbody%3Dhi%26to%3Deve%23x"},
+        {"text, neither SMS nor the messaging service", KRActionTextMessage, kKRPersonPhoneProperty, "555-0100", "(none)",
+         Holder::None, Device{.sms = false, .messagingService = false}},
+        {"text, the messaging service alone", KRActionTextMessage, kKRPersonPhoneProperty, "555-0100", "sms:555-0100",
+         Holder::None, Device{false, false, false, true, false}},
         // Mail: nothing in the stored address adds headers or recipients.
-                {"e-mail", KRActionEmail, kKRPersonEmailProperty, "ada@example.org", "mailto:ada@example.org"},
-                {"e-mail, headers and a fragment stay in the address", KRActionEmail, kKRPersonEmailProperty, "ada@example.org?cc=eve@example.org&subject=x#y/z", "mailto:ada@example.org%3Fcc%3Deve@example.org%26subject%3Dx%23y%2Fz"},
-                {"e-mail, no value", KRActionEmail, kKRPersonEmailProperty, std::nullopt, "(none)"},
+        {"e-mail", KRActionEmail, kKRPersonEmailProperty, "ada@example.org", "mailto:ada@example.org"},
+        {"e-mail, headers and a fragment stay in the address", KRActionEmail, kKRPersonEmailProperty,
+         "ada@example.org?cc=eve@example.org&subject=x#y/z",
+         "mailto:ada@example.org%3Fcc%3Deve@example.org%26subject%3Dx%23y%2Fz"},
+        {"e-mail, no value", KRActionEmail, kKRPersonEmailProperty, std::nullopt, "(none)"},
         // Web addresses.
-                {"web, with a scheme", KRActionVisitWebAddress, kKRPersonURLProperty, "https://example.org/a?b=c#d", "https://example.org/a?b=c#d"},
-                {"web, without a scheme", KRActionVisitWebAddress, kKRPersonURLProperty, "example.org/about", "http://example.org/about"},
-                {"web, not a URL as it stands", KRActionVisitWebAddress, kKRPersonURLProperty, " example.org/a b ", "http://example.org/a%20b"},
-                {"web, not a URL, with a scheme", KRActionVisitWebAddress, kKRPersonURLProperty, "ftp://example.org/\xC3\xA4", "ftp://example.org/%C3%A4"},
-                {"web, blank", KRActionVisitWebAddress, kKRPersonURLProperty, "  ", "(none)"},
+        {"web, with a scheme", KRActionVisitWebAddress, kKRPersonURLProperty, "https://example.org/a?b=c#d",
+         "https://example.org/a?b=c#d"},
+        {"web, without a scheme", KRActionVisitWebAddress, kKRPersonURLProperty, "example.org/about",
+         "http://example.org/about"},
+        {"web, not a URL as it stands", KRActionVisitWebAddress, kKRPersonURLProperty, " example.org/a b ",
+         "http://example.org/a%20b"},
+        {"web, not a URL, with a scheme", KRActionVisitWebAddress, kKRPersonURLProperty, "ftp://example.org/\xC3\xA4",
+         "ftp://example.org/%C3%A4"},
+        {"web, blank", KRActionVisitWebAddress, kKRPersonURLProperty, "  ", "(none)"},
         // Maps: the address on one line as one query value, filled into the
         // format by substitution only.
-                {"map, saved person", KRActionShowOnMap, kKRPersonAddressProperty, "1 Main St", "https://maps.friendgrid.net/?q=Apt%20%25d%20%234%20%26%201%20Main%20St%20Springfield%20IL%2062701"
-                "&krid={id}&entry=3", Holder::Saved, kPhone, base::Value(address)},
-                {"map, no person", KRActionShowOnMap, kKRPersonAddressProperty, "1 Main St", "https://maps.friendgrid.net/?q=Apt%20%25d%20%234%20%26%201%20Main%20St%20Springfield%20IL%2062701"
-                "&krid=-1&entry=3", Holder::None, kPhone, base::Value(address)},
-                {"map, no address", KRActionShowOnMap, kKRPersonAddressProperty, "1 Main St", "(none)"},
+        {"map, saved person", KRActionShowOnMap, kKRPersonAddressProperty, "1 Main St",
+         "https://maps.friendgrid.net/?q=Apt%20%25d%20%234%20%26%201%20Main%20St%20Springfield%20IL%2062701"
+         "&krid={id}&entry=3",
+         Holder::Saved, kPhone, base::Value(address)},
+        {"map, no person", KRActionShowOnMap, kKRPersonAddressProperty, "1 Main St",
+         "https://maps.friendgrid.net/?q=Apt%20%25d%20%234%20%26%201%20Main%20St%20Springfield%20IL%2062701"
+         "&krid=-1&entry=3",
+         Holder::None, kPhone, base::Value(address)},
+        {"map, a country without a format", KRActionShowOnMap, kKRPersonAddressProperty, "1 Main St", "(none)",
+         Holder::None, kPhone, base::Value(unformatted)},
+        {"map, no address", KRActionShowOnMap, kKRPersonAddressProperty, "1 Main St", "(none)"},
     };
     for (const Case& c : cases) {
         setDevice(c.device);
@@ -288,8 +313,8 @@ TEST_F(KRActionsControllerTest, AddingToTheFavoritesFilesTheValueWithTheContextA
         controller->setMultiValueIdentifier(c.identifier);
         controller->setContext(c.context);
         controller->performAction(KRActionAddToFavorites);
-        EXPECT_TRUE(favorites->containsEntryWithType_forPerson_property_identifier(c.context, ada->record(),
-                                                                                  c.property, c.identifier))
+        EXPECT_TRUE(favorites->containsEntryWithType_forPerson_property_identifier(c.context, ada->record(), c.property,
+                                                                                   c.identifier))
             << c.property;
     }
     EXPECT_EQ(favorites->entries().size(), 2u);
