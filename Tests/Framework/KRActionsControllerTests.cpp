@@ -8,13 +8,11 @@
 
 #include "Base/StringUtilities.h"
 #include "ContactsDatabase/KRConstants.h"
-#include "ContactsDatabase/KRFavorites.h"
 #include "ContactsDatabase/KRRecord.h"
 #include "Services/DeviceCapabilities.h"
 #include "Services/IdentityService.h"
 #include "Services/MessagingSupport.h"
 #include "Testing/DatabaseTest.h"
-#include "Toolkit/Application.h"
 #include "Toolkit/Recorder.h"
 
 #include <optional>
