@@ -4,7 +4,11 @@
 
 std::optional<base::URL> KRPropertyGroupEmailAddressItem::defaultActionURL() const {
     const std::string* address = labeledValue()->value().asString();
-    if (!address || address->empty()) return std::nullopt;
+    return address ? mailURLForAddress(*address) : std::nullopt;
+}
+
+std::optional<base::URL> KRPropertyGroupEmailAddressItem::mailURLForAddress(std::string_view address) {
+    if (address.empty()) return std::nullopt;
     // Every reserved character but the one that parts the name from the domain.
-    return base::URL::fromString("mailto:" + base::percentEscaped(*address, "!*'();:&=+$,/?#[]"));
+    return base::URL::fromString("mailto:" + base::percentEscaped(address, "!*'();:&=+$,/?#[]"));
 }

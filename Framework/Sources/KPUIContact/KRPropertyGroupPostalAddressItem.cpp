@@ -73,10 +73,18 @@ bool KRPropertyGroupPostalAddressItem::isEquivalentToItem_whenEditing(const KRPr
 
 std::optional<base::URL> KRPropertyGroupPostalAddressItem::defaultActionURL() const {
     base::RefPtr<KPPostalAddress> postal = address();
+    if (!postal) return std::nullopt;
+    return mapURLForAddress_recordID_identifier(postal->formattedAddressSinleLine(),
+                                                contact() ? contact()->recordID() : -1,
+                                                labeledValue()->multiValueIdentifier());
+}
+
+std::optional<base::URL> KRPropertyGroupPostalAddressItem::mapURLForAddress_recordID_identifier(
+    std::string_view line, KRRecordID recordID, KRMultiValueIdentifier identifier) {
     const std::string& format = mapURLFormat();
-    if (!postal || format.empty()) return std::nullopt;
+    if (format.empty()) return std::nullopt;
     // One query value: nothing in the address can add parameters of its own.
-    const std::string line = escapedURLComponent(postal->formattedAddressSinleLine());
-    return base::URL::fromString(
-        base::format(format, line, contact() ? contact()->recordID() : -1, labeledValue()->multiValueIdentifier()));
+    // The format is filled by substitution only; the escaped line is not read
+    // as a format again.
+    return base::URL::fromString(base::format(format, escapedURLComponent(line), recordID, identifier));
 }

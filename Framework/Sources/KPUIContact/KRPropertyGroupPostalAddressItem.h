@@ -20,6 +20,12 @@ public:
     // for two entries of that contact and an edit would rewrite both.
     bool isEquivalentToItem_whenEditing(const KRPropertyGroupItem* other, bool editing) const override;
     std::optional<base::URL> defaultActionURL() const override;
+    // The map at an address written on one line: "MapURLFormat" of the
+    // framework's "KRURLFormats" (read once) filled with the line as one URL
+    // component, the record identifier and the entry identifier. Nothing
+    // when the framework has no such format.
+    static std::optional<base::URL> mapURLForAddress_recordID_identifier(std::string_view line, KRRecordID recordID,
+                                                                         KRMultiValueIdentifier identifier);
 
 private:
     friend class KRPropertyGroupItem;
