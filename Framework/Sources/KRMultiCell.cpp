@@ -20,7 +20,8 @@ void KRMultiCell::setEditing_animated(bool editing, bool animated) {
     base::Ref<KRMultiCell> keep(*this);
     KRChameleonCell::setEditing_animated(editing, animated);
     if (!m_editingDisabled)
-        if (base::RefPtr<KRMultiCellContentView> row = m_multiCellContentView) row->setEditing_animated(editing, animated);
+        if (base::RefPtr<KRMultiCellContentView> row = m_multiCellContentView)
+            row->setEditing_animated(editing, animated);
 }
 
 tk::Size KRMultiCell::sizeThatFits(const tk::Size& size) const {

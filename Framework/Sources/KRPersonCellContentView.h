@@ -22,17 +22,17 @@ public:
     // beside it. Either may be null; the value area starts after the label
     // column only when the label frame is asked too, else it is the whole width.
     static void computeLabelViewFrame_valueViewFrame_forSize_styleProvider_whenEditing(
-        tk::Rect* labelViewFrame, tk::Rect* valueViewFrame, const tk::Size& size,
-        KRStyleProviderProtocol* styleProvider, bool editing);
+        tk::Rect* labelViewFrame, tk::Rect* valueViewFrame, const tk::Size& size, KRStyleProviderProtocol* styleProvider,
+        bool editing);
     // The first value field of a value area: inset by the value insets, from the top of the row.
     static tk::Rect firstValueFrameForValueViewFrame_styleProvider_whenEditing(const tk::Rect& valueViewFrame,
-                                                                              KRStyleProviderProtocol* styleProvider,
-                                                                              bool editing);
+                                                                               KRStyleProviderProtocol* styleProvider,
+                                                                               bool editing);
     // Lays the view out for the size (without a view only measures); answers the row's size.
     static tk::Size layoutSubviewsForView_usingSize_styleProvider_whenEditing(KRPersonCellContentView* view,
-                                                                             const tk::Size& size,
-                                                                             KRStyleProviderProtocol* styleProvider,
-                                                                             bool editing);
+                                                                              const tk::Size& size,
+                                                                              KRStyleProviderProtocol* styleProvider,
+                                                                              bool editing);
 
     // The rectangles of the last layout: an empty label column when the row
     // has no label, the value area then being the whole row.
@@ -69,8 +69,8 @@ public:
 protected:
     explicit KRPersonCellContentView(const tk::Rect& frame) : tk::View(frame) {}
     // Keeps a layout's editing flag and rectangles and places the label column's views.
-    static void applyLayout(KRPersonCellContentView& view, const tk::Rect& labelViewFrame,
-                            const tk::Rect& valueViewFrame, bool editing);
+    static void applyLayout(KRPersonCellContentView& view, const tk::Rect& labelViewFrame, const tk::Rect& valueViewFrame,
+                            bool editing);
     void setEditingFlag(bool editing) { m_editing = editing; }
     tk::ImageView* badge() const { return m_badge.get(); }
 

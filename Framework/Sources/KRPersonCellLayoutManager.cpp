@@ -38,10 +38,8 @@ float KRPersonCellLayoutManager::
     float width = (tableView ? tableView->frame().width() : 0) - (insets.left + kRowMargin + insets.right);
     auto* card = tableView ? dynamic_cast<KRPersonTableViewDataSource*>(tableView->dataSource()) : nullptr;
     if (card && card->isInFullEditingMode()) width -= kFullEditingControlWidth;
-    if (showingDeleteConfirmation)
-        width -= deleteConfirmationWidth();
-    else
-        width -= accessoryViewInsetForBounds(accessoryViewBounds);
+    if (showingDeleteConfirmation) width -= deleteConfirmationWidth();
+    else width -= accessoryViewInsetForBounds(accessoryViewBounds);
     return width;
 }
 
@@ -72,8 +70,7 @@ tk::Rect KRPersonCellLayoutManager::contentEndingRectForCell_forNewEditingState(
 tk::Rect KRPersonCellLayoutManager::deleteConfirmationRectForCell(tk::TableViewCell* cell) const {
     bool full = false;
     if (auto delegate = m_delegate.lock())
-        full = delegate->personCellLayoutManager_isCellInFullEditMode(const_cast<KRPersonCellLayoutManager*>(this),
-                                                                      cell);
+        full = delegate->personCellLayoutManager_isCellInFullEditMode(const_cast<KRPersonCellLayoutManager*>(this), cell);
     const float right = cellInsets(full).right;
     tk::Rect button = tk::TableViewCellLayoutManager::deleteConfirmationRectForCell(cell);
     const float rowHeight = m_styleProvider ? m_styleProvider->personViewRowHeightWhenEditing(cell->isEditing()) : 0;
@@ -107,10 +104,8 @@ void KRPersonCellLayoutManager::cell_willTransitionToState(tk::TableViewCell* ce
     if (multi && ((state ^ multi->stateMask()) & bit)) {
         if (base::RefPtr<KRMultiCellContentView> row = multi->multiCellContentView()) {
             if (auto delegate = row->lockedUpdateDelegate()) {
-                if (state & bit)
-                    delegate->multiCellContentViewWillShowDeleteConfirmation(row.get());
-                else
-                    delegate->multiCellContentViewWillHideDeleteConfirmation(row.get());
+                if (state & bit) delegate->multiCellContentViewWillShowDeleteConfirmation(row.get());
+                else delegate->multiCellContentViewWillHideDeleteConfirmation(row.get());
             }
         }
     }

@@ -11,5 +11,5 @@ public:
     // Whether the cell's table is in full edit mode (the card's edit mode, as
     // against a row swiped to show its delete button).
     virtual bool personCellLayoutManager_isCellInFullEditMode(KRPersonCellLayoutManager* manager,
-                                                             tk::TableViewCell* cell) = 0;
+                                                              tk::TableViewCell* cell) = 0;
 };

@@ -23,8 +23,7 @@ protected:
         return base();
     }
     static base::Ref<tk::Image> badgeImage(float width) {
-        base::Ref<gfx::BitmapContext> context =
-            *gfx::BitmapContext::create(gfx::Size{width, 12}, 1);
+        base::Ref<gfx::BitmapContext> context = *gfx::BitmapContext::create(gfx::Size{width, 12}, 1);
         return tk::Image::imageWithCGImage_scale_orientation(context->makeImage(), 1, tk::ImageOrientationUp);
     }
     static float lineHeight(float size) { return tk::Font::systemFontOfSize(size)->lineHeight(); }
@@ -85,9 +84,9 @@ TEST_F(PersonCellContentViewTest, FramesAskedAloneOrWithoutProvider) {
         &label, &value, tk::Size(300, 0), nullptr, true);
     EXPECT_EQ(text(label), text({0, 0, 0, 0}));
     EXPECT_EQ(text(value), text({0, 0, 300, 0}));
-    EXPECT_EQ(text(KRPersonCellContentView::firstValueFrameForValueViewFrame_styleProvider_whenEditing(value, nullptr,
-                                                                                                       true)),
-              text({0, 0, 300, 0}));
+    EXPECT_EQ(
+        text(KRPersonCellContentView::firstValueFrameForValueViewFrame_styleProvider_whenEditing(value, nullptr, true)),
+        text({0, 0, 300, 0}));
     base::Ref<KRPersonCellContentView> row = makeRow(nullptr);
     row->setLabelText("home");
     row->layoutIfNeeded();
@@ -107,7 +106,14 @@ TEST_F(PersonCellContentViewTest, RowLayoutPlacesLabelAndBadge) {
     const Case cases[] = {
         {"label", false, false, true, 0, {0, 0, 80, 44}, {80, 0, 220, 44}, {5, 14, 72, line}, {}},
         // The badge sits at the label inset; the label moves right by its width and the padding of 4.
-        {"label and badge", false, true, true, 16, {0, 0, 80, 44}, {80, 0, 220, 44}, {25, 14, 52, line},
+        {"label and badge",
+         false,
+         true,
+         true,
+         16,
+         {0, 0, 80, 44},
+         {80, 0, 220, 44},
+         {25, 14, 52, line},
          {5, 14, 16, line}},
         // Editing insets put the label at 10 + 2.
         {"editing", true, true, true, 16, {0, 0, 80, 50}, {80, 0, 220, 50}, {25, 12, 52, line}, {5, 12, 16, line}},
@@ -149,8 +155,9 @@ TEST_F(PersonCellContentViewTest, MeasuredHeightIsTheLaidOutHeight) {
             for (float width : {320.0f, 200.0f}) {
                 SCOPED_TRACE(base::format("own %@ editing %@ width %@", rowStyle, editing, double(width)));
                 base::Ref<KRStyleProviderProtocol> chosen = provider(rowStyle);
-                const tk::Size measured = KRPersonCellContentView::layoutSubviewsForView_usingSize_styleProvider_whenEditing(
-                    nullptr, tk::Size(width, 1000), chosen.ptr(), editing);
+                const tk::Size measured =
+                    KRPersonCellContentView::layoutSubviewsForView_usingSize_styleProvider_whenEditing(
+                        nullptr, tk::Size(width, 1000), chosen.ptr(), editing);
                 base::Ref<KRPersonCellContentView> row = makeRow(chosen.ptr(), width);
                 row->setLabelText("work");
                 KRPersonCellContentView::layoutSubviewsForView_usingSize_styleProvider_whenEditing(
@@ -200,8 +207,8 @@ TEST_F(PersonCellContentViewTest, BaselineAdjustmentRoundsToTheNearestWholePoint
         provider->m_labelFontSize = c.label;
         provider->m_editingLabelFontSize = c.editingLabel ? c.editingLabel : c.label;
         base::Ref<KRPersonCellContentView> row = makeRow(provider);
-        KRPersonCellContentView::layoutSubviewsForView_usingSize_styleProvider_whenEditing(
-            row.ptr(), tk::Size(300, 0), provider.ptr(), c.editing);
+        KRPersonCellContentView::layoutSubviewsForView_usingSize_styleProvider_whenEditing(row.ptr(), tk::Size(300, 0),
+                                                                                           provider.ptr(), c.editing);
         EXPECT_EQ(row->labelBaselineAdjustment(), c.expected);
     }
 }
