@@ -11,6 +11,12 @@ constexpr float kRowMargin = 20;
 constexpr float kFullEditingControlWidth = 33;
 constexpr float kDeleteConfirmationWidth = 75;
 constexpr float kAccessoryGap = 10;
+
+// Insets taken as they stand (a rectangle left with no room is not made null).
+tk::Rect inset(const tk::Rect& rect, const tk::EdgeInsets& insets) {
+    return tk::Rect(rect.origin.x + insets.left, rect.origin.y + insets.top,
+                    rect.size.width - (insets.left + insets.right), rect.size.height - (insets.top + insets.bottom));
+}
 }  // namespace
 
 KRInsets KRPersonCellLayoutManager::cellInsets(bool editing) const {
@@ -18,9 +24,7 @@ KRInsets KRPersonCellLayoutManager::cellInsets(bool editing) const {
 }
 
 tk::Rect KRPersonCellLayoutManager::insetForEditingState(const tk::Rect& rect, bool editing) const {
-    const KRInsets insets = cellInsets(editing);
-    return tk::Rect(rect.origin.x + insets.left, rect.origin.y + insets.top,
-                    rect.size.width - (insets.left + insets.right), rect.size.height - (insets.top + insets.bottom));
+    return inset(rect, cellInsets(editing));
 }
 
 float KRPersonCellLayoutManager::deleteConfirmationWidth() { return kDeleteConfirmationWidth; }
@@ -80,11 +84,7 @@ tk::Rect KRPersonCellLayoutManager::deleteConfirmationRectForCell(tk::TableViewC
         for (tk::View* up = cell->superview(); up && !scroller; up = up->superview())
             scroller = dynamic_cast<tk::ScrollView*>(up);
         if (scroller) {
-            const tk::EdgeInsets insets = scroller->contentInset();
-            const tk::Rect b = scroller->bounds();
-            const tk::Rect visible(b.origin.x + insets.left, b.origin.y + insets.top,
-                                   b.size.width - (insets.left + insets.right),
-                                   b.size.height - (insets.top + insets.bottom));
+            const tk::Rect visible = inset(scroller->bounds(), scroller->contentInset());
             const tk::Rect row = cell->convertRect_toView(cell->bounds(), scroller);
             const tk::Rect seen = visible.intersection(row);
             // A row wholly out of sight keeps the button where it was.

@@ -155,8 +155,8 @@ TEST_F(MultiCellTest, TouchesOnAnEditingRowsPartsDoNotReachTheCell) {
         base::Ref<KRMultiCell> cell = makeCell();
         cell->setFrame(tk::makeRect(0, 100, 320, 44));
         table->addSubview(cell.ptr());
-        base::Ref<KRMultiCellContentView> row =
-            c.divider ? KRMultiCellContentView::initWithFrame(tk::Rect()) : base::Ref<KRMultiCellContentView>(DividerlessRow::create());
+        base::Ref<KRMultiCellContentView> row = c.divider ? KRMultiCellContentView::initWithFrame(tk::Rect())
+                                                          : base::Ref<KRMultiCellContentView>(DividerlessRow::create());
         cell->setMultiCellContentView(row.ptr());
         // An entry field of the row.
         base::Ref<tk::View> part = tk::View::initWithFrame(tk::makeRect(100, 10, 100, 20));
@@ -164,7 +164,8 @@ TEST_F(MultiCellTest, TouchesOnAnEditingRowsPartsDoNotReachTheCell) {
         cell->layoutIfNeeded();
         row->setEditing(c.editing);
         driver().tapAt(tk::Point(c.onPart ? 150 : 40, 120));
-        EXPECT_EQ(table->heard, c.reachesCell ? (std::vector<std::string>{"began", "ended"}) : std::vector<std::string>{});
+        EXPECT_EQ(table->heard,
+                  c.reachesCell ? (std::vector<std::string>{"began", "ended"}) : std::vector<std::string>{});
         table->removeFromSuperview();
     }
 }

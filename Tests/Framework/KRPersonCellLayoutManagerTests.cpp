@@ -117,7 +117,8 @@ TEST_F(PersonCellLayoutManagerTest, ContentWidthInEveryEditingState) {
         // The delete button takes the accessory's place.
         {"swiped row", false, false, true, {0, 0, 30, 44}, 207},
     };
-    base::Ref<tk::TableView> table = tk::TableView::initWithFrame_style(tk::makeRect(0, 0, 320, 480), tk::TableViewStylePlain);
+    base::Ref<tk::TableView> table =
+        tk::TableView::initWithFrame_style(tk::makeRect(0, 0, 320, 480), tk::TableViewStylePlain);
     table->setDataSource(card.get());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,9 +131,10 @@ TEST_F(PersonCellLayoutManagerTest, ContentWidthInEveryEditingState) {
     // Only the card's data source has a full edit mode.
     base::Ref<OtherRows> other = OtherRows::create();
     table->setDataSource(other.ptr());
-    EXPECT_EQ(card->manager->widthForCellContentViewInTableView_whenEditing_isShowingDeleteConfirmation_accessoryViewBounds(
-                  table.ptr(), true, false, {}),
-              278);
+    EXPECT_EQ(
+        card->manager->widthForCellContentViewInTableView_whenEditing_isShowingDeleteConfirmation_accessoryViewBounds(
+            table.ptr(), true, false, {}),
+        278);
 }
 
 TEST_F(PersonCellLayoutManagerTest, CellRectanglesTakeTheInsetsOfTheNewEditingState) {
@@ -204,8 +206,7 @@ TEST_F(PersonCellLayoutManagerTest, RowHearsOnlyTheDeleteButtonComingAndGoing) {
         std::vector<std::string> heard;
     };
     const Case cases[] = {
-        {0, 2, {"show"}}, {2, 0, {"hide"}}, {1, 3, {"show"}}, {3, 1, {"hide"}},
-        {0, 1, {}},       {3, 2, {}},       {2, 3, {}},
+        {0, 2, {"show"}}, {2, 0, {"hide"}}, {1, 3, {"show"}}, {3, 1, {"hide"}}, {0, 1, {}}, {3, 2, {}}, {2, 3, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(base::format("%@ to %@", c.from, c.to));
@@ -232,7 +233,8 @@ TEST_F(PersonCellLayoutManagerTest, RowHearsOnlyTheDeleteButtonComingAndGoing) {
 }
 
 TEST_F(PersonCellLayoutManagerTest, SwipingARowInATableTellsTheRow) {
-    base::Ref<tk::TableView> table = tk::TableView::initWithFrame_style(tk::makeRect(0, 0, 320, 400), tk::TableViewStylePlain);
+    base::Ref<tk::TableView> table =
+        tk::TableView::initWithFrame_style(tk::makeRect(0, 0, 320, 400), tk::TableViewStylePlain);
     table->setDataSource(card.get());
     window().addSubview(table.ptr());
     table->layoutIfNeeded();

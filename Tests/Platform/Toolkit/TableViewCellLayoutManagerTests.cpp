@@ -81,8 +81,8 @@ TEST_F(TableViewCellLayoutManagerTest, StandardLayoutLeavesRoomForAccessoryAndDe
          false, 290},
         {"editing glyph while editing", tk::TableViewCellAccessoryNone, tk::TableViewCellAccessoryCheckmark, 0, true,
          false, 290},
-        {"editing glyph in display", tk::TableViewCellAccessoryNone, tk::TableViewCellAccessoryCheckmark, 0, false,
-         false, 320},
+        {"editing glyph in display", tk::TableViewCellAccessoryNone, tk::TableViewCellAccessoryCheckmark, 0, false, false,
+         320},
         {"accessory view", tk::TableViewCellAccessoryDisclosureIndicator, tk::TableViewCellAccessoryNone, 40, false,
          false, 270},
         // The delete button (63 wide, 7 from each side) takes the accessory's place.
@@ -93,7 +93,8 @@ TEST_F(TableViewCellLayoutManagerTest, StandardLayoutLeavesRoomForAccessoryAndDe
         base::Ref<StateCell> cell = StateCell::create();
         cell->setAccessoryType(c.accessory);
         cell->setEditingAccessoryType(c.editingAccessory);
-        if (c.accessoryViewWidth) cell->setAccessoryView(tk::View::initWithFrame(tk::makeRect(0, 0, c.accessoryViewWidth, 20)));
+        if (c.accessoryViewWidth)
+            cell->setAccessoryView(tk::View::initWithFrame(tk::makeRect(0, 0, c.accessoryViewWidth, 20)));
         cell->setEditing_animated(c.editing, false);
         if (c.deleting) cell->transitionToState(cell->stateMask() | tk::TableViewCellStateShowingDeleteConfirmation);
         cell->setNeedsLayout();
@@ -127,8 +128,7 @@ TEST_F(TableViewCellLayoutManagerTest, ManagerPlacesTheViewsAndHearsTheStateChan
 
     // The editing change asks where the views start from, then leaves them where the new state has them.
     cell->setEditing_animated(true, true);
-    EXPECT_EQ(manager->asked,
-              (std::vector<std::string>{"will", "background start editing", "content start editing"}));
+    EXPECT_EQ(manager->asked, (std::vector<std::string>{"will", "background start editing", "content start editing"}));
     EXPECT_EQ(cell->contentView()->frame(), tk::makeRect(16, 0, 288, 44));
     EXPECT_EQ(cell->backgroundView()->frame(), tk::makeRect(4, 4, 312, 36));
     // The cell's own hooks still run, through the manager, around the change of the mask.
