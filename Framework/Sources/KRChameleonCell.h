@@ -17,7 +17,7 @@ public:
     KRStyleProviderProtocol* styleProvider() const { return m_styleProvider.get(); }
     void setStyleProvider(base::RefPtr<KRStyleProviderProtocol> provider);
     int32_t krCellStyle() const { return m_krCellStyle; }
-    void setKrCellStyle(int32_t style);
+    virtual void setKrCellStyle(int32_t style);
     void setSectionLocation(int location) override;
     bool backgroundViewsConfigured() const { return m_configured; }
 

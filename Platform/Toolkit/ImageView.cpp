@@ -39,7 +39,14 @@ Image* ImageView::currentImage() const {
 void ImageView::drawRect(const Rect&) {
     Image* shown = currentImage();
     gfx::BitmapContext* context = GraphicsGetCurrentContext();
-    if (shown && context) shown->drawInRect(*context, bounds());
+    if (!shown || !context) return;
+    const Rect b = bounds();
+    if (contentMode() == ViewContentModeLeft) {
+        const Size size = shown->size();
+        shown->drawInRect(*context, Rect(b.minX(), b.minY() + (b.height() - size.height) / 2, size.width, size.height));
+        return;
+    }
+    shown->drawInRect(*context, b);
 }
 
 Size ImageView::sizeThatFits(const Size&) const {

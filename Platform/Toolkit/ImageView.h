@@ -1,7 +1,7 @@
 #pragma once
 // A view that shows an image (or its highlighted image while highlighted).
 // Its natural size is the shown image's size in points. It draws the shown
-// image over its bounds.
+// image over its bounds, or unscaled against its left edge in the left content mode.
 
 #include "Toolkit/Image.h"
 #include "Toolkit/View.h"

@@ -2,6 +2,7 @@
 // Labels: one or more lines of text in one font, or attributed text: runs
 // of their own fonts and colours laid out as one paragraph.
 
+#include "Base/Value.h"
 #include "Toolkit/Color.h"
 #include "Toolkit/Font.h"
 #include "Toolkit/View.h"
@@ -67,6 +68,9 @@ public:
     void setAdjustsFontSizeToFitWidth(bool v) { m_adjusts = v; }
     float minimumFontSize() const { return m_minimumFontSize; }
     void setMinimumFontSize(float s) { m_minimumFontSize = s; }
+    // The engraved look a style provider asks for (none: plain text). Kept; the text draws as it is.
+    const base::Value& letterpressStyle() const { return m_letterpressStyle; }
+    void setLetterpressStyle(base::Value style) { m_letterpressStyle = std::move(style); }
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool e) { m_enabled = e; }
     // Extra points between the lines of the text (measured and drawn).
@@ -102,6 +106,7 @@ private:
     TextAlignment m_alignment = TextAlignmentNatural;
     float m_minimumFontSize = 0;
     float m_lineSpacing = 0;
+    base::Value m_letterpressStyle;
 };
 
 }  // namespace tk

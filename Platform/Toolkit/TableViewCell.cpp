@@ -21,22 +21,23 @@ TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifi
 TableViewCell::~TableViewCell() = default;
 
 namespace {
-constexpr float kAccessoryWidth = 30;
 constexpr float kCellInset = 15;
 }  // namespace
 
 void TableViewCell::layoutSubviews() {
     const Rect b = bounds();
-    const bool accessory = (m_editing ? m_editingAccessory : m_accessory) != TableViewCellAccessoryNone;
     View* accessoryView = m_editing && m_editingAccessoryView ? m_editingAccessoryView.get() : m_accessoryView.get();
-    float contentWidth = b.width() - (accessory || accessoryView ? kAccessoryWidth : 0);
     if (accessoryView) {
         Size s = accessoryView->frame().size;
         accessoryView->setFrame(Rect(b.maxX() - s.width - 10, (b.height() - s.height) / 2, s.width, s.height));
-        contentWidth = accessoryView->frame().minX();
     }
-    if (m_backgroundView) m_backgroundView->setFrame(b);
-    m_contentView->setFrame(Rect(0, 0, contentWidth, b.height()));
+    base::RefPtr<TableViewCellLayoutManager> manager = m_layoutManager;
+    if (m_backgroundView)
+        m_backgroundView->setFrame(manager ? manager->backgroundEndingRectForCell_forNewEditingState(this, m_editing)
+                                           : TableViewCellLayoutManager::standardBackgroundRectForCell(*this));
+    m_contentView->setFrame(manager ? manager->contentEndingRectForCell_forNewEditingState(this, m_editing)
+                                    : TableViewCellLayoutManager::standardContentRectForCell_editing(*this, m_editing));
+    const float contentWidth = m_contentView->frame().width();
     float x = kCellInset;
     if (m_imageView && m_imageView->image()) {
         Size s = m_imageView->image()->size();
@@ -185,21 +186,54 @@ void TableViewCell::setHighlighted_animated(bool highlighted, bool) {
     }
 }
 
-void TableViewCell::setEditing_animated(bool editing, bool) {
+void TableViewCell::setEditing_animated(bool editing, bool animated) {
     if (editing == m_editing) return;
+    base::Ref<TableViewCell> keep(*this);
     m_editing = editing;
     unsigned state = editing ? (m_stateMask | TableViewCellStateShowingEditControl)
                              : (m_stateMask & ~unsigned(TableViewCellStateShowingEditControl |
                                                         TableViewCellStateShowingDeleteConfirmation));
     transitionToState(state);
+    base::RefPtr<TableViewCellLayoutManager> manager = m_layoutManager;
+    if (!manager) {
+        setNeedsLayout();
+        return;
+    }
+    // The manager says where the background and the content start from and where they go.
+    if (m_backgroundView)
+        m_backgroundView->setFrame(manager->backgroundStartingRectForCell_forNewEditingState(this, editing));
+    m_contentView->setFrame(manager->contentStartingRectForCell_forNewEditingState(this, editing));
+    auto settle = [this, manager] {
+        if (m_backgroundView)
+            m_backgroundView->setFrame(manager->backgroundEndingRectForCell_forNewEditingState(this, m_editing));
+        m_contentView->setFrame(manager->contentEndingRectForCell_forNewEditingState(this, m_editing));
+    };
+    if (animated) View::animateWithDuration_animations(0.3, settle);
+    else settle();
 }
 
 void TableViewCell::transitionToState(unsigned state) {
     if (state == m_stateMask) return;
     base::Ref<TableViewCell> keep(*this);
-    willTransitionToState(state);
+    base::RefPtr<TableViewCellLayoutManager> manager = m_layoutManager;
+    if (manager) manager->cell_willTransitionToState(this, state);
+    else willTransitionToState(state);
     m_stateMask = state;
-    didTransitionToState(state);
+    if (manager) manager->cell_didTransitionToState(this, state);
+    else didTransitionToState(state);
+    setNeedsLayout();
+}
+
+void TableViewCell::setLayoutManager(base::RefPtr<TableViewCellLayoutManager> manager) {
+    if (manager == m_layoutManager) return;
+    m_layoutManager = std::move(manager);
+    setNeedsLayout();
+}
+
+Rect TableViewCell::deleteConfirmationRect() {
+    if (base::RefPtr<TableViewCellLayoutManager> manager = m_layoutManager)
+        return manager->deleteConfirmationRectForCell(this);
+    return TableViewCellLayoutManager::standardDeleteConfirmationRectForCell(*this);
 }
 
 std::vector<std::string> TableViewCell::displayedTexts() const {

@@ -3,6 +3,7 @@
 
 #include "Toolkit/ImageView.h"
 #include "Toolkit/Label.h"
+#include "Toolkit/TableViewCellLayoutManager.h"
 
 namespace tk {
 
@@ -99,8 +100,14 @@ public:
     unsigned stateMask() const { return m_stateMask; }
     virtual void willTransitionToState(unsigned state) { (void)state; }
     virtual void didTransitionToState(unsigned state) { (void)state; }
-    // Moves to a new state mask with the will/did calls.
+    // Moves to a new state mask with the will/did calls (through the layout manager when there is one).
     void transitionToState(unsigned state);
+    // Places the background and content views and answers the delete button's
+    // place; none gives the standard layout. Kept.
+    TableViewCellLayoutManager* layoutManager() const { return m_layoutManager.get(); }
+    void setLayoutManager(base::RefPtr<TableViewCellLayoutManager> manager);
+    // Where the delete button sits while the delete confirmation shows.
+    Rect deleteConfirmationRect();
     int sectionLocation() const { return m_sectionLocation; }
     virtual void setSectionLocation(int location) { m_sectionLocation = location; }
 
@@ -126,6 +133,7 @@ private:
     TableViewCellEditingStyle m_editingStyle = TableViewCellEditingStyleNone;
     unsigned m_stateMask = 0;
     int m_sectionLocation = 0;
+    base::RefPtr<TableViewCellLayoutManager> m_layoutManager;
     std::vector<std::pair<base::WeakPtr<View>, base::RefPtr<Color>>> m_savedBackgrounds;
 };
 

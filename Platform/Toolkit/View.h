@@ -40,6 +40,8 @@ enum ViewContentMode : int {
     ViewContentModeScaleAspectFill = 2,
     ViewContentModeRedraw = 3,
     ViewContentModeCenter = 4,
+    // Unscaled, against the left edge, centred from top to bottom.
+    ViewContentModeLeft = 7,
 };
 
 enum UserInterfaceLayoutDirection : int {

@@ -1,12 +1,14 @@
 // What views draw through the drawing layer: a label's text where its
 // alignment puts it (a right-to-left text on its own side), its attributed
 // runs each in its own font and colour, greyed
-// placeholders, emoji in colour, the navigation bar's title and a scrolled
-// table's rows where the offset moves them.
+// placeholders, emoji in colour, the navigation bar's title, a scrolled
+// table's rows where the offset moves them and an image where its view's content mode puts it.
 
 #include "Testing/TestEnvironment.h"
 #include "Toolkit/Color.h"
+#include "Drawing/Bitmap.h"
 #include "Toolkit/GraphicsContext.h"
+#include "Toolkit/ImageView.h"
 #include "Toolkit/Label.h"
 #include "Toolkit/TableView.h"
 #include "Toolkit/TableViewCell.h"
@@ -169,6 +171,20 @@ TEST_F(ViewDrawingTest, AScrolledTableDrawsItsRowsWhereTheOffsetMovesThem) {
     EXPECT_EQ(b.pixel(160, 40), (gfx::Pixel{255, 0, 0, 255}));
     EXPECT_EQ(b.pixel(160, 100), (gfx::Pixel{255, 255, 255, 255})) << "a white row";
     EXPECT_EQ(b.height(), 200) << "nothing drawn outside the table";
+}
+
+TEST_F(ViewDrawingTest, AnImageViewDrawsItsImageWhereItsContentModePutsIt) {
+    base::Ref<gfx::BitmapContext> square = *gfx::BitmapContext::create(gfx::Size{10, 10}, 1);
+    square->fillRect(makeRect(0, 0, 10, 10));
+    base::Ref<ImageView> view = ImageView::initWithFrame(makeRect(0, 0, 40, 20));
+    view->setOpaque(false);
+    view->setImage(Image::imageWithCGImage_scale_orientation(square->makeImage(), 1, ImageOrientationUp));
+    const Ink filled = inkOf(renderViewHierarchy(*view));
+    EXPECT_EQ(std::vector<int>({filled.left, filled.right, filled.top, filled.bottom}), std::vector<int>({0, 39, 0, 19}));
+    // Unscaled against the left edge, centred from top to bottom.
+    view->setContentMode(ViewContentModeLeft);
+    const Ink left = inkOf(renderViewHierarchy(*view));
+    EXPECT_EQ(std::vector<int>({left.left, left.right, left.top, left.bottom}), std::vector<int>({0, 9, 5, 14}));
 }
 
 }  // namespace
