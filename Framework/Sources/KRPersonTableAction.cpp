@@ -21,8 +21,8 @@ base::Ref<KRPersonTableAction> KRPersonTableAction::initWithTitle_shortTitle_det
 KRPersonTableAction::KRPersonTableAction(std::string title, std::optional<std::string> shortTitle,
                                          std::optional<std::string> detailText, KRInt style, base::Object* target,
                                          Selector selector, KRPropertyID property)
-    : m_title(std::move(title)), m_shortTitle(std::move(shortTitle)), m_detailText(std::move(detailText)),
-      m_style(style), m_target(target), m_selector(std::move(selector)), m_property(property) {}
+    : m_title(std::move(title)), m_shortTitle(std::move(shortTitle)), m_detailText(std::move(detailText)), m_style(style),
+      m_target(target), m_selector(std::move(selector)), m_property(property) {}
 
 KRPersonTableAction::~KRPersonTableAction() {
     if (m_lqzButton) m_lqzButton->removeTarget_action_forControlEvents(this, nullptr, tk::ControlEventTouchUpInside);
@@ -122,7 +122,7 @@ void KRPersonTableAction::performWithSender_person_property_identifier(base::Obj
 }
 
 void KRPersonTableAction::prepareButton_forValueAtIndex_inPropertyGroup(tk::Button* button, int64_t index,
-                                                                         KRPropertyGroup* group) {
+                                                                        KRPropertyGroup* group) {
     auto delegate = m_delegate.lock();
     using Opt = KRPersonTableActionDelegate::Opt_action_willShowButton_forValueAtIndex_inPropertyGroup;
     if (auto* prepares = delegate.optional<Opt>())

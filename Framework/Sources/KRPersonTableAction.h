@@ -60,8 +60,7 @@ public:
             std::move(selector), property);
     }
     static base::Ref<KRPersonTableAction> initWithTitle_detailText_style_target_selector(
-        std::string title, std::optional<std::string> detailText, KRInt style, base::Object* target,
-        Selector selector) {
+        std::string title, std::optional<std::string> detailText, KRInt style, base::Object* target, Selector selector) {
         return initWithTitle_shortTitle_detailText_style_target_selector_property(
             std::move(title), std::nullopt, std::move(detailText), style, target, std::move(selector),
             kKRPersonTableActionNoProperty);
@@ -92,7 +91,9 @@ public:
     // -1, 0 or 1 as this action's ordering is below, equal to or above the other's.
     int compareOrderingToAction(const KRPersonTableAction& other) const;
     const std::optional<std::string>& differentiationSheetTitle() const { return m_differentiationSheetTitle; }
-    void setDifferentiationSheetTitle(std::optional<std::string> title) { m_differentiationSheetTitle = std::move(title); }
+    void setDifferentiationSheetTitle(std::optional<std::string> title) {
+        m_differentiationSheetTitle = std::move(title);
+    }
     bool allowDifferentiationSheet() const { return m_allowDifferentiationSheet; }
     void setAllowDifferentiationSheet(bool allow) { m_allowDifferentiationSheet = allow; }
     bool indicatesGlimcallHistory() const { return m_indicatesGlimcallHistory; }

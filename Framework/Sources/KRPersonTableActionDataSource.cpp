@@ -11,9 +11,8 @@ bool isTopOrBottom(int32_t grouping) {
 }
 
 void sortByOrdering(KRPersonTableActionDataSource::ActionList& list) {
-    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
-        return a->compareOrderingToAction(*b) < 0;
-    });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return a->compareOrderingToAction(*b) < 0; });
 }
 
 }  // namespace
@@ -43,14 +42,14 @@ const KRPersonTableActionDataSource::ActionList* KRPersonTableActionDataSource::
     return found == groupings->second.end() ? nullptr : &found->second;
 }
 
-KRPersonTableActionDataSource::ActionList* KRPersonTableActionDataSource::listForProperty_grouping(
-    KRPropertyID property, int32_t grouping) {
+KRPersonTableActionDataSource::ActionList* KRPersonTableActionDataSource::listForProperty_grouping(KRPropertyID property,
+                                                                                                   int32_t grouping) {
     return const_cast<ActionList*>(std::as_const(*this).listForProperty_grouping(property, grouping));
 }
 
 bool KRPersonTableActionDataSource::hasActionWithTarget_selector_matchProperty_property_inArray_outActions_outIndex(
-    const base::Object* target, const KRPersonTableAction::Selector& selector, bool matchProperty,
-    KRPropertyID property, const ActionList& array, ActionList* outActions, int64_t* outIndex) {
+    const base::Object* target, const KRPersonTableAction::Selector& selector, bool matchProperty, KRPropertyID property,
+    const ActionList& array, ActionList* outActions, int64_t* outIndex) {
     for (size_t i = 0; i < array.size(); ++i) {
         const KRPersonTableAction& action = *array[i];
         if (action.target().get() != target || !(action.selector() == selector)) continue;
@@ -63,18 +62,18 @@ bool KRPersonTableActionDataSource::hasActionWithTarget_selector_matchProperty_p
 }
 
 bool KRPersonTableActionDataSource::hasActionWithTarget_selector_property_actionGrouping_ordering_outActions_outIndex(
-    const base::Object* target, const KRPersonTableAction::Selector& selector, KRPropertyID property,
-    int32_t grouping, int32_t, ActionList* outActions, int64_t* outIndex) const {
+    const base::Object* target, const KRPersonTableAction::Selector& selector, KRPropertyID property, int32_t grouping,
+    int32_t, ActionList* outActions, int64_t* outIndex) const {
     const ActionList* list = listForProperty_grouping(property, grouping);
     return list && hasActionWithTarget_selector_matchProperty_property_inArray_outActions_outIndex(
                        target, selector, true, property, *list, outActions, outIndex);
 }
 
-base::RefPtr<KRPersonTableAction>
-KRPersonTableActionDataSource::addActionWithTitle_shortTitle_detailText_style_target_selector_property_actionGrouping_ordering(
-    std::string title, std::optional<std::string> shortTitle, std::optional<std::string> detailText, KRInt style,
-    base::Object* target, const KRPersonTableAction::Selector& selector, KRPropertyID property, int32_t grouping,
-    int32_t ordering) {
+base::RefPtr<KRPersonTableAction> KRPersonTableActionDataSource::
+    addActionWithTitle_shortTitle_detailText_style_target_selector_property_actionGrouping_ordering(
+        std::string title, std::optional<std::string> shortTitle, std::optional<std::string> detailText, KRInt style,
+        base::Object* target, const KRPersonTableAction::Selector& selector, KRPropertyID property, int32_t grouping,
+        int32_t ordering) {
     if (hasActionWithTarget_selector_property_actionGrouping_ordering_outActions_outIndex(
             target, selector, property, grouping, ordering, nullptr, nullptr))
         return nullptr;
@@ -108,8 +107,8 @@ KRPersonTableActionDataSource::addActionWithTitle_shortTitle_detailText_style_ta
 }
 
 void KRPersonTableActionDataSource::removeActionWithTarget_selector_forProperty_withActionGrouping_ordering(
-    const base::Object* target, const KRPersonTableAction::Selector& selector, KRPropertyID property,
-    int32_t grouping, int32_t) {
+    const base::Object* target, const KRPersonTableAction::Selector& selector, KRPropertyID property, int32_t grouping,
+    int32_t) {
     ActionList* list = listForProperty_grouping(property, grouping);
     int64_t index = 0;
     if (!list || !hasActionWithTarget_selector_matchProperty_property_inArray_outActions_outIndex(
@@ -143,15 +142,15 @@ void KRPersonTableActionDataSource::removeAction(KRPersonTableAction* action) {
         target.get(), action->selector(), action->property(), action->grouping(), action->ordering());
 }
 
-std::optional<KRPersonTableActionDataSource::ActionList> KRPersonTableActionDataSource::actionsForProperty_withActionGrouping(
-    KRPropertyID property, int32_t grouping) const {
+std::optional<KRPersonTableActionDataSource::ActionList> KRPersonTableActionDataSource::
+    actionsForProperty_withActionGrouping(KRPropertyID property, int32_t grouping) const {
     const ActionList* list = listForProperty_grouping(property, grouping);
     if (!list) return std::nullopt;
     return *list;
 }
 
 int64_t KRPersonTableActionDataSource::actionCountForProperty_withActionGrouping(KRPropertyID property,
-                                                                                int32_t grouping) const {
+                                                                                 int32_t grouping) const {
     const ActionList* list = listForProperty_grouping(property, grouping);
     return list ? int64_t(list->size()) : 0;
 }
@@ -174,9 +173,8 @@ int64_t KRPersonTableActionDataSource::groupingCountForProperty(KRPropertyID pro
     return found == m_groupings.end() ? 0 : int64_t(found->second.size());
 }
 
-std::optional<KRPersonTableActionDataSource::ActionList>
-KRPersonTableActionDataSource::actionsForProperty_withActionGroupingAtIndex(KRPropertyID property,
-                                                                           int64_t index) const {
+std::optional<KRPersonTableActionDataSource::ActionList> KRPersonTableActionDataSource::
+    actionsForProperty_withActionGroupingAtIndex(KRPropertyID property, int64_t index) const {
     auto found = m_groupings.find(property);
     if (found == m_groupings.end() || index < 0 || index >= int64_t(found->second.size())) return std::nullopt;
     return actionsForProperty_withActionGrouping(property, found->second[size_t(index)]);
@@ -203,7 +201,7 @@ int64_t KRPersonTableActionDataSource::actionCountForActionGrouping(int32_t grou
 }
 
 base::RefPtr<KRPersonTableAction> KRPersonTableActionDataSource::actionWithActionGrouping_atIndex(int32_t grouping,
-                                                                                              int64_t index) const {
+                                                                                                  int64_t index) const {
     const ActionList& list = topOrBottomList(grouping);
     if (index < 0 || index >= int64_t(list.size())) return nullptr;
     return list[size_t(index)].get();

@@ -30,7 +30,8 @@ public:
 
     // The new action, held by the store; nothing when the grouping already
     // holds an action with the same target, selector and property.
-    base::RefPtr<KRPersonTableAction> addActionWithTitle_shortTitle_detailText_style_target_selector_property_actionGrouping_ordering(
+    base::RefPtr<KRPersonTableAction>
+    addActionWithTitle_shortTitle_detailText_style_target_selector_property_actionGrouping_ordering(
         std::string title, std::optional<std::string> shortTitle, std::optional<std::string> detailText, KRInt style,
         base::Object* target, const KRPersonTableAction::Selector& selector, KRPropertyID property, int32_t grouping,
         int32_t ordering);
@@ -59,8 +60,7 @@ public:
     int64_t actionCountForProperty_withActionGrouping(KRPropertyID property, int32_t grouping) const;
     // Nothing outside the list.
     base::RefPtr<KRPersonTableAction> actionForProperty_withActionGrouping_atIndex(KRPropertyID property,
-                                                                                   int32_t grouping,
-                                                                                   int64_t index) const;
+                                                                                   int32_t grouping, int64_t index) const;
 
     // The property's per-property grouping numbers, ascending.
     std::optional<std::vector<int32_t>> groupingsForProperty(KRPropertyID property) const;

@@ -40,13 +40,12 @@ public:
             }));
     }
     template <typename C>
-    static KRPersonTableActionSelector make(std::string name,
-                                            void (C::*method)(base::Object*, KRUIPerson*, KRPropertyID,
-                                                              KRMultiValueIdentifier)) {
+    static KRPersonTableActionSelector make(std::string name, void (C::*method)(base::Object*, KRUIPerson*, KRPropertyID,
+                                                                                KRMultiValueIdentifier)) {
         return KRPersonTableActionSelector(
             std::move(name), [](const base::Object& target) { return dynamic_cast<const C*>(&target) != nullptr; },
-            ValueFunction([method](base::Object& target, base::Object* sender, KRUIPerson* person,
-                                   KRPropertyID property, KRMultiValueIdentifier identifier) {
+            ValueFunction([method](base::Object& target, base::Object* sender, KRUIPerson* person, KRPropertyID property,
+                                   KRMultiValueIdentifier identifier) {
                 if (auto* typed = dynamic_cast<C*>(&target)) (typed->*method)(sender, person, property, identifier);
             }));
     }
@@ -61,10 +60,8 @@ public:
     // Sends the operation: with every argument when it takes the value, else with the sender alone.
     void perform(base::Object& target, base::Object* sender, KRUIPerson* person, KRPropertyID property,
                  KRMultiValueIdentifier identifier) const {
-        if (m_value)
-            m_value(target, sender, person, property, identifier);
-        else if (m_sender)
-            m_sender(target, sender);
+        if (m_value) m_value(target, sender, person, property, identifier);
+        else if (m_sender) m_sender(target, sender);
     }
     friend bool operator==(const KRPersonTableActionSelector& a, const KRPersonTableActionSelector& b) {
         return a.m_name == b.m_name;

@@ -22,8 +22,7 @@ base::Ref<KRStyleProviderProtocol> KRPersonTableFooterView::provider() const {
     return KRStyleProvider::defaultStyleProvider();
 }
 
-void KRPersonTableFooterView::setDeleteActionWithTitle_target_selector_animated(std::string title,
-                                                                                base::Object* target,
+void KRPersonTableFooterView::setDeleteActionWithTitle_target_selector_animated(std::string title, base::Object* target,
                                                                                 KRPersonTableAction::Selector selector,
                                                                                 bool) {
     if (!m_deleteView) {
@@ -50,9 +49,8 @@ void KRPersonTableFooterView::removeDeleteAction() {
     setNeedsLayout();
 }
 
-void KRPersonTableFooterView::setAttribution_enabled_target_action(std::optional<std::string> attribution,
-                                                                   bool enabled, base::Object* target,
-                                                                   tk::Selector action) {
+void KRPersonTableFooterView::setAttribution_enabled_target_action(std::optional<std::string> attribution, bool enabled,
+                                                                   base::Object* target, tk::Selector action) {
     if (!attribution || attribution->empty()) {
         if (m_attributionButton) {
             m_attributionButton->removeFromSuperview();

@@ -32,8 +32,8 @@ public:
 
     // No text removes the attribution button; otherwise it shows the text,
     // enabled or not, and an enabled one sends the action on a tap.
-    void setAttribution_enabled_target_action(std::optional<std::string> attribution, bool enabled,
-                                              base::Object* target, tk::Selector action);
+    void setAttribution_enabled_target_action(std::optional<std::string> attribution, bool enabled, base::Object* target,
+                                              tk::Selector action);
     std::optional<std::string> attribution() const;
     bool isAttributionEnabled() const;
     tk::Button* attributionButton() const { return m_attributionButton.get(); }

@@ -15,7 +15,7 @@
 class KRPersonTableTinyActionCell : public tk::TableViewCell {
 public:
     static base::Ref<KRPersonTableTinyActionCell> initWithStyle_reuseIdentifier(tk::TableViewCellStyle style,
-                                                                                 std::string reuseIdentifier);
+                                                                                std::string reuseIdentifier);
     ~KRPersonTableTinyActionCell() override;
 
     // The inner view builds its buttons again.

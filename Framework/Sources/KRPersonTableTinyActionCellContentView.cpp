@@ -29,7 +29,9 @@ float KRPersonTableTinyActionCellContentView::heightForActionCount_buttonHeight(
     return float(rows) * buttonHeight + float(rows - 1) * kRowGap;
 }
 
-KRPersonTableTinyActionCell* KRPersonTableTinyActionCellContentView::cell() const { return m_cell.expired() ? nullptr : m_cell.unsafeTyped(); }
+KRPersonTableTinyActionCell* KRPersonTableTinyActionCellContentView::cell() const {
+    return m_cell.expired() ? nullptr : m_cell.unsafeTyped();
+}
 
 void KRPersonTableTinyActionCellContentView::setCell(KRPersonTableTinyActionCell* cell) { m_cell = cell; }
 
@@ -69,7 +71,8 @@ void KRPersonTableTinyActionCellContentView::refreshActions() {
 }
 
 tk::Size KRPersonTableTinyActionCellContentView::sizeThatFits(const tk::Size& size) const {
-    return tk::Size{size.width, heightForActionCount_buttonHeight(m_actions.size(), provider()->cardActionButtonHeight())};
+    return tk::Size{size.width,
+                    heightForActionCount_buttonHeight(m_actions.size(), provider()->cardActionButtonHeight())};
 }
 
 void KRPersonTableTinyActionCellContentView::setFrame(const tk::Rect& frame) {

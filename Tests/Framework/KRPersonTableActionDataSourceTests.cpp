@@ -42,8 +42,8 @@ protected:
                                           int32_t ordering = 0, base::Object* target = nullptr,
                                           const KRPersonTableAction::Selector& selector = share()) {
         return store->addActionWithTitle_shortTitle_detailText_style_target_selector_property_actionGrouping_ordering(
-            std::move(title), std::nullopt, std::nullopt, 0, target ? target : host.get(), selector, property,
-            grouping, ordering);
+            std::move(title), std::nullopt, std::nullopt, 0, target ? target : host.get(), selector, property, grouping,
+            ordering);
     }
     static std::vector<std::string> titles(const std::optional<ActionList>& list) {
         std::vector<std::string> out;
@@ -137,11 +137,12 @@ TEST_F(KRPersonTableActionDataSourceTests, DuplicatesAreTheSameTargetSelectorAnd
         SCOPED_TRACE(c.name);
         store = KRPersonTableActionDataSource::init();
         ASSERT_TRUE(add("first", c.property, c.grouping, 1));
-        base::RefPtr<KRPersonTableAction> second = add("second, another title", c.secondProperty, c.secondGrouping, 2,
-                                                       c.otherTarget ? other.get() : host.get(),
-                                                       c.otherSelector ? call() : share());
+        base::RefPtr<KRPersonTableAction> second =
+            add("second, another title", c.secondProperty, c.secondGrouping, 2, c.otherTarget ? other.get() : host.get(),
+                c.otherSelector ? call() : share());
         EXPECT_EQ(!second, c.duplicate);
-        std::vector<std::string> secondList = titles(store->actionsForProperty_withActionGrouping(c.secondProperty, c.secondGrouping));
+        std::vector<std::string> secondList =
+            titles(store->actionsForProperty_withActionGrouping(c.secondProperty, c.secondGrouping));
         EXPECT_EQ(std::count(secondList.begin(), secondList.end(), "second, another title"), c.duplicate ? 0 : 1);
         std::vector<std::string> firstList = titles(store->actionsForProperty_withActionGrouping(c.property, c.grouping));
         EXPECT_EQ(std::count(firstList.begin(), firstList.end(), "first"), 1);
@@ -162,11 +163,13 @@ TEST_F(KRPersonTableActionDataSourceTests, FindingReportsTheListAndPositionWitho
 
     // Over a given list, without comparing the property the first match wins.
     const ActionList top = *store->actionsForProperty_withActionGrouping(-1, kTop);
-    EXPECT_TRUE(KRPersonTableActionDataSource::hasActionWithTarget_selector_matchProperty_property_inArray_outActions_outIndex(
-        host.get(), share(), false, kKRPersonURLProperty, top, nullptr, &index));
+    EXPECT_TRUE(
+        KRPersonTableActionDataSource::hasActionWithTarget_selector_matchProperty_property_inArray_outActions_outIndex(
+            host.get(), share(), false, kKRPersonURLProperty, top, nullptr, &index));
     EXPECT_EQ(index, 0);
-    EXPECT_FALSE(KRPersonTableActionDataSource::hasActionWithTarget_selector_matchProperty_property_inArray_outActions_outIndex(
-        other.get(), share(), false, kPhone, top, nullptr, nullptr));
+    EXPECT_FALSE(
+        KRPersonTableActionDataSource::hasActionWithTarget_selector_matchProperty_property_inArray_outActions_outIndex(
+            other.get(), share(), false, kPhone, top, nullptr, nullptr));
 }
 
 TEST_F(KRPersonTableActionDataSourceTests, ListsKeepAscendingOrdering) {
@@ -235,12 +238,12 @@ TEST_F(KRPersonTableActionDataSourceTests, RemovingTheLastActionDropsOnlyInlineA
 
 TEST_F(KRPersonTableActionDataSourceTests, RemovingSomethingThatIsNotThereChangesNothing) {
     add("kept", kPhone, kInline);
-    store->removeActionWithTarget_selector_forProperty_withActionGrouping_ordering(other.get(), share(), kPhone,
-                                                                                 kInline, 0);
+    store->removeActionWithTarget_selector_forProperty_withActionGrouping_ordering(other.get(), share(), kPhone, kInline,
+                                                                                   0);
     store->removeActionWithTarget_selector_forProperty_withActionGrouping_ordering(host.get(), call(), kPhone, kInline,
-                                                                                 0);
-    store->removeActionWithTarget_selector_forProperty_withActionGrouping_ordering(host.get(), share(), kEmail,
-                                                                                 kInline, 0);
+                                                                                   0);
+    store->removeActionWithTarget_selector_forProperty_withActionGrouping_ordering(host.get(), share(), kEmail, kInline,
+                                                                                   0);
     store->removeActionWithTarget_selector_forProperty_withActionGrouping_ordering(host.get(), share(), kPhone, 3, 0);
     store->removeAction(nullptr);
     EXPECT_EQ(titles(store->actionsForProperty_withActionGrouping(kPhone, kInline)), (std::vector<std::string>{"kept"}));

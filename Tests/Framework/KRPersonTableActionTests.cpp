@@ -26,8 +26,8 @@ class RecordingDelegate : public base::Object,
 public:
     KRStyleProviderProtocol* styleProvider() const override { return provider.get(); }
     void presentDifferentiationSheetForAction(KRPersonTableAction* action) override { asked.push_back(action); }
-    void action_willShowButton_forValueAtIndex_inPropertyGroup(KRPersonTableAction*, tk::Button* button,
-                                                               int64_t index, KRPropertyGroup*) override {
+    void action_willShowButton_forValueAtIndex_inPropertyGroup(KRPersonTableAction*, tk::Button* button, int64_t index,
+                                                               KRPropertyGroup*) override {
         prepared.emplace_back(button, index);
     }
     base::RefPtr<KRStyleProviderProtocol> provider;
@@ -69,8 +69,8 @@ TEST_F(KRPersonTableActionTests, InitialisersFillWhatTheyAreNotGiven) {
     auto plain = KRPersonTableAction::initWithTitle_style_target_selector("Delete", 1, host.get(), share());
     auto titled = KRPersonTableAction::initWithTitle_shortTitle_target_selector_property(
         "Send Message", std::string("Text"), host.get(), share(), kKRPersonPhoneProperty);
-    auto detailed = KRPersonTableAction::initWithTitle_detailText_style_target_selector("Share", std::string("vCard"),
-                                                                                        0, host.get(), share());
+    auto detailed = KRPersonTableAction::initWithTitle_detailText_style_target_selector("Share", std::string("vCard"), 0,
+                                                                                        host.get(), share());
     EXPECT_EQ(plain->style(), 1);
     EXPECT_EQ(plain->property(), -1);
     EXPECT_FALSE(plain->shortTitle());
@@ -100,14 +100,14 @@ TEST_F(KRPersonTableActionTests, ButtonShowsTheShortTitleOnlyWhenAskedAndNotEmpt
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
-        auto action = KRPersonTableAction::initWithTitle_shortTitle_target_selector_property(
-            "Send Message", c.shortTitle, host.get(), share(), -1);
+        auto action = KRPersonTableAction::initWithTitle_shortTitle_target_selector_property("Send Message", c.shortTitle,
+                                                                                             host.get(), share(), -1);
         tk::Button* button = action->button();
         action->setDisplaysShortTitle(c.displays);
         EXPECT_EQ(button->titleForState(tk::ControlStateNormal), c.shown);
         // A button made afterwards shows the same.
-        auto later = KRPersonTableAction::initWithTitle_shortTitle_target_selector_property(
-            "Send Message", c.shortTitle, host.get(), share(), -1);
+        auto later = KRPersonTableAction::initWithTitle_shortTitle_target_selector_property("Send Message", c.shortTitle,
+                                                                                            host.get(), share(), -1);
         later->setDisplaysShortTitle(c.displays);
         EXPECT_EQ(later->button()->titleForState(tk::ControlStateNormal), c.shown);
     }
@@ -137,10 +137,8 @@ TEST_F(KRPersonTableActionTests, TapAsksForAValueOrRunsAtOnce) {
         auto action = KRPersonTableAction::initWithTitle_shortTitle_target_selector_property(
             "Call", std::nullopt, host.get(), c.fourArguments ? call() : share(), c.property);
         action->setAllowDifferentiationSheet(c.allowSheet);
-        if (c.delegateAsks)
-            action->setDelegate(delegate.get());
-        else
-            action->setDelegate(plain.ptr());
+        if (c.delegateAsks) action->setDelegate(delegate.get());
+        else action->setDelegate(plain.ptr());
         window().addSubview(action->button());
         action->button()->setFrame(tk::Rect(10, 10, 100, 44));
         driver().tap(*action->button());

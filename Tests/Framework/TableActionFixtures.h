@@ -22,8 +22,7 @@ struct Sent {
 
 class Host : public base::Object {
 public:
-    explicit Host(std::shared_ptr<std::vector<Sent>> log = std::make_shared<std::vector<Sent>>())
-        : log(std::move(log)) {}
+    explicit Host(std::shared_ptr<std::vector<Sent>> log = std::make_shared<std::vector<Sent>>()) : log(std::move(log)) {}
     void share(base::Object* sender) { log->push_back({"share", sender}); }
     void call_person_property_identifier(base::Object* sender, KRUIPerson* person, KRPropertyID property,
                                          KRMultiValueIdentifier identifier) {
