@@ -43,9 +43,7 @@ public:
 class MarkerStyleProvider : public KRStyleProvider {
 public:
     static base::Ref<MarkerStyleProvider> create() { return base::adoptRef(new MarkerStyleProvider); }
-    KRImageRef cardActionConferenceIcon() override {
-        return picture_fixtures::pictureOf(12, 12, gfx::Color(0, 0, 0, 1));
-    }
+    KRImageRef cardActionConferenceIcon() override { return picture_fixtures::pictureOf(12, 12, gfx::Color(0, 0, 0, 1)); }
     KRImageRef cardActionConferenceIconPressed() override { return cardActionConferenceIcon(); }
 };
 
@@ -80,10 +78,9 @@ protected:
         for (int i = 0; i < count; ++i) addBottomAction(i);
     }
     base::RefPtr<KRPersonTableAction> addBottomAction(int i) {
-        return store
-            ->addActionWithTitle_shortTitle_detailText_style_target_selector_property_actionGrouping_ordering(
-                "Title " + std::to_string(i), "T" + std::to_string(i), std::nullopt, 0, host.get(), share(), i,
-                kKRPersonTableActionGroupingBottom, i);
+        return store->addActionWithTitle_shortTitle_detailText_style_target_selector_property_actionGrouping_ordering(
+            "Title " + std::to_string(i), "T" + std::to_string(i), std::nullopt, 0, host.get(), share(), i,
+            kKRPersonTableActionGroupingBottom, i);
     }
     KRPersonTableTinyActionCellContentView& grid() { return *cell->actionContentView(); }
     // The grid at a width, as tall as it asks to be, laid out.
@@ -208,9 +205,9 @@ TEST_F(KRPersonTableTinyActionCellTests, GridGeometry) {
         SCOPED_TRACE(std::to_string(c.actions) + " actions at " + std::to_string(c.width));
         store = KRPersonTableActionDataSource::init();
         cell->setActionDataSource(store);
-        cell->setStyleProvider(c.insetProvider ? base::RefPtr<KRStyleProviderProtocol>(InsetStyleProvider::create())
-                                               : base::RefPtr<KRStyleProviderProtocol>(
-                                                     KRStyleProvider::defaultStyleProvider()));
+        cell->setStyleProvider(c.insetProvider
+                                   ? base::RefPtr<KRStyleProviderProtocol>(InsetStyleProvider::create())
+                                   : base::RefPtr<KRStyleProviderProtocol>(KRStyleProvider::defaultStyleProvider()));
         addBottomActions(c.actions);
         layOutGridAtWidth(c.width);
         EXPECT_EQ(grid().sizeThatFits(tk::Size{c.width, 0}), (tk::Size{c.width, c.height}));
@@ -239,13 +236,10 @@ TEST_F(KRPersonTableTinyActionCellTests, ShortTitlesInNarrowThreeColumnGrids) {
         {"portrait phone", 3, tk::InterfaceOrientationPortrait, tk::UserInterfaceIdiomPhone, 320, true},
         {"upside down", 3, tk::InterfaceOrientationPortraitUpsideDown, tk::UserInterfaceIdiomPhone, 320, true},
         {"landscape phone", 3, tk::InterfaceOrientationLandscapeLeft, tk::UserInterfaceIdiomPhone, 568, false},
-        {"landscape tablet, wide", 3, tk::InterfaceOrientationLandscapeRight, tk::UserInterfaceIdiomTablet, 1024,
-         false},
-        {"landscape tablet, narrow", 3, tk::InterfaceOrientationLandscapeLeft, tk::UserInterfaceIdiomTablet, 300,
-         true},
+        {"landscape tablet, wide", 3, tk::InterfaceOrientationLandscapeRight, tk::UserInterfaceIdiomTablet, 1024, false},
+        {"landscape tablet, narrow", 3, tk::InterfaceOrientationLandscapeLeft, tk::UserInterfaceIdiomTablet, 300, true},
         {"two columns in portrait", 2, tk::InterfaceOrientationPortrait, tk::UserInterfaceIdiomPhone, 320, false},
-        {"two rows of three in portrait", 6, tk::InterfaceOrientationPortrait, tk::UserInterfaceIdiomPhone, 320,
-         true},
+        {"two rows of three in portrait", 6, tk::InterfaceOrientationPortrait, tk::UserInterfaceIdiomPhone, 320, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,8 +250,7 @@ TEST_F(KRPersonTableTinyActionCellTests, ShortTitlesInNarrowThreeColumnGrids) {
         addBottomActions(c.actions);
         layOutGridAtWidth(c.width);
         std::vector<std::string> expected;
-        for (int i = 0; i < c.actions; ++i)
-            expected.push_back((c.shortTitles ? "T" : "Title ") + std::to_string(i));
+        for (int i = 0; i < c.actions; ++i) expected.push_back((c.shortTitles ? "T" : "Title ") + std::to_string(i));
         EXPECT_EQ(shownTitles(), expected);
     }
 }
