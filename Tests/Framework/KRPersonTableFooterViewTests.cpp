@@ -70,8 +70,7 @@ TEST_F(KRPersonTableFooterViewTests, LayoutInDisplayAndEditing) {
         {"display, nothing", false, false, false, false, 0, {}, {}},
         {"display, everything", false, true, true, true, 44 + 30 + 15, R(0, 0, 302, 44), R(0, 59, 320, 30)},
         {"display, accessory only", false, true, false, true, 45, {}, R(0, 15, 320, 30)},
-        {"editing, everything", true, true, true, true, 44 + 15 + 44 + 30 + 15, R(0, 44, 302, 44),
-         R(0, 103, 320, 30)},
+        {"editing, everything", true, true, true, true, 44 + 15 + 44 + 30 + 15, R(0, 44, 302, 44), R(0, 103, 320, 30)},
         {"editing, delete only", true, true, false, false, 59, {}, {}},
         {"editing, delete and accessory", true, true, false, true, 59 + 45, {}, R(0, 59, 320, 30)},
         {"editing without delete action", true, false, true, false, 44, R(0, 0, 302, 44), {}},
@@ -178,8 +177,8 @@ TEST_F(KRPersonTableFooterViewTests, AttributionShowsTextAndSendsOnlyWhenEnabled
     EXPECT_EQ(button->titleLabel()->font()->pointSize(), 15);
     EXPECT_EQ(button->titleLabel()->numberOfLines(), 0);
     EXPECT_EQ(button->autoresizingMask(), unsigned(tk::ViewAutoresizingFlexibleWidth));
-    for (unsigned state : {unsigned(tk::ControlStateNormal), unsigned(tk::ControlStateHighlighted),
-                           unsigned(tk::ControlStateDisabled)}) {
+    for (unsigned state :
+         {unsigned(tk::ControlStateNormal), unsigned(tk::ControlStateHighlighted), unsigned(tk::ControlStateDisabled)}) {
         EXPECT_TRUE(button->titleColorForState(state)->isEqual(
             tk::Color::colorWithRed_green_blue_alpha(31.0f / 255, 40.0f / 255, 57.0f / 255, 1).ptr()));
         EXPECT_TRUE(button->titleShadowColorForState(state)->isEqual(tk::Color::whiteColor().ptr()));
