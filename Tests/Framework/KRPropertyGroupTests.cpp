@@ -8,6 +8,7 @@
 #include "KRAddressFormatting.h"
 #include "KRDateFormatting.h"
 #include "KRFrameworkBundles.h"
+#include "KRStyleProvider.h"
 
 #include "Base/Calendar.h"
 #include "Base/Format.h"
@@ -28,6 +29,13 @@ using base::Ref;
 using base::Value;
 using Label = std::optional<std::string>;
 using People = std::vector<Ref<KRUIPerson>>;
+
+// The style of a host whose notes name the account they come from.
+class NotesWithSourceStyle final : public KRStyleProvider {
+public:
+    static base::Ref<NotesWithSourceStyle> make() { return base::adoptRef(new NotesWithSourceStyle); }
+    bool cardNotesLabelIncludesSource() override { return true; }
+};
 
 const std::string kHome = "_$!<Home>!$_", kWork = "_$!<Work>!$_", kMobile = "_$!<Mobile>!$_";
 
@@ -88,6 +96,10 @@ protected:
     }
     static Value profile(std::initializer_list<std::pair<std::string, Value>> entries) {
         return Value(base::Dictionary(entries));
+    }
+    // One social profile as a person's value.
+    static Value profiles(std::initializer_list<std::pair<std::string, Value>> entries) {
+        return multi(kKRMultiDictionaryPropertyType, {{profile(entries), std::nullopt}});
     }
     static base::Dictionary rowInfo(int64_t index, bool editable) {
         return base::Dictionary{{std::string(kKRMultiCellContentViewDataProviderIndexKey), Value(index)},
@@ -158,6 +170,24 @@ TEST_F(KRPropertyGroupTests, LinkedPeopleMergeEqualValuesIntoItems) {
                  std::nullopt}}),
          false, 1, std::nullopt, 2, 0,
          profile({{"service", Value("twitter")}, {"username", Value("ann")}, {"displayname", Value("A")}})},
+        {"profiles by service and user identifier", kKRPersonSocialProfileProperty,
+         profiles({{"service", Value("flickr")}, {"identifier", Value("42")}}),
+         profiles({{"service", Value("flickr")}, {"identifier", Value("42")}, {"username", Value("x")}}), false, 1,
+         std::nullopt, 2, 0,
+         profile({{"service", Value("flickr")}, {"identifier", Value("42")}, {"username", Value("x")}})},
+        {"user names decide before identifiers", kKRPersonSocialProfileProperty,
+         profiles({{"service", Value("flickr")}, {"identifier", Value("42")}, {"username", Value("a")}}),
+         profiles({{"service", Value("flickr")}, {"identifier", Value("42")}, {"username", Value("b")}}), false, 2,
+         std::nullopt, 1, 0,
+         profile({{"service", Value("flickr")}, {"identifier", Value("42")}, {"username", Value("a")}})},
+        {"one address: service and user name decide", kKRPersonSocialProfileProperty,
+         profiles({{"service", Value("twitter")}, {"username", Value("ann")}, {"url", Value("u1")}}),
+         profiles({{"service", Value("twitter")}, {"username", Value("ann")}}), false, 1, std::nullopt, 2, 0,
+         profile({{"service", Value("twitter")}, {"username", Value("ann")}})},
+        {"other services never match", kKRPersonSocialProfileProperty,
+         profiles({{"service", Value("twitter")}, {"username", Value("ann")}}),
+         profiles({{"service", Value("flickr")}, {"username", Value("ann")}}), false, 2, std::nullopt, 1, 0,
+         profile({{"service", Value("twitter")}, {"username", Value("ann")}})},
         {"profiles with other URLs stay apart", kKRPersonSocialProfileProperty,
          multi(kKRMultiDictionaryPropertyType,
                {{profile({{"service", Value("twitter")}, {"username", Value("ann")}, {"url", Value("u1")}}),
@@ -599,6 +629,22 @@ TEST_F(KRPropertyGroupTests, FieldsShowTheirTextsLabelsAndServices) {
     EXPECT_EQ(messages->placeholderTextForKey_info("", rowInfo(0, true)),
               KRKinrollCopyLocalizedLabel(kKRPersonInstantMessageUsernameKey).value_or(""));
     EXPECT_TRUE(messages->serviceAtIndex(kKRPropertyGroupNewItemIndex).has_value()) << "a new value suggests a service";
+    // A source that refuses a work-labelled probe message shows user names only.
+    KRTestSourceSeed seed;
+    seed.name = "Home labels only";
+    seed.hasPolicy = true;
+    KRTestPolicyRule rule;
+    rule.recordType = kKRPersonType;
+    rule.property = kKRPersonInstantMessageProperty;
+    rule.supportedLabels = std::vector<std::pair<std::string, int>>{{kHome, 5}};
+    seed.policyRules = {rule};
+    auto strict = person(
+        {{kKRPersonInstantMessageProperty, multi(kKRMultiDictionaryPropertyType, {{im("ann", "GoogleTalk"), kHome}})}},
+        KRTestSeedSource(kinroll.get(), seed));
+    auto strictMessages = group(kKRPersonInstantMessageProperty, {strict});
+    EXPECT_FALSE(strictMessages->instantMessageServiceIsSupported());
+    EXPECT_EQ(strictMessages->stringValueAtIndex(0), "ann");
+    EXPECT_FALSE(strictMessages->serviceAtIndex(kKRPropertyGroupNewItemIndex).has_value());
 
     auto profiles = group(kKRPersonSocialProfileProperty, {ann});
     EXPECT_EQ(profiles->stringValueAtIndex(0), "@ann");
@@ -632,6 +678,13 @@ TEST_F(KRPropertyGroupTests, FieldsShowTheirTextsLabelsAndServices) {
     auto notes = group(kKRPersonNoteProperty, {ann, bob});
     ASSERT_EQ(notes->itemCount(), 2);
     EXPECT_FALSE(notes->shouldDisambiguateNotes()) << "no style provider asks for it";
+    notes->setStyleProvider(NotesWithSourceStyle::make().ptr());
+    ASSERT_TRUE(notes->shouldDisambiguateNotes());
+    EXPECT_EQ(notes->labelTextForInfo(rowInfo(1, true)),
+              base::format(KRLocalizedFrameworkString("LINKED_NOTES_LABEL_WITH_SOURCE"), bob->primarySourceName()));
+    auto one = group(kKRPersonNoteProperty, {ann});
+    one->setStyleProvider(NotesWithSourceStyle::make().ptr());
+    EXPECT_EQ(one->labelTextForInfo(rowInfo(0, true)), KRPersonCopyLocalizedLowercasePropertyName(kKRPersonNoteProperty));
     EXPECT_EQ(notes->placeholderTextForKey_info("", rowInfo(0, true)),
               KRLocalizedFrameworkString("ADD_NOTES_PLACEHOLDER"));
     EXPECT_ASSERTION(phones->shouldDisambiguateNotes(), "require note property");
