@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,10 +40,11 @@ Value valueFor(KRPropertyID property, int person, int i) {
         const int number = shared ? 1000 + i : 5000 + person * 1000 + i;
         return Value(person == 0 ? "+1 415 555 " + std::to_string(number) : "+1415555" + std::to_string(number));
     }
-    case kKRPersonDateProperty: return Value(base::Date{double(86400 * (shared ? i : 10000 + person * 1000 + i)) + 43200});
+    case kKRPersonDateProperty:
+        return Value(base::Date{double(86400 * (shared ? i : 10000 + person * 1000 + i)) + 43200});
     case kKRPersonAddressProperty:
-        return Value(base::Dictionary{{"Street", Value(tag + " Main Street")}, {"City", Value("Springfield")},
-                                      {"CountryCode", Value("us")}});
+        return Value(base::Dictionary{
+            {"Street", Value(tag + " Main Street")}, {"City", Value("Springfield")}, {"CountryCode", Value("us")}});
     case kKRPersonSocialProfileProperty:
         return Value(base::Dictionary{{"service", Value("twitter")}, {"username", Value("user" + tag)}});
     case kKRPersonInstantMessageProperty:
@@ -108,9 +110,8 @@ void BM_ReloadEveryDefaultGroupOfThreeLinkedPeople(benchmark::State& state) {
         benchmark::DoNotOptimize(items);
     }
     state.counters["items"] = double(items);
-    state.counters["per_value"] =
-        benchmark::Counter(double(values) * 3 * groups.size(), benchmark::Counter::kIsIterationInvariantRate |
-                                                                   benchmark::Counter::kInvert);
+    state.counters["per_value"] = benchmark::Counter(
+        double(values) * 3 * groups.size(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetComplexityN(values);
 }
 BENCHMARK(BM_ReloadEveryDefaultGroupOfThreeLinkedPeople)->Arg(10)->Arg(200)->Unit(benchmark::kMicrosecond);

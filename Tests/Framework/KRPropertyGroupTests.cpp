@@ -56,15 +56,16 @@ protected:
         seed.readOnly = true;
         return KRTestSeedSource(kinroll.get(), seed);
     }
-    // A writable source that accepts only these phone labels.
-    KRRecordRef sourceWithPhoneLabels(std::vector<std::pair<std::string, int>> labels,
-                                      std::optional<int> maximum = std::nullopt) {
+    // A writable source that accepts only these labels of the property (phones by default).
+    KRRecordRef sourceWithLabels(std::vector<std::pair<std::string, int>> labels,
+                                 std::optional<int> maximum = std::nullopt,
+                                 KRPropertyID property = kKRPersonPhoneProperty) {
         KRTestSourceSeed seed;
         seed.name = "Server";
         seed.hasPolicy = true;
         KRTestPolicyRule rule;
         rule.recordType = kKRPersonType;
-        rule.property = kKRPersonPhoneProperty;
+        rule.property = property;
         rule.maximumCount = maximum;
         rule.supportedLabels = std::move(labels);
         seed.policyRules = {rule};
@@ -395,7 +396,7 @@ TEST_F(KRPropertyGroupTests, PseudoIndexesHoldTheNewTheDeletedAndTheInsertionIte
 TEST_F(KRPropertyGroupTests, EditsStayWithinEachSourcesPolicy) {
     // Ann's source takes home and work only; Bob's takes anything.
     auto ann = person({{kKRPersonPhoneProperty, strings({{Value("+14155550100"), kHome}})}},
-                      sourceWithPhoneLabels({{kHome, 5}, {kWork, 5}}));
+                      sourceWithLabels({{kHome, 5}, {kWork, 5}}));
     auto bob = person({{kKRPersonPhoneProperty, strings({{Value("+14155550100"), kHome}})}});
     auto g = group(kKRPersonPhoneProperty, {ann, bob});
     ASSERT_EQ(g->itemCount(), 1);
@@ -414,8 +415,8 @@ TEST_F(KRPropertyGroupTests, EditsStayWithinEachSourcesPolicy) {
     EXPECT_TRUE(alone->hasChanges());
 
     // Adding: a policy maximum counts the person's items; a single value only while empty.
-    auto limited = person({{kKRPersonPhoneProperty, strings({{Value("+14155550100"), kHome}})}},
-                          sourceWithPhoneLabels({{kHome, 5}}, 1));
+    auto limited =
+        person({{kKRPersonPhoneProperty, strings({{Value("+14155550100"), kHome}})}}, sourceWithLabels({{kHome, 5}}, 1));
     EXPECT_FALSE(group(kKRPersonPhoneProperty, {limited})->allowsAddingForPerson(limited.ptr()));
     EXPECT_TRUE(group(kKRPersonPhoneProperty, {bob})->allowsAdding());
     EXPECT_TRUE(group(kKRPersonNoteProperty, {bob})->allowsAdding());
