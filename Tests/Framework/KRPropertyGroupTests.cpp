@@ -462,8 +462,11 @@ TEST_F(KRPropertyGroupTests, EmptinessDecidesWhatCanBeSavedAndDeleted) {
 }
 
 TEST_F(KRPropertyGroupTests, LinkedCardWarningsShowOncePerDevice) {
-    auto ann = person({{kKRPersonPhoneProperty, strings({{Value("+14155550100"), kHome}})}});
-    auto bob = person({{kKRPersonPhoneProperty, strings({{Value("+14155550100"), kHome}})}});
+    auto shared = [&] {
+        return person(
+            {{kKRPersonPhoneProperty, strings({{Value("+14155550100"), kHome}, {Value("+14155550200"), kWork}})}});
+    };
+    auto ann = shared(), bob = shared();
     auto g = group(kKRPersonPhoneProperty, {ann, bob});
     auto shown = [] {
         std::vector<std::string> texts;
@@ -483,6 +486,9 @@ TEST_F(KRPropertyGroupTests, LinkedCardWarningsShowOncePerDevice) {
     g->setValue_forKey_forIndex(Value("+1415555"), "", kKRPropertyGroupNewItemIndex);
     EXPECT_EQ(shown(), std::vector<std::string>{add});
     g->addPreinsertedItem();
+    // An earlier item goes: the value just added moves up and is still known.
+    ASSERT_TRUE(g->setEmptyValueAtIndex_editableFlag_whenEditing(0, true, true));
+    ASSERT_TRUE(g->removeItemAtRow(0));
     g->setValue_forKey_forIndex(Value("+14155550177"), "", 1);
     EXPECT_TRUE(shown().empty()) << "the value just added is not warned about again";
     g->setValue_forKey_forIndex(Value("+14155550188"), "", 0);
