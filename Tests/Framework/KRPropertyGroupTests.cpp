@@ -637,17 +637,9 @@ TEST_F(KRPropertyGroupTests, FieldsShowTheirTextsLabelsAndServices) {
               KRKinrollCopyLocalizedLabel(kKRPersonInstantMessageUsernameKey).value_or(""));
     EXPECT_TRUE(messages->serviceAtIndex(kKRPropertyGroupNewItemIndex).has_value()) << "a new value suggests a service";
     // A source that refuses a work-labelled probe message shows user names only.
-    KRTestSourceSeed seed;
-    seed.name = "Home labels only";
-    seed.hasPolicy = true;
-    KRTestPolicyRule rule;
-    rule.recordType = kKRPersonType;
-    rule.property = kKRPersonInstantMessageProperty;
-    rule.supportedLabels = std::vector<std::pair<std::string, int>>{{kHome, 5}};
-    seed.policyRules = {rule};
     auto strict = person(
         {{kKRPersonInstantMessageProperty, multi(kKRMultiDictionaryPropertyType, {{im("ann", "GoogleTalk"), kHome}})}},
-        KRTestSeedSource(kinroll.get(), seed));
+        sourceWithLabels({{kHome, 5}}, std::nullopt, kKRPersonInstantMessageProperty));
     auto strictMessages = group(kKRPersonInstantMessageProperty, {strict});
     EXPECT_FALSE(strictMessages->instantMessageServiceIsSupported());
     EXPECT_EQ(strictMessages->stringValueAtIndex(0), "ann");
