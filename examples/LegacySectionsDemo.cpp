@@ -1,11 +1,12 @@
 // The legacy card's sections of a linked contact: every property of the
 // default list read from all of its linked people at once, with each item's
 // label, text and the people behind it, and the rows of display and editing
-// mode. Links the first two people of the database when nobody is linked.
+// mode, and the name fields of the header. Links the first two people of the database when nobody is linked.
 #include "ExampleDemos.h"
 
 #include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRProperties.h"
+#include "KRNamePropertyGroup.h"
 #include "KRPersonAdditions.h"
 #include "KRPropertyGroup.h"
 #include "KRUIPerson.h"
@@ -49,6 +50,17 @@ bool showLegacySections(const std::string& databaseDirectory) {
     base::RefPtr<KRUIPerson> contact = linkedContact(db.get());
     if (!contact) return false;
     std::printf("  %s, %zu linked people\n", contact->name().value_or("(no name)").c_str(), contact->linkedPeopleCount());
+
+    auto name = KRNamePropertyGroup::init();
+    name->setPeople(contact->linkedPeople());
+    std::printf("  Name: %s\n", name->copyCompositeName().value_or("(none)").c_str());
+    for (int64_t row = 0; row < name->namePropertiesCount(); ++row) {
+        if (name->showsMultipleValuePlaceholderAtRow(row))
+            std::printf("    row %lld  differs: %s\n", (long long)row, name->placeholderTextForRow(row).c_str());
+        else
+            std::printf("    row %lld  %-14s %s\n", (long long)row, name->placeholderTextForRow(row).c_str(),
+                        name->valueForRow_whenEditing(row, true).value_or("").c_str());
+    }
 
     for (KRPropertyID property : KRPersonAdditions::copyDefaultDisplayedProperties()) {
         auto group = KRPropertyGroup::initWithProperty_context(property, 0);

@@ -71,6 +71,7 @@ public:
     // The value as the card shows it.
     const std::optional<std::string>& stringValue() const { return m_stringValue; }
     void setStringValue(std::optional<std::string> stringValue) { m_stringValue = std::move(stringValue); }
+    KRMultiValueIdentifier multiValueIdentifier() const { return m_multiValueIdentifier; }
     void setMultiValueIdentifier(KRMultiValueIdentifier identifier) { m_multiValueIdentifier = identifier; }
     // The favourites entry type used when the value is added to the favourites.
     int context() const { return m_context; }

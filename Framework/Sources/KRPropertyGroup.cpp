@@ -5,6 +5,7 @@
 
 #include "KRPropertyGroup.h"
 
+#include "KRActionsController.h"
 #include "KRAddressFormatting.h"
 #include "KRCapabilitiesManager.h"
 #include "KRDateFormatting.h"
@@ -580,6 +581,23 @@ void KRPropertyGroup::getAnyIdentifier_andPerson_atIndex(KRMultiValueIdentifier*
     BestValue best = dictionary ? bestValueOfDictionary(*dictionary, KRRecordInfoDictionary::Lists::All) : BestValue{};
     if (outIdentifier) *outIdentifier = best.source ? best.source->identifier : -1;
     if (outPerson) *outPerson = best.source ? best.source->person.ptr() : nullptr;
+}
+
+void KRPropertyGroup::prepareActionsController_withValueAtIndex(KRActionsController& controller, int64_t index) const {
+    KRMultiValueIdentifier identifier = -1;
+    base::RefPtr<KRUIPerson> person;
+    getAnyIdentifier_andPerson_atIndex(&identifier, &person, index);
+    base::Value value = propertyValueAtIndex(index);
+    controller.setPerson(std::move(person));
+    controller.setMultiValueIdentifier(identifier);
+    controller.setStringValue(_stringRepresentationOfPropertyValue(value));
+    controller.setValue(std::move(value));
+}
+
+KRActionsController& KRPropertyGroup::actionsControllerPreparedWithValueAtIndex(int64_t index) {
+    if (!m_actionsController) m_actionsController = KRActionsController::newActionsControllerForProperty(m_property);
+    prepareActionsController_withValueAtIndex(*m_actionsController, index);
+    return *m_actionsController;
 }
 
 int64_t KRPropertyGroup::indexOfIdentifier_person(KRMultiValueIdentifier identifier, const KRUIPerson* person) const {

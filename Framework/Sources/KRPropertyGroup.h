@@ -21,6 +21,7 @@
 #include "KRUIPerson.h"
 
 #include "Base/Value.h"
+#include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRTypes.h"
 #include "Toolkit/Image.h"
 
@@ -31,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+class KRActionsController;
 class KRCapabilitiesManager;
 class KRMultiValue;
 
@@ -109,6 +111,12 @@ public:
     // either may be omitted. -1 and nothing when the item has none.
     void getAnyIdentifier_andPerson_atIndex(KRMultiValueIdentifier* outIdentifier, base::RefPtr<KRUIPerson>* outPerson,
                                             int64_t index) const;
+    // Fills the controller for the item: the person and identifier of
+    // getAnyIdentifier_andPerson_atIndex (-1 when none), its value and the
+    // value's display string.
+    void prepareActionsController_withValueAtIndex(KRActionsController& controller, int64_t index) const;
+    // The group's own controller, made on first use and kept, prepared for the item.
+    KRActionsController& actionsControllerPreparedWithValueAtIndex(int64_t index);
     // The first item with a record info of that person and identifier
     // (-1: none); kKRPropertyGroupNotFound when there is none.
     int64_t indexOfIdentifier_person(KRMultiValueIdentifier identifier, const KRUIPerson* person) const;
@@ -300,7 +308,7 @@ private:
     // The entry of the address layout's part that edits the key.
     std::optional<base::Value> linePartForKey(std::string_view key, int64_t index, std::string_view entry) const;
 
-    static constexpr KRPropertyID kSoundProperty = 27;
+    static constexpr KRPropertyID kSoundProperty = kKRPersonSoundProperty;
 
     KRPropertyID m_property;
     int64_t m_context;
@@ -320,6 +328,7 @@ private:
     std::optional<std::string> m_labelForItemBeingDeleted;
     int64_t m_lastIndexWithAddedItem = kKRPropertyGroupNotFound;
     base::RefPtr<KRCapabilitiesManager> m_capabilitiesManager;
+    base::RefPtr<KRActionsController> m_actionsController;
     bool m_allowsVibrations = false;
     // Addresses whose country was changed since the last reload.
     std::vector<base::Ref<KRRecordInfoDictionary>> m_countryChangedItems;

@@ -3,6 +3,7 @@
 // modes, edits within the sources' policies, the linked-card warnings, the
 // write-back, and the field texts and address layouts.
 
+#include "KRActionsController.h"
 #include "KRPropertyGroup.h"
 
 #include "KRAddressFormatting.h"
@@ -290,6 +291,22 @@ TEST_F(KRPropertyGroupTests, TheBestValueAndWhoCarriesItAreReportedTogether) {
     EXPECT_EQ(phones->indexOfIdentifier_person(1, cat.ptr()), kKRPropertyGroupNotFound);
     phones->getAnyIdentifier_andPerson_atIndex(nullptr, &carrier, 5);
     EXPECT_EQ(carrier.get(), nullptr);
+}
+
+TEST_F(KRPropertyGroupTests, ActionsActOnTheEntryWhoseValueIsShown) {
+    auto bob = person({{kKRPersonPhoneProperty, strings({{Value("+14155550100"), std::nullopt}})}});
+    auto cat = person({{kKRPersonPhoneProperty, strings({{Value("+1 415 555 0100"), kWork}})}}, readonlySource());
+    auto phones = group(kKRPersonPhoneProperty, {bob, cat});
+    KRActionsController& controller = phones->actionsControllerPreparedWithValueAtIndex(0);
+    EXPECT_EQ(controller.person(), cat.ptr());
+    EXPECT_EQ(controller.multiValueIdentifier(), 0);
+    EXPECT_EQ(controller.value(), Value("+1 415 555 0100"));
+    EXPECT_EQ(controller.stringValue(), phones->stringValueAtIndex(0));
+    // The group keeps its one controller and prepares it again for each item.
+    EXPECT_EQ(&phones->actionsControllerPreparedWithValueAtIndex(kKRPropertyGroupNotFound), &controller);
+    EXPECT_EQ(controller.person(), nullptr);
+    EXPECT_EQ(controller.multiValueIdentifier(), -1);
+    EXPECT_EQ(controller.stringValue(), std::nullopt);
 }
 
 TEST_F(KRPropertyGroupTests, RowsMapToItemsInBothModes) {
