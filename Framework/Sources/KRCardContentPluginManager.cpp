@@ -48,8 +48,8 @@ KRCardContentProviderClass KRCardContentPluginManager::contentProviderClassForPe
     return {};
 }
 
-KRCardContentProviderClass
-KRCardContentPluginManager::contentProviderForBundleName(const std::optional<std::string>& name) const {
+KRCardContentProviderClass KRCardContentPluginManager::contentProviderForBundleName(
+    const std::optional<std::string>& name) const {
     if (!name || !isPlainFileName(*name)) return {};
     std::filesystem::path path =
         std::filesystem::path(m_pluginsDirectory) / (*name + "." + kKRCardContentPluginExtension);

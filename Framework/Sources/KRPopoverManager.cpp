@@ -92,9 +92,8 @@ void KRPopoverManager::actionSheet_showFromBarButtonItem_animated(tk::ActionShee
 }
 
 void KRPopoverManager::actionSheet_showFromRect_inView_animated_direction_autorotate(tk::ActionSheet* sheet,
-                                                                                     const tk::Rect& rect,
-                                                                                     tk::View* view, bool animated,
-                                                                                     unsigned directions,
+                                                                                     const tk::Rect& rect, tk::View* view,
+                                                                                     bool animated, unsigned directions,
                                                                                      bool autorotate) {
     if (!isTablet()) return;
     if (autorotate) managerForPresenter(sheet)->startAutorotateActionSheet_fromView(sheet, view);
@@ -109,8 +108,8 @@ void KRPopoverManager::actionSheet_showFromView_animated_direction_autorotate(tk
                                                                   autorotate);
 }
 
-void KRPopoverManager::actionSheet_showFromView_animated_autorotate(tk::ActionSheet* sheet, tk::View* view,
-                                                                    bool animated, bool autorotate) {
+void KRPopoverManager::actionSheet_showFromView_animated_autorotate(tk::ActionSheet* sheet, tk::View* view, bool animated,
+                                                                    bool autorotate) {
     actionSheet_showFromView_animated_direction_autorotate(sheet, view, animated, tk::PopoverArrowDirectionAny,
                                                            autorotate);
 }
@@ -156,15 +155,15 @@ void KRPopoverManager::popoverController_presentPopoverFromView_permittedArrowDi
         ->startAutorotatePopoverController_showFromView_permittedArrowDirections_representDelegate(
             popover, view, directions, representDelegate);
     popoverController_presentPopoverFromRect_inView_permittedArrowDirections_animated(popover, view->bounds(), view,
-                                                                                       directions, animated);
+                                                                                      directions, animated);
 }
 
 void KRPopoverManager::popoverController_dismissPopoverAnimated(tk::PopoverController* popover, bool animated) {
     if (!isTablet()) return;
     base::Ref<tk::PopoverController> keep(*popover);
     popover->dismissPopoverAnimated(animated);
-    if (auto* told = base::implements<KRPopoverDismissalDelegate::Opt_kr_PopoverDidDismissProgramatically>(
-            popover->delegate())) {
+    if (auto* told =
+            base::implements<KRPopoverDismissalDelegate::Opt_kr_PopoverDidDismissProgramatically>(popover->delegate())) {
         base::RefPtr<base::Object> keepDelegate = dynamic_cast<base::Object*>(told);
         told->_kr_PopoverDidDismissProgramatically(popover);
     }
@@ -317,8 +316,8 @@ void KRPopoverManager::windowDidRotate(const base::Notification&) {
             base::Ref<tk::PopoverController> popover(*m_autorotatePopoverController);
             if (base::RefPtr<tk::Responder> responder = std::exchange(m_autorotateResponder, nullptr))
                 responder->becomeFirstResponder();
-            popover->presentPopoverFromRect_inView_permittedArrowDirections_animated(
-                anchor->bounds(), anchor.get(), m_autorotateDirrections, true);
+            popover->presentPopoverFromRect_inView_permittedArrowDirections_animated(anchor->bounds(), anchor.get(),
+                                                                                     m_autorotateDirrections, true);
         }
     }
     m_rotating = false;

@@ -67,8 +67,7 @@ public:
     // off, a keyboard still on screen is ordered out.
     static void resignFirstResponderIfNeeded();
     static void actionSheet_showFromRect_inView_direction_animated(tk::ActionSheet* sheet, const tk::Rect& rect,
-                                                                   tk::View* view, unsigned directions,
-                                                                   bool animated);
+                                                                   tk::View* view, unsigned directions, bool animated);
     static void actionSheet_showFromRect_inView_animated(tk::ActionSheet* sheet, const tk::Rect& rect, tk::View* view,
                                                          bool animated);
     static void actionSheet_showFromBarButtonItem_animated(tk::ActionSheet* sheet, tk::BarButtonItem* item,
@@ -84,8 +83,7 @@ public:
                                                              bool autorotate);
     static void actionSheet_showFromBarButtonItem_animated_autorotate(tk::ActionSheet* sheet, tk::BarButtonItem* item,
                                                                       bool animated, bool autorotate);
-    static void actionSheet_dismissWithClickedButtonIndex_animated(tk::ActionSheet* sheet, int64_t index,
-                                                                   bool animated);
+    static void actionSheet_dismissWithClickedButtonIndex_animated(tk::ActionSheet* sheet, int64_t index, bool animated);
     static void dismissPopoverForActionSheet(tk::ActionSheet* sheet);
     static void popoverController_presentPopoverFromRect_inView_permittedArrowDirections_animated(
         tk::PopoverController* popover, const tk::Rect& rect, tk::View* view, unsigned directions, bool animated);

@@ -18,8 +18,7 @@
 namespace {
 
 // The provider a test plug-in names as its principal class.
-class TestMapsProvider final : public KRCardContentProvider,
-                               public KRCardContentProvider::Opt_style {
+class TestMapsProvider final : public KRCardContentProvider, public KRCardContentProvider::Opt_style {
 public:
     base::RefPtr<KRCardContentProvider> initWithPerson(KRRecordRef p) override {
         person = p;

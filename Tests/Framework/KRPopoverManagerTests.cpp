@@ -110,7 +110,8 @@ TEST_F(KRPopoverManagerTest, AnAnchoredSheetClosesWithItsCancelIndexForARotation
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         sheetDelegate->log.clear();
-        if (c.fromItem) KRPopoverManager::actionSheet_showFromBarButtonItem_animated_autorotate(sheet.get(), item.ptr(), true, true);
+        if (c.fromItem)
+            KRPopoverManager::actionSheet_showFromBarButtonItem_animated_autorotate(sheet.get(), item.ptr(), true, true);
         else KRPopoverManager::actionSheet_showFromView_animated_autorotate(sheet.get(), anchor.get(), true, true);
         ASSERT_TRUE(sheet->isVisible());
         base::Ref<KRPopoverManager> manager = KRPopoverManager::managerForPresenter(sheet.get());
@@ -314,9 +315,8 @@ TEST_F(KRPopoverManagerTest, PresentingOnTheTabletTakesTheKeyboardAwayFirst) {
     auto field = tk::TextField::initWithFrame(tk::makeRect(0, 100, 200, 30));
     window().addSubview(field.ptr());
     ASSERT_TRUE(field->becomeFirstResponder());
-    KRPopoverManager::actionSheet_showFromRect_inView_direction_animated(sheet.get(), tk::makeRect(0, 0, 10, 10),
-                                                                         anchor.get(), tk::PopoverArrowDirectionUp,
-                                                                         false);
+    KRPopoverManager::actionSheet_showFromRect_inView_direction_animated(
+        sheet.get(), tk::makeRect(0, 0, 10, 10), anchor.get(), tk::PopoverArrowDirectionUp, false);
     EXPECT_FALSE(field->isFirstResponder());
     ASSERT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->arrowDirections(), 1u);
