@@ -195,24 +195,24 @@ void KRPopoverManager::startAutorotatePopoverController_showFromView_permittedAr
 void KRPopoverManager::startAutorotateActionSheet_fromView(tk::ActionSheet* sheet, tk::View* view) {
     if (autorotates()) stopAutorotate();
     if (!view || !view->window()) return;
-    ++m_generation;
-    m_realSheetDelegate = sheet->delegate();
-    sheet->setDelegate(this);
     m_autorotateView = view;
-    m_autorotateActionSheet = sheet;
-    startObservingRotationOfWindow(view->window());
+    keepActionSheet(sheet, view->window());
 }
 
 void KRPopoverManager::startAutorotateActionSheet_fromBarButtonItem(tk::ActionSheet* sheet, tk::BarButtonItem* item) {
     if (autorotates()) stopAutorotate();
     tk::Window* key = tk::Window::keyWindow();
     if (!key || !item) return;
+    m_autorotateBarButtonItem = item;
+    keepActionSheet(sheet, key);
+}
+
+void KRPopoverManager::keepActionSheet(tk::ActionSheet* sheet, tk::Window* window) {
     ++m_generation;
     m_realSheetDelegate = sheet->delegate();
     sheet->setDelegate(this);
-    m_autorotateBarButtonItem = item;
     m_autorotateActionSheet = sheet;
-    startObservingRotationOfWindow(key);
+    startObservingRotationOfWindow(window);
 }
 
 void KRPopoverManager::stopAutorotate() {

@@ -138,6 +138,8 @@ public:
 private:
     KRPopoverManager();
     static base::RefPtr<KRPopoverManager> existingManagerForPresenter(const base::Object* presenter);
+    // Stands in for the sheet's delegate and follows the window's rotations (the anchor is set).
+    void keepActionSheet(tk::ActionSheet* sheet, tk::Window* window);
     // The user's (or anyone's but this manager's) dismissal of the kept presenter.
     void presenterDidDismiss(base::Object* presenter, const std::function<void()>& tellRealDelegate, bool implemented);
 
