@@ -60,8 +60,7 @@ bool ToolkitDriver::rotateTo(tk::InterfaceOrientation orientation, double durati
         return false;
     center.post(tk::ApplicationWillChangeStatusBarOrientationNotification, nullptr,
                 {{tk::ApplicationStatusBarOrientationUserInfoKey, orientation}});
-    if (root) root->rotateToInterfaceOrientation_duration(orientation, duration);
-    else app.setStatusBarOrientation(orientation);
+    m_window.rotateToInterfaceOrientation_duration(orientation, duration);
     base::RunLoop::main().schedule(duration, [from] {
         base::NotificationCenter::defaultCenter().post(tk::ApplicationDidChangeStatusBarOrientationNotification, nullptr,
                                                        {{tk::ApplicationStatusBarOrientationUserInfoKey, from}});

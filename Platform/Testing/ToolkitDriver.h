@@ -47,9 +47,10 @@ public:
 
     // Turns the device. The window's root controller is asked whether it turns
     // (should-autorotate and its supported orientations); if it does, the
-    // will-change notification is posted, the controllers get will-rotate and
-    // will-animate-rotation now and did-rotate once `duration` has passed,
-    // then the did-change notification follows. Answers whether it turned.
+    // will-change notification is posted, the window posts its will-rotate,
+    // the controllers get will-rotate and will-animate-rotation now and
+    // did-rotate once `duration` has passed, then the window's did-rotate and
+    // the did-change notification follow. Answers whether it turned.
     bool rotateTo(tk::InterfaceOrientation orientation, double duration = 0.4);
 
     // Application events, with the state changes and notifications the system makes.

@@ -44,9 +44,10 @@ std::string ActionSheet::buttonTitleAtIndex(int64_t index) const {
     return m_buttons[size_t(index)].title;
 }
 
-void ActionSheet::show(const char* where, const Rect& rect, View* view, bool inPopover) {
+void ActionSheet::show(const char* where, const Rect& rect, View* view, bool inPopover, unsigned directions) {
     KR_ASSERT(!m_visible, "The action sheet is already shown");
     m_visible = true;
+    m_directions = directions;
     m_inPopover = inPopover;
     m_shownIn = view;
     m_anchor = view && view->window() ? view->convertRect_toView(rect, nullptr) : rect;
@@ -60,6 +61,7 @@ void ActionSheet::show(const char* where, const Rect& rect, View* view, bool inP
                                {"cancelIndex", m_cancelIndex},
                                {"destructiveIndex", m_destructiveIndex},
                                {"where", where},
+                               {"directions", int64_t(directions)},
                                {"rect", base::Value(base::Array{double(rect.origin.x), double(rect.origin.y),
                                                                 double(rect.size.width), double(rect.size.height)})}});
 }
@@ -72,6 +74,12 @@ void ActionSheet::showInView(View* view) {
 void ActionSheet::showFromRect_inView_animated(const Rect& rect, View* view, bool) {
     KR_ASSERT(view, "An action sheet needs a view to show in");
     show("rect", rect, view, Device::current().userInterfaceIdiom() == UserInterfaceIdiomTablet);
+}
+
+void ActionSheet::showFromRect_inView_permittedArrowDirections_animated(const Rect& rect, View* view, unsigned directions,
+                                                                        bool) {
+    KR_ASSERT(view, "An action sheet needs a view to show in");
+    show("rect", rect, view, Device::current().userInterfaceIdiom() == UserInterfaceIdiomTablet, directions);
 }
 
 void ActionSheet::showFromBarButtonItem_animated(BarButtonItem*, bool) {

@@ -40,6 +40,7 @@ public:
     const std::string& title() const { return m_title; }
     void setTitle(std::string title) { m_title = std::move(title); }
     void setDelegate(ActionSheetDelegate* d) { m_delegate = d; }
+    ActionSheetDelegate* delegate() const { return m_delegate.unsafeGet(); }
     // Adds a button; answers its index. Both forms go through the overridable internal add.
     int64_t addButtonWithTitle(const std::string& title) { return addButtonWithTitle_label(title, ""); }
     int64_t addButtonWithTitle_label(const std::string& title, const std::string& label) {
@@ -57,6 +58,10 @@ public:
 
     void showInView(View* view);
     void showFromRect_inView_animated(const Rect& rect, View* view, bool animated);
+    // On the tablet the sheet's popover points its arrow in one of `directions`
+    // (PopoverArrowDirection bits; the plain form allows any).
+    void showFromRect_inView_permittedArrowDirections_animated(const Rect& rect, View* view, unsigned directions,
+                                                               bool animated);
     void showFromBarButtonItem_animated(BarButtonItem* item, bool animated);
     bool isVisible() const { return m_visible; }
     bool isInPopover() const { return m_inPopover; }
@@ -64,6 +69,7 @@ public:
     // once the view is gone) and the rectangle it came from, in window coordinates.
     base::RefPtr<View> shownInView() const { return m_shownIn.get(); }
     Rect anchorRectInWindow() const { return m_anchor; }
+    unsigned arrowDirections() const { return m_directions; }
 
     // By code: only will/did-dismiss.
     void dismissWithClickedButtonIndex_animated(int64_t index, bool animated);
@@ -83,7 +89,7 @@ protected:
     virtual int64_t addButtonInternal(const std::string& title, const std::string& label);
 
 private:
-    void show(const char* where, const Rect& rect, View* view, bool inPopover);
+    void show(const char* where, const Rect& rect, View* view, bool inPopover, unsigned directions = 15);
     void finish(int64_t index, bool clicked, bool animated);
     std::string m_title;
     base::WeakDelegate<ActionSheetDelegate> m_delegate;
@@ -96,6 +102,7 @@ private:
     bool m_visible = false, m_inPopover = false;
     base::WeakPtr<View> m_shownIn;
     Rect m_anchor{};
+    unsigned m_directions = 15;
 };
 
 }  // namespace tk

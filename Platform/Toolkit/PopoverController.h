@@ -37,6 +37,7 @@ public:
 
     ViewController* contentViewController() const { return m_content.ptr(); }
     void setDelegate(PopoverControllerDelegate* d) { m_delegate = d; }
+    PopoverControllerDelegate* delegate() const { return m_delegate.unsafeGet(); }
     Size popoverContentSize() const { return m_size; }
     void setPopoverContentSize_animated(const Size& s, bool) { m_size = s; }
     bool isPopoverVisible() const { return m_visible; }

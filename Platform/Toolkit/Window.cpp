@@ -1,6 +1,8 @@
 #include "Toolkit/Window.h"
 
+#include "Base/NotificationCenter.h"
 #include "Base/ProcessSetting.h"
+#include "Base/RunLoop.h"
 #include "Toolkit/Application.h"
 #include "Toolkit/GestureRecognizer.h"
 #include "Toolkit/Keyboard.h"
@@ -22,6 +24,18 @@ Window::Window(const Rect& frame) : View(frame) { m_isWindow = true; }
 base::Ref<Window> Window::create() { return base::adoptRef(new Window(Screen::mainScreen().bounds())); }
 
 Window::~Window() = default;
+
+void Window::rotateToInterfaceOrientation_duration(InterfaceOrientation orientation, double duration) {
+    base::Ref<Window> keep(*this);
+    base::NotificationCenter::defaultCenter().post(WindowWillRotateNotification, this);
+    if (base::RefPtr<ViewController> root = m_rootViewController)
+        root->rotateToInterfaceOrientation_duration(orientation, duration);
+    else Application::shared().setStatusBarOrientation(orientation);
+    base::RunLoop::main().schedule(duration, [weak = base::WeakPtr<Window>(this)] {
+        if (base::RefPtr<Window> window = weak.get())
+            base::NotificationCenter::defaultCenter().post(WindowDidRotateNotification, window.get());
+    });
+}
 
 void Window::makeKeyWindow() { KeyWindow::set(base::WeakPtr<Window>(this)); }
 

@@ -2,10 +2,15 @@
 // Windows. The key window is held weakly: whoever made the window keeps it. A
 // window keeps its first responder weakly.
 
+#include "Toolkit/Application.h"
 #include "Toolkit/Screen.h"
 #include "Toolkit/View.h"
 
 namespace tk {
+
+// Posted by a window (the sender) around a rotation of its content.
+inline constexpr const char* WindowWillRotateNotification = "tkWindowWillRotateNotification";
+inline constexpr const char* WindowDidRotateNotification = "tkWindowDidRotateNotification";
 
 class Window : public View {
 public:
@@ -24,6 +29,11 @@ public:
     void setRootViewController(ViewController* controller);
 
     Responder* firstResponder() const;
+
+    // Turns the window's content: will-rotate now, then the root controller's
+    // rotation calls (without a root, the status-bar orientation changes), and
+    // did-rotate once `duration` has passed, after the controllers' did-rotate.
+    void rotateToInterfaceOrientation_duration(InterfaceOrientation orientation, double duration);
 
     // Window <-> screen coordinates (the window's origin on the screen).
     Point convertPoint_toWindow(const Point& point, const Window* window) const;

@@ -67,6 +67,11 @@ TEST_F(RotationEventsTest, RotationAsksTheRootAndSendsTheRotationCallsInOrder) {
             notices.push_back(
                 base::format("did %@", n.userInfo.get(ApplicationStatusBarOrientationUserInfoKey).intOr(0)));
         });
+    // The window's own notices frame its controllers' calls.
+    auto windowWill = center.addObserver(WindowWillRotateNotification, &window(),
+                                         [&](const base::Notification&) { log.push_back("window willRotate"); });
+    auto windowDid = center.addObserver(WindowDidRotateNotification, &window(),
+                                        [&](const base::Notification&) { log.push_back("window didRotate"); });
     log.clear();
 
     EXPECT_FALSE(driver().rotateTo(InterfaceOrientationPortraitUpsideDown)) << "not supported on a phone";
@@ -74,10 +79,11 @@ TEST_F(RotationEventsTest, RotationAsksTheRootAndSendsTheRotationCallsInOrder) {
 
     ASSERT_TRUE(driver().rotateTo(InterfaceOrientationLandscapeLeft, 0.3));
     EXPECT_EQ(Application::shared().statusBarOrientation(), InterfaceOrientationLandscapeLeft);
-    EXPECT_EQ(log, (std::vector<std::string>{"root willRotate 3 0.3", "child willRotate 3 0.3", "root willAnimate 3",
-                                             "child willAnimate 3"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"window willRotate", "root willRotate 3 0.3", "child willRotate 3 0.3",
+                                             "root willAnimate 3", "child willAnimate 3"}));
+    log.clear();
     loop().advanceBy(0.3);
-    EXPECT_EQ(log.back(), "child didRotate 1");
+    EXPECT_EQ(log, (std::vector<std::string>{"root didRotate 1", "child didRotate 1", "window didRotate"}));
     EXPECT_EQ(notices, (std::vector<std::string>{"will 3", "did 1"}));
     EXPECT_TRUE(InterfaceOrientationIsLandscape(root->interfaceOrientation()));
     EXPECT_EQ(Keyboard::shared().frame().size.height, 162) << "the landscape keyboard";

@@ -5,6 +5,7 @@
 #include "Testing/ToolkitDriver.h"
 
 #include "Base/NotificationCenter.h"
+#include "Toolkit/Device.h"
 #include "Toolkit/Keyboard.h"
 #include "Toolkit/TableViewController.h"
 
@@ -283,6 +284,32 @@ TEST_F(SampleScreenTest, AProgrammaticSheetDismissalReportsNoButton) {
     sheet->dismissWithClickedButtonIndex_animated(2, false);
     runUntilIdle();
     EXPECT_EQ(detail->calls, (std::vector<std::string>{"will 2", "did 2"}));
+}
+
+TEST_F(SampleScreenTest, ASheetFromARectKeepsItsPermittedArrowDirections) {
+    tk::Device::current().setUserInterfaceIdiom(tk::UserInterfaceIdiomTablet);
+    DetailController* detail = pushDetail();
+    auto sheet = tk::ActionSheet::initWithTitle_delegate_cancelButtonTitle_destructiveButtonTitle_otherButtonTitles(
+        "", detail, "Cancel", "", {"Share"});
+    EXPECT_EQ(sheet->delegate(), detail);
+    struct Case {
+        bool withDirections;
+        unsigned directions;
+    } cases[] = {{true, tk::PopoverArrowDirectionUp | tk::PopoverArrowDirectionDown}, {false, 15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.directions);
+        if (c.withDirections)
+            sheet->showFromRect_inView_permittedArrowDirections_animated(tk::makeRect(0, 0, 10, 10), detail->view(),
+                                                                         c.directions, false);
+        else sheet->showFromRect_inView_animated(tk::makeRect(0, 0, 10, 10), detail->view(), false);
+        EXPECT_TRUE(sheet->isInPopover());
+        EXPECT_EQ(sheet->arrowDirections(), c.directions);
+        auto shown = driver().recorder().last("actionSheet.show");
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->info.get("directions"), base::Value(int64_t(c.directions)));
+        sheet->dismissWithClickedButtonIndex_animated(sheet->cancelButtonIndex(), false);
+    }
+    runUntilIdle();
 }
 
 class PopoverDelegate final : public base::Object,
