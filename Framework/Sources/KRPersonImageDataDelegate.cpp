@@ -60,16 +60,16 @@ std::vector<Ref<KRUIPerson>> KRPersonTableViewImageDataDelegate::writablePeople(
     return writable;
 }
 
-KRPersonTableViewImageDataDelegate::PendingFormats*
-KRPersonTableViewImageDataDelegate::pendingFormatsOf(const KRUIPerson* person) {
+KRPersonTableViewImageDataDelegate::PendingFormats* KRPersonTableViewImageDataDelegate::pendingFormatsOf(
+    const KRUIPerson* person) {
     if (!person || !m_currentImageData) return nullptr;
     for (auto& [key, formats] : *m_currentImageData)
         if (key->isEqual(person)) return &formats;
     return nullptr;
 }
 
-KRPersonTableViewImageDataDelegate::PendingFormats&
-KRPersonTableViewImageDataDelegate::makePendingFormatsOf(KRUIPerson* person) {
+KRPersonTableViewImageDataDelegate::PendingFormats& KRPersonTableViewImageDataDelegate::makePendingFormatsOf(
+    KRUIPerson* person) {
     if (PendingFormats* formats = pendingFormatsOf(person)) return *formats;
     if (!m_currentImageData) m_currentImageData.emplace();
     return m_currentImageData->emplace_back(Ref<KRUIPerson>(*person), PendingFormats{}).second;
@@ -93,7 +93,8 @@ KRImageData KRPersonTableViewImageDataDelegate::imageDataWithFormat_cropRect_for
         }
     }
     int x = 0, y = 0, width = 0, height = 0;
-    std::optional<base::Data> stored = KRPersonCopyImageDataAndCropRect(person->record(), format, &x, &y, &width, &height);
+    std::optional<base::Data> stored =
+        KRPersonCopyImageDataAndCropRect(person->record(), format, &x, &y, &width, &height);
     if (!stored) return nullptr;
     if (cropRect) *cropRect = tk::makeRect(float(x), float(y), float(width), float(height));
     return KRMakeImageData(std::move(*stored));
@@ -109,8 +110,8 @@ bool KRPersonTableViewImageDataDelegate::hasImageDataForPerson(KRUIPerson* perso
 }
 
 void KRPersonTableViewImageDataDelegate::setImageData_withFormat_cropRect_forPerson(KRImageData data, int format,
-                                                                                   const KRRect& cropRect,
-                                                                                   KRUIPerson* person) {
+                                                                                    const KRRect& cropRect,
+                                                                                    KRUIPerson* person) {
     if (!person || person->isReadonly()) return;
     KRRect current;
     KRImageData effective = imageDataWithFormat_cropRect_forPerson(format, &current, person);
@@ -145,8 +146,8 @@ void KRPersonTableViewImageDataDelegate::removeImageDataForPerson(KRUIPerson* pe
     m_hasImageChanges = true;
 }
 
-RefPtr<KRUIPerson>
-KRPersonTableViewImageDataDelegate::personForImageDataExcludingPeople(const std::vector<Ref<KRUIPerson>>& excluded) {
+RefPtr<KRUIPerson> KRPersonTableViewImageDataDelegate::personForImageDataExcludingPeople(
+    const std::vector<Ref<KRUIPerson>>& excluded) {
     if (m_personForImageData && !contains(excluded, m_personForImageData.get())) return m_personForImageData;
 
     bool didChangeBefore = m_didChangePreferredPersonForImage;

@@ -1,5 +1,6 @@
 #include "KRPersonImageDataDelegate.h"
 
+#include "ImageDataFixtures.h"
 #include "PictureFixtures.h"
 
 #include "Testing/DatabaseTest.h"
@@ -13,19 +14,7 @@ namespace {
 using base::Ref;
 using base::RefPtr;
 
-// The card's data source as the delegate sees it.
-class DataSourceStandIn final : public base::Object, public KRPersonImageDataSource {
-public:
-    const std::vector<Ref<KRUIPerson>>& people() const override { return m_people; }
-    bool imageDataShouldShowLinkedPeople() override { return showsLinkedPeople; }
-    void imageDataWillSave() override { ++ignoredChanges; }
-    void reloadHeaderImageWithPerson(KRUIPerson* person) override { headerPeople.push_back(person); }
-
-    std::vector<Ref<KRUIPerson>> m_people;
-    bool showsLinkedPeople = true;
-    int ignoredChanges = 0;
-    std::vector<RefPtr<KRUIPerson>> headerPeople;
-};
+using image_data_fixtures::DataSourceStandIn;
 
 const gfx::Color kRed{1, 0, 0, 1};
 const gfx::Color kBlue{0, 0, 1, 1};
@@ -118,7 +107,7 @@ TEST_F(KRPersonImageDataDelegateTest, OnlyAnotherDataObjectOrRectangleIsAChange)
     // A pending object answers as itself, with its rectangle.
     KRImageData picture = KRMakeImageData(picture_fixtures::pngOf(20, 20, kRed));
     delegate->setImageData_withFormat_cropRect_forPerson(picture, kKRImageFormatOriginal, tk::makeRect(1, 2, 3, 4),
-                                                        anna.ptr());
+                                                         anna.ptr());
     EXPECT_EQ(delegate->imageDataWithFormat_cropRect_forPerson(kKRImageFormatOriginal, &crop, anna.ptr()), picture);
     EXPECT_EQ(crop, tk::makeRect(1, 2, 3, 4));
 }
@@ -128,11 +117,11 @@ TEST_F(KRPersonImageDataDelegateTest, TheRemovalMarkerHidesStoredData) {
     ASSERT_TRUE(delegate->hasImageDataForPerson(anna.ptr()));
 
     delegate->setImageData_withFormat_cropRect_forPerson(nullptr, kKRImageFormatOriginal, tk::makeRect(1, 1, 5, 5),
-                                                        anna.ptr());
+                                                         anna.ptr());
     KRRect crop = tk::makeRect(9, 9, 9, 9);
     bool removed = false;
-    EXPECT_FALSE(delegate->imageDataWithFormat_cropRect_forPerson_isRemoved(kKRImageFormatOriginal, &crop, anna.ptr(),
-                                                                           &removed));
+    EXPECT_FALSE(
+        delegate->imageDataWithFormat_cropRect_forPerson_isRemoved(kKRImageFormatOriginal, &crop, anna.ptr(), &removed));
     EXPECT_TRUE(removed);
     EXPECT_EQ(crop, KRRect());
     // The other formats still read as stored.
@@ -181,9 +170,9 @@ TEST_F(KRPersonImageDataDelegateTest, SaveWritesEveryFormatOfEveryMappedPersonWi
     const base::Data original = picture_fixtures::pngOf(100, 100, kRed);
     const base::Data large = picture_fixtures::pngOf(30, 30, kBlue);
     delegate->setImageData_withFormat_cropRect_forPerson(KRMakeImageData(original), kKRImageFormatOriginal,
-                                                        tk::makeRect(10.9f, 20.5f, 50.99f, 50.01f), anna.ptr());
+                                                         tk::makeRect(10.9f, 20.5f, 50.99f, 50.01f), anna.ptr());
     delegate->setImageData_withFormat_cropRect_forPerson(KRMakeImageData(large), kKRImageFormatLargeFullScreen, {},
-                                                        anna.ptr());
+                                                         anna.ptr());
     delegate->removeImageDataForPerson(bert.ptr());
     std::optional<base::Data> cleoBefore = KRPersonCopyImageData(cleo->record());
 
@@ -264,7 +253,8 @@ TEST_F(KRPersonImageDataDelegateTest, TheShownPersonIsChosenAmongLinkedPeopleWit
         ids.push_back(person("Third", c.photos[2], directory)->recordID());
         ASSERT_TRUE(KRTestSetSourceReadOnly(kinroll.get(), directory, true));
         handle = open();
-        for (KRRecordID id : ids) source->m_people.push_back(*KRUIPerson::personWithKRRecordID_fromKinroll(id, handle.get()));
+        for (KRRecordID id : ids)
+            source->m_people.push_back(*KRUIPerson::personWithKRRecordID_fromKinroll(id, handle.get()));
         linkCard();
         if (c.preferred >= 0) {
             KRPersonSetPreferredLinkedPersonForImage(source->m_people[size_t(c.preferred)]->record());
