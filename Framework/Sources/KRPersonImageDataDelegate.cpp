@@ -205,10 +205,11 @@ void KRPersonTableViewImageDataDelegate::resetImageData() {
 bool KRPersonTableViewImageDataDelegate::updateRecordImages() {
     bool written = true;
     if (m_hasImageChanges && m_currentImageData) {
-        for (auto& [person, formats] : *m_currentImageData) {
+        for (auto& entry : *m_currentImageData) {
+            KRUIPerson* person = entry.first.ptr();
             KRImageAdditions::forEachImageFormat([&](int format) {
                 KRRect crop;
-                KRImageData data = imageDataWithFormat_cropRect_forPerson(format, &crop, person.ptr());
+                KRImageData data = imageDataWithFormat_cropRect_forPerson(format, &crop, person);
                 if (!KRPersonSetImageDataAndTruncatedCropRect(person->record(), format, data, crop)) written = false;
             });
         }

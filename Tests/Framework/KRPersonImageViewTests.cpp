@@ -215,7 +215,7 @@ TEST_F(KRPersonImageViewTest, CopyPrefersTheOriginalButListsTheFormatsInOrder) {
         delegate->markImagesWith_forPerson(base::Value::null(), anna.ptr());
         for (const auto& [format, data] : c.formats)
             delegate->setImageData_withFormat_cropRect_forPerson(KRMakeImageData(data), format,
-                                                                tk::makeRect(1.5f, 2, 3, 4), anna.ptr());
+                                                                 tk::makeRect(1.5f, 2, 3, 4), anna.ptr());
         ASSERT_TRUE(view->canPerformAction_withSender("copy", nullptr));
         view->copy(nullptr);
 
@@ -277,13 +277,14 @@ TEST_F(KRPersonImageViewTest, HostilePasteboardContentsAreRefused) {
         {"data that is no picture", {listItem(base::Dictionary{{"2", base::Data{1, 2, 3, 4, 5}}})}},
         {"a picture cut short", {listItem(base::Dictionary{{"2", truncated}, {"2-cropRect", goodCrop}})}},
         {"a crop that is not numbers",
-         {listItem(base::Dictionary{{"2", png}, {"2-cropRect", base::Dictionary{{"x", "0"}, {"y", 0}, {"w", 1}, {"h", 1}}}})}},
+         {listItem(
+             base::Dictionary{{"2", png}, {"2-cropRect", base::Dictionary{{"x", "0"}, {"y", 0}, {"w", 1}, {"h", 1}}}})}},
         {"a crop without all four numbers",
          {listItem(base::Dictionary{{"2", png}, {"2-cropRect", base::Dictionary{{"x", 0}, {"y", 0}, {"w", 1}}}})}},
         {"a crop that is not a dictionary", {listItem(base::Dictionary{{"2", png}, {"2-cropRect", "0 0 1 1"}})}},
         {"a list beyond the size cap",
-         {base::Dictionary{{tk::PasteboardImageDataKey,
-                            std::string(KRPersonImageView::kMaximumPasteboardPhotoBytes + 1, ' ')}}}},
+         {base::Dictionary{
+             {tk::PasteboardImageDataKey, std::string(KRPersonImageView::kMaximumPasteboardPhotoBytes + 1, ' ')}}}},
         {"a plain picture that does not decode", {base::Dictionary{{tk::PasteboardTypeJPEG, truncated}}}},
     };
     Ref<KRUIPerson> anna = show(person("Anna", false));
@@ -299,10 +300,10 @@ TEST_F(KRPersonImageViewTest, HostilePasteboardContentsAreRefused) {
 TEST_F(KRPersonImageViewTest, APastedListIsCroppedWithinItsPictureAndSavedAtOnce) {
     Ref<KRUIPerson> anna = show(person("Anna", true));
     const base::Data original = pngOf(60, 40, kGreen);
-    putPhotoList(base::Dictionary{
-        {"2", original},
-        {"2-cropRect", KRImageAdditions::newDictionaryFromRect(tk::makeRect(-5.5f, 10.7f, 1e7f, 1e7f))},
-        {"7", pngOf(4, 4, kRed)}});
+    putPhotoList(
+        base::Dictionary{{"2", original},
+                         {"2-cropRect", KRImageAdditions::newDictionaryFromRect(tk::makeRect(-5.5f, 10.7f, 1e7f, 1e7f))},
+                         {"7", pngOf(4, 4, kRed)}});
     view->paste(nullptr);
     EXPECT_EQ(source->ignoredChanges, 1);
     EXPECT_EQ(source->headerPeople.size(), 1u);
