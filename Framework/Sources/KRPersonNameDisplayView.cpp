@@ -18,11 +18,11 @@ namespace {
 
 bool hasText(const std::optional<std::string>& text) { return text && !text->empty(); }
 
-// Appends a piece on a line of its own, through a format key when given.
-void appendPiece(std::string& tagLine, const std::optional<std::string>& piece, const char* formatKey = nullptr) {
-    if (!piece) return;
+// Appends a text on a line of its own, through a format key when given.
+void appendToTagLine(std::string& tagLine, const std::optional<std::string>& text, const char* formatKey = nullptr) {
+    if (!text) return;
     if (!tagLine.empty()) tagLine += "\n";
-    tagLine += formatKey ? base::format(KRLocalizedFrameworkString(formatKey), *piece) : *piece;
+    tagLine += formatKey ? base::format(KRLocalizedFrameworkString(formatKey), *text) : *text;
 }
 
 }  // namespace
@@ -167,17 +167,18 @@ std::optional<std::string> KRPersonNameDisplayView::_copyTagLine() const {
     const bool hasPersonalName = value(kKRPersonFirstNameProperty) || value(kKRPersonLastNameProperty);
 
     std::string tagLine;
-    appendPiece(tagLine, group->copyCompositePhoneticName());
-    if (organisation && hasPersonalName) appendPiece(tagLine, group->copyCompositeNameIgnoringOrganization(true));
-    appendPiece(tagLine, value(kKRPersonNicknameProperty), "CARD_NAME_NICKNAME_FORMAT");
+    appendToTagLine(tagLine, group->copyCompositePhoneticName());
+    if (organisation && hasPersonalName) appendToTagLine(tagLine, group->copyCompositeNameIgnoringOrganization(true));
+    appendToTagLine(tagLine, value(kKRPersonNicknameProperty), "CARD_NAME_NICKNAME_FORMAT");
     const std::optional<std::string> jobTitle = value(kKRPersonJobTitleProperty);
-    appendPiece(tagLine, jobTitle);
+    appendToTagLine(tagLine, jobTitle);
     if (const std::optional<std::string> department = value(kKRPersonDepartmentProperty)) {
         if (jobTitle) tagLine += KRLocalizedFrameworkString("CARD_NAME_JOB_TITLE_DEPARMENT_SEPARATOR") + *department;
-        else appendPiece(tagLine, department);
+        else appendToTagLine(tagLine, department);
     }
-    if (!organisation && hasPersonalName) appendPiece(tagLine, value(kKRPersonOrganizationProperty));
-    if (m_primaryProperty != -1 && (group->copyCompositeName() || m_headline)) appendPiece(tagLine, _copyPrimaryValue());
+    if (!organisation && hasPersonalName) appendToTagLine(tagLine, value(kKRPersonOrganizationProperty));
+    if (m_primaryProperty != -1 && (group->copyCompositeName() || m_headline))
+        appendToTagLine(tagLine, _copyPrimaryValue());
     if (tagLine.empty()) return std::nullopt;
     return tagLine;
 }
@@ -270,8 +271,8 @@ void KRPersonNameDisplayView::layoutSubviews() {
 
 void KRPersonNameDisplayView::_setSubviewsHighlighted_animated(bool highlighted, bool) {
     const KROffset offset = highlighted ? KROffset() : style().personHeaderShadowOffset();
-    for (tk::Label* label : {m_headlineLabel.get(), m_tagLineLabel.get(), m_messageLabel.get(),
-                             m_messageDetailLabel.get()}) {
+    for (tk::Label* label :
+         {m_headlineLabel.get(), m_tagLineLabel.get(), m_messageLabel.get(), m_messageDetailLabel.get()}) {
         if (!label) continue;
         label->setHighlighted(highlighted);
         label->setShadowOffset(offset);
@@ -307,8 +308,8 @@ bool KRPersonNameDisplayView::canPerformAction_withSender(const std::string& act
 
 void KRPersonNameDisplayView::copy(base::Object*) {
     std::string text;
-    for (tk::Label* label : {m_headlineLabel.get(), m_tagLineLabel.get(), m_messageLabel.get(),
-                             m_messageDetailLabel.get()}) {
+    for (tk::Label* label :
+         {m_headlineLabel.get(), m_tagLineLabel.get(), m_messageLabel.get(), m_messageDetailLabel.get()}) {
         if (!label || label->text().empty()) continue;
         if (!text.empty()) text += "\n";
         text += label->text();

@@ -77,24 +77,39 @@ TEST_F(KRPersonNameDisplayViewTest, HeadlineAndTagLine) {
     const Case cases[] = {
         {"no name: the primary value heads and is not repeated", {}, 0, std::nullopt, "555 0100", ""},
         {"a name: the primary value closes the tag line",
-         {{kKRPersonFirstNameProperty, "Anna"}, {kKRPersonLastNameProperty, "Berg"}}, 0, std::nullopt,
-         "Anna Berg", "555 0100"},
+         {{kKRPersonFirstNameProperty, "Anna"}, {kKRPersonLastNameProperty, "Berg"}},
+         0,
+         std::nullopt,
+         "Anna Berg",
+         "555 0100"},
         {"a host's headline repeats the primary value", {}, 0, "Boss", "Boss", "555 0100"},
         {"a person's organisation comes last before the primary value",
          {{kKRPersonFirstNameProperty, "Anna"},
           {kKRPersonNicknameProperty, "Ann"},
           {kKRPersonOrganizationProperty, "Acme"}},
-         0, std::nullopt, "Anna", "\u201cAnn\u201d\nAcme\n555 0100"},
+         0,
+         std::nullopt,
+         "Anna",
+         "\u201cAnn\u201d\nAcme\n555 0100"},
         {"an organisation shows the personal name and no organisation line",
-         {{kKRPersonFirstNameProperty, "Anna"}, {kKRPersonOrganizationProperty, "Acme"}}, 1, std::nullopt, "Acme",
+         {{kKRPersonFirstNameProperty, "Anna"}, {kKRPersonOrganizationProperty, "Acme"}},
+         1,
+         std::nullopt,
+         "Acme",
          "Anna\n555 0100"},
         {"a department joins the job title's line",
          {{kKRPersonFirstNameProperty, "Anna"},
           {kKRPersonJobTitleProperty, "Chef"},
           {kKRPersonDepartmentProperty, "Kitchen"}},
-         0, std::nullopt, "Anna", "Chef \u2013 Kitchen\n555 0100"},
+         0,
+         std::nullopt,
+         "Anna",
+         "Chef \u2013 Kitchen\n555 0100"},
         {"a department alone is a line of its own",
-         {{kKRPersonFirstNameProperty, "Anna"}, {kKRPersonDepartmentProperty, "Kitchen"}}, 0, std::nullopt, "Anna",
+         {{kKRPersonFirstNameProperty, "Anna"}, {kKRPersonDepartmentProperty, "Kitchen"}},
+         0,
+         std::nullopt,
+         "Anna",
          "Kitchen\n555 0100"},
     };
     for (const Case& c : cases) {
@@ -147,8 +162,8 @@ TEST_F(KRPersonNameDisplayViewTest, LinesAreStackedAndPlacedInATallerBlock) {
         const float y = view->headlineLabel()->frame().origin.y;
         EXPECT_FLOAT_EQ(y, c.headlineY);
         EXPECT_FLOAT_EQ(view->tagLineLabel()->frame().origin.y, y + view->headlineLabel()->frame().size.height);
-        EXPECT_FLOAT_EQ(view->messageLabel()->frame().origin.y, view->tagLineLabel()->frame().origin.y +
-                                                                    view->tagLineLabel()->frame().size.height);
+        EXPECT_FLOAT_EQ(view->messageLabel()->frame().origin.y,
+                        view->tagLineLabel()->frame().origin.y + view->tagLineLabel()->frame().size.height);
     }
 }
 
