@@ -57,6 +57,30 @@ bool near(const gfx::Pixel& pixel, const gfx::Color& color) {
     return close(pixel.red, color.red) && close(pixel.green, color.green) && close(pixel.blue, color.blue);
 }
 
+// A delegate that claims a photo for the shown person but gives no format.
+class ClaimsAPhoto final : public base::Object, public KRPersonImageDataDelegate {
+public:
+    explicit ClaimsAPhoto(Ref<KRUIPerson> person) : m_person(std::move(person)) {}
+    std::vector<Ref<KRUIPerson>> people() override { return {m_person}; }
+    std::vector<Ref<KRUIPerson>> writablePeople() override { return {m_person}; }
+    RefPtr<KRUIPerson> personForImageData() override { return m_person; }
+    void setPersonForImageData(RefPtr<KRUIPerson>) override {}
+    bool hasImageDataForPerson(KRUIPerson*) override { return true; }
+    KRImageData imageDataWithFormat_cropRect_forPerson(int, KRRect*, KRUIPerson*) override { return nullptr; }
+    void setImageData_withFormat_cropRect_forPerson(KRImageData, int, const KRRect&, KRUIPerson*) override {}
+    void removeImageDataForPerson(KRUIPerson*) override {}
+    void refreshImageData() override {}
+    void imageWillSave() override {}
+    bool hasImageChanges() override { return false; }
+    void reloadImageData() override {}
+    void resetImageData() override {}
+    bool updateRecordImages() override { return true; }
+    bool didChangePreferredPersonForImage() override { return false; }
+
+private:
+    Ref<KRUIPerson> m_person;
+};
+
 class KRPersonImageViewTest : public testing_support::WindowTest<testing_support::DatabaseHandleTest> {
 protected:
     void SetUp() override {
@@ -235,6 +259,15 @@ TEST_F(KRPersonImageViewTest, CopyPrefersTheOriginalButListsTheFormatsInOrder) {
         EXPECT_EQ(KRImageAdditions::rectFromDictionary(*list->asDictionary()->get(expectedKeys[1]).asDictionary()),
                   tk::makeRect(1.5f, 2, 3, 4));
     }
+
+    // A delegate that claims a photo but gives none copies nothing either.
+    tk::Pasteboard::generalPasteboard().setString("kept");
+    Ref<ClaimsAPhoto> claims = base::makeRef<ClaimsAPhoto>(person("Cleo", false));
+    view->setImageDataDelegate(claims.ptr());
+    ASSERT_TRUE(view->canPerformAction_withSender("copy", nullptr));
+    view->copy(nullptr);
+    EXPECT_EQ(tk::Pasteboard::generalPasteboard().string(), "kept");
+    view->setImageDataDelegate(delegate.ptr());
 
     // A person without any photo copies nothing.
     tk::Pasteboard::generalPasteboard().setString("kept");
