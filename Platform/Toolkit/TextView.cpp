@@ -253,6 +253,11 @@ void TextView::layoutSubviews() {
     measureVisibleText();
 }
 
+void TextView::didScroll() {
+    ScrollView::didScroll();
+    measureVisibleText();
+}
+
 void TextView::drawRect(const Rect& rect) {
     gfx::BitmapContext* context = GraphicsGetCurrentContext();
     if (!context || m_text.empty()) return;

@@ -140,6 +140,7 @@ protected:
     void didResignFirstResponder() override;
     void boundsSizeDidChange(const Size& oldSize) override;
     void layoutSubviews() override;
+    void didScroll() override;
 
 private:
     // The heights of the text's paragraphs (the runs between line feeds) laid
