@@ -110,6 +110,8 @@ struct LastMeasured {
     std::vector<float> heights;
     size_t measured = 0;
     float total = 0;
+    // Counts the changes, so that a view sees whether another one measured since it looked.
+    uint64_t serial = 0;
 };
 
 LastMeasured& lastMeasured() {
@@ -190,6 +192,21 @@ void TextView::heightsDidChange(ParagraphHeights& heights) const {
     last.heights = heights.heights;
     last.measured = heights.measured;
     last.total = heights.total;
+    heights.shared = ++last.serial;
+}
+
+bool TextView::takeHeightsMeasuredLast(ParagraphHeights& heights) const {
+    LastMeasured& last = lastMeasured();
+    if (heights.shared == last.serial) return false;
+    heights.shared = last.serial;
+    const float inner = std::max(1.0f, heights.width - m_textInset.left - m_textInset.right);
+    if (last.measured <= heights.measured || last.innerWidth != inner || !(last.font == m_font->drawingFont()) ||
+        last.text != m_text)
+        return false;
+    heights.heights = last.heights;
+    heights.measured = last.measured;
+    heights.total = last.total;
+    return true;
 }
 
 float TextView::visibleBottom() const {
@@ -208,17 +225,13 @@ TextView::ParagraphHeights& TextView::heightsAtWidth(float width) const {
         if (m_heights[i].width != width) continue;
         // The width used last comes first.
         if (i) std::rotate(m_heights.begin(), m_heights.begin() + long(i), m_heights.begin() + long(i) + 1);
+        // Another view given the same text may have measured further since.
+        takeHeightsMeasuredLast(m_heights.front());
         return m_heights.front();
     }
     ParagraphHeights made;
     made.width = width;
-    const float inner = std::max(1.0f, width - m_textInset.left - m_textInset.right);
-    LastMeasured& last = lastMeasured();
-    if (last.innerWidth == inner && last.font == m_font->drawingFont() && last.text == m_text) {
-        made.heights = last.heights;
-        made.measured = last.measured;
-        made.total = last.total;
-    } else {
+    if (!takeHeightsMeasuredLast(made)) {
         made.heights.reserve(m_paragraphUnits.size());
         for (size_t units : m_paragraphUnits) {
             made.heights.push_back(estimatedParagraphHeight(units, width));

@@ -25,6 +25,7 @@
 #include "Toolkit/TextField.h"
 #include "Toolkit/TextInput.h"
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -151,6 +152,8 @@ private:
         std::vector<float> heights;
         size_t measured = 0;
         float total = 0;
+        // The change of the heights kept for the process these were last compared with.
+        uint64_t shared = 0;
     };
     void applyChange(base::Range range, const std::string& text);
     void updateContentSize();
@@ -165,6 +168,9 @@ private:
     // Sums the heights again in order (so that the total is the one a fresh
     // measure gives) and keeps them for the process.
     void heightsDidChange(ParagraphHeights& heights) const;
+    // Takes the heights kept for the process when they are for this text,
+    // font and width and measure further; answers whether it took them.
+    bool takeHeightsMeasuredLast(ParagraphHeights& heights) const;
     // The lowest point of the view its window shows, in content coordinates;
     // a screenful below the top of the bounds while it is in no window.
     float visibleBottom() const;

@@ -156,7 +156,11 @@ void KRPropertyNoteCell::textViewChanged() {
 }
 
 void KRPropertyNoteCell::tableViewDidScroll() {
-    if (m_textView->isHidden() || !m_textView->measureVisibleText()) return;
+    if (m_textView->isHidden()) return;
+    // A row that just came into view is laid out first, in the height it was given.
+    layoutIfNeeded();
+    m_textView->measureVisibleText();
+    if (m_textView->contentSize().height == m_textHeight) return;
     // The table may be scrolling in the middle of an update: the row is measured again on the next turn.
     base::RunLoop& loop = base::RunLoop::main();
     loop.cancel(this, kReportTextHeight);
@@ -213,6 +217,13 @@ KRLayoutConstraints KRPropertyNoteCell::makeConstraints(float labelLeading) {
         equal(text, LayoutAttributeLeading, label, LayoutAttributeLeading),
         equal(text, LayoutAttributeTrailing, inner, LayoutAttributeTrailing, -(rightContentMargin() + kTextViewTrailing)),
     };
+}
+
+void KRPropertyNoteCell::layoutSubviews() {
+    KRPropertyCell::layoutSubviews();
+    // The inner view places the text view by its constraints, and the text view measures what it shows.
+    innerContentView()->layoutIfNeeded();
+    m_textHeight = m_textView->contentSize().height;
 }
 
 KRLayoutConstraints KRPropertyNoteCell::makeDisplayConstraints() { return makeConstraints(leftContentMargin()); }

@@ -47,6 +47,8 @@ public:
     // The table showing the row scrolled: the note measures what came into view.
     void tableViewDidScroll();
 
+    // The note laid out in the row's height is the height seen last.
+    void layoutSubviews() override;
     // The width as given; the height of the note at that width.
     tk::Size sizeThatFits(const tk::Size& size) const override;
     // Which of the text view and the value label shows the note.

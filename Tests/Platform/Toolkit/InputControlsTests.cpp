@@ -305,44 +305,38 @@ TEST_F(InputControlsTest, AChangeMeasuresOnlyTheParagraphsItLeaves) {
     view->removeFromSuperview();
 }
 
-// The paragraphs are drawn one by one: at the top as the whole text drawn at
-// once, and scrolled far down as a view that measured everything draws them.
-TEST_F(InputControlsTest, ALongTextDrawsWhatIsShownAsAWhollyMeasuredOne) {
+// The paragraphs are drawn one by one where the whole text drawn at once
+// puts them, at the top and scrolled far down (whose paragraphs were
+// estimated until the scroll).
+TEST_F(InputControlsTest, ALongTextDrawsWhatIsShownAsTheWholeTextDrawnAtOnce) {
     const std::string text = numberedParagraphs(300);
-    auto sameWords = [](const gfx::Bitmap& drawn, const gfx::Bitmap& expected) {
-        EXPECT_EQ(drawn.words().size(), expected.words().size());
+    auto view = TextView::initWithFrame(Rect(0, 0, 200, 150));
+    root->view()->addSubview(view.ptr());
+    view->setText(text);
+    const EdgeInsets inset = view->textContainerInset();
+    for (float offset : {0.0f, 2000.0f}) {
+        SCOPED_TRACE(offset);
+        view->setContentOffset(Point(0, offset));
+        const gfx::Bitmap drawn = renderViewHierarchy(*view);
+        base::RefPtr<gfx::BitmapContext> context = gfx::BitmapContext::create(gfx::Size(200, 150), 1);
+        ASSERT_TRUE(context);
+        context->translateBy(0, -offset);
+        TextDrawing drawing;
+        drawing.font = view->font();
+        drawing.numberOfLines = 0;
+        drawing.lineBreak = LineBreakByWordWrapping;
+        drawText(*context, text, Rect(inset.left, inset.top, 200 - inset.left - inset.right, offset + 200), drawing);
+        const gfx::Bitmap expected = context->bitmap();
+        ASSERT_EQ(drawn.words().size(), expected.words().size());
         size_t differing = 0, inked = 0;
-        for (size_t i = 0; i < std::min(drawn.words().size(), expected.words().size()); ++i) {
+        for (size_t i = 0; i < drawn.words().size(); ++i) {
             differing += drawn.words()[i] != expected.words()[i];
             inked += expected.words()[i] != 0;
         }
         EXPECT_GT(inked, 1000u) << "text is drawn";
         EXPECT_EQ(differing, 0u);
-    };
-    auto view = TextView::initWithFrame(Rect(0, 0, 200, 150));
-    root->view()->addSubview(view.ptr());
-    view->setText(text);
-    const EdgeInsets inset = view->textContainerInset();
-    {
-        SCOPED_TRACE("at the top");
-        base::RefPtr<gfx::BitmapContext> context = gfx::BitmapContext::create(gfx::Size(200, 150), 2);
-        ASSERT_TRUE(context);
-        TextDrawing drawing;
-        drawing.font = view->font();
-        drawing.numberOfLines = 0;
-        drawing.lineBreak = LineBreakByWordWrapping;
-        drawText(*context, text, Rect(inset.left, inset.top, 200 - inset.left - inset.right, 150), drawing);
-        sameWords(renderViewHierarchy(*view, 2), context->bitmap());
     }
-    {
-        SCOPED_TRACE("scrolled far down");
-        view->setContentOffset(Point(0, 2000));
-        const gfx::Bitmap drawn = renderViewHierarchy(*view, 2);
-        view->removeFromSuperview();
-        auto whole = measuredWhole(text, Rect(0, 0, 200, 150));
-        whole->setContentOffset(Point(0, 2000));
-        sameWords(drawn, renderViewHierarchy(*whole, 2));
-    }
+    view->removeFromSuperview();
 }
 
 class SearchListener final : public base::Object,
