@@ -384,8 +384,8 @@ void TextView::applyChange(base::Range range, const std::string& typed) {
     // Bytes that are not UTF-8 (typed text need not be) come in as U+FFFD.
     const std::string text = base::isValidUTF8(typed) ? typed : base::fromUTF16(base::toUTF16(typed));
     // The paragraphs the change touches: from the one holding its start to the one holding its end.
-    const auto [first, from] = locate(range.location);
-    const auto [last, to] = locate(range.location + range.length);
+    const std::pair<size_t, size_t> begins = locate(range.location), ends = locate(range.location + range.length);
+    const size_t first = begins.first, from = begins.second, last = ends.first, to = ends.second;
     const size_t start = paragraphStart(first);
     const size_t end = paragraphStart(last) + m_paragraphLengths[last];
     m_textUnits = m_textUnits - base::utf16Length(m_text.substr(from, to - from)) + base::utf16Length(text);

@@ -123,7 +123,8 @@ public:
     bool measureVisibleText();
     // How many times a paragraph was measured by this view (for tests).
     size_t measuredParagraphCount() const { return m_measuredParagraphs; }
-    // The text, wrapped in the width inside the text container inset.
+    // The text, wrapped in the width inside the text container inset: the
+    // paragraphs the context's clip shows, each laid out on its own.
     void drawRect(const Rect& rect) override;
 
     bool canBecomeFirstResponder() const override { return m_editable; }
