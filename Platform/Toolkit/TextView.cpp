@@ -283,12 +283,7 @@ void TextView::drawRect(const Rect& rect) {
     measureParagraphs(heights, heights.heights.size(), maxY(area));
     const float bottom = std::max(b.height(), contentSize().height) - m_textInset.bottom;
     const float width = b.width() - m_textInset.left - m_textInset.right;
-    TextDrawing text;
-    text.font = m_font.ptr();
-    text.color = m_textColor.get();
-    text.numberOfLines = 0;
-    text.lineBreak = LineBreakByWordWrapping;
-    text.rightToLeftLayout = effectiveUserInterfaceLayoutDirection() == UserInterfaceLayoutDirectionRightToLeft;
+    const TextDrawing text = textDrawing();
     float top = m_textInset.top;
     size_t start = 0;
     for (size_t i = 0; i < m_paragraphLengths.size() && top < maxY(area); ++i) {
@@ -316,6 +311,16 @@ void TextView::boundsSizeDidChange(const Size& oldSize) {
     if (oldSize.width != bounds().size.width) updateContentSize();
 }
 
+TextDrawing TextView::textDrawing() const {
+    TextDrawing text;
+    text.font = m_font.ptr();
+    text.color = m_textColor.get();
+    text.numberOfLines = 0;
+    text.lineBreak = LineBreakByWordWrapping;
+    text.rightToLeftLayout = effectiveUserInterfaceLayoutDirection() == UserInterfaceLayoutDirectionRightToLeft;
+    return text;
+}
+
 Rect TextView::caretRectForSelection() const {
     float width = bounds().size.width;
     if (width <= 0) return Rect(m_textInset.left, m_textInset.top, 2, m_font->lineHeight());
@@ -326,13 +331,12 @@ Rect TextView::caretRectForSelection() const {
     measureParagraphs(heights, paragraph + 1, std::numeric_limits<float>::infinity());
     float above = 0;
     for (size_t i = 0; i < paragraph; ++i) above += heights.heights[i];
-    // The caret sits at the end of the last line of its paragraph's text before it.
-    const std::string_view before = std::string_view(m_text).substr(start, caret - start);
-    float inner = std::max(1.0f, width - m_textInset.left - m_textInset.right);
-    float lineWidth = m_font->sizeOfString_constrainedToWidth_numberOfLines(std::string(before), inner, 0).width;
-    float x = m_textInset.left + std::fmod(lineWidth, inner);
-    float y = m_textInset.top + std::ceil(above + paragraphHeight(before, width)) - m_font->lineHeight();
-    return Rect(x, std::max(m_textInset.top, y), 2, m_font->lineHeight());
+    // Where the paragraph's own layout, as it is drawn, puts the caret.
+    const float inner = std::max(1.0f, width - m_textInset.left - m_textInset.right);
+    const TextDrawing text = textDrawing();
+    const Point at = gfx::caretPosition(m_text.substr(start, m_paragraphLengths[paragraph]), text.drawingFont(), inner,
+                                        text.style(), caret - start);
+    return Rect(m_textInset.left + at.x, m_textInset.top + above + at.y, 2, m_font->lineHeight());
 }
 
 void TextView::scrollRangeToVisible(base::Range range) {

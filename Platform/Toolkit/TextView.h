@@ -23,6 +23,7 @@
 #include "Toolkit/Label.h"
 #include "Toolkit/ScrollView.h"
 #include "Toolkit/TextField.h"
+#include "Toolkit/TextDrawing.h"
 #include "Toolkit/TextInput.h"
 
 #include <cstdint>
@@ -175,6 +176,8 @@ private:
     // The lowest point of the view its window shows, in content coordinates;
     // a screenful below the top of the bounds while it is in no window.
     float visibleBottom() const;
+    // How the text is drawn: its font, colour, wrapping and direction.
+    TextDrawing textDrawing() const;
     // The byte offset where paragraph `index` starts.
     size_t paragraphStart(size_t index) const;
     // One paragraph's lines in a width of `width` points (the insets included):

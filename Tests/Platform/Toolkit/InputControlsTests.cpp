@@ -264,6 +264,31 @@ TEST_F(InputControlsTest, ALongTextMeasuresWhatIsShownAndScrollingCorrectsTheEst
     lazy->removeFromSuperview();
 }
 
+// The caret sits right after the text before it on its own line, also on a
+// wrapped paragraph's later lines: where the ink of its line ends.
+TEST_F(InputControlsTest, ACaretSitsWhereTheTextBeforeItEndsOnItsLine) {
+    const std::string text = "A first paragraph whose words fill one line and wrap onto a second, ending here\nShort";
+    auto view = TextView::initWithFrame(Rect(0, 0, 200, 120));
+    view->setText(text);
+    const gfx::Bitmap drawn = renderViewHierarchy(*view);
+    // The rightmost inked column between the top and bottom of a rectangle.
+    auto inkEnd = [&](const Rect& line) {
+        int right = -1;
+        for (int y = int(line.minY()) + 2; y < int(line.maxY()) - 2 && y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (drawn.alpha(x, y) > 0) right = std::max(right, x);
+        return float(right + 1);
+    };
+    const std::string firstParagraph = text.substr(0, text.find('\n'));
+    for (size_t at : {base::utf16Length(firstParagraph), base::utf16Length(text)}) {
+        SCOPED_TRACE(at);
+        view->setSelectedRange(base::Range{at, 0});
+        const Rect caret = view->caretRectForSelection();
+        EXPECT_NEAR(caret.minX(), inkEnd(caret), 2.0f);
+    }
+    EXPECT_GT(view->caretRectForSelection().minY(), view->font()->lineHeight() * 2) << "the third line";
+}
+
 // A change measures again only the paragraphs it leaves, and none below
 // those measured; the heights stay those of the whole text measured afresh
 // (see ATextViewChangedInPlaceMeasuresAsOneGivenTheTextWhole).
