@@ -5,11 +5,13 @@
 // - Open: the card is made and laid out in a window until its note row stands,
 //   each time for a person whose note was never measured before.
 // - Keystroke: on an open card, with the note's text view editing and the caret
-//   at the end of the note, one typed character.
+//   at the end or in the middle of the note, one typed character.
 //
-// Both should grow linearly with the note (each paragraph measured once when
-// the note is set, only the edited one again per keystroke).
+// Both should grow at most linearly with the note (only the paragraphs shown
+// are measured when the note is set, only the edited one again per keystroke).
 #include "ListBenchPeople.h"
+
+#include "Categories/ScrollView+KRKeyboardAdjuster.h"
 
 #include "KPUIContact/KPMutableContact.h"
 #include "KPUIContact/KRContactViewController.h"
@@ -134,7 +136,12 @@ BENCHMARK(BM_OpenCardWithLongNote)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-void BM_KeystrokeAtTheEndOfALongNote(benchmark::State& state) {
+// On an open card whose note edits, one typed character with the caret at
+// `where` (a fraction of the note's length). The letters come from a
+// pseudo-random sequence, so that no paragraph typed is one the drawing layer
+// measured before, and every 40 keystrokes they are deleted again outside the
+// measured time, so that typing goes into a paragraph of the note's own length.
+void typeIntoALongNote(benchmark::State& state, double where) {
     NoteDatabase& database = NoteDatabase::shared();
     const int kilobytes = int(state.range(0));
     OpenCard card;
@@ -151,16 +158,44 @@ void BM_KeystrokeAtTheEndOfALongNote(benchmark::State& state) {
         state.SkipWithError("the note does not edit");
         return;
     }
+    // The caret is put where the note is typed into and scrolled into view, as a tap there does.
+    const size_t caret = size_t(double(base::utf16Length(text->text())) * where);
+    text->setSelectedRange(base::Range{caret, 0});
+    ScrollView_KRKeyboardAdjuster::kr_scrollToSelectionOfTextView_animated(
+        *card.person->contactViewController()->contactView(), *text, false);
+    base::RunLoop::main().runUntilIdle();
+    card.window->layoutIfNeeded();
+    constexpr size_t kTypedBeforeDeleting = 40;
+    size_t typed = 0;
+    uint32_t random = 12345;
     for (auto _ : state) {
-        text->setSelectedRange(base::Range{base::utf16Length(text->text()), 0});
+        if (typed == kTypedBeforeDeleting) {
+            for (; typed > 0; --typed) text->deleteBackward();
+            base::RunLoop::main().runUntilIdle();
+            card.window->layoutIfNeeded();
+        }
+        text->setSelectedRange(base::Range{caret + typed, 0});
+        random = random * 1103515245u + 12345u;
+        const std::string letter(1, char('a' + (random >> 16) % 26));
         const Clock::time_point start = Clock::now();
-        text->insertText("x");
+        text->insertText(letter);
         base::RunLoop::main().runUntilIdle();
         card.window->layoutIfNeeded();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        ++typed;
     }
     card.close();
 }
+
+void BM_KeystrokeAtTheEndOfALongNote(benchmark::State& state) { typeIntoALongNote(state, 1); }
 BENCHMARK(BM_KeystrokeAtTheEndOfALongNote)->Arg(15)->Arg(120)->Arg(240)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_KeystrokeInTheMiddleOfALongNote(benchmark::State& state) { typeIntoALongNote(state, 0.5); }
+BENCHMARK(BM_KeystrokeInTheMiddleOfALongNote)
+    ->Arg(15)
+    ->Arg(120)
+    ->Arg(240)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -202,6 +202,12 @@ void BitmapContext::clipToPath(const Path& path, FillRule rule) {
 
 void BitmapContext::clipToRect(const Rect& rect) { clipToPath(Path::rect(rect)); }
 
+Rect BitmapContext::clipBoundingBox() const {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(m_cr, &x1, &y1, &x2, &y2);
+    return Rect(float(x1), float(y1), float(x2 - x1), float(y2 - y1));
+}
+
 void BitmapContext::clipToMask(const Rect& rect, const Image& image) {
     cairo_surface_t* coverage = cairo_image_surface_create(CAIRO_FORMAT_A8, m_pixelWidth, m_pixelHeight);
     cairo_t* cr = cairo_create(coverage);

@@ -85,6 +85,8 @@ public:
     // Clips to the image's alpha stretched over the rectangle; everything
     // outside the rectangle is clipped out.
     void clipToMask(const Rect& rect, const Image& mask);
+    // The smallest rectangle, in user space, holding everything the clip lets through.
+    Rect clipBoundingBox() const;
 
     // Paints the clip with the gradient from `start` to `end`. Without
     // `extend`, nothing is painted before the start or after the end.

@@ -334,6 +334,18 @@ Size measureText(const std::string& text, const Font& font, float width, const T
     });
 }
 
+Point caretPosition(const std::string& text, const Font& font, float width, const TextStyle& style, size_t index) {
+    Layout layout;
+    configure(layout, measuringContext(), text, font, width, style);
+    // The layout's text is the given one made valid: the index is kept inside it, on a character's first byte.
+    const std::string_view shown = pango_layout_get_text(layout.layout);
+    index = std::min(index, shown.size());
+    while (index > 0 && index < shown.size() && (static_cast<unsigned char>(shown[index]) & 0xC0) == 0x80) --index;
+    PangoRectangle strong;
+    pango_layout_get_cursor_pos(layout.layout, int(index), &strong, nullptr);
+    return Point(layout.shift + fromPango(strong.x), fromPango(strong.y));
+}
+
 Size measureTextRuns(const std::vector<TextRun>& runs, float width, const TextStyle& style) {
     std::string joined;
     for (const TextRun& run : runs) joined += run.text;

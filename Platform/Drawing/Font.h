@@ -63,6 +63,10 @@ Size measureText(const std::string& text, const Font& font);
 // style's wrapping, truncation and line limit.
 Size measureText(const std::string& text, const Font& font, float width, const TextStyle& style);
 
+// The top left of the caret before byte `index` of the text laid out as
+// measureText lays it out (the end of the text when past it).
+Point caretPosition(const std::string& text, const Font& font, float width, const TextStyle& style, size_t index);
+
 // The size of the runs laid out as one paragraph.
 Size measureTextRuns(const std::vector<TextRun>& runs, float width, const TextStyle& style);
 

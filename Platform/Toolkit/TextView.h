@@ -7,19 +7,26 @@
 //
 // The text is measured paragraph by paragraph: each paragraph's height is
 // kept per width, and a change measures again only the paragraphs it touches,
-// so a long text costs its length once when set and little per keystroke.
+// so a long text costs little per keystroke. Only the paragraphs from the top
+// down to the bottom of what is shown of the view are measured (a screenful
+// while it is in no window); the height of the others is estimated from
+// their length and the font, and each is measured once it is shown (drawn,
+// scrolled into view, holding the caret), so the paragraphs above anything
+// shown are always measured and correcting an estimate never moves it.
 // The heights measured last are also kept for the process, with the text,
 // font and width they were measured for: a second view given the same text
 // (a table's sizing cell and the cell it shows) takes them instead of
-// measuring it all again.
+// measuring it again.
 
 #include "Base/Protocol.h"
 #include "Toolkit/Font.h"
 #include "Toolkit/Label.h"
 #include "Toolkit/ScrollView.h"
 #include "Toolkit/TextField.h"
+#include "Toolkit/TextDrawing.h"
 #include "Toolkit/TextInput.h"
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -107,9 +114,18 @@ public:
     // Scrolls the least distance that shows the range's end.
     void scrollRangeToVisible(base::Range range);
 
-    // The height the whole text needs at the width of `size`.
+    // The height the whole text needs at the width of `size`, the
+    // paragraphs not measured yet at their estimated height.
     Size sizeThatFits(const Size& size) const override;
-    // The text, wrapped in the width inside the text container inset.
+    // Measures the paragraphs down to the bottom of what the view's window
+    // shows of it (through the scroll views it lies in), for when that
+    // changes without the view being laid out (an enclosing view scrolled).
+    // Answers whether the content height changed.
+    bool measureVisibleText();
+    // How many times a paragraph was measured by this view (for tests).
+    size_t measuredParagraphCount() const { return m_measuredParagraphs; }
+    // The text, wrapped in the width inside the text container inset: the
+    // paragraphs the context's clip shows, each laid out on its own.
     void drawRect(const Rect& rect) override;
 
     bool canBecomeFirstResponder() const override { return m_editable; }
@@ -126,24 +142,51 @@ protected:
     void didBecomeFirstResponder() override;
     void didResignFirstResponder() override;
     void boundsSizeDidChange(const Size& oldSize) override;
+    void layoutSubviews() override;
+    void didScroll() override;
 
 private:
     // The heights of the text's paragraphs (the runs between line feeds) laid
-    // out at one width, each measured on its own, and their sum.
+    // out at one width, each measured on its own, and their sum. The first
+    // `measured` ones are measured, the others estimated.
     struct ParagraphHeights {
         float width = 0;
         std::vector<float> heights;
+        size_t measured = 0;
         float total = 0;
+        // The change of the heights kept for the process these were last compared with.
+        uint64_t shared = 0;
     };
     void applyChange(base::Range range, const std::string& text);
     void updateContentSize();
     // Splits the text into paragraphs again and forgets every height.
     void resetParagraphs();
-    // The heights at `width`, measured on first use; kept for the two widths used last.
-    const ParagraphHeights& heightsAtWidth(float width) const;
+    // The heights at `width`, made on first use and measured down to what is
+    // shown; kept for the two widths used last.
+    ParagraphHeights& heightsAtWidth(float width) const;
+    // Measures, in order, the paragraphs not measured yet that come before
+    // `count` and start above `y` (in content coordinates).
+    void measureParagraphs(ParagraphHeights& heights, size_t count, float y) const;
+    // Sums the heights again in order (so that the total is the one a fresh
+    // measure gives) and keeps them for the process.
+    void heightsDidChange(ParagraphHeights& heights) const;
+    // Takes the heights kept for the process when they are for this text,
+    // font and width and measure further; answers whether it took them.
+    bool takeHeightsMeasuredLast(ParagraphHeights& heights) const;
+    // The lowest point of the view its window shows, in content coordinates;
+    // a screenful below the top of the bounds while it is in no window.
+    float visibleBottom() const;
+    // How the text is drawn: its font, colour, wrapping and direction.
+    TextDrawing textDrawing() const;
+    // The byte offset where paragraph `index` starts.
+    size_t paragraphStart(size_t index) const;
     // One paragraph's lines in a width of `width` points (the insets included):
     // an empty one still takes a line, as the caret sits on it.
     float paragraphHeight(std::string_view paragraph, float width) const;
+    // The same guessed from the paragraph's length in UTF-16 units and the font.
+    float estimatedParagraphHeight(size_t units, float width) const;
+    // The paragraph holding the UTF-16 position `index` and the byte offset of the position.
+    std::pair<size_t, size_t> locate(size_t index) const;
     // The text's height laid out in a width of `width` points (the insets included).
     float textHeight(float width) const;
 
@@ -151,7 +194,13 @@ private:
     // The byte length of every paragraph, without its line feed (a text of n
     // line feeds has n + 1 paragraphs).
     std::vector<size_t> m_paragraphLengths;
+    // The same in UTF-16 units, and the text's.
+    std::vector<size_t> m_paragraphUnits;
+    size_t m_textUnits = 0;
     mutable std::vector<ParagraphHeights> m_heights;
+    mutable size_t m_measuredParagraphs = 0;
+    // The width of a character of ordinary text in the font, for estimates; 0 until asked.
+    mutable float m_averageCharacterWidth = 0;
     base::Ref<Font> m_font;
     base::RefPtr<Color> m_textColor;
     TextAlignment m_alignment = TextAlignmentNatural;

@@ -147,6 +147,16 @@ KRContactView::KRContactView(const tk::Rect& frame, tk::TableViewStyle style, ba
 
 KRContactView::~KRContactView() = default;
 
+void KRContactView::didScroll() {
+    base::Ref<KRContactView> keep(*this);
+    KRCachingTableView::didScroll();
+    // The rows shown are the table's subviews; a copy, as measuring a row again may change them.
+    const std::vector<base::Ref<tk::View>> shown = subviews();
+    for (const base::Ref<tk::View>& view : shown)
+        if (auto* note = dynamic_cast<KRPropertyNoteCell*>(view.ptr()); note && note->superview() == this)
+            note->tableViewDidScroll();
+}
+
 base::Ref<KRContactView> KRContactView::initWithFrame_style_contact(const tk::Rect& frame, tk::TableViewStyle style,
                                                                     base::RefPtr<KPContact> contact) {
     base::Ref<KRContactView> table = base::adoptRef(new KRContactView(frame, style, std::move(contact)));

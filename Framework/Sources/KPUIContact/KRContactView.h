@@ -85,6 +85,8 @@ public:
 
 protected:
     KRContactView(const tk::Rect& frame, tk::TableViewStyle style, base::RefPtr<KPContact> contact);
+    // A note row measures the part of its note that scrolled into view.
+    void didScroll() override;
 
 private:
     base::RefPtr<KPContact> m_contact;

@@ -7,6 +7,7 @@
 #include "KRHostSwitches.h"
 #include "KPUIContact/KRPropertyGroupItem.h"
 
+#include "Base/RunLoop.h"
 #include "Toolkit/Color.h"
 #include "Toolkit/Font.h"
 
@@ -32,6 +33,8 @@ base::RefPtr<tk::Color> notesColor(const base::Dictionary& attributes) {
     return attributes.get(KRNotesAttributeTextColor).asObjectOf<tk::Color>();
 }
 
+constexpr const char* kReportTextHeight = "reportTextHeight";
+
 bool endsWithLineFeed(const std::optional<std::string>& text) { return text && !text->empty() && text->back() == '\n'; }
 }  // namespace
 
@@ -55,7 +58,7 @@ KRPropertyNoteCell::KRPropertyNoteCell(tk::TableViewCellStyle style, std::string
     observeTextView();
 }
 
-KRPropertyNoteCell::~KRPropertyNoteCell() = default;
+KRPropertyNoteCell::~KRPropertyNoteCell() { base::RunLoop::main().cancelAll(this); }
 
 void KRPropertyNoteCell::setTextView(base::Ref<tk::TextView> textView) {
     if (textView.ptr() == m_textView.ptr()) return;
@@ -107,6 +110,7 @@ void KRPropertyNoteCell::_updateDisplayAndEditingControls() {
     m_textView->setHidden(!editable);
     valueLabel()->setText(editable ? std::string() : note);
     valueLabel()->setHidden(editable);
+    m_textHeight = m_textView->contentSize().height;
 }
 
 // ---- Appearance
@@ -148,6 +152,32 @@ void KRPropertyNoteCell::textViewChanged() {
     if (!item) return;
     if (auto delegate = lockedDelegate())
         delegate->propertyCell_didUpdateItem_withNewValue(this, item.get(), base::Value(m_textView->text()));
+    reportTextHeight();
+}
+
+void KRPropertyNoteCell::tableViewDidScroll() {
+    if (m_textView->isHidden()) return;
+    // A row that just came into view is laid out first, in the height it was given.
+    layoutIfNeeded();
+    m_textView->measureVisibleText();
+    if (m_textView->contentSize().height == m_textHeight) return;
+    // The table may be scrolling in the middle of an update: the row is measured again on the next turn.
+    base::RunLoop& loop = base::RunLoop::main();
+    loop.cancel(this, kReportTextHeight);
+    loop.schedule(
+        0,
+        [weak = base::WeakPtr<KRPropertyNoteCell>(this)] {
+            if (auto cell = weak.get()) cell->reportTextHeight();
+        },
+        this, kReportTextHeight);
+}
+
+void KRPropertyNoteCell::reportTextHeight() {
+    const float height = m_textView->contentSize().height;
+    if (height == m_textHeight) return;
+    m_textHeight = height;
+    base::Ref<KRPropertyNoteCell> keep(*this);
+    if (auto delegate = lockedDelegate()) delegate->propertyCellDidChangeLayout(this);
 }
 
 void KRPropertyNoteCell::textViewEditingDidEnd() {
@@ -187,6 +217,13 @@ KRLayoutConstraints KRPropertyNoteCell::makeConstraints(float labelLeading) {
         equal(text, LayoutAttributeLeading, label, LayoutAttributeLeading),
         equal(text, LayoutAttributeTrailing, inner, LayoutAttributeTrailing, -(rightContentMargin() + kTextViewTrailing)),
     };
+}
+
+void KRPropertyNoteCell::layoutSubviews() {
+    KRPropertyCell::layoutSubviews();
+    // The inner view places the text view by its constraints, and the text view measures what it shows.
+    innerContentView()->layoutIfNeeded();
+    m_textHeight = m_textView->contentSize().height;
 }
 
 KRLayoutConstraints KRPropertyNoteCell::makeDisplayConstraints() { return makeConstraints(leftContentMargin()); }

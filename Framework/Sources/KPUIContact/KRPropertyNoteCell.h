@@ -6,7 +6,9 @@
 // its contacts and those that belong to a database are saved at once.
 // Without editing allowed a wrapping value label shows it. While the text
 // view is being edited the row is not rendered again, so typing is never
-// undone by the delegate's refresh.
+// undone by the delegate's refresh. The text view measures a long note only
+// as far as it is shown: when typing or scrolling changes the note's height,
+// the cell has its delegate measure the row again.
 
 #include "KPUIContact/KRPropertyCell.h"
 
@@ -42,7 +44,11 @@ public:
 
     void textViewChanged();
     void textViewEditingDidEnd();
+    // The table showing the row scrolled: the note measures what came into view.
+    void tableViewDidScroll();
 
+    // The note laid out in the row's height is the height seen last.
+    void layoutSubviews() override;
     // The width as given; the height of the note at that width.
     tk::Size sizeThatFits(const tk::Size& size) const override;
     // Which of the text view and the value label shows the note.
@@ -56,9 +62,12 @@ private:
     KRPropertyNoteCell(tk::TableViewCellStyle style, std::string reuseIdentifier);
 
     void observeTextView();
+    // Tells the delegate when the text view's height is not the one seen last.
+    void reportTextHeight();
     // The set of both modes; the label's leading edge is the mode's own.
     KRLayoutConstraints makeConstraints(float labelLeading);
 
     base::Ref<tk::TextView> m_textView;
+    float m_textHeight = 0;
     base::ObserverToken m_textChangeObserver, m_endEditingObserver;
 };

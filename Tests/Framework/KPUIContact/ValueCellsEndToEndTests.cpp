@@ -7,6 +7,7 @@
 
 #include "CardControllerStandIn.h"
 
+#include "Base/StringUtilities.h"
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRPhoneFormatting.h"
 #include "KPUIContact/KPDate.h"
@@ -271,4 +272,52 @@ TEST_F(DisplayCardValuesEndToEndTests, ARingtoneIsSavedAtOnceAndTheNoteWhenEditi
     note->textView()->resignFirstResponder();
     driver->settle();
     EXPECT_EQ(stored(dana->recordID())->note(), "New and Old");
+}
+
+// A long note is measured as it scrolls into view: the row grows or shrinks
+// to the measured note and scrolling down reaches its last line, whole.
+TEST_F(DisplayCardValuesEndToEndTests, ALongNoteIsMeasuredAsTheCardScrollsAndItsEndIsReached) {
+    std::string longNote;
+    for (int i = 0; i < 300; ++i) {
+        longNote += "Line " + std::to_string(i) + ": met at the harbour";
+        // Capitals are wider than an estimate expects, and short lines narrower.
+        if (i % 3 == 0) longNote += " WHEN THE WIND TURNED WE WALKED BACK UP THE HILL TOGETHER";
+        longNote += i % 4 == 1 ? "\n\n" : "\n";
+    }
+    longNote += "The last line.";
+    Ref<KPMutableContact> nora = KPMutableContact::contact();
+    nora->setGivenName("Nora");
+    nora->setNote(longNote);
+    ASSERT_TRUE(nora->saveContactInKinroll(kinroll.get()));
+    RefPtr<KRPersonViewController> made = KRPersonViewController::initWithKinroll(kinroll.get());
+    person = dynamic_cast<KRPersonViewController_Modern*>(made.get());
+    ASSERT_TRUE(person);
+    person->setDisplayedProperties(std::vector<KRPropertyID>{kKRPersonNoteProperty});
+    person->setDisplayedPerson(KRKinrollGetPersonWithRecordID(kinroll.get(), nora->recordID()));
+    navigation = tk::NavigationController::initWithRootViewController(person.get());
+    driver->show(navigation.get());
+    driver->settle();
+
+    KRPropertyNoteCell* note = firstCell<KRPropertyNoteCell>(std::string(KPContactNoteProperty));
+    ASSERT_TRUE(note);
+    KRContactView* table = card()->contactView();
+    const tk::IndexPath row{card()->indexOfGroup(card()->cardGroupForProperty(std::string(KPContactNoteProperty))), 0};
+    const float openedHeight = table->rectForRowAtIndexPath(row).height();
+    // Half a screen at a time, as a finger does, until the end stays put.
+    for (int step = 0; step < 1000; ++step) {
+        const float end = table->contentSize().height - table->bounds().height();
+        if (table->contentOffset().y >= end) break;
+        table->setContentOffset(tk::Point{0, std::min(end, table->contentOffset().y + table->bounds().height() / 2)});
+        driver->settle();
+    }
+    ASSERT_EQ(table->cellForRowAtIndexPath(row), note) << "the note's row stays shown";
+    tk::TextView* text = note->textView();
+    EXPECT_NE(table->rectForRowAtIndexPath(row).height(), openedHeight) << "the estimate was corrected";
+    // The note's last line is inside its row and on screen.
+    text->setSelectedRange(base::Range{base::utf16Length(longNote), 0});
+    const tk::Rect last = text->convertRect_toView(text->caretRectForSelection(), table);
+    const tk::Rect rowRect = table->rectForRowAtIndexPath(row);
+    EXPECT_LE(last.maxY(), rowRect.maxY());
+    EXPECT_GE(last.minY(), table->bounds().minY());
+    EXPECT_LE(last.maxY(), table->bounds().maxY());
 }

@@ -8,6 +8,7 @@
 #include "Base/NotificationCenter.h"
 #include "Base/StringUtilities.h"
 #include "Toolkit/DatePicker.h"
+#include "Toolkit/GraphicsContext.h"
 #include "Toolkit/Keyboard.h"
 #include "Toolkit/MenuController.h"
 #include "Toolkit/Pasteboard.h"
@@ -15,7 +16,10 @@
 #include "Toolkit/RefreshControl.h"
 #include "Toolkit/SearchDisplayController.h"
 #include "Toolkit/SegmentedControl.h"
+#include "Toolkit/TextDrawing.h"
 #include "Toolkit/TextView.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -189,6 +193,175 @@ TEST_F(InputControlsTest, ATextViewTakesTheHeightsMeasuredLastOnlyForTheSameText
     }
     EXPECT_GT(heightOf(variants[1].text, 180, insets, 12), heightOf(text, 180, insets, 12))
         << "the longer paragraph wraps";
+}
+
+// `count` numbered paragraphs of words, each long enough to wrap in 200 points.
+std::string numberedParagraphs(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        if (i) text += '\n';
+        text += "Paragraph " + std::to_string(i) + ": the tide came in over the flats while we talked";
+        if (i % 7 == 3) text += " and talked about the boats, the nets, the weather and the long road home";
+        if (i % 5 == 2) text += " WHEN THE WIND TURNED WE WALKED BACK UP THE HILL";  // wider than most text
+        if (i % 11 == 5) text += "\n";                                               // an empty paragraph now and then
+    }
+    return text;
+}
+
+// A view of the text whose every paragraph is measured: the caret at the end needs them all.
+base::Ref<TextView> measuredWhole(const std::string& text, const Rect& frame) {
+    auto view = TextView::initWithFrame(frame);
+    view->setText(text);
+    (void)view->caretRectForSelection();
+    view->measureVisibleText();
+    return view;
+}
+
+// A long text in a short view is measured down to what its window shows;
+// the rest is estimated until it is scrolled into view, and what is measured
+// is exact: the height, once scrolling reached the end, and the caret
+// anywhere are those of a view that measured everything.
+TEST_F(InputControlsTest, ALongTextMeasuresWhatIsShownAndScrollingCorrectsTheEstimateUpToTheEnd) {
+    const std::string text = numberedParagraphs(400);
+    const size_t paragraphs = size_t(std::count(text.begin(), text.end(), '\n')) + 1;
+    auto lazy = TextView::initWithFrame(Rect(0, 0, 200, 120));
+    root->view()->addSubview(lazy.ptr());
+    const size_t empty = lazy->measuredParagraphCount();  // the empty text it starts with
+    lazy->setText(text);
+    const float lineHeight = lazy->font()->lineHeight();
+    // Each paragraph takes a line at least: those that start above the bottom.
+    EXPECT_GT(lazy->measuredParagraphCount() - empty, 0u);
+    EXPECT_LE(lazy->measuredParagraphCount() - empty, size_t(120 / lineHeight) + 1);
+    const float estimated = lazy->contentSize().height;
+
+    // Scrolling to the end and again until it stays measures what comes into view.
+    for (int round = 0; round < 100; ++round) {
+        const float end = lazy->contentSize().height - 120;
+        if (lazy->contentOffset().y == end) break;
+        lazy->setContentOffset(Point(0, end));
+    }
+    EXPECT_EQ(lazy->measuredParagraphCount() - empty, paragraphs) << "each paragraph measured once";
+
+    auto whole = measuredWhole(text, Rect(0, 0, 200, 120));
+    EXPECT_EQ(lazy->contentSize().height, whole->contentSize().height);
+    EXPECT_NE(estimated, whole->contentSize().height) << "the estimate was corrected";
+    EXPECT_EQ(lazy->contentOffset().y, whole->contentSize().height - 120) << "the end is reached";
+
+    // A caret anywhere, in a view that measured only its first screen, is where a view that measured all puts it.
+    for (size_t at :
+         {size_t(0), size_t(70), base::utf16Length(text) / 3, base::utf16Length(text) / 2 + 5, base::utf16Length(text)}) {
+        SCOPED_TRACE(at);
+        auto fresh = TextView::initWithFrame(Rect(0, 0, 200, 120));
+        fresh->setFont(Font::systemFontOfSize(13));  // nothing kept from the views above
+        fresh->setText(text);
+        auto reference = measuredWhole(text, Rect(0, 0, 200, 120));
+        reference->setFont(Font::systemFontOfSize(13));
+        (void)reference->caretRectForSelection();
+        fresh->setSelectedRange(base::Range{at, 0});
+        reference->setSelectedRange(base::Range{at, 0});
+        EXPECT_EQ(fresh->caretRectForSelection(), reference->caretRectForSelection());
+    }
+    lazy->removeFromSuperview();
+}
+
+// The caret sits right after the text before it on its own line, also on a
+// wrapped paragraph's later lines: where the ink of its line ends.
+TEST_F(InputControlsTest, ACaretSitsWhereTheTextBeforeItEndsOnItsLine) {
+    const std::string text = "A first paragraph whose words fill one line and wrap onto a second, ending here\nShort";
+    auto view = TextView::initWithFrame(Rect(0, 0, 200, 120));
+    view->setText(text);
+    const gfx::Bitmap drawn = renderViewHierarchy(*view);
+    // The rightmost inked column between the top and bottom of a rectangle.
+    auto inkEnd = [&](const Rect& line) {
+        int right = -1;
+        for (int y = int(line.minY()) + 2; y < int(line.maxY()) - 2 && y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (drawn.alpha(x, y) > 0) right = std::max(right, x);
+        return float(right + 1);
+    };
+    const std::string firstParagraph = text.substr(0, text.find('\n'));
+    for (size_t at : {base::utf16Length(firstParagraph), base::utf16Length(text)}) {
+        SCOPED_TRACE(at);
+        view->setSelectedRange(base::Range{at, 0});
+        const Rect caret = view->caretRectForSelection();
+        EXPECT_NEAR(caret.minX(), inkEnd(caret), 2.0f);
+    }
+    EXPECT_GT(view->caretRectForSelection().minY(), view->font()->lineHeight() * 2) << "the third line";
+}
+
+// A change measures again only the paragraphs it leaves, and none below
+// those measured; the heights stay those of the whole text measured afresh
+// (see ATextViewChangedInPlaceMeasuresAsOneGivenTheTextWhole).
+TEST_F(InputControlsTest, AChangeMeasuresOnlyTheParagraphsItLeaves) {
+    const std::string start = "First paragraph, long enough to wrap onto a second line in this width.\n"
+                              "\n"
+                              "Third one, with more words to wrap around once at least.\n"
+                              "Last";
+    struct Change {
+        const char* name;
+        base::Range range;
+        const char* text;
+        size_t measured;
+    };
+    const Change changes[] = {
+        {"a letter in a paragraph", {5, 0}, "x", 1},
+        {"a line feed splitting a paragraph", {10, 0}, "\n", 2},
+        {"deleting a line feed joins two", {70, 1}, "", 1},
+        {"a replacement over three paragraphs", {20, 60}, "short", 1},
+        {"pasting paragraphs into the first", {0, 0}, "one\ntwo\n\nthree\n", 5},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        auto view = TextView::initWithFrame(Rect(0, 0, 180, 40));
+        view->setText(start);
+        const size_t before = view->measuredParagraphCount();
+        ASSERT_TRUE(view->replaceRange_withText(change.range, change.text));
+        EXPECT_EQ(view->measuredParagraphCount() - before, change.measured);
+    }
+    // Far below what is shown, typing changes an estimate and measures nothing.
+    auto view = TextView::initWithFrame(Rect(0, 0, 200, 120));
+    root->view()->addSubview(view.ptr());
+    view->setText(numberedParagraphs(300));
+    const size_t before = view->measuredParagraphCount();
+    const float height = view->contentSize().height;
+    view->insertText("and a few more words at the end, enough to take another line");
+    EXPECT_EQ(view->measuredParagraphCount(), before);
+    EXPECT_GT(view->contentSize().height, height);
+    view->removeFromSuperview();
+}
+
+// The paragraphs are drawn one by one where the whole text drawn at once
+// puts them, at the top and scrolled far down (whose paragraphs were
+// estimated until the scroll).
+TEST_F(InputControlsTest, ALongTextDrawsWhatIsShownAsTheWholeTextDrawnAtOnce) {
+    const std::string text = numberedParagraphs(300);
+    auto view = TextView::initWithFrame(Rect(0, 0, 200, 150));
+    root->view()->addSubview(view.ptr());
+    view->setText(text);
+    const EdgeInsets inset = view->textContainerInset();
+    for (float offset : {0.0f, 2000.0f}) {
+        SCOPED_TRACE(offset);
+        view->setContentOffset(Point(0, offset));
+        const gfx::Bitmap drawn = renderViewHierarchy(*view);
+        base::RefPtr<gfx::BitmapContext> context = gfx::BitmapContext::create(gfx::Size(200, 150), 1);
+        ASSERT_TRUE(context);
+        context->translateBy(0, -offset);
+        TextDrawing drawing;
+        drawing.font = view->font();
+        drawing.numberOfLines = 0;
+        drawing.lineBreak = LineBreakByWordWrapping;
+        drawText(*context, text, Rect(inset.left, inset.top, 200 - inset.left - inset.right, offset + 200), drawing);
+        const gfx::Bitmap expected = context->bitmap();
+        ASSERT_EQ(drawn.words().size(), expected.words().size());
+        size_t differing = 0, inked = 0;
+        for (size_t i = 0; i < drawn.words().size(); ++i) {
+            differing += drawn.words()[i] != expected.words()[i];
+            inked += expected.words()[i] != 0;
+        }
+        EXPECT_GT(inked, 1000u) << "text is drawn";
+        EXPECT_EQ(differing, 0u);
+    }
+    view->removeFromSuperview();
 }
 
 class SearchListener final : public base::Object,
