@@ -86,7 +86,8 @@ protected:
         return list ? list->membersController() : nullptr;
     }
     void pushCard() {
-        ASSERT_TRUE(picker->showCardForPerson_withMemberCell_animate_forceDisableEditing(ann.get(), nullptr, false, false));
+        ASSERT_TRUE(
+            picker->showCardForPerson_withMemberCell_animate_forceDisableEditing(ann.get(), nullptr, false, false));
         settle();
         ASSERT_NE(picker->topViewController(), picker->membersViewController());
     }
@@ -151,7 +152,8 @@ TEST_F(KRTestingAdditionsTests, TheSafePopEndsOnTheListWithItsRowsInPlace) {
 // opened changes nothing.
 TEST_F(KRTestingAdditionsTests, ATestDatabaseLeavesTheStoredGroupAlone) {
     KRRecordRef team = addGroup(kinroll.get(), "Team", work);
-    Ref<KRContactsFilter> chosen = KRContactsFilter::initWithGroups_sources_kinroll({Ref<KRRecord>(*team)}, {}, kinroll.get());
+    Ref<KRContactsFilter> chosen =
+        KRContactsFilter::initWithGroups_sources_kinroll({Ref<KRRecord>(*team)}, {}, kinroll.get());
     picker->showMembersOfContactsFilter(chosen.ptr());
     settle();
     const base::Value stored = base::Preferences::peoplePicker()->valueForKey(kKRDisplayedGroupRepresentationKey);

@@ -24,8 +24,8 @@ void setSearchCompletionDelegate(KRPeoplePickerNavigationController& picker,
         KRMembersViewControllerTesting::setSearchCompletionDelegate(*list, delegate);
 }
 
-void searchCurrentContactsGroupUsingQuery_animated(KRPeoplePickerNavigationController& picker,
-                                                   const std::string& query, bool animated) {
+void searchCurrentContactsGroupUsingQuery_animated(KRPeoplePickerNavigationController& picker, const std::string& query,
+                                                   bool animated) {
     KRMembersViewController* list = picker.membersViewController();
     if (!list || picker.topViewController() != list) {
         KR_ASSERT_NOT_REACHED("Expected MembersViewController as top view controller when testing search");
@@ -69,8 +69,7 @@ void setSearchCompletionDelegate(KRMembersViewController& list, KRMembersControl
     if (KRMembersController* members = list.membersController()) members->setSearchCompletionDelegate(delegate);
 }
 
-void searchCurrentContactsGroupForWords_animated(KRMembersViewController& list, const std::string& words,
-                                                 bool animated) {
+void searchCurrentContactsGroupForWords_animated(KRMembersViewController& list, const std::string& words, bool animated) {
     if (KRMembersController* members = list.membersController())
         KRMembersControllerTesting::searchCurrentContactsGroupForWords_animated(*members, words, animated);
 }
@@ -99,8 +98,7 @@ namespace KRAccountsAndGroupsViewControllerTesting {
 std::vector<tk::IndexPath> allGroupWrapperIndexPaths(KRAccountsAndGroupsViewController& screen) {
     tk::NavigationController* navigation = screen.navigationController();
     if (!navigation || navigation->topViewController() != &screen) {
-        KR_ASSERT_NOT_REACHED(
-            "require AccountsAndGroupsViewController as top view controller when accessing its view");
+        KR_ASSERT_NOT_REACHED("require AccountsAndGroupsViewController as top view controller when accessing its view");
         return {};
     }
     auto* table = dynamic_cast<tk::TableView*>(screen.view());
@@ -151,10 +149,8 @@ std::vector<std::string> allDatabaseDirectories(const KRModel& model) {
         if (!parent.empty()) parent += '/';
         if (taken && *taken == parent) continue;
         taken = parent;
-        if (parent.empty())
-            directories.insert(directories.begin(), home);
-        else
-            directories.push_back((fs::path(home) / parent).string());
+        if (parent.empty()) directories.insert(directories.begin(), home);
+        else directories.push_back((fs::path(home) / parent).string());
     }
     return directories;
 }

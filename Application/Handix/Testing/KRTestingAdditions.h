@@ -27,8 +27,8 @@ void setSearchCompletionDelegate(KRPeoplePickerNavigationController& picker,
                                  KRMembersControllerSearchCompletionDelegate* delegate);
 // Requires the root list on top ("Expected MembersViewController as top view
 // controller when testing search").
-void searchCurrentContactsGroupUsingQuery_animated(KRPeoplePickerNavigationController& picker,
-                                                   const std::string& query, bool animated);
+void searchCurrentContactsGroupUsingQuery_animated(KRPeoplePickerNavigationController& picker, const std::string& query,
+                                                   bool animated);
 // Pops to the root list. Without animation the list's table is detached from
 // its data source while the stack unwinds and attached again afterwards.
 void safePopToRootViewControllerAnimated(KRPeoplePickerNavigationController& picker, bool animated);
@@ -40,8 +40,7 @@ void __loadDatabaseAtDirectory(KRPeoplePickerNavigationController& picker, const
 
 namespace KRMembersViewControllerTesting {
 void setSearchCompletionDelegate(KRMembersViewController& list, KRMembersControllerSearchCompletionDelegate* delegate);
-void searchCurrentContactsGroupForWords_animated(KRMembersViewController& list, const std::string& words,
-                                                 bool animated);
+void searchCurrentContactsGroupForWords_animated(KRMembersViewController& list, const std::string& words, bool animated);
 }  // namespace KRMembersViewControllerTesting
 
 namespace KRMembersControllerTesting {
