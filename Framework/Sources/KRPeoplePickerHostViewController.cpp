@@ -130,10 +130,10 @@ void KRPeoplePickerHostViewController::requestContinueAfterSelectingPerson_vcard
     if (!fits(property) || !fits(identifier)) return reply(false);
     inBackgroundTask(name, [&] {
         auto delegate = m_delegate.lock();
-        const bool proceed = delegate && delegate->shouldContinueAfterSelectingPerson_vcard_property_identifier(
-                                             static_cast<KRRecordID>(recordID), vcard,
-                                             static_cast<KRPropertyID>(property),
-                                             static_cast<KRMultiValueIdentifier>(identifier));
+        const bool proceed =
+            delegate && delegate->shouldContinueAfterSelectingPerson_vcard_property_identifier(
+                            static_cast<KRRecordID>(recordID), vcard, static_cast<KRPropertyID>(property),
+                            static_cast<KRMultiValueIdentifier>(identifier));
         reply(proceed);
     });
 }

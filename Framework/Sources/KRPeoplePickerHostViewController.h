@@ -36,8 +36,9 @@ public:
         std::function<void(base::RefPtr<KRPeoplePickerHostViewController> controller, const std::string& error)>;
     // Starts the view service and asks it for the controller; the handler runs
     // later on the main queue with the controller or the reason it failed.
-    static void requestViewController_fromServiceWithBundleIdentifier_connectionHandler(
-        const std::string& controllerName, const std::string& serviceName, ConnectionHandler handler);
+    static void requestViewController_fromServiceWithBundleIdentifier_connectionHandler(const std::string& controllerName,
+                                                                                        const std::string& serviceName,
+                                                                                        ConnectionHandler handler);
     ~KRPeoplePickerHostViewController() override;
 
     // What this side takes and what the service takes.

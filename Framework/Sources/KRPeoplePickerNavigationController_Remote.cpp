@@ -20,35 +20,36 @@ void trace(const char* operation) { KR_LOG_DIAGNOSTIC(std::string(operation)); }
 base::Ref<KRPeoplePickerNavigationController_Remote> KRPeoplePickerNavigationController_Remote::init() {
     return initAsKinroll_withKinroll_withStyle(false, nullptr, 0);
 }
-base::Ref<KRPeoplePickerNavigationController_Remote> KRPeoplePickerNavigationController_Remote::initWithFormfileName_bundle(
-    const std::optional<std::string>&, base::Bundle*) {
+base::Ref<KRPeoplePickerNavigationController_Remote> KRPeoplePickerNavigationController_Remote::
+    initWithFormfileName_bundle(const std::optional<std::string>&, base::Bundle*) {
     return init();
 }
-base::Ref<KRPeoplePickerNavigationController_Remote>
-KRPeoplePickerNavigationController_Remote::initWithKinroll(KRKinrollRef kinroll) {
+base::Ref<KRPeoplePickerNavigationController_Remote> KRPeoplePickerNavigationController_Remote::initWithKinroll(
+    KRKinrollRef kinroll) {
     return initAsKinroll_withKinroll_withStyle(false, kinroll, 0);
 }
-base::Ref<KRPeoplePickerNavigationController_Remote> KRPeoplePickerNavigationController_Remote::initWithStyle(int64_t style) {
+base::Ref<KRPeoplePickerNavigationController_Remote> KRPeoplePickerNavigationController_Remote::initWithStyle(
+    int64_t style) {
     return initAsKinroll_withKinroll_withStyle(false, nullptr, style);
 }
-base::Ref<KRPeoplePickerNavigationController_Remote> KRPeoplePickerNavigationController_Remote::initAsKinroll(bool asKinroll) {
+base::Ref<KRPeoplePickerNavigationController_Remote> KRPeoplePickerNavigationController_Remote::initAsKinroll(
+    bool asKinroll) {
     return initAsKinroll_withKinroll_withStyle(asKinroll, nullptr, 0);
 }
-base::Ref<KRPeoplePickerNavigationController_Remote>
-KRPeoplePickerNavigationController_Remote::initAsKinroll_withKinroll(bool asKinroll, KRKinrollRef kinroll) {
+base::Ref<KRPeoplePickerNavigationController_Remote> KRPeoplePickerNavigationController_Remote::initAsKinroll_withKinroll(
+    bool asKinroll, KRKinrollRef kinroll) {
     return initAsKinroll_withKinroll_withStyle(asKinroll, kinroll, 0);
 }
-base::Ref<KRPeoplePickerNavigationController_Remote>
-KRPeoplePickerNavigationController_Remote::initAsKinroll_withStyle(bool asKinroll, int64_t style) {
+base::Ref<KRPeoplePickerNavigationController_Remote> KRPeoplePickerNavigationController_Remote::initAsKinroll_withStyle(
+    bool asKinroll, int64_t style) {
     return initAsKinroll_withKinroll_withStyle(asKinroll, nullptr, style);
 }
 
 KRPeoplePickerNavigationController_Remote::KRPeoplePickerNavigationController_Remote(KRKinrollRef kinroll)
     : m_hostViewControllerProxy(KRPeoplePickerHostViewControllerProxy::init()), m_kinroll(kinroll) {}
 
-base::Ref<KRPeoplePickerNavigationController_Remote>
-KRPeoplePickerNavigationController_Remote::initAsKinroll_withKinroll_withStyle(bool asKinroll, KRKinrollRef kinroll,
-                                                                              int64_t style) {
+base::Ref<KRPeoplePickerNavigationController_Remote> KRPeoplePickerNavigationController_Remote::
+    initAsKinroll_withKinroll_withStyle(bool asKinroll, KRKinrollRef kinroll, int64_t style) {
     base::Ref<KRPeoplePickerNavigationController_Remote> picker =
         base::adoptRef(new KRPeoplePickerNavigationController_Remote(kinroll));
     if (asKinroll) picker->m_displayedProperties = KRPersonAdditions::copyDefaultDisplayedProperties();
@@ -71,8 +72,7 @@ KRPeoplePickerNavigationController_Remote::initAsKinroll_withKinroll_withStyle(b
         [weak](base::RefPtr<KRPeoplePickerHostViewController> host, const std::string& error) {
             if (base::RefPtr<KRPeoplePickerNavigationController_Remote> self = weak.get())
                 self->_connected(std::move(host), error);
-            else if (host)
-                host->serviceViewControllerProxy()->invalidate();
+            else if (host) host->serviceViewControllerProxy()->invalidate();
         });
     trace(">>setupAsKinroll:withStyle");
     picker->m_hostViewControllerProxy->setupAsKinroll_withStyle(asKinroll, style);
@@ -152,7 +152,7 @@ base::RefPtr<KRRecord> KRPeoplePickerNavigationController_Remote::_personFor(KRR
 }
 
 bool KRPeoplePickerNavigationController_Remote::shouldContinueAfterSelectingPerson_vcard(KRRecordID recordID,
-                                                                                        const base::Data& vcard) {
+                                                                                         const base::Data& vcard) {
     base::Ref<KRPeoplePickerNavigationController_Remote> keep(*this);
     base::RefPtr<KRRecord> person = _personFor(recordID, vcard);
     auto delegate = m_peoplePickerDelegate.lock();

@@ -60,11 +60,11 @@ public:
     static base::Ref<KRPeoplePickerNavigationController_Remote> initWithStyle(int64_t style);
     static base::Ref<KRPeoplePickerNavigationController_Remote> initAsKinroll(bool asKinroll);
     static base::Ref<KRPeoplePickerNavigationController_Remote> initAsKinroll_withKinroll(bool asKinroll,
-                                                                                         KRKinrollRef kinroll);
-    static base::Ref<KRPeoplePickerNavigationController_Remote> initAsKinroll_withStyle(bool asKinroll,
-                                                                                       int64_t style);
-    static base::Ref<KRPeoplePickerNavigationController_Remote>
-    initAsKinroll_withKinroll_withStyle(bool asKinroll, KRKinrollRef kinroll, int64_t style);
+                                                                                          KRKinrollRef kinroll);
+    static base::Ref<KRPeoplePickerNavigationController_Remote> initAsKinroll_withStyle(bool asKinroll, int64_t style);
+    static base::Ref<KRPeoplePickerNavigationController_Remote> initAsKinroll_withKinroll_withStyle(bool asKinroll,
+                                                                                                    KRKinrollRef kinroll,
+                                                                                                    int64_t style);
     ~KRPeoplePickerNavigationController_Remote() override;
 
     // Opened (with no options) on first use when none was given.

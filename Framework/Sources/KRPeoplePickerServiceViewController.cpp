@@ -51,8 +51,8 @@ const vs::ProtocolTable& KRPeoplePickerServiceViewController::_remoteViewControl
 bool KRPeoplePickerServiceViewController::clientMayUseContactsApplicationMode(const std::string& programName) {
     if (programName.empty()) return false;
     base::RefPtr<base::Preferences> settings = base::Preferences::domain(kKRPickhostPreferencesDomain);
-    std::optional<base::Array> clients = settings ? settings->arrayForKey(kKRContactsApplicationModeClientsKey)
-                                                  : std::nullopt;
+    std::optional<base::Array> clients =
+        settings ? settings->arrayForKey(kKRContactsApplicationModeClientsKey) : std::nullopt;
     if (!clients) return false;
     return std::any_of(clients->begin(), clients->end(), [&](const base::Value& client) {
         const std::string* name = client.asString();
@@ -96,10 +96,9 @@ bool KRPeoplePickerServiceViewController::_setupAsKinroll_withStyle(const vs::Ar
 bool KRPeoplePickerServiceViewController::_setDisplayedProperties(const std::vector<int64_t>& properties) {
     trace("  setDisplayedProperties:");
     const std::vector<KRPropertyID> known = KRPersonCreateArrayOfAllPropertyIDs();
-    const bool valid =
-        m_setUp && properties.size() <= known.size() && std::all_of(properties.begin(), properties.end(), [&](int64_t p) {
-            return std::find(known.begin(), known.end(), p) != known.end();
-        });
+    const bool valid = m_setUp && properties.size() <= known.size() &&
+                       std::all_of(properties.begin(), properties.end(),
+                                   [&](int64_t p) { return std::find(known.begin(), known.end(), p) != known.end(); });
     if (!valid) {
         refuse("setDisplayedProperties:");
         return false;
@@ -119,22 +118,25 @@ bool KRPeoplePickerServiceViewController::peoplePickerNavigationController_shoul
     return false;
 }
 
-bool KRPeoplePickerServiceViewController::peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier(
-    KRPeoplePickerNavigationController*, KRRecordRef, KRPropertyID, KRMultiValueIdentifier) {
+bool KRPeoplePickerServiceViewController::
+    peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier(
+        KRPeoplePickerNavigationController*, KRRecordRef, KRPropertyID, KRMultiValueIdentifier) {
     KR_LOG_ERROR("Not supported for service-side people picker, use the async version.");
     return false;
 }
 
-void KRPeoplePickerServiceViewController::peoplePickerNavigationController_shouldContinueAfterSelectingPerson_replyHandler(
-    KRPeoplePickerNavigationController*, KRRecordRef person, ReplyHandler reply) {
+void KRPeoplePickerServiceViewController::
+    peoplePickerNavigationController_shouldContinueAfterSelectingPerson_replyHandler(KRPeoplePickerNavigationController*,
+                                                                                     KRRecordRef person,
+                                                                                     ReplyHandler reply) {
     const int64_t recordID = person ? KRRecordGetRecordID(person) : kKRRecordInvalidID;
     _ask(kRequestPerson, {recordID, vCardOf(person)}, std::move(reply));
 }
 
 void KRPeoplePickerServiceViewController::
     peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier_replyHandler(
-        KRPeoplePickerNavigationController*, KRRecordRef person, KRPropertyID property,
-        KRMultiValueIdentifier identifier, ReplyHandler reply) {
+        KRPeoplePickerNavigationController*, KRRecordRef person, KRPropertyID property, KRMultiValueIdentifier identifier,
+        ReplyHandler reply) {
     const int64_t recordID = person ? KRRecordGetRecordID(person) : kKRRecordInvalidID;
     _ask(kRequestValue, {recordID, vCardOf(person), int64_t(property), int64_t(identifier)}, std::move(reply));
 }
@@ -159,9 +161,8 @@ void KRPeoplePickerServiceViewController::_ask(const char* request, vs::Argument
         base::RefPtr<KRPeoplePickerServiceViewController> self = weak.get();
         if (!self) return;
         trace(("<<" + name).c_str());
-        const bool* proceed = answer.kind == vs::FrameKind::Reply && answer.args.size() == 1
-                                  ? std::get_if<bool>(&answer.args[0])
-                                  : nullptr;
+        const bool* proceed =
+            answer.kind == vs::FrameKind::Reply && answer.args.size() == 1 ? std::get_if<bool>(&answer.args[0]) : nullptr;
         self->_settle(question, proceed && *proceed);
     });
     application.endBackgroundTask(task);

@@ -31,7 +31,8 @@ inline constexpr const char* kKRContactsApplicationModeClientsKey = "ContactsApp
 class KRPeoplePickerServiceViewController final
     : public KRPeoplePickerNavigationController,
       public KRPeoplePickerNavigationControllerInternalDelegate,
-      public KRPeoplePickerNavigationControllerDelegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson,
+      public KRPeoplePickerNavigationControllerDelegate::
+          Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson,
       public KRPeoplePickerNavigationControllerDelegate::
           Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier {
 public:

@@ -62,8 +62,9 @@ private:
         return list ? list->membersController() : nullptr;
     }
     KRRecordRef person(int64_t recordID) const {
-        return m_picker->isSetUp() ? KRKinrollGetPersonWithRecordID(m_picker->kinroll(), static_cast<KRRecordID>(recordID))
-                                   : nullptr;
+        return m_picker->isSetUp()
+                   ? KRKinrollGetPersonWithRecordID(m_picker->kinroll(), static_cast<KRRecordID>(recordID))
+                   : nullptr;
     }
     void test(const vs::Frame& call, vs::Endpoint::ReplyFunction reply) {
         auto integer = [&](size_t i) { return std::get<int64_t>(call.args.at(i)); };
@@ -85,10 +86,9 @@ private:
             KRMembersController* list = members();
             const bool rowSelected = list && list->tableView() && list->tableView()->indexPathForSelectedRow();
             const int64_t kind = dynamic_cast<KRContactViewController*>(top) ? 2
-                                 : top                                    ? KRViewControllerType::krViewControllerType(*top)
-                                                                          : -1;
-            reply({kind, rowSelected, m_picker->isSetUp(),
-                   m_picker->isQuestionPending()});
+                                 : top ? KRViewControllerType::krViewControllerType(*top)
+                                       : -1;
+            reply({kind, rowSelected, m_picker->isSetUp(), m_picker->isQuestionPending()});
         } else if (call.name == "_test_state" && reply) {
             std::vector<int64_t> properties;
             if (m_picker->displayedProperties())
@@ -111,8 +111,8 @@ int main(int argc, char** argv) {
     loop.setClockKind(base::RunLoop::ClockKind::Real);
     std::optional<vs::ServiceArguments> arguments = vs::ServiceArguments::parse(argc, argv);
     std::string error;
-    std::unique_ptr<vs::ViewServiceSession> session = arguments ? vs::ViewServiceSession::attach(*arguments, &error)
-                                                                : nullptr;
+    std::unique_ptr<vs::ViewServiceSession> session =
+        arguments ? vs::ViewServiceSession::attach(*arguments, &error) : nullptr;
     if (!session) {
         if (!error.empty()) KR_LOG_ERROR(base::format("View Service Error, %@", error));
         return 2;

@@ -19,7 +19,8 @@ std::optional<ServiceArguments> ServiceArguments::parse(int argc, const char* co
         if (auto fd = valueOf(arg, "--fd=")) parsed.fd = std::atoi(std::string(*fd).c_str());
         else if (auto name = valueOf(arg, "--controller=")) parsed.controller = *name;
         else if (arg == "--test-channel") parsed.testChannel = true;
-        else if (auto delay = valueOf(arg, "--ready-delay-ms=")) parsed.readyDelayMs = std::atoi(std::string(*delay).c_str());
+        else if (auto delay = valueOf(arg, "--ready-delay-ms="))
+            parsed.readyDelayMs = std::atoi(std::string(*delay).c_str());
     }
     if (parsed.fd < 0 || parsed.controller.empty()) return std::nullopt;
     return parsed;

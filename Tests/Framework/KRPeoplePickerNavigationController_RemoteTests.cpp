@@ -46,10 +46,10 @@ public:
 };
 
 // Answers both questions with `answer` and keeps what it was given.
-class Answering : public CancelOnly,
-                  public RemoteDelegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson,
-                  public RemoteDelegate::
-                      Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier {
+class Answering
+    : public CancelOnly,
+      public RemoteDelegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson,
+      public RemoteDelegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier {
 public:
     bool peoplePickerNavigationController_shouldContinueAfterSelectingPerson(KRPeoplePickerNavigationController_Remote*,
                                                                              KRRecordRef chosen) override {
@@ -128,6 +128,12 @@ protected:
         runUntilIdle();
         ASSERT_TRUE(picker->hostViewController()) << "the service did not connect";
         EXPECT_FALSE(picker->isPresentationDelayed());
+    }
+    // Requests from now on name a program that is not there.
+    void useMissingService() {
+        vs::ConnectOptions missing;
+        missing.executable = (tempDir().path() / "no-such-service").string();
+        vs::ViewServiceClient::setDefaultConnectOptions(missing);
     }
     vs::ViewServiceClient& service() { return *picker->hostViewController()->serviceViewControllerProxy(); }
     void send(const std::string& name, vs::Arguments arguments = {}) { ASSERT_TRUE(service().send(name, arguments)); }
@@ -268,9 +274,7 @@ TEST_F(KRPeoplePickerRemoteTests, CancelAndALostConnectionAreReportedAndTracesHo
 // time-out when 30 s of the run loop's clock have passed; nothing of the
 // service is shown.
 TEST_F(KRPeoplePickerRemoteTests, AMissingServiceTimesOutAfterThirtySeconds) {
-    vs::ConnectOptions missing;
-    missing.executable = (tempDir().path() / "no-such-service").string();
-    vs::ViewServiceClient::setDefaultConnectOptions(missing);
+    useMissingService();
     Ref<CancelOnly> delegate = base::adoptRef(new CancelOnly);
     picker = KRPeoplePickerNavigationController_Remote::initWithKinroll(kinroll.get()).ptr();
     picker->setPeoplePickerDelegate(delegate.ptr());
@@ -286,6 +290,59 @@ TEST_F(KRPeoplePickerRemoteTests, AMissingServiceTimesOutAfterThirtySeconds) {
     EXPECT_FALSE(picker->isPresentationDelayed());
     EXPECT_FALSE(picker->hostViewController());
     EXPECT_EQ(delegate->cancels, 0);
+}
+
+// What the client makes of the person the service sends: with contacts
+// access the record of the identifier in its own database; without, the
+// record of the vCard, which must be of a bounded size and is read by the
+// database's own parser. When neither gives a person the delegate is asked
+// with none.
+TEST_F(KRPeoplePickerRemoteTests, TheChosenPersonIsTheRecordOfItsIdentifierOrOfItsVCard) {
+    useMissingService();
+    Ref<Answering> delegate = base::adoptRef(new Answering);
+    picker = KRPeoplePickerNavigationController_Remote::initWithKinroll(kinroll.get()).ptr();
+    picker->setPeoplePickerDelegate(delegate.ptr());
+    runUntilIdle();
+
+    const std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Zed;Zoe;;;\r\nFN:Zoe Zed\r\nEND:VCARD\r\n";
+    const base::Data vcard(card.begin(), card.end());
+    base::Data oversized = vcard;
+    oversized.insert(oversized.end() - 11, vs::kMaximumVCardSize, 'x');
+    const std::string junk = "not a card at all";
+    const KRRecordID annID = KRRecordGetRecordID(ann.get());
+    struct Case {
+        const char* name;
+        KRAuthorizationStatus status;
+        KRRecordID recordID;
+        base::Data vcard;
+        std::string person;  // "(none)" for none
+        bool inDatabase;
+    } cases[] = {
+        {"access: by identifier, whatever the vCard", kKRAuthorizationStatusAuthorized, annID, vcard, "Ann Archer", true},
+        {"access: an unknown identifier", kKRAuthorizationStatusAuthorized, annID + 1000, vcard, "(none)", false},
+        {"access: no identifier", kKRAuthorizationStatusAuthorized, kKRRecordInvalidID, vcard, "(none)", false},
+        {"no access: from the vCard", kKRAuthorizationStatusDenied, annID, vcard, "Zoe Zed", false},
+        {"restricted: from the vCard", kKRAuthorizationStatusRestricted, annID, vcard, "Zoe Zed", false},
+        {"no access: a vCard too large", kKRAuthorizationStatusDenied, annID, oversized, "(none)", false},
+        {"no access: no card in the data", kKRAuthorizationStatusDenied, annID, base::Data(junk.begin(), junk.end()),
+         "(none)", false},
+        {"no access: no data", kKRAuthorizationStatusDenied, annID, {}, "(none)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KRTestSetAuthorizationStatus(c.status);
+        delegate->answer = false;
+        EXPECT_FALSE(picker->shouldContinueAfterSelectingPerson_vcard(c.recordID, c.vcard));
+        EXPECT_EQ(delegate->name, c.person);
+        EXPECT_EQ(delegate->inDatabase, c.inDatabase);
+        delegate->answer = true;
+        EXPECT_TRUE(picker->shouldContinueAfterSelectingPerson_vcard_property_identifier(c.recordID, c.vcard,
+                                                                                         kKRPersonPhoneProperty, 7));
+        EXPECT_EQ(delegate->name, c.person);
+        EXPECT_EQ(delegate->property, kKRPersonPhoneProperty);
+        EXPECT_EQ(delegate->identifier, 7);
+    }
+    delegate->person = nullptr;
 }
 
 }  // namespace
