@@ -44,8 +44,9 @@ protected:
         }
         int fds[2];
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
-        serviceEnd = std::make_unique<vs::Endpoint>(fds[0], std::vector<const vs::ProtocolTable*>{&vs::servicePickerProtocol()},
-                                                    std::vector<const vs::ProtocolTable*>{&vs::hostPickerProtocol()});
+        serviceEnd =
+            std::make_unique<vs::Endpoint>(fds[0], std::vector<const vs::ProtocolTable*>{&vs::servicePickerProtocol()},
+                                           std::vector<const vs::ProtocolTable*>{&vs::hostPickerProtocol()});
         hostEnd = std::make_unique<vs::Endpoint>(fds[1], std::vector<const vs::ProtocolTable*>{&vs::hostPickerProtocol()},
                                                  std::vector<const vs::ProtocolTable*>{&vs::servicePickerProtocol()});
         hostEnd->setCallHandler([this](const vs::Frame& call, vs::Endpoint::ReplyFunction reply) {
@@ -134,8 +135,8 @@ TEST_F(KRPeoplePickerServiceTests, SetUpIsTakenOnceAndTheContactsApplicationMode
         service->setRemoteViewControllerProxy(serviceEnd.get());
         base::Array named;
         for (const std::string& host : c.namedHosts) named.emplace_back(host);
-        base::Preferences::domain(kKRPickhostPreferencesDomain)->setValue(kKRContactsApplicationModeClientsKey,
-                                                                         base::Value(named));
+        base::Preferences::domain(kKRPickhostPreferencesDomain)
+            ->setValue(kKRContactsApplicationModeClientsKey, base::Value(named));
         EXPECT_EQ(call("setupAsKinroll:withStyle:", {c.mode, c.style}), c.taken);
         EXPECT_EQ(service->isSetUp(), c.taken);
         if (!c.taken) continue;
