@@ -52,7 +52,8 @@ const std::string& serviceDatabase() {
         std::filesystem::create_directory_symlink(people, std::filesystem::path(scratch.path()) / "data" / "kinroll");
         vs::ConnectOptions options;
         options.testChannel = true;
-        options.environment = {"XDG_DATA_HOME=" + scratch.path() + "/data", "XDG_CONFIG_HOME=" + scratch.path() + "/config",
+        options.environment = {"XDG_DATA_HOME=" + scratch.path() + "/data",
+                               "XDG_CONFIG_HOME=" + scratch.path() + "/config",
                                "XDG_RUNTIME_DIR=" + scratch.path() + "/run"};
         vs::ViewServiceClient::setDefaultConnectOptions(options);
         return people;

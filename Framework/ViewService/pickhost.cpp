@@ -33,7 +33,7 @@ namespace {
 
 class Service {
 public:
-    Service(vs::ViewServiceSession& session) : m_session(session), m_picker(KRPeoplePickerServiceViewController::init()) {
+    explicit Service(vs::ViewServiceSession& session) : m_picker(KRPeoplePickerServiceViewController::init()) {
         m_picker->setRemoteViewControllerProxy(&session.endpoint());
         vs::Endpoint& endpoint = session.endpoint();
         endpoint.setErrorHandler(
@@ -99,7 +99,6 @@ private:
         base::RunLoop::main().runUntilIdle();
     }
 
-    vs::ViewServiceSession& m_session;
     base::Ref<KRPeoplePickerServiceViewController> m_picker;
     base::RefPtr<tk::Window> m_window;
 };
