@@ -100,7 +100,7 @@ public:
     void setNavigationBarHidden_animated(bool hidden, bool animated) override;
 
 private:
-    KRPeoplePickerNavigationController_Remote(KRKinrollRef kinroll);
+    explicit KRPeoplePickerNavigationController_Remote(KRKinrollRef kinroll);
     void _connected(base::RefPtr<KRPeoplePickerHostViewController> host, const std::string& error);
     void _endDelayingPresentation();
     // The chosen person as this process may know it; none when neither the
