@@ -17,6 +17,7 @@ set(KR_PUBLIC_HEADERS
   KRUnknownPersonViewControllerDelegate.h
   KRPeoplePickerNavigationController.h
   KRPeoplePickerNavigationControllerDelegate.h
+  KRPeoplePickerNavigationController_Remote.h
   KRAccountsAndGroupsViewController.h
   KPUIContact/KRPersonViewController_Modern.h
   KPUIContact/KRNewPersonViewController_Modern.h

@@ -324,6 +324,7 @@ KRContactsFilter* KRModel::lastSelectedContactsFilter() {
 void KRModel::setLastSelectedContactsFilter(KRContactsFilter* filter) {
     if (!filter || filter->isEqual(m_lastSelectedContactsFilter.get())) return;
     m_lastSelectedContactsFilter = filter;
+    if (m_kinroll.ptr() == m_kinrollNotStoringSelection.get().get()) return;
     base::Ref<base::Preferences> preferences = base::Preferences::peoplePicker();
     preferences->setValue(kKRDisplayedGroupRepresentationKey, base::Value(filter->copyDictionaryRepresentation()));
     preferences->synchronize();

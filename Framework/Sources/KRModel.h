@@ -166,8 +166,12 @@ public:
     // Read from the people-picker preferences on first use; all contacts
     // when nothing usable is stored.
     KRContactsFilter* lastSelectedContactsFilter();
-    // Keeps the filter and stores it (then posts the preferences-saved notice).
+    // Keeps the filter and stores it (then posts the preferences-saved notice),
+    // except while the model is on the handle given below.
     void setLastSelectedContactsFilter(KRContactsFilter* filter);
+    // A handle (a test harness's database) on which the model keeps its choice
+    // of filter without storing it over the user's; none stores on every handle.
+    void setKinrollNotStoringSelection(KRKinrollRef kinroll) { m_kinrollNotStoringSelection = kinroll; }
     void invalidateLastSelectedContactsFilter();
     KRRecordRef groupForNewRecords() const;
     KRRecordRef sourceForNewRecords() const;
@@ -265,4 +269,5 @@ private:
     base::RefPtr<KRContactsFilter> m_displayedContactsFilter;
     base::RefPtr<KRContactsFilter> m_selectedContactsFilter;
     base::RefPtr<KRContactsFilter> m_lastSelectedContactsFilter;
+    base::WeakPtr<KRKinroll> m_kinrollNotStoringSelection;
 };

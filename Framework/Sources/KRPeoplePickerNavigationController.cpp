@@ -1,5 +1,7 @@
 #include "KRPeoplePickerNavigationController.h"
 
+#include "KRPeoplePickerNavigationControllerInternalDelegate.h"
+
 #include "KPUIContact/KPContact.h"
 #include "KPUIContact/KPMutableContact.h"
 #include "KPUIContact/KPPhoneNumber.h"
@@ -94,7 +96,7 @@ base::Ref<KRPeoplePickerNavigationController> KRPeoplePickerNavigationController
 
 void KRPeoplePickerNavigationController::setupAsKinroll_withKinroll_withStyle(bool asKinroll, KRKinrollRef kinroll,
                                                                               int64_t style) {
-    if (typeid(*this) != typeid(KRPeoplePickerNavigationController))
+    if (typeid(*this) != typeid(KRPeoplePickerNavigationController) && !isSupportedSubclass())
         KR_LOG_ERROR("KRPeoplePickerNavigationController does not support subclassing in Ostra 7.0 and later. In the "
                      "future, a nil instance will be returned.");
     if (kinroll) m_kinroll = kinroll;
@@ -303,6 +305,12 @@ bool KRPeoplePickerNavigationController::shouldPerformDefaultActionForPerson_pro
     base::Ref<KRPeoplePickerNavigationController> keep(*this);
     auto delegate = m_peoplePickerDelegate.lock();
     if (!delegate) return true;
+    if (auto* later = dynamic_cast<KRPeoplePickerNavigationControllerInternalDelegate*>(delegate.get())) {
+        // The host decides in its own process; nothing runs here meanwhile.
+        later->peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier_replyHandler(
+            this, person, property, identifier, [](bool) {});
+        return false;
+    }
     using WithCell = Delegate::
         Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier_withMemberCell;
     using Plain = Delegate::Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier;
@@ -372,9 +380,30 @@ bool KRPeoplePickerNavigationController::showCardForPerson_withMemberCell_animat
     (void)animate;  // the current card is always pushed animated
     if (!person) return false;
     base::Ref<KRPeoplePickerNavigationController> keep(*this);
-    if (m_behavior != KRPeoplePickerBehaviorAddToExistingContact &&
-        !shouldContinueAfterSelectingPerson_cell(person, cell))
-        return false;
+    if (m_behavior != KRPeoplePickerBehaviorAddToExistingContact) {
+        auto delegate = m_peoplePickerDelegate.lock();
+        if (auto* later = dynamic_cast<KRPeoplePickerNavigationControllerInternalDelegate*>(delegate.get())) {
+            // The answer comes later: the card waits for it, and a NO leaves
+            // the list as it was before the tap.
+            base::WeakPtr<KRPeoplePickerNavigationController> weak = this;
+            later->peoplePickerNavigationController_shouldContinueAfterSelectingPerson_replyHandler(
+                this, person, [weak, person = base::Ref<KRRecord>(*person), forceDisableEditing](bool proceed) {
+                    base::RefPtr<KRPeoplePickerNavigationController> picker = weak.get();
+                    if (!picker) return;
+                    if (proceed) {
+                        picker->_pushCardForPerson(person.ptr(), forceDisableEditing);
+                    } else if (KRMembersViewController* list = picker->membersViewController()) {
+                        list->membersController()->deselectAllRowsWithAnimation(true);
+                    }
+                });
+            return false;
+        }
+        if (!shouldContinueAfterSelectingPerson_cell(person, cell)) return false;
+    }
+    return _pushCardForPerson(person, forceDisableEditing);
+}
+
+bool KRPeoplePickerNavigationController::_pushCardForPerson(KRRecordRef person, bool forceDisableEditing) {
     m_model->setSelectedPerson(person);
     KRContactsFilter* filter = m_model->displayedContactsFilter();
     const bool directory = filter && filter->isDirectory();

@@ -246,9 +246,13 @@ public:
 protected:
     KRPeoplePickerNavigationController();
     void setupAsKinroll_withKinroll_withStyle(bool asKinroll, KRKinrollRef kinroll, int64_t style);
+    // The subclasses of the system itself (the view service's picker) are
+    // not warned about.
+    virtual bool isSupportedSubclass() const { return false; }
     void navigationTransitionDidFinish(bool animated) override;
 
 private:
+    bool _pushCardForPerson(KRRecordRef person, bool forceDisableEditing);
     void _applicationEnteringForeground();
     void _updateNavigationButtonsOfStack();
     void _prepareShownController(tk::ViewController* controller);

@@ -1,6 +1,7 @@
 #include "Services/ViewServiceClient.h"
 
 #include "Base/InstallLocations.h"
+#include "Base/ProcessSetting.h"
 #include "Base/RunLoop.h"
 
 #include <cerrno>
@@ -61,6 +62,33 @@ void stopProcess(pid_t pid) {
 
 }  // namespace
 
+namespace {
+struct DefaultConnectOptionsTag;
+using DefaultConnectOptions = base::ProcessSetting<ConnectOptions, DefaultConnectOptionsTag>;
+
+// The parent's environment with `extra` laid over it.
+std::vector<std::string> environmentWith(const std::vector<std::string>& extra) {
+    std::vector<std::string> merged;
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+    for (char** e = environ; e && *e; ++e) {
+        std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& x : extra) replaced = replaced || nameOf(x) == nameOf(entry);
+        if (!replaced) merged.push_back(std::move(entry));
+    }
+    merged.insert(merged.end(), extra.begin(), extra.end());
+    return merged;
+}
+}  // namespace
+
+ConnectOptions ViewServiceClient::defaultConnectOptions() {
+    return DefaultConnectOptions::get().value_or(ConnectOptions{});
+}
+
+void ViewServiceClient::setDefaultConnectOptions(std::optional<ConnectOptions> options) {
+    DefaultConnectOptions::set(std::move(options));
+}
+
 std::string ViewServiceClient::defaultExecutable() {
     return (base::InstallLocations::helperPrograms() / "pickhost").string();
 }
@@ -108,8 +136,12 @@ void ViewServiceClient::requestViewController(std::string_view controllerName, s
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> environment = environmentWith(options.environment);
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    int spawned = ::posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), environ);
+    int spawned = ::posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (spawned != 0) {
@@ -125,6 +157,10 @@ void ViewServiceClient::requestViewController(std::string_view controllerName, s
         return fail(error);
     }
     auto client = base::adoptRefPtr(new ViewServiceClient(fds[0], pid, options.testChannel));
+    if (!client->m_endpoint->peerIsSameUser()) {
+        client->invalidate();
+        return fail("the view service runs as another user");
+    }
     base::MainQueue::async([handler = std::move(handler), client = std::move(client)] { handler(client, {}); });
 }
 

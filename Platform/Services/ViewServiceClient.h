@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -29,15 +30,24 @@ struct ConnectOptions {
     std::vector<std::string> arguments;
     // Whether the service accepts the test-only messages that drive its picker.
     bool testChannel = false;
+    // Variables added to (or replacing those of) the program's environment,
+    // as "NAME=value".
+    std::vector<std::string> environment;
 };
 
 class ViewServiceClient final : public base::Object {
 public:
     using ConnectionHandler = std::function<void(base::RefPtr<ViewServiceClient> client, const std::string& error)>;
 
+    // A service whose handshake does not come within the options' time-out,
+    // or that runs as another user, fails the request.
     static void requestViewController(std::string_view controllerName, std::string_view serviceName,
-                                      ConnectionHandler handler, ConnectOptions options = {});
+                                      ConnectionHandler handler, ConnectOptions options = defaultConnectOptions());
     static std::string defaultExecutable();
+    // The options of a request that names none: set by a host or a test,
+    // unset (the defaults above) after the process reset.
+    static ConnectOptions defaultConnectOptions();
+    static void setDefaultConnectOptions(std::optional<ConnectOptions> options);
 
     // Sends a message of the service protocol (or of the test channel when it is on).
     bool send(std::string name, Arguments args, Endpoint::ReplyHandler reply = {}) {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -154,6 +155,28 @@ void Endpoint::handle(const Frame& frame) {
         report(errorReason(frame));
     }
     if (pending.handler) pending.handler(frame);
+}
+
+std::optional<Endpoint::Peer> Endpoint::peer() const {
+    if (m_fd < 0) return std::nullopt;
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(m_fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof credentials)
+        return std::nullopt;
+    return Peer{credentials.pid, credentials.uid};
+}
+
+bool Endpoint::peerIsSameUser() const {
+    std::optional<Peer> other = peer();
+    return other && other->uid == ::geteuid();
+}
+
+std::string Endpoint::peerProgramName() const {
+    std::optional<Peer> other = peer();
+    if (!other || other->pid <= 0) return {};
+    std::error_code error;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/" + std::to_string(other->pid) + "/exe", error);
+    return error ? std::string() : program.filename().string();
 }
 
 void Endpoint::disconnect() {

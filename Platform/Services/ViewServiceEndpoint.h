@@ -15,7 +15,9 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace svc::viewservice {
@@ -46,6 +48,17 @@ public:
     bool pump(double timeoutSeconds);
     // Forgets the replies still awaited (their answers will be dropped).
     void dropPendingReplies() { m_pending.clear(); }
+
+    // The process at the other end, as the socket reports it.
+    struct Peer {
+        pid_t pid = -1;
+        uid_t uid = 0;
+    };
+    std::optional<Peer> peer() const;
+    // Whether the other end runs as this process's user; NO when it cannot be told.
+    bool peerIsSameUser() const;
+    // The file name of the other end's program; empty when it cannot be told.
+    std::string peerProgramName() const;
 
     bool isConnected() const { return m_fd >= 0; }
     int fileDescriptor() const { return m_fd; }

@@ -75,6 +75,20 @@ const ProtocolTable kServiceTest{
       ArgumentType::IntegerArray}},
     // Answers, without arguments, after `seconds` of not answering (to test late replies).
     {"_test_stall:", {ArgumentType::Integer}, true, {}},
+    // A tap on the row of the person with this record identifier in the list.
+    {"_test_tapPersonWithRecordID:", {ArgumentType::Integer}, false, {}},
+    // A tap on a value (property, value identifier) of the person with this identifier.
+    {"_test_tapValueOfPersonWithRecordID:property:identifier:",
+     {ArgumentType::Integer, ArgumentType::Integer, ArgumentType::Integer},
+     false,
+     {}},
+    // Answers what the picker shows: the kind of the screen on top (1 the
+    // list, 2 a card; -1 none), whether a row of the list is selected,
+    // whether it was set up, and whether a question waits for its answer.
+    {"_test_screen",
+     {},
+     true,
+     {ArgumentType::Integer, ArgumentType::Boolean, ArgumentType::Boolean, ArgumentType::Boolean}},
 };
 
 bool matches(ArgumentType type, const Argument& arg) {

@@ -24,6 +24,9 @@ inline constexpr std::string_view kPickerServiceName = "com.orvane.Pickhost";
 inline constexpr std::string_view kPickerServiceControllerName = "KRPeoplePickerServiceViewController";
 inline constexpr double kConnectionTimeout = 30.0;
 inline constexpr size_t kMaximumFrameSize = 1 << 20;
+// The largest vCard either side sends or takes for a chosen person; a larger
+// one crosses as no data.
+inline constexpr size_t kMaximumVCardSize = 512 << 10;
 
 using Argument = std::variant<bool, int64_t, base::Data, std::vector<int64_t>>;
 using Arguments = std::vector<Argument>;

@@ -1,18 +1,18 @@
-// The view service that hosts the out-of-process picker. Started by the host
-// application with its end of a socket pair as descriptor 3; it announces the
-// controller it serves, then answers the service protocol until the socket
-// closes. With --test-channel it also accepts messages that drive the picker
-// as a user would and report its state. It never logs record data.
+// A stand-in of the picker's view service for the services layer's own tests:
+// it speaks both protocols without a picker behind them. Started by the host
+// with its end of a socket pair as descriptor 3, it announces the controller
+// it serves, then answers the service protocol until the socket closes. With
+// --test-channel it also takes messages that make it send the host protocol's
+// calls and report what it was told. It never logs record data. (The real
+// service, with the picker, is the framework's pickhost program.)
 //
 // (Built on its own, not as part of the services library: its name ends in
 // .cc so that the library's source glob leaves it out.)
 
-#include "Services/ViewServiceEndpoint.h"
+#include "Services/ViewServiceSession.h"
 
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <poll.h>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,22 +31,10 @@ struct PickerState {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int fd = -1;
-    std::string controller;
-    bool testChannel = false;
-    int readyDelayMs = 0;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg.rfind("--fd=", 0) == 0) fd = std::atoi(arg.c_str() + 5);
-        else if (arg.rfind("--controller=", 0) == 0) controller = arg.substr(13);
-        else if (arg == "--test-channel") testChannel = true;
-        else if (arg.rfind("--ready-delay-ms=", 0) == 0) readyDelayMs = std::atoi(arg.c_str() + 17);
-    }
-    if (fd < 0 || controller != kPickerServiceControllerName) return 2;
-
-    std::vector<const ProtocolTable*> accepts{&servicePickerProtocol()};
-    if (testChannel) accepts.push_back(&serviceTestProtocol());
-    Endpoint endpoint(fd, accepts, {&hostPickerProtocol()});
+    std::optional<ServiceArguments> arguments = ServiceArguments::parse(argc, argv);
+    std::unique_ptr<ViewServiceSession> session = arguments ? ViewServiceSession::attach(*arguments) : nullptr;
+    if (!session) return 2;
+    Endpoint& endpoint = session->endpoint();
     PickerState state;
 
     endpoint.setCallHandler([&](const Frame& call, Endpoint::ReplyFunction reply) {
@@ -75,12 +63,6 @@ int main(int argc, char** argv) {
             reply({state.setUp, state.mode, state.style, state.displayedProperties, state.replies});
         }
     });
-
-    if (readyDelayMs > 0) {
-        pollfd none{};
-        ::poll(&none, 0, readyDelayMs);
-    }
-    if (!endpoint.sendFrame({FrameKind::Reply, 0, controller, {}})) return 1;
-    while (endpoint.pump(-1)) {}
+    session->serve(-1);
     return 0;
 }

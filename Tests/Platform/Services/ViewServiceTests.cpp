@@ -1,8 +1,12 @@
 #include "Services/ViewServiceClient.h"
+#include "Services/ViewServiceSession.h"
 #include "Testing/TestEnvironment.h"
 
+#include <cstring>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -204,7 +208,9 @@ ConnectOptions withTestChannel() {
 
 class ViewServiceProcessTest : public testing_support::KRTest {
 protected:
+    // Against the layer's stand-in of the service unless another program is named.
     base::RefPtr<ViewServiceClient> connect(ConnectOptions options, std::string* error = nullptr) {
+        if (options.executable.empty()) options.executable = KR_PICKHOST_STANDIN;
         base::RefPtr<ViewServiceClient> client;
         bool called = false;
         ViewServiceClient::requestViewController(
@@ -323,6 +329,52 @@ TEST_F(ViewServiceProcessTest, ServiceGoingAwayCountsAsCancel) {
     for (int i = 0; i < 50 && !cancelled; ++i) client->processIncoming(0.2);
     EXPECT_TRUE(cancelled);
     EXPECT_FALSE(client->isConnected());
+}
+
+// The service serves only a host of its own user: one that connects as
+// another user is refused before the handshake; one of the same user (the
+// pair of this process) is served.
+TEST_F(ViewServiceTest, TheServiceRefusesAHostOfAnotherUser) {
+    std::string error;
+    int same[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, same), 0);
+    ServiceArguments ours{same[1], std::string(kPickerServiceControllerName)};
+    std::unique_ptr<ViewServiceSession> served = ViewServiceSession::attach(ours, &error);
+    EXPECT_TRUE(served) << error;
+    ::close(same[0]);
+
+    if (::geteuid() != 0) GTEST_SKIP() << "needs to run a host as another user";
+    // A listening socket in the abstract namespace, which any user may reach.
+    int listener = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = "kinroll-view-service-test-" + std::to_string(::getpid());
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        // Only calls that are safe after fork.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+        int host = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        if (host < 0 || ::connect(host, reinterpret_cast<sockaddr*>(&address), size) != 0) ::_exit(1);
+        char byte;
+        while (::recv(host, &byte, 1, 0) > 0) {}
+        ::_exit(0);
+    }
+    int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ::close(listener);
+    ASSERT_GE(accepted, 0);
+    ServiceArguments theirs{accepted, std::string(kPickerServiceControllerName)};
+    std::unique_ptr<ViewServiceSession> refused = ViewServiceSession::attach(theirs, &error);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(error, "the host runs as another user");
+    int status = 0;
+    ::waitpid(other, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace
