@@ -75,7 +75,7 @@ public:
     TableViewCellSelectionStyle selectionStyle() const { return m_selectionStyle; }
     void setSelectionStyle(TableViewCellSelectionStyle s) { m_selectionStyle = s; }
     View* backgroundView() const { return m_backgroundView.get(); }
-    void setBackgroundView(base::RefPtr<View> v);
+    virtual void setBackgroundView(base::RefPtr<View> v);
     View* selectedBackgroundView() const { return m_selectedBackgroundView.get(); }
     void setSelectedBackgroundView(base::RefPtr<View> v) { m_selectedBackgroundView = std::move(v); }
     float indentationWidth() const { return m_indentationWidth; }
