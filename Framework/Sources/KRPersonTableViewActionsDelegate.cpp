@@ -48,8 +48,7 @@ bool KRPersonTableViewActionsDelegate::shouldShowAction_excludingProperty_exclud
     }
     if (!shown) {
         KRPropertyID property = action->property();
-        if (property == -1)
-            shown = !properties || properties->empty();
+        if (property == -1) shown = !properties || properties->empty();
         else if (!(property == excludedProperty && excludedContext == 0))
             shown = shouldShowActionForProperty_propertyGroupContext(property, 0);
     }

@@ -68,8 +68,8 @@ public:
     // Whether one action shows, leaving out of the decision the group of the
     // excluded property and context (-1 excludes none). The store records the answer.
     bool shouldShowAction_excludingProperty_excludedPropertyGroupContext(KRPersonTableAction* action,
-                                                                          KRPropertyID excludedProperty,
-                                                                          int64_t excludedContext);
+                                                                         KRPropertyID excludedProperty,
+                                                                         int64_t excludedContext);
     // The shown actions of the top (0) or bottom (0x7FFFFFFF) list. With an
     // out-list, the rows (in that section) of actions that stopped showing
     // since they were last counted; it stays nothing when there are none to list.
@@ -89,8 +89,8 @@ public:
     }
     // The action sections that follow a group (none: property -1, context 0).
     int64_t actionGroupingCountForPropertyGroup_whenEditing_assumeThatPropertyHasSection(const KRPropertyGroup* group,
-                                                                                        bool editing,
-                                                                                        bool assumeSection) const;
+                                                                                         bool editing,
+                                                                                         bool assumeSection) const;
     int64_t actionGroupingCountForPropertyGroup_whenEditing(const KRPropertyGroup* group, bool editing) const {
         return actionGroupingCountForPropertyGroup_whenEditing_assumeThatPropertyHasSection(group, editing, false);
     }
