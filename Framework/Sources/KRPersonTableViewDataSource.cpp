@@ -171,8 +171,8 @@ void KRPersonTableViewDataSource::setInsertionProperty_value_label(KRPropertyID 
                                                                    std::optional<std::string> label) {
     // The helper prepares the card again after its view was unloaded, with the same insertion.
     if (property == m_insertionProperty && value == m_insertionValue && label == m_insertionLabel) return;
-    bool isSet = m_insertionProperty != -1 || !m_insertionValue.isNull() || m_insertionLabel;
-    bool isEmpty = property == -1 && value.isNull() && !label;
+    bool isSet = m_insertionProperty != -1 || !m_insertionValue.isAbsent() || m_insertionLabel;
+    bool isEmpty = property == -1 && value.isAbsent() && !label;
     KR_ASSERT(!isSet || isEmpty, "expected setting it first time or else setting it nil");
     if (KRPersonAdditions::isNameProperty(property)) return;
     m_insertionProperty = property;

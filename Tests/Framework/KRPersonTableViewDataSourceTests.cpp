@@ -15,12 +15,14 @@
 #include "Services/DeviceCapabilities.h"
 #include "Testing/DatabaseTest.h"
 #include "Testing/TestEnvironment.h"
+#include "Testing/ToolkitDriver.h"
 #include "Testing/WindowHarness.h"
 #include "Toolkit/ViewController.h"
 #include "Toolkit/Window.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -62,9 +64,9 @@ private:
 
 std::string nameOf(KRPropertyID property) {
     static const std::map<KRPropertyID, std::string> names = {
-        {kKRPersonPhoneProperty, "phone"},     {kKRPersonEmailProperty, "email"},
-        {kKRPersonURLProperty, "url"},         {kKRPersonAddressProperty, "address"},
-        {kKRPersonNoteProperty, "note"},       {kKRPersonSoundProperty, "sound"},
+        {kKRPersonPhoneProperty, "phone"},       {kKRPersonEmailProperty, "email"},
+        {kKRPersonURLProperty, "url"},           {kKRPersonAddressProperty, "address"},
+        {kKRPersonNoteProperty, "note"},         {kKRPersonSoundProperty, "sound"},
         {kKRPersonBirthdayProperty, "birthday"}, {kKRPersonRelatedNamesProperty, "related"}};
     auto found = names.find(property);
     return found == names.end() ? std::to_string(property) : found->second;
@@ -124,10 +126,11 @@ public:
     }
 
     // An action of a host kept by the test, under its own selector name.
-    Ref<KRPersonTableAction> addAction(const std::string& name, KRPropertyID property, int32_t grouping,
-                                       int32_t ordering, std::optional<KRPropertyList> properties = std::nullopt) {
+    Ref<KRPersonTableAction> addAction(const std::string& name, KRPropertyID property, int32_t grouping, int32_t ordering,
+                                       std::optional<KRPropertyList> properties = std::nullopt) {
         if (hosts.empty()) hosts.push_back(base::makeRef<Host>());
-        auto made = source->actionsDelegate()->actionDataSource()
+        auto made = source->actionsDelegate()
+                        ->actionDataSource()
                         ->addActionWithTitle_shortTitle_detailText_style_target_selector_property_actionGrouping_ordering(
                             name, std::nullopt, std::nullopt, kKRPersonTableActionStyleDefault, hosts.front().ptr(),
                             KRPersonTableActionSelector::make<Host>(name, &Host::share), property, grouping, ordering);
@@ -141,9 +144,10 @@ public:
     };
     Sections sections(bool editing) {
         Sections s{};
-        source->indexOfFirstPropertyGroupSection_lastPropertyGroupSection_addFieldSection_linkingUISection_primaryPropertyActionsSection_topGroupingActionSection_bottomGroupingActionSection_cardActionsSection_cardActionsSectionCount_totalSectionCount_whenEditing(
-            &s.first, &s.last, &s.addField, &s.linking, &s.primary, &s.top, &s.bottom, &s.card, &s.cardCount,
-            &s.total, editing);
+        source
+            ->indexOfFirstPropertyGroupSection_lastPropertyGroupSection_addFieldSection_linkingUISection_primaryPropertyActionsSection_topGroupingActionSection_bottomGroupingActionSection_cardActionsSection_cardActionsSectionCount_totalSectionCount_whenEditing(
+                &s.first, &s.last, &s.addField, &s.linking, &s.primary, &s.top, &s.bottom, &s.card, &s.cardCount,
+                &s.total, editing);
         return s;
     }
     // Each section as "what:rows": a group by its property, "actions" for an
@@ -155,15 +159,15 @@ public:
             RefPtr<KRPropertyGroup> group;
             std::optional<KRPersonTableViewDataSource::ActionList> actions;
             source->propertyGroup_orActions_forSection_whenEditing(&group, &actions, section, editing);
-            std::string what = section == s.top       ? "top"
-                               : section == s.primary ? "primary"
-                               : section == s.bottom  ? "bottom"
-                               : section == s.linking ? "linked"
-                               : section == s.addField ? "add field"
+            std::string what = section == s.top                                      ? "top"
+                               : section == s.primary                                ? "primary"
+                               : section == s.bottom                                 ? "bottom"
+                               : section == s.linking                                ? "linked"
+                               : section == s.addField                               ? "add field"
                                : section >= s.card && section < s.card + s.cardCount ? "card"
-                               : group                                          ? nameOf(group->property())
-                               : actions                                        ? "actions"
-                                                                                : "?";
+                               : group                                               ? nameOf(group->property())
+                               : actions                                             ? "actions"
+                                                                                     : "?";
             shown.push_back(what + ":" + std::to_string(source->numberOfRowsInSection_whenEditing(section, editing)));
         }
         return shown;
@@ -173,9 +177,8 @@ public:
         std::vector<std::string> titles;
         for (int64_t row = 0; row < source->numberOfRowsInSection_whenEditing(section, editing); ++row) {
             std::optional<KRPersonTableViewDataSource::ActionList> actions;
-            int64_t index =
-                source->rowIndexInPropertyGroup_orActions_forRow_inSection_whenEditing(nullptr, &actions, row, section,
-                                                                                       editing);
+            int64_t index = source->rowIndexInPropertyGroup_orActions_forRow_inSection_whenEditing(nullptr, &actions, row,
+                                                                                                   section, editing);
             if (actions) titles.push_back((*actions)[size_t(index)]->title());
         }
         return titles;
@@ -197,6 +200,7 @@ struct LayoutCase {
     bool editing;
     std::vector<std::string> expected;
 };
+void PrintTo(const LayoutCase& layout, std::ostream* os) { *os << layout.name; }
 
 class KRPersonTableViewDataSourceLayoutTest : public KRPersonTableViewDataSourceTest,
                                               public testing::WithParamInterface<LayoutCase> {};
@@ -290,7 +294,301 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    {"phone:1"}},
         LayoutCase{"no_displayed_properties_no_group_sections",
-                   [](KRPersonTableViewDataSourceTest& t) { t.card({t.person(1, 1, 1)}, std::nullopt); }, false, {}}),
+                   [](KRPersonTableViewDataSourceTest& t) { t.card({t.person(1, 1, 1)}, std::nullopt); },
+                   false,
+                   {}}),
     [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+// ---- Actions a section shows
+
+TEST_F(KRPersonTableViewDataSourceTest, action_rows_show_count_and_run_only_the_shown_actions) {
+    setDevice(false, false);
+    card({person(2, 1)}, kPhoneEmailURLNote);
+    addAction("top hidden", -1, kKRPersonTableActionGroupingTop, 0, KRPropertyList{kKRPersonBirthdayProperty});
+    addAction("top shown", -1, kKRPersonTableActionGroupingTop, 1);
+    addAction("phone inline", kKRPersonPhoneProperty, kKRPersonTableActionGroupingInline, 0);
+    addAction("phone or email", kKRPersonPhoneProperty, kKRPersonTableActionGroupingInline, 1,
+              KRPropertyList{kKRPersonPhoneProperty, kKRPersonEmailProperty});
+    ASSERT_EQ(describe(false), (std::vector<std::string>{"top:1", "phone:3", "email:1"}));
+    // Each action row stands for one shown action, in order, and no action twice.
+    EXPECT_EQ(actionRows(0), std::vector<std::string>{"top shown"});
+    EXPECT_EQ(actionRows(1), std::vector<std::string>{"phone or email"});
+    EXPECT_EQ(actionRows(2), std::vector<std::string>{});
+    // The store knows which actions the table hides.
+    auto* store = source->actionsDelegate()->actionDataSource();
+    auto top = *store->actionsForProperty_withActionGrouping(-1, kKRPersonTableActionGroupingTop);
+    EXPECT_TRUE(store->isActionHidden(top[0].ptr()));
+    EXPECT_FALSE(store->isActionHidden(top[1].ptr()));
+}
+
+TEST_F(KRPersonTableViewDataSourceTest, a_card_grouping_takes_its_own_actions_whatever_groupings_hide) {
+    card({person(1, 0)}, kPhoneEmailURLNote);
+    addAction("hidden", -1, 6, 0, KRPropertyList{kKRPersonBirthdayProperty});
+    addAction("shown", -1, 7, 0);
+    Sections s = sections(false);
+    ASSERT_EQ(s.cardCount, 1);
+    EXPECT_EQ(actionRows(s.card), std::vector<std::string>{"shown"});
+}
+
+// ---- Positions
+
+TEST_F(KRPersonTableViewDataSourceTest, group_sections_follow_top_primary_and_action_sections) {
+    card({person(2, 1, 1)}, kPhoneEmailURLNote);
+    source->setAllowsActions(true);
+    source->setPrimaryProperty_countryCode(kKRPersonURLProperty, std::nullopt);
+    addAction("top", -1, kKRPersonTableActionGroupingTop, 0);
+    addAction("phone section", kKRPersonPhoneProperty, 4, 0);
+    addAction("phone other section", kKRPersonPhoneProperty, 9, 0);
+    const auto& groups = *source->propertyGroupsForEditing(false);
+    ASSERT_EQ(groups.size(), 2u);
+    Sections s = sections(false);
+    EXPECT_EQ(s.top, 0);
+    EXPECT_EQ(s.primary, 1);
+    EXPECT_EQ(s.first, 2);
+    EXPECT_EQ(s.last, 5);
+    EXPECT_EQ(source->sectionIndexForPropertyGroup_withPropertyGroups_whenEditing(groups[0].ptr(), groups, false), 2);
+    EXPECT_EQ(source->sectionIndexForPropertyGroup_withPropertyGroups_whenEditing(groups[1].ptr(), groups, false), 5);
+    EXPECT_EQ(source->sectionIndexForProperty_propertyGroupContext_withPropertyGroups_whenEditing(kKRPersonEmailProperty,
+                                                                                                  0, groups, false),
+              5);
+    const auto& editing = *source->propertyGroupsForEditing(true);
+    EXPECT_EQ(source->sectionIndexForProperty_propertyGroupContext_withPropertyGroups_whenEditing(kKRPersonEmailProperty,
+                                                                                                  0, editing, true),
+              1);
+    EXPECT_EQ(source->sectionIndexForProperty_propertyGroupContext_withPropertyGroups_whenEditing(
+                  kKRPersonAddressProperty, 0, groups, false),
+              kKRPersonTableNotFound);
+    EXPECT_ASSERTION(source->_sectionIndexForPropertyGroup_orProperty_propertyGroupContext_withPropertyGroups_whenEditing(
+                         groups[0].ptr(), kKRPersonPhoneProperty, 0, groups, false),
+                     "Should only use a property group or a property, not both.");
+}
+
+TEST_F(KRPersonTableViewDataSourceTest, an_empty_always_shown_note_counts_no_action_sections_before_the_next_group) {
+    card({person(0, 1)}, KRPropertyList{kKRPersonNoteProperty, kKRPersonEmailProperty}, AlwaysNotesStyle::make());
+    addAction("note section", kKRPersonNoteProperty, 4, 0);
+    ASSERT_EQ(describe(false), (std::vector<std::string>{"note:1", "email:1"}));
+    KRPropertyGroup* email = source->propertyGroupForProperty_context(kKRPersonEmailProperty, 0);
+    EXPECT_EQ(source->sectionIndexForPropertyGroup_withPropertyGroups_whenEditing(
+                  email, *source->propertyGroupsForEditing(false), false),
+              1);
+    EXPECT_EQ(source->_indexPathForPropertyGroup_index_editableFlag(email, 0, true), (tk::IndexPath{1, 0}));
+}
+
+TEST_F(KRPersonTableViewDataSourceTest, positions_and_items_map_both_ways_in_both_modes) {
+    // A linked person of a read-only source shares one phone number: while
+    // editing that item has a writable and a read-only row.
+    KRTestSourceSeed seed;
+    seed.name = "Directory copy";
+    seed.readOnly = true;
+    KRRecordRef readonly = KRTestSeedSource(kinroll.get(), seed);
+    Ref<KRUIPerson> owner = person(2, 1);
+    Ref<KRUIPerson> copy = *KRUIPerson::initWithKRPerson(KRTestSeedPerson(
+        kinroll.get(), readonly, {{kKRPersonPhoneProperty, strings(kKRMultiStringPropertyType, {"+1 415 555 0100"})}}));
+    ASSERT_TRUE(owner->linkToPerson(*copy));
+    card({owner, copy}, kPhoneEmailURLNote);
+    addAction("email inline", kKRPersonEmailProperty, kKRPersonTableActionGroupingInline, 0);
+
+    for (bool editing : {false, true}) {
+        SCOPED_TRACE(editing ? "editing" : "display");
+        source->setEditing(editing);
+        int readonlyRows = 0, addRows = 0, actionRowsSeen = 0;
+        for (int64_t section = 0; section < source->numberOfSectionsWhenEditing(editing); ++section)
+            for (int64_t row = 0; row < source->numberOfRowsInSection_whenEditing(section, editing); ++row) {
+                tk::IndexPath path{section, row};
+                RefPtr<KRPropertyGroup> group;
+                int64_t index = 0;
+                bool editable = false;
+                source->_getPropertyGroup_index_editableFlag_atIndexPath(&group, &index, &editable, path);
+                if (!group) continue;  // the add-field row
+                EXPECT_EQ(source->_isReadonlyAtIndexPath(path), !editable);
+                if (index == kKRPropertyGroupNotFound) {
+                    // Only an action row is no item.
+                    std::optional<KRPersonTableViewDataSource::ActionList> actions;
+                    source->rowIndexInPropertyGroup_orActions_forRow_inSection_whenEditing(nullptr, &actions, row,
+                                                                                           section, editing);
+                    EXPECT_TRUE(actions) << section << "," << row;
+                    ++actionRowsSeen;
+                    continue;
+                }
+                readonlyRows += !editable;
+                addRows += index == kKRPropertyGroupNewItemIndex;
+                EXPECT_EQ(source->_indexPathForPropertyGroup_index_editableFlag(group.get(), index, editable), path);
+            }
+        EXPECT_EQ(readonlyRows, editing ? 1 : 0);
+        EXPECT_EQ(addRows, editing ? 3 : 0);  // phone, e-mail and web address
+        EXPECT_EQ(actionRowsSeen, editing ? 0 : 1);
+    }
+    // Past the layout: nothing.
+    int64_t total = source->numberOfSectionsWhenEditing(true);
+    EXPECT_EQ(source->numberOfRowsInSection_whenEditing(total, true), 0);
+    RefPtr<KRPropertyGroup> group;
+    std::optional<KRPersonTableViewDataSource::ActionList> actions;
+    source->propertyGroup_orActions_forSection_whenEditing(&group, &actions, total, true);
+    EXPECT_FALSE(group);
+    EXPECT_FALSE(actions);
+    EXPECT_FALSE(source->_indexPathForPropertyGroup_index_editableFlag(
+        source->propertyGroupForProperty_context_createIfEmpty(kKRPersonAddressProperty, 0, true), 0, true));
+}
+
+// ---- Groups
+
+TEST_F(KRPersonTableViewDataSourceTest, groups_move_to_the_used_store_only_when_they_have_values_or_are_made) {
+    card({person(1, 1, 0, "a note")}, kPhoneEmailURLNote);
+    EXPECT_EQ(source->propertyGroupForProperty_context(-1, 0), nullptr);
+    EXPECT_EQ(source->propertyGroupForProperty_context(kKRPersonFirstNameProperty, 0), nullptr);
+    EXPECT_EQ(source->propertyGroupForProperty_context(kKRPersonURLProperty, 0), nullptr);
+    KRPropertyGroup* url = source->propertyGroupForProperty_context_createIfEmpty(kKRPersonURLProperty, 0, true);
+    ASSERT_TRUE(url);
+    EXPECT_EQ(source->propertyGroupForProperty_context(kKRPersonURLProperty, 0), url);
+    // The same objects whichever list shows them, until the stores are reset.
+    KRPropertyGroup* phone = source->propertyGroupForProperty_context(kKRPersonPhoneProperty, 0);
+    EXPECT_EQ(source->displayedPropertyGroupForProperty_context_whenEditing(kKRPersonPhoneProperty, 0, true), phone);
+    source->invalidateAllPropertyGroups();
+    EXPECT_EQ(source->displayedPropertyGroupForProperty_context_whenEditing(kKRPersonPhoneProperty, 0, false), phone);
+    EXPECT_EQ(source->displayedPropertyGroupForProperty_context_whenEditing(kKRPersonAddressProperty, 0, false), nullptr);
+    // The name group's primary value comes from the property's group.
+    EXPECT_EQ(source->namePropertyGroup_primaryValueForProperty(source->namePropertyGroup(), kKRPersonEmailProperty),
+              std::optional<std::string>("ada@example.org.0"));
+    EXPECT_EQ(source->namePropertyGroup_primaryValueForProperty(source->namePropertyGroup(), kKRPersonURLProperty),
+              std::nullopt);
+    // Without people there are no lists at all.
+    source->setPeople({});
+    EXPECT_EQ(source->propertyGroupsForEditing(false), nullptr);
+    EXPECT_EQ(source->numberOfSectionsWhenEditing(false), 0);
+}
+
+TEST_F(KRPersonTableViewDataSourceTest, the_sound_property_has_a_call_and_a_text_group_only_with_vibrations) {
+    struct Case {
+        bool vibrator;
+        std::vector<std::pair<KRPropertyID, int64_t>> groups;
+    };
+    for (const Case& c :
+         {Case{true, {{kKRPersonPhoneProperty, 0}, {kKRPersonSoundProperty, 1}, {kKRPersonSoundProperty, 2}}},
+          Case{false, {{kKRPersonPhoneProperty, 0}, {kKRPersonSoundProperty, 0}}}}) {
+        SCOPED_TRACE(c.vibrator);
+        setDevice(true, c.vibrator);
+        card({person(1, 0)}, KRPropertyList{kKRPersonPhoneProperty, kKRPersonSoundProperty});
+        std::vector<std::pair<KRPropertyID, int64_t>> shown;
+        for (const auto& group : *source->propertyGroupsForEditing(true))
+            shown.emplace_back(group->property(), group->context());
+        EXPECT_EQ(shown, c.groups);
+    }
+    // A walk that stops at the first context sees only it.
+    std::vector<int64_t> seen;
+    setDevice(true, true);
+    card({person(0, 0)}, std::nullopt);
+    source->_enumerateContextPointersForProperty_usingBlock(kKRPersonSoundProperty, [&](int64_t context, bool* stop) {
+        seen.push_back(context);
+        *stop = true;
+    });
+    EXPECT_EQ(seen, std::vector<int64_t>{1});
+    // A card that allows no sounds shows no alert group.
+    source->setAllowsSounds(false);
+    source->setDisplayedProperties(KRPropertyList{kKRPersonSoundProperty});
+    EXPECT_TRUE(source->propertyGroupsForEditing(true)->empty());
+}
+
+TEST_F(KRPersonTableViewDataSourceTest, the_index_of_a_group_is_that_of_the_last_match) {
+    auto group = [](KRPropertyID property, int64_t context) {
+        return KRPropertyGroup::initWithProperty_context(property, context);
+    };
+    KRPropertyGroupList groups{group(kKRPersonPhoneProperty, 0), group(kKRPersonSoundProperty, 1),
+                               group(kKRPersonPhoneProperty, 0), group(kKRPersonEmailProperty, 0)};
+    EXPECT_EQ(KRIndexOfPropertyGroupForProperty(groups, kKRPersonPhoneProperty, 0), 2);
+    EXPECT_EQ(KRIndexOfPropertyGroupForProperty(groups, kKRPersonSoundProperty, 1), 1);
+    EXPECT_EQ(KRIndexOfPropertyGroupForProperty(groups, kKRPersonSoundProperty, 2), kKRPersonTableNotFound);
+    EXPECT_EQ(KRIndexOfPropertyGroupForProperty({}, kKRPersonPhoneProperty, 0), kKRPersonTableNotFound);
+}
+
+TEST_F(KRPersonTableViewDataSourceTest, the_add_field_row_offers_displayed_optional_properties_without_values) {
+    card({person(1, 0, 0, "a note")},
+         KRPropertyList{kKRPersonPhoneProperty, kKRPersonNoteProperty, kKRPersonBirthdayProperty});
+    const KRPropertyList& offered = source->additionalProperties();
+    auto has = [&](KRPropertyID property) { return std::count(offered.begin(), offered.end(), property); };
+    EXPECT_EQ(has(kKRPersonBirthdayProperty), 1);
+    EXPECT_EQ(has(kKRPersonNoteProperty), 0);          // it has a value
+    EXPECT_EQ(has(kKRPersonRelatedNamesProperty), 0);  // not displayed
+    EXPECT_EQ(has(kKRPersonPhoneProperty), 0);         // not optional
+}
+
+// ---- Insertion
+
+TEST_F(KRPersonTableViewDataSourceTest, an_insertion_shows_its_group_with_a_default_label_and_may_be_set_again) {
+    card({person(1, 0)}, kPhoneEmailURLNote);
+    source->setInsertionProperty_value_label(kKRPersonFirstNameProperty, Value("Bea"), std::nullopt);
+    EXPECT_EQ(source->insertionProperty(), -1);
+
+    source->setInsertionProperty_value_label(kKRPersonURLProperty, Value("https://example.org/new"), std::nullopt);
+    // Shown even in display mode, where an empty group is not.
+    KRPropertyGroup* url = source->displayedPropertyGroupForProperty_context_whenEditing(kKRPersonURLProperty, 0, false);
+    ASSERT_TRUE(url);
+    std::optional<std::string> label = source->insertionLabel();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(url->propertyValueAtIndex(kKRPropertyGroupInsertionItemIndex), Value("https://example.org/new"));
+    EXPECT_EQ(url->propertyLabelAtIndex(kKRPropertyGroupInsertionItemIndex), label);
+
+    // The card prepared again with the same insertion stays as it is.
+    source->setInsertionProperty_value_label(kKRPersonURLProperty, Value("https://example.org/new"), label);
+    EXPECT_EQ(source->insertionProperty(), kKRPersonURLProperty);
+    EXPECT_ASSERTION(
+        source->setInsertionProperty_value_label(kKRPersonEmailProperty, Value("bea@example.org"), std::nullopt),
+        "expected setting it first time or else setting it nil");
+    source->setInsertionProperty_value_label(-1, Value(), std::nullopt);
+    EXPECT_EQ(source->insertionProperty(), -1);
+}
+
+// ---- Wiring
+
+TEST_F(KRPersonTableViewDataSourceTest, a_table_needs_a_style_provider) {
+    auto bare = KRPersonTableViewDataSource::init();
+    EXPECT_ASSERTION(
+        bare->setTableView(tk::TableView::initWithFrame_style(tk::makeRect(0, 0, 320, 480), tk::TableViewStyleGrouped)),
+        "expected style provider");
+}
+
+// ---- Through the toolkit
+
+class KRPersonTableViewDataSourceTableTest : public testing_support::WindowTest<KRPersonTableViewDataSourceTest> {
+protected:
+    void releaseTestObjects() override {
+        root = nullptr;
+        table = nullptr;
+        if (source) source->setTableView(nullptr);
+    }
+    RefPtr<tk::ViewController> root;
+    RefPtr<tk::TableView> table;
+};
+
+TEST_F(KRPersonTableViewDataSourceTableTest, feeds_the_table_of_a_linked_contact_in_both_modes) {
+    Ref<KRUIPerson> first = person(2, 1, 1, "first note");
+    Ref<KRUIPerson> second = person(1, 2, 0);
+    ASSERT_TRUE(first->linkToPerson(*second));
+    card({first, second}, KRPersonAdditions::copyDefaultDisplayedProperties());
+    source->setAllowsSounds(false);
+    source->setLinkingDelegate(LinkedCards::make(1, true));
+    addAction("bottom", -1, kKRPersonTableActionGroupingBottom, 0);
+
+    root = tk::ViewController::create();
+    driver->show(root.get());
+    table = tk::TableView::initWithFrame_style(tk::makeRect(0, 0, 320, 548), tk::TableViewStyleGrouped);
+    root->view()->addSubview(table.get());
+    source->setTableView(table);
+    EXPECT_EQ(table->dataSource(), source.get());
+    for (bool editing : {false, true}) {
+        SCOPED_TRACE(editing ? "editing" : "display");
+        source->setEditing(editing);
+        table->reloadData();
+        table->layoutIfNeeded();
+        std::vector<std::string> rows;
+        for (int64_t section = 0; section < table->numberOfSections(); ++section)
+            rows.push_back(std::to_string(table->numberOfRowsInSection(section)));
+        std::vector<std::string> expected = describe(editing);
+        for (auto& entry : expected) entry = entry.substr(entry.find(':') + 1);
+        EXPECT_EQ(rows, expected);
+        EXPECT_FALSE(table->visibleCells().empty());
+    }
+    EXPECT_EQ(describe(false),
+              (std::vector<std::string>{"phone:2", "email:2", "url:1", "note:1", "bottom:1", "linked:1"}));
+}
 
 }  // namespace
