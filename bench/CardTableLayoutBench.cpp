@@ -3,14 +3,20 @@
 // list, a few actions of each grouping, in display and edit mode. Every
 // question lays the card out again, as the table asks them: the number of
 // sections, the rows of each section, and for every row whom it belongs to
-// and which item it stands for. One iteration answers every question of the
-// whole card (far more than one screen shows); "questions" counts them.
+// and which item it stands for. One iteration answers the questions of one
+// screen (the counts of every section, then the first 13 rows, what a
+// 548-point table of 44-point rows shows) or, with screen 0, of every row of
+// the whole card; "questions" counts them.
 #include "LinkedCardBenchPeople.h"
 
 #include "KRPersonTableViewDataSource.h"
 #include "KRStyleProvider.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -34,6 +40,7 @@ void addAction(KRPersonTableViewDataSource& source, Target& target, const std::s
 void BM_AnswerEverySectionAndRowQuestionOfALinkedCard(benchmark::State& state) {
     KRInitialize();
     const bool editing = state.range(0) != 0;
+    const int64_t screenRows = state.range(1) ? state.range(1) : INT64_MAX;
     linked_card_bench::LinkedCard card(20);
     Ref<KRPersonTableViewDataSource> source = KRPersonTableViewDataSource::init();
     source->setKinroll(card.kinroll.ptr());
@@ -56,9 +63,13 @@ void BM_AnswerEverySectionAndRowQuestionOfALinkedCard(benchmark::State& state) {
         rows = 0;
         const int64_t sections = source->numberOfSectionsInTableView(nullptr);
         ++questions;
+        std::vector<int64_t> counts;
         for (int64_t section = 0; section < sections; ++section) {
-            const int64_t count = source->tableView_numberOfRowsInSection(nullptr, section);
+            counts.push_back(source->tableView_numberOfRowsInSection(nullptr, section));
             ++questions;
+        }
+        for (int64_t section = 0; section < sections && rows < screenRows; ++section) {
+            const int64_t count = std::min(counts[size_t(section)], screenRows - rows);
             for (int64_t row = 0; row < count; ++row) {
                 RefPtr<KRPropertyGroup> group;
                 std::optional<KRPersonTableViewDataSource::ActionList> actions;
@@ -77,12 +88,14 @@ void BM_AnswerEverySectionAndRowQuestionOfALinkedCard(benchmark::State& state) {
     state.counters["questions"] = double(questions);
     state.counters["rows"] = double(rows);
     state.counters["per_question"] = benchmark::Counter(double(questions), benchmark::Counter::kIsIterationInvariantRate |
-                                                                              benchmark::Counter::kInvert);
+                                                                               benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_AnswerEverySectionAndRowQuestionOfALinkedCard)
-    ->ArgName("editing")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"editing", "screen"})
+    ->Args({0, 13})
+    ->Args({1, 13})
+    ->Args({0, 0})
+    ->Args({1, 0})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
