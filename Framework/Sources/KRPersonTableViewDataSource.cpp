@@ -18,6 +18,13 @@ bool contains(const KRPropertyList& list, KRPropertyID property) {
     return std::find(list.begin(), list.end(), property) != list.end();
 }
 
+// Whether the flag changed.
+bool change(bool& flag, bool value) {
+    if (flag == value) return false;
+    flag = value;
+    return true;
+}
+
 }  // namespace
 
 int64_t KRIndexOfPropertyGroupForProperty(const KRPropertyGroupList& groups, KRPropertyID property, int64_t context) {
@@ -79,9 +86,7 @@ void KRPersonTableViewDataSource::reloadBottomActionsIfAllowed(bool reload, bool
 }
 
 void KRPersonTableViewDataSource::setAllowsActions(bool allows) {
-    if (allows == m_allowsActions) return;
-    m_allowsActions = allows;
-    actionsDelegate()->reloadBottomActions();
+    if (change(m_allowsActions, allows)) actionsDelegate()->reloadBottomActions();
 }
 
 bool KRPersonTableViewDataSource::allowsAddToFavorites() const {
@@ -89,27 +94,19 @@ bool KRPersonTableViewDataSource::allowsAddToFavorites() const {
 }
 
 void KRPersonTableViewDataSource::setAllowsAddToFavorites_andReload(bool allows, bool reload) {
-    if (allows == m_allowsAddToFavorites) return;
-    m_allowsAddToFavorites = allows;
-    reloadBottomActionsIfAllowed(reload, true, false, false, false);
+    if (change(m_allowsAddToFavorites, allows)) reloadBottomActionsIfAllowed(reload, true, false, false, false);
 }
 
 void KRPersonTableViewDataSource::setAllowsSendingTextMessage_andReload(bool allows, bool reload) {
-    if (allows == m_allowsSendingTextMessage) return;
-    m_allowsSendingTextMessage = allows;
-    reloadBottomActionsIfAllowed(reload, false, true, false, false);
+    if (change(m_allowsSendingTextMessage, allows)) reloadBottomActionsIfAllowed(reload, false, true, false, false);
 }
 
 void KRPersonTableViewDataSource::setAllowsSharing_andReload(bool allows, bool reload) {
-    if (allows == m_allowsSharing) return;
-    m_allowsSharing = allows;
-    reloadBottomActionsIfAllowed(reload, false, false, true, false);
+    if (change(m_allowsSharing, allows)) reloadBottomActionsIfAllowed(reload, false, false, true, false);
 }
 
 void KRPersonTableViewDataSource::setAllowsConferencing_andReload(bool allows, bool reload) {
-    if (allows == m_allowsConferencing) return;
-    m_allowsConferencing = allows;
-    if (m_allowsActions && reload) reloadConferencing();
+    if (change(m_allowsConferencing, allows) && m_allowsActions && reload) reloadConferencing();
 }
 
 void KRPersonTableViewDataSource::setAllowsVibrations(bool allows) {
