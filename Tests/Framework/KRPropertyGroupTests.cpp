@@ -462,8 +462,11 @@ TEST_F(KRPropertyGroupTests, EmptinessDecidesWhatCanBeSavedAndDeleted) {
 }
 
 TEST_F(KRPropertyGroupTests, LinkedCardWarningsShowOncePerDevice) {
-    auto ann = person({{kKRPersonPhoneProperty, strings({{Value("+14155550100"), kHome}})}});
-    auto bob = person({{kKRPersonPhoneProperty, strings({{Value("+14155550100"), kHome}})}});
+    auto shared = [&] {
+        return person(
+            {{kKRPersonPhoneProperty, strings({{Value("+14155550100"), kHome}, {Value("+14155550200"), kWork}})}});
+    };
+    auto ann = shared(), bob = shared();
     auto g = group(kKRPersonPhoneProperty, {ann, bob});
     auto shown = [] {
         std::vector<std::string> texts;
@@ -483,6 +486,9 @@ TEST_F(KRPropertyGroupTests, LinkedCardWarningsShowOncePerDevice) {
     g->setValue_forKey_forIndex(Value("+1415555"), "", kKRPropertyGroupNewItemIndex);
     EXPECT_EQ(shown(), std::vector<std::string>{add});
     g->addPreinsertedItem();
+    // An earlier item goes: the value just added moves up and is still known.
+    ASSERT_TRUE(g->setEmptyValueAtIndex_editableFlag_whenEditing(0, true, true));
+    ASSERT_TRUE(g->removeItemAtRow(0));
     g->setValue_forKey_forIndex(Value("+14155550177"), "", 1);
     EXPECT_TRUE(shown().empty()) << "the value just added is not warned about again";
     g->setValue_forKey_forIndex(Value("+14155550188"), "", 0);
@@ -631,17 +637,9 @@ TEST_F(KRPropertyGroupTests, FieldsShowTheirTextsLabelsAndServices) {
               KRKinrollCopyLocalizedLabel(kKRPersonInstantMessageUsernameKey).value_or(""));
     EXPECT_TRUE(messages->serviceAtIndex(kKRPropertyGroupNewItemIndex).has_value()) << "a new value suggests a service";
     // A source that refuses a work-labelled probe message shows user names only.
-    KRTestSourceSeed seed;
-    seed.name = "Home labels only";
-    seed.hasPolicy = true;
-    KRTestPolicyRule rule;
-    rule.recordType = kKRPersonType;
-    rule.property = kKRPersonInstantMessageProperty;
-    rule.supportedLabels = std::vector<std::pair<std::string, int>>{{kHome, 5}};
-    seed.policyRules = {rule};
     auto strict = person(
         {{kKRPersonInstantMessageProperty, multi(kKRMultiDictionaryPropertyType, {{im("ann", "GoogleTalk"), kHome}})}},
-        KRTestSeedSource(kinroll.get(), seed));
+        sourceWithLabels({{kHome, 5}}, std::nullopt, kKRPersonInstantMessageProperty));
     auto strictMessages = group(kKRPersonInstantMessageProperty, {strict});
     EXPECT_FALSE(strictMessages->instantMessageServiceIsSupported());
     EXPECT_EQ(strictMessages->stringValueAtIndex(0), "ann");
