@@ -114,13 +114,18 @@ void KRPersonTableActionDataSource::removeActionWithTarget_selector_forProperty_
     if (!list || !hasActionWithTarget_selector_matchProperty_property_inArray_outActions_outIndex(
                      target, selector, true, property, *list, nullptr, &index))
         return;
-    base::Ref<KRPersonTableAction> removed = (*list)[size_t(index)];
-    list->erase(list->begin() + index);
-    if (list->empty() && !isTopOrBottom(grouping)) {
+    removeFromList_property_grouping_atIndex(*list, property, grouping, size_t(index));
+}
+
+void KRPersonTableActionDataSource::removeFromList_property_grouping_atIndex(ActionList& list, KRPropertyID property,
+                                                                             int32_t grouping, size_t index) {
+    base::Ref<KRPersonTableAction> removed = list[index];
+    list.erase(list.begin() + std::ptrdiff_t(index));
+    if (list.empty() && !isTopOrBottom(grouping)) {
         if (grouping == kKRPersonTableActionGroupingInline) {
             m_inline.erase(property);
         } else {
-            KR_ASSERT((!m_top || list != &*m_top) && (!m_bottom || list != &*m_bottom), "expected different array");
+            KR_ASSERT((!m_top || &list != &*m_top) && (!m_bottom || &list != &*m_bottom), "expected different array");
             auto groupings = m_perProperty.find(property);
             groupings->second.erase(grouping);
             if (groupings->second.empty()) m_perProperty.erase(groupings);
@@ -134,9 +139,19 @@ void KRPersonTableActionDataSource::removeActionWithTarget_selector_forProperty_
     if (m_hidden) std::erase_if(*m_hidden, [&](const auto& hidden) { return hidden.ptr() == removed.ptr(); });
 }
 
+// The action itself when the store holds it: once targets have gone, two
+// actions of one list may no longer differ by target.
 void KRPersonTableActionDataSource::removeAction(KRPersonTableAction* action) {
     if (!action) return;
     base::Ref<KRPersonTableAction> keep(*action);
+    if (ActionList* list = listForProperty_grouping(action->property(), action->grouping())) {
+        auto found = std::find_if(list->begin(), list->end(), [&](const auto& held) { return held.ptr() == action; });
+        if (found != list->end()) {
+            removeFromList_property_grouping_atIndex(*list, action->property(), action->grouping(),
+                                                     size_t(found - list->begin()));
+            return;
+        }
+    }
     base::RefPtr<base::Object> target = action->target();
     removeActionWithTarget_selector_forProperty_withActionGrouping_ordering(
         target.get(), action->selector(), action->property(), action->grouping(), action->ordering());
@@ -217,9 +232,8 @@ std::vector<int64_t> KRPersonTableActionDataSource::indexesOfActionsForProperty_
 }
 
 bool KRPersonTableActionDataSource::holds(const KRPersonTableAction& action) const {
-    base::RefPtr<base::Object> target = action.target();
-    return hasActionWithTarget_selector_property_actionGrouping_ordering_outActions_outIndex(
-        target.get(), action.selector(), action.property(), action.grouping(), action.ordering(), nullptr, nullptr);
+    const ActionList* list = listForProperty_grouping(action.property(), action.grouping());
+    return list && std::any_of(list->begin(), list->end(), [&](const auto& held) { return held.ptr() == &action; });
 }
 
 bool KRPersonTableActionDataSource::isActionHidden(const KRPersonTableAction* action) const {

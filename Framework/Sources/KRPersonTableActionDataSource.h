@@ -52,6 +52,7 @@ public:
     void removeActionWithTarget_selector_forProperty_withActionGrouping_ordering(
         const base::Object* target, const KRPersonTableAction::Selector& selector, KRPropertyID property,
         int32_t grouping, int32_t ordering);
+    // The action itself, else the action it matches.
     void removeAction(KRPersonTableAction* action);
 
     // Groupings 0 and 0x7FFFFFFF answer the top and bottom lists whatever the
@@ -76,7 +77,8 @@ public:
     // Positions in the top or bottom list of the actions of this property.
     std::vector<int64_t> indexesOfActionsForProperty_withActionGrouping(KRPropertyID property, int32_t grouping) const;
 
-    // What the table currently hides. Only actions the store holds are recorded.
+    // What the table currently hides. Only actions the store holds (these
+    // very objects) are recorded.
     bool isActionHidden(const KRPersonTableAction* action) const;
     void setAction_hidden(KRPersonTableAction* action, bool hidden);
 
@@ -85,7 +87,10 @@ private:
     const ActionList* listForProperty_grouping(KRPropertyID property, int32_t grouping) const;
     ActionList* listForProperty_grouping(KRPropertyID property, int32_t grouping);
     const ActionList& topOrBottomList(int32_t grouping) const;
+    // Whether the action itself is in the list its property and grouping file it in.
     bool holds(const KRPersonTableAction& action) const;
+    void removeFromList_property_grouping_atIndex(ActionList& list, KRPropertyID property, int32_t grouping,
+                                                  size_t index);
 
     std::optional<ActionList> m_top;
     std::optional<ActionList> m_bottom;

@@ -249,6 +249,23 @@ TEST_F(KRPersonTableActionDataSourceTests, RemovingSomethingThatIsNotThereChange
     EXPECT_EQ(titles(store->actionsForProperty_withActionGrouping(kPhone, kInline)), (std::vector<std::string>{"kept"}));
 }
 
+// Targets are held weakly: once two hosts have gone, their actions of one list
+// differ by nothing but themselves, and removing one must not take the other.
+TEST_F(KRPersonTableActionDataSourceTests, RemovingAnActionWhoseTargetWentAwayTakesThatAction) {
+    base::RefPtr<Host> first = base::makeRef<Host>(), second = base::makeRef<Host>();
+    base::RefPtr<KRPersonTableAction> a = add("first", kPhone, kBottom, 0, first.get());
+    base::RefPtr<KRPersonTableAction> b = add("second", kPhone, kBottom, 1, second.get());
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(first->retainCount(), 1);
+    first = nullptr;
+    second = nullptr;
+    EXPECT_FALSE(a->target());
+    store->removeAction(b.get());
+    EXPECT_EQ(titles(store->actionsForProperty_withActionGrouping(kPhone, kBottom)), (std::vector<std::string>{"first"}));
+    store->setAction_hidden(b.get(), true);
+    EXPECT_FALSE(store->isActionHidden(b.get()));
+}
+
 TEST_F(KRPersonTableActionDataSourceTests, HiddenRecordHoldsOnlyStoredActionsAndForgetsRemovedOnes) {
     base::RefPtr<KRPersonTableAction> shown = add("shown", kPhone, kBottom);
     base::RefPtr<KRPersonTableAction> hidden = add("hidden", kEmail, kBottom);
