@@ -166,14 +166,18 @@ void KRPersonTableViewDataSource::reloadConferencing() {
 
 void KRPersonTableViewDataSource::setInsertionProperty_value_label(KRPropertyID property, base::Value value,
                                                                    std::optional<std::string> label) {
-    // The helper prepares the card again after its view was unloaded, with the same insertion.
-    if (property == m_insertionProperty && value == m_insertionValue && label == m_insertionLabel) return;
+    // The helper prepares the card again after its view was unloaded, with the
+    // same insertion: the label it gave, or the one chosen for it since.
+    if (property == m_insertionProperty && value == m_insertionValue &&
+        (label == m_insertionLabel || label == m_givenInsertionLabel))
+        return;
     bool isSet = m_insertionProperty != -1 || !m_insertionValue.isAbsent() || m_insertionLabel;
     bool isEmpty = property == -1 && value.isAbsent() && !label;
     KR_ASSERT(!isSet || isEmpty, "expected setting it first time or else setting it nil");
     if (KRPersonAdditions::isNameProperty(property)) return;
     m_insertionProperty = property;
     m_insertionValue = std::move(value);
+    m_givenInsertionLabel = label;
     m_insertionLabel = std::move(label);
     if (property == -1) return;
     invalidateAllPropertyGroups();

@@ -132,7 +132,10 @@ public:
     const std::optional<std::string>& insertionLabel() const { return m_insertionLabel; }
     void setInsertionProperty_value_label(KRPropertyID property, base::Value value, std::optional<std::string> label);
     void setInsertionValue(base::Value value) { m_insertionValue = std::move(value); }
-    void setInsertionLabel(std::optional<std::string> label) { m_insertionLabel = std::move(label); }
+    void setInsertionLabel(std::optional<std::string> label) {
+        m_givenInsertionLabel = label;
+        m_insertionLabel = std::move(label);
+    }
 
     KRPropertyID highlightedValueProperty() const { return m_highlightedValueProperty; }
     KRMultiValueIdentifier highlightedValueIdentifier() const { return m_highlightedValueIdentifier; }
@@ -305,6 +308,7 @@ private:
     KRPropertyID m_insertionProperty = -1;
     base::Value m_insertionValue;
     std::optional<std::string> m_insertionLabel;
+    std::optional<std::string> m_givenInsertionLabel;
     KRPropertyID m_highlightedValueProperty = -1;
     KRMultiValueIdentifier m_highlightedValueIdentifier = -1;
     bool m_highlightedValueIsImportant = false;

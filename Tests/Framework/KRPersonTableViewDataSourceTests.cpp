@@ -527,9 +527,12 @@ TEST_F(KRPersonTableViewDataSourceTest, an_insertion_shows_its_group_with_a_defa
     EXPECT_EQ(url->propertyValueAtIndex(kKRPropertyGroupInsertionItemIndex), Value("https://example.org/new"));
     EXPECT_EQ(url->propertyLabelAtIndex(kKRPropertyGroupInsertionItemIndex), label);
 
-    // The card prepared again with the same insertion stays as it is.
-    source->setInsertionProperty_value_label(kKRPersonURLProperty, Value("https://example.org/new"), label);
-    EXPECT_EQ(source->insertionProperty(), kKRPersonURLProperty);
+    // The card prepared again with the same insertion stays as it is, with the label chosen.
+    for (const auto& again : {std::optional<std::string>(), label}) {
+        source->setInsertionProperty_value_label(kKRPersonURLProperty, Value("https://example.org/new"), again);
+        EXPECT_EQ(source->insertionProperty(), kKRPersonURLProperty);
+        EXPECT_EQ(source->insertionLabel(), label);
+    }
     EXPECT_ASSERTION(
         source->setInsertionProperty_value_label(kKRPersonEmailProperty, Value("bea@example.org"), std::nullopt),
         "expected setting it first time or else setting it nil");
