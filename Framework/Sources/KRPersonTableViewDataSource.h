@@ -1,22 +1,334 @@
 #pragma once
-// The data source of the legacy card's table. What stands here is the part
-// others read: the cell of which one part is shown selected, and whether the
-// card is in its edit mode.
+// The table engine of the legacy person card: the data source and delegate of
+// the card's table. It keeps the card's settings and its property groups and
+// lays out the sections of both modes:
+//
+//   display mode  top actions, primary-property actions, each shown group
+//                 followed by its property's action sections, card-level
+//                 action sections, the bottom row of buttons, linked cards
+//   edit mode     each shown group, the add-field row, linked cards
+//
+// A section is there only when it has something to show. The layout is not
+// kept: every question about sections, rows and positions lays the card out
+// again from the cached lists of shown groups and the actions delegate's
+// answers. Each layout makes one list of the actions a section shows (hidden
+// actions left out), which counts its rows and which the cells and taps read.
+//
+// Groups are made for every property of the default list (the sound property
+// twice, for calls and texts, while vibrations are allowed) when the stores
+// are reset, and move to the used store when a list first shows them.
+//
+// Main thread only.
 
+#include "KRActionsController.h"
+#include "KRNamePropertyGroup.h"
+#include "KRPersonCellLayoutManagerDelegate.h"
+#include "KRPersonAdditions.h"
+#include "KRPersonTableViewActionsDelegate.h"
+#include "KRPersonTableViewLinkingDelegate.h"
+#include "KRPrimaryValueDelegate.h"
+#include "KRPropertyGroup.h"
+#include "KRPropertyGroupIdentifier.h"
+#include "KRStyleProviderProtocol.h"
+#include "KRUIPerson.h"
+
+#include "Base/Value.h"
+#include "ContactsDatabase/KRTypes.h"
 #include "Toolkit/TableView.h"
 
-class KRPersonTableViewDataSource : public base::Object, public tk::TableViewDataSource {
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// Absent sections and rows.
+inline constexpr int64_t kKRPersonTableNotFound = 0x7FFFFFFF;
+// The section of the rows of the name editor in the card header.
+inline constexpr int64_t kKRPersonTableHeaderRowSection = 0x7FFFFFFE;
+
+using KRPropertyGroupList = std::vector<base::Ref<KRPropertyGroup>>;
+
+// The position of the last group of the list with that property and context;
+// kKRPersonTableNotFound when none has them.
+int64_t KRIndexOfPropertyGroupForProperty(const KRPropertyGroupList& groups, KRPropertyID property, int64_t context);
+
+class KRPersonTableViewDataSource : public base::Object,
+                                    public tk::TableViewDataSource,
+                                    public tk::TableViewDataSource::Opt_numberOfSectionsInTableView,
+                                    public tk::TableViewDelegate,
+                                    public KRPrimaryValueDelegate,
+                                    public KRPersonCellLayoutManagerDelegate {
 public:
+    using ActionList = KRPersonTableActionDataSource::ActionList;
+
+    static base::Ref<KRPersonTableViewDataSource> init() { return base::adoptRef(new KRPersonTableViewDataSource(0)); }
+    ~KRPersonTableViewDataSource() override;
+
+    // Wiring.
+    KRKinrollRef kinroll() const { return m_kinroll.get(); }
+    void setKinroll(KRKinrollRef kinroll);
+    const std::vector<base::Ref<KRUIPerson>>& people() const { return m_people; }
+    // The groups read new people only when the stores are reset.
+    void setPeople(std::vector<base::Ref<KRUIPerson>> people);
+    KRStyleProviderProtocol* styleProvider() const { return m_styleProvider.get(); }
+    void setStyleProvider(base::RefPtr<KRStyleProviderProtocol> provider);
+    tk::TableView* tableView() const { return m_tableView.get(); }
+    // A table needs a style provider first.
+    void setTableView(base::RefPtr<tk::TableView> table);
+
+    // Settings. The setters with andReload rebuild the bottom actions when
+    // actions are allowed and a reload is asked; the plain setters ask.
+    bool allowsEditing() const { return m_allowsEditing; }
+    void setAllowsEditing(bool allows) { m_allowsEditing = allows; }
+    bool allowsActions() const { return m_allowsActions; }
+    void setAllowsActions(bool allows);
+    // YES only while the database is available.
+    bool allowsAddToFavorites() const;
+    void setAllowsAddToFavorites_andReload(bool allows, bool reload);
+    void setAllowsAddToFavorites(bool allows) { setAllowsAddToFavorites_andReload(allows, true); }
+    bool allowsSendingTextMessage() const { return m_allowsSendingTextMessage; }
+    void setAllowsSendingTextMessage_andReload(bool allows, bool reload);
+    void setAllowsSendingTextMessage(bool allows) { setAllowsSendingTextMessage_andReload(allows, true); }
+    bool allowsSharing() const { return m_allowsSharing; }
+    void setAllowsSharing_andReload(bool allows, bool reload);
+    void setAllowsSharing(bool allows) { setAllowsSharing_andReload(allows, true); }
+    bool allowsConferencing() const { return m_allowsConferencing; }
+    void setAllowsConferencing_andReload(bool allows, bool reload);
+    void setAllowsConferencing(bool allows) { setAllowsConferencing_andReload(allows, true); }
+    bool allowsDeletion() const { return m_allowsDeletion; }
+    void setAllowsDeletion(bool allows) { m_allowsDeletion = allows; }
+    // Read when the groups are next built.
+    bool allowsSounds() const { return m_allowsSounds; }
+    void setAllowsSounds(bool allows) { m_allowsSounds = allows; }
+    // Ignored on a device without a vibrator.
+    bool allowsVibrations() const { return m_allowsVibrations; }
+    void setAllowsVibrations(bool allows);
+    bool shouldShowContactSourcesStringAsMessage() const { return m_shouldShowContactSourcesStringAsMessage; }
+    void setShouldShowContactSourcesStringAsMessage(bool show) { m_shouldShowContactSourcesStringAsMessage = show; }
+    bool badgeEmailPropertiesForMailVIP() const { return m_badgeEmailPropertiesForMailVIP; }
+    void setBadgeEmailPropertiesForMailVIP(bool badge) { m_badgeEmailPropertiesForMailVIP = badge; }
+    bool allowsVoiceFavorite() const;
+    bool allowsGlimcallFavorite() const;
+
+    // The properties the card shows, in order; nothing shows no group.
+    const std::optional<KRPropertyList>& displayedProperties() const { return m_displayedProperties; }
+    void setDisplayedProperties_andRefreshUI(std::optional<KRPropertyList> properties, bool refresh);
+    void setDisplayedProperties(std::optional<KRPropertyList> properties) {
+        setDisplayedProperties_andRefreshUI(std::move(properties), true);
+    }
+    bool isPropertyDisplayed(KRPropertyID property) const;
+    bool isPropertyOptional(KRPropertyID property) const;
+
+    // The property whose actions the card lists at the top instead of a group (-1: none).
+    KRPropertyID primaryProperty() const { return m_primaryProperty; }
+    void setPrimaryProperty_countryCode(KRPropertyID property, const std::optional<std::string>& countryCode);
+    KRActionsController* actionsController();
+    void reloadConferencing();
+
+    // A value to prefill as a new item of its property. A second, different
+    // insertion over a set one is a programming error; setting the same again
+    // changes nothing.
+    KRPropertyID insertionProperty() const { return m_insertionProperty; }
+    const base::Value& insertionValue() const { return m_insertionValue; }
+    const std::optional<std::string>& insertionLabel() const { return m_insertionLabel; }
+    void setInsertionProperty_value_label(KRPropertyID property, base::Value value, std::optional<std::string> label);
+    void setInsertionValue(base::Value value) { m_insertionValue = std::move(value); }
+    void setInsertionLabel(std::optional<std::string> label) {
+        m_givenInsertionLabel = label;
+        m_insertionLabel = std::move(label);
+    }
+
+    KRPropertyID highlightedValueProperty() const { return m_highlightedValueProperty; }
+    KRMultiValueIdentifier highlightedValueIdentifier() const { return m_highlightedValueIdentifier; }
+    bool highlightedValueIsImportant() const { return m_highlightedValueIsImportant; }
+    void setHighlightedItemForProperty_withIdentifier_person_important(KRPropertyID property,
+                                                                       KRMultiValueIdentifier identifier,
+                                                                       KRRecordRef person, bool important);
+
+    // Custom labels made while the card is edited.
+    std::optional<std::vector<std::string>>& additionalLabels() { return m_additionalLabels; }
+
+    // Modes.
+    bool isEditing() const { return m_editing; }
+    bool isInFullEditingMode() const { return m_editing; }
+    // The cell layout manager's question: the card's edit mode.
+    bool personCellLayoutManager_isCellInFullEditMode(KRPersonCellLayoutManager*, tk::TableViewCell*) override {
+        return isInFullEditingMode();
+    }
+    // The flag only; the animated switch between the modes lies elsewhere.
+    void setEditing(bool editing) { m_editing = editing; }
+
+    // Helpers, each made on first use.
+    KRPersonTableViewActionsDelegate* actionsDelegate();
+    KRPersonTableViewLinkingDelegate* linkingDelegate();
+    void setLinkingDelegate(base::Ref<KRPersonTableViewLinkingDelegate> delegate);
+
+    // Property groups.
+    KRNamePropertyGroup* namePropertyGroup();
+    KRPropertyGroup* propertyGroupForProperty_context(KRPropertyID property, int64_t context) {
+        return propertyGroupForProperty_context_createIfEmpty(property, context, false);
+    }
+    KRPropertyGroup* propertyGroupForProperty_context_createIfEmpty(KRPropertyID property, int64_t context,
+                                                                    bool createIfEmpty);
+    KRPropertyGroup* displayedPropertyGroupForProperty_context_whenEditing(KRPropertyID property, int64_t context,
+                                                                           bool editing);
+    // The shown groups of a mode; nothing while there are no people or no displayed properties.
+    const KRPropertyGroupList* propertyGroupsForEditing(bool editing);
+    std::optional<KRPropertyGroupList> newPropertyGroupsForEditing(bool editing) {
+        return newPropertyGroupsForEditing_withDisplayedProperties(editing, m_displayedProperties);
+    }
+    std::optional<KRPropertyGroupList> newPropertyGroupsForEditing_withDisplayedProperties(
+        bool editing, const std::optional<KRPropertyList>& properties);
+    void invalidatePropertyGroupsForEditing(bool editing);
+    void invalidateAllPropertyGroups();
+    // Makes and reads a group for every property of the default list.
+    void resetPropertyGroupStores();
+    // The properties the add-field row offers.
+    const KRPropertyList& additionalProperties();
+    KRPropertyList newAdditionalProperties();
+    void invalidateAdditionalProperties() { m_additionalProperties.reset(); }
+    // The contexts of the property's groups, in order; setting the flag stops the walk.
+    void _enumerateContextPointersForProperty_usingBlock(KRPropertyID property,
+                                                         const std::function<void(int64_t, bool*)>& block) const;
+    // The new, unsaved person that takes edits while every linked person is read-only.
+    KRUIPerson* preinsertedPerson() const { return m_preinsertedPerson.get(); }
+
+    // The first value of the property's group (context 0).
+    std::optional<std::string> namePropertyGroup_primaryValueForProperty(KRNamePropertyGroup* group,
+                                                                         KRPropertyID property) override;
+
+    // Layout. Absent sections are kKRPersonTableNotFound, the card-action count 0.
+    void
+    indexOfFirstPropertyGroupSection_lastPropertyGroupSection_addFieldSection_linkingUISection_primaryPropertyActionsSection_topGroupingActionSection_bottomGroupingActionSection_cardActionsSection_cardActionsSectionCount_totalSectionCount_whenEditing(
+        int64_t* firstPropertyGroupSection, int64_t* lastPropertyGroupSection, int64_t* addFieldSection,
+        int64_t* linkingUISection, int64_t* primaryPropertyActionsSection, int64_t* topGroupingActionSection,
+        int64_t* bottomGroupingActionSection, int64_t* cardActionsSection, int64_t* cardActionsSectionCount,
+        int64_t* totalSectionCount, bool editing);
+    int64_t indexOfLinkingUISectionWhenEditing(bool editing);
+    int64_t numberOfSectionsWhenEditing(bool editing);
+    int64_t numberOfRowsInSection_whenEditing(int64_t section, bool editing);
+    // The group and the shown actions of a section (either may be absent).
+    void propertyGroup_orActions_forSection_whenEditing(base::RefPtr<KRPropertyGroup>* outGroup,
+                                                        std::optional<ActionList>* outActions, int64_t section,
+                                                        bool editing);
+    // Whom a row belongs to, the group (first) or the actions after its rows,
+    // and its index there; kKRPersonTableNotFound for a row of neither.
+    int64_t rowIndexInPropertyGroup_orActions_forRow_inSection_whenEditing(base::RefPtr<KRPropertyGroup>* outGroup,
+                                                                           std::optional<ActionList>* outActions,
+                                                                           int64_t row, int64_t section, bool editing);
+    // Current mode: the group's item at a position (index -2 for the add
+    // row, not found for a row that is no item; writable unless the group
+    // says otherwise) and back (nothing when the item has no row).
+    void _getPropertyGroup_index_editableFlag_atIndexPath(base::RefPtr<KRPropertyGroup>* outGroup, int64_t* outIndex,
+                                                          bool* outEditable, tk::IndexPath indexPath);
+    bool _isReadonlyAtIndexPath(tk::IndexPath indexPath);
+    std::optional<tk::IndexPath> _indexPathForPropertyGroup_index_editableFlag(KRPropertyGroup* group, int64_t index,
+                                                                               bool editable);
+    // The sections before the group in the layout of that mode, counted over the given list.
+    int64_t sectionIndexForPropertyGroup_withPropertyGroups_whenEditing(const KRPropertyGroup* group,
+                                                                        const KRPropertyGroupList& groups, bool editing) {
+        return _sectionIndexForPropertyGroup_orProperty_propertyGroupContext_withPropertyGroups_whenEditing(
+            group, -1, 0, groups, editing);
+    }
+    int64_t sectionIndexForProperty_propertyGroupContext_withPropertyGroups_whenEditing(KRPropertyID property,
+                                                                                        int64_t context,
+                                                                                        const KRPropertyGroupList& groups,
+                                                                                        bool editing) {
+        return _sectionIndexForPropertyGroup_orProperty_propertyGroupContext_withPropertyGroups_whenEditing(
+            nullptr, property, context, groups, editing);
+    }
+    int64_t _sectionIndexForPropertyGroup_orProperty_propertyGroupContext_withPropertyGroups_whenEditing(
+        const KRPropertyGroup* group, KRPropertyID property, int64_t context, const KRPropertyGroupList& groups,
+        bool editing);
+    int64_t editingSectionForNonEditingSection(int64_t section);
+    tk::IndexPath _indexPathForHeaderViewRow(int64_t row) const { return {kKRPersonTableHeaderRowSection, row}; }
+
+    // The table (current mode).
+    int64_t numberOfSectionsInTableView(tk::TableView*) override { return numberOfSectionsWhenEditing(m_editing); }
+    int64_t tableView_numberOfRowsInSection(tk::TableView*, int64_t section) override {
+        return numberOfRowsInSection_whenEditing(section, m_editing);
+    }
+    base::RefPtr<tk::TableViewCell> tableView_cellForRowAtIndexPath(tk::TableView* table,
+                                                                    tk::IndexPath indexPath) override;
+
     // The card cell of which a part (label, value, the whole row or a custom
     // part) is shown selected; none when no part is.
     tk::TableViewCell* partiallySelectedCell() const { return m_partiallySelectedCell.get(); }
     void setPartiallySelectedCell(base::RefPtr<tk::TableViewCell> cell);
-    // The edit-mode flag of the card's layout (as against a row swiped to show its delete button).
-    virtual bool isInFullEditingMode() const { return false; }
 
 protected:
-    KRPersonTableViewDataSource() = default;
+    // Subclasses of the tests that only answer rows.
+    KRPersonTableViewDataSource() : KRPersonTableViewDataSource(0) {}
+    explicit KRPersonTableViewDataSource(int);
 
 private:
+    enum class SectionKind { Top, PrimaryActions, Group, GroupActions, CardActions, Bottom, AddField, Linking };
+    struct Section {
+        SectionKind kind;
+        base::RefPtr<KRPropertyGroup> group;
+        // The shown actions (inline ones with a group).
+        ActionList actions;
+    };
+    struct Layout {
+        std::vector<Section> sections;
+        int64_t firstPropertyGroup = kKRPersonTableNotFound, lastPropertyGroup = kKRPersonTableNotFound;
+        int64_t addField = kKRPersonTableNotFound, linking = kKRPersonTableNotFound;
+        int64_t primaryActions = kKRPersonTableNotFound, top = kKRPersonTableNotFound;
+        int64_t bottom = kKRPersonTableNotFound, cardActions = kKRPersonTableNotFound, cardActionsCount = 0;
+        bool editing = false;
+        const Section* section(int64_t index) const {
+            return index >= 0 && index < int64_t(sections.size()) ? &sections[size_t(index)] : nullptr;
+        }
+    };
+    Layout layoutWhenEditing(bool editing);
+    bool hasPrimaryPropertyActionsSection();
+    ActionList shownActions(const std::optional<ActionList>& actions);
+    // The rows of the group itself: its items, the empty note a card always
+    // shows, the add row while editing.
+    int64_t groupRowCount(const KRPropertyGroup& group, bool editing) const;
+    bool isAlwaysShownEmptyNote(const KRPropertyGroup& group, bool editing) const;
+    void reloadBottomActionsIfAllowed(bool reload, bool favorites, bool texting, bool sharing, bool conferencing);
+
+    using Store = std::unordered_map<KRPropertyGroupIdentifier, base::Ref<KRPropertyGroup>>;
+
+    base::RefPtr<KRKinroll> m_kinroll;
+    std::vector<base::Ref<KRUIPerson>> m_people;
+    base::RefPtr<KRStyleProviderProtocol> m_styleProvider;
+    base::RefPtr<tk::TableView> m_tableView;
+    base::RefPtr<KRActionsController> m_actionsController;
+    KRPropertyList m_optionalProperties;
+    std::optional<KRPropertyList> m_additionalProperties;
+    base::RefPtr<KRPersonTableViewActionsDelegate> m_actionsDelegate;
+    base::RefPtr<KRPersonTableViewLinkingDelegate> m_linkingDelegate;
+    Store m_propertyGroupsStore;
+    std::optional<Store> m_unusedPropertyGroupsStore;
+    std::optional<KRPropertyGroupList> m_editablePropertyGroups;
+    std::optional<KRPropertyGroupList> m_propertyGroups;
+    base::RefPtr<KRUIPerson> m_preinsertedPerson;
+    base::RefPtr<KRPolicy> m_defaultPolicy;
+    base::RefPtr<KRNamePropertyGroup> m_namePropertyGroup;
     base::RefPtr<tk::TableViewCell> m_partiallySelectedCell;
+    std::optional<KRPropertyList> m_displayedProperties;
+    KRPropertyID m_primaryProperty = -1;
+    KRPropertyID m_insertionProperty = -1;
+    base::Value m_insertionValue;
+    std::optional<std::string> m_insertionLabel;
+    std::optional<std::string> m_givenInsertionLabel;
+    KRPropertyID m_highlightedValueProperty = -1;
+    KRMultiValueIdentifier m_highlightedValueIdentifier = -1;
+    bool m_highlightedValueIsImportant = false;
+    std::optional<std::vector<std::string>> m_additionalLabels;
+    bool m_editing = false;
+    bool m_allowsEditing = false;
+    bool m_allowsActions = false;
+    bool m_allowsAddToFavorites = true;
+    bool m_allowsSendingTextMessage = true;
+    bool m_allowsSharing = true;
+    bool m_allowsConferencing = true;
+    bool m_allowsDeletion = false;
+    bool m_allowsSounds = false;
+    bool m_allowsVibrations = false;
+    bool m_shouldShowContactSourcesStringAsMessage = false;
+    bool m_badgeEmailPropertiesForMailVIP = false;
 };

@@ -15,6 +15,7 @@
 
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -24,10 +25,16 @@ using TableView_KRKeyboardAdjuster::
 using TableView_KRKeyboardAdjuster::kr_scrollToRowAtIndexPathRespectingCaretOfActiveTextView_atScrollPosition_animated;
 using testing_support::ToolkitTest;
 
+struct NoDelegate {};
+// The table's delegate too, unless the base already is one.
+template <typename Base>
+using TableDelegateFor =
+    std::conditional_t<std::is_base_of_v<tk::TableViewDelegate, Base>, NoDelegate, tk::TableViewDelegate>;
+
 // Rows of 44 points, or of a chosen height; one row holds a text field, one a tall text view.
 template <typename Base>
 class RowsOf : public Base,
-               public tk::TableViewDelegate,
+               public TableDelegateFor<Base>,
                public tk::TableViewDelegate::Opt_tableView_heightForRowAtIndexPath {
 public:
     int64_t tableView_numberOfRowsInSection(tk::TableView*, int64_t) override { return rows; }
@@ -54,7 +61,10 @@ protected:
 
 class PlainSource : public base::Object, public tk::TableViewDataSource {};
 class PlainRows final : public RowsOf<PlainSource> {};
-class CardRows final : public RowsOf<KRPersonTableViewDataSource> {};
+class CardRows final : public RowsOf<KRPersonTableViewDataSource> {
+public:
+    int64_t numberOfSectionsInTableView(tk::TableView*) override { return 1; }
+};
 
 class KRKeyboardAdjusterTest : public ToolkitTest {
 protected:

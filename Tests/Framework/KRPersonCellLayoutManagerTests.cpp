@@ -37,7 +37,6 @@ public:
 // the manager's delegate. It shows one value row per name, each a multi cell
 // with the manager installed, and lets rows be swiped to delete.
 class CardRows final : public KRPersonTableViewDataSource,
-                       public KRPersonCellLayoutManagerDelegate,
                        public tk::TableViewDataSource::Opt_tableView_commitEditingStyle_forRowAtIndexPath {
 public:
     static base::Ref<CardRows> create() { return base::adoptRef(new CardRows); }
@@ -54,7 +53,6 @@ public:
     }
     void tableView_commitEditingStyle_forRowAtIndexPath(tk::TableView*, tk::TableViewCellEditingStyle,
                                                         tk::IndexPath) override {}
-    bool isInFullEditingMode() const override { return full; }
     bool personCellLayoutManager_isCellInFullEditMode(KRPersonCellLayoutManager* asker, tk::TableViewCell*) override {
         EXPECT_EQ(asker, manager.ptr());
         return full;
@@ -123,6 +121,7 @@ TEST_F(PersonCellLayoutManagerTest, ContentWidthInEveryEditingState) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         card->full = c.full;
+        card->setEditing(c.full);
         EXPECT_EQ(
             card->manager->widthForCellContentViewInTableView_whenEditing_isShowingDeleteConfirmation_accessoryViewBounds(
                 table.ptr(), c.editing, c.deleting, c.accessory),

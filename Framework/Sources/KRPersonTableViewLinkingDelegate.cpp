@@ -1,0 +1,7 @@
+#include "KRPersonTableViewLinkingDelegate.h"
+
+#include "KRPersonTableViewDataSource.h"
+
+void KRPersonTableViewLinkingDelegate::setDataSource(KRPersonTableViewDataSource* dataSource) {
+    m_dataSource = dataSource;
+}

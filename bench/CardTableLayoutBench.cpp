@@ -1,0 +1,101 @@
+// Answering the legacy card table's questions about sections and rows: a card
+// of three linked people with 20 values of every property of the default
+// list, a few actions of each grouping, in display and edit mode. Every
+// question lays the card out again, as the table asks them: the number of
+// sections, the rows of each section, and for every row whom it belongs to
+// and which item it stands for. One iteration answers the questions of one
+// screen (the counts of every section, then the first 13 rows, what a
+// 548-point table of 44-point rows shows) or, with screen 0, of every row of
+// the whole card; "questions" counts them.
+#include "LinkedCardBenchPeople.h"
+
+#include "KRPersonTableViewDataSource.h"
+#include "KRStyleProvider.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using base::Ref;
+using base::RefPtr;
+
+class Target : public base::Object {
+public:
+    void run(base::Object*) {}
+};
+
+void addAction(KRPersonTableViewDataSource& source, Target& target, const std::string& name, KRPropertyID property,
+               int32_t grouping) {
+    source.actionsDelegate()
+        ->actionDataSource()
+        ->addActionWithTitle_shortTitle_detailText_style_target_selector_property_actionGrouping_ordering(
+            name, std::nullopt, std::nullopt, kKRPersonTableActionStyleDefault, &target,
+            KRPersonTableActionSelector::make<Target>(name, &Target::run), property, grouping, 0);
+}
+
+void BM_AnswerEverySectionAndRowQuestionOfALinkedCard(benchmark::State& state) {
+    KRInitialize();
+    const bool editing = state.range(0) != 0;
+    const int64_t screenRows = state.range(1) ? state.range(1) : INT64_MAX;
+    linked_card_bench::LinkedCard card(20);
+    Ref<KRPersonTableViewDataSource> source = KRPersonTableViewDataSource::init();
+    source->setKinroll(card.kinroll.ptr());
+    source->setStyleProvider(KRStyleProvider::defaultStyleProvider());
+    source->setPeople(card.people);
+    source->setDisplayedProperties_andRefreshUI(KRPersonAdditions::copyDefaultDisplayedProperties(), false);
+    source->resetPropertyGroupStores();
+    source->setAllowsActions(true);
+    auto target = base::makeRef<Target>();
+    addAction(*source, *target, "top", -1, kKRPersonTableActionGroupingTop);
+    addAction(*source, *target, "email inline", kKRPersonEmailProperty, kKRPersonTableActionGroupingInline);
+    addAction(*source, *target, "address section", kKRPersonAddressProperty, 5);
+    addAction(*source, *target, "card", -1, 7);
+    addAction(*source, *target, "bottom", -1, kKRPersonTableActionGroupingBottom);
+    source->setEditing(editing);
+
+    int64_t questions = 0, rows = 0;
+    for (auto _ : state) {
+        questions = 0;
+        rows = 0;
+        const int64_t sections = source->numberOfSectionsInTableView(nullptr);
+        ++questions;
+        std::vector<int64_t> counts;
+        for (int64_t section = 0; section < sections; ++section) {
+            counts.push_back(source->tableView_numberOfRowsInSection(nullptr, section));
+            ++questions;
+        }
+        for (int64_t section = 0; section < sections && rows < screenRows; ++section) {
+            const int64_t count = std::min(counts[size_t(section)], screenRows - rows);
+            for (int64_t row = 0; row < count; ++row) {
+                RefPtr<KRPropertyGroup> group;
+                std::optional<KRPersonTableViewDataSource::ActionList> actions;
+                benchmark::DoNotOptimize(source->rowIndexInPropertyGroup_orActions_forRow_inSection_whenEditing(
+                    &group, &actions, row, section, editing));
+                int64_t index = 0;
+                bool editable = true;
+                source->_getPropertyGroup_index_editableFlag_atIndexPath(nullptr, &index, &editable,
+                                                                         tk::IndexPath{section, row});
+                benchmark::DoNotOptimize(index);
+                questions += 2;
+            }
+            rows += count;
+        }
+    }
+    state.counters["questions"] = double(questions);
+    state.counters["rows"] = double(rows);
+    state.counters["per_question"] = benchmark::Counter(double(questions), benchmark::Counter::kIsIterationInvariantRate |
+                                                                               benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_AnswerEverySectionAndRowQuestionOfALinkedCard)
+    ->ArgNames({"editing", "screen"})
+    ->Args({0, 13})
+    ->Args({1, 13})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
