@@ -35,6 +35,8 @@ set(KR_PUBLIC_HEADERS
   KRContactListPhotoView.h
   KRFavoritesList.h
   KRItemLabelPicker.h
+  KRPropertyGroup.h
+  KRPersonAdditions.h
   KRCountryPickerController.h
   KRMembersController.h
   KRMembersViewController.h

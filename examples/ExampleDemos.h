@@ -17,5 +17,6 @@ bool showPeoplePicker(const std::string& databaseDirectory);
 bool showAccountsAndGroups(const std::string& databaseDirectory);
 bool shareFirstContact(const std::string& databaseDirectory);
 bool showCardActions(const std::string& databaseDirectory);
+bool showLegacySections(const std::string& databaseDirectory);
 
 }  // namespace demos

@@ -425,6 +425,7 @@ int main(int argc, char** argv) {
         {"the accounts and groups", [&] { return demos::showAccountsAndGroups(directory); }},
         {"sharing a contact", [&] { return demos::shareFirstContact(directory); }},
         {"the card actions", [&] { return demos::showCardActions(directory); }},
+        {"the legacy card's sections", [&] { return demos::showLegacySections(directory); }},
     };
     std::vector<std::string> empty;
     for (const auto& [name, step] : steps) {

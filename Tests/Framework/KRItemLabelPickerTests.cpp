@@ -17,25 +17,24 @@
 
 namespace {
 
-using testing_support::KRTest;
 using Labels = KRItemLabelPicker::Labels;
 
 const std::string kMobile = "_$!<Mobile>!$_", kHome = "_$!<Home>!$_", kWork = "_$!<Work>!$_", kOther = "_$!<Other>!$_",
                   kMain = "_$!<Main>!$_";
 
-class KRItemLabelPickerTests : public KRTest {
+class KRItemLabelPickerTests : public testing_support::DatabaseHandleTest {
 protected:
-    // Gives the person values of the property with these labels; answers their identifiers.
-    static std::vector<KRMultiValueIdentifier> give(KRUIPerson& person, KRPropertyID property, const Labels& labels) {
+    // A person of the database, not yet saved.
+    base::Ref<KRUIPerson> newPerson(const std::string& name) {
+        return *KRUIPerson::initWithKRPerson(addPerson(kinroll.get(), Saving::Pending, name).ptr());
+    }
+    // Gives the person values of the property with these labels, each value its own.
+    static void give(KRUIPerson& person, KRPropertyID property, const Labels& labels) {
         auto values = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
-        std::vector<KRMultiValueIdentifier> ids;
-        for (size_t i = 0; i < labels.size(); ++i) {
-            KRMultiValueIdentifier id = -1;
-            KRMultiValueAddValueAndLabel(values.ptr(), base::Value("value " + std::to_string(i)), labels[i], &id);
-            ids.push_back(id);
-        }
+        for (size_t i = 0; i < labels.size(); ++i)
+            KRMultiValueAddValueAndLabel(values.ptr(), base::Value(person.description() + " " + std::to_string(i)),
+                                         labels[i], nullptr);
         person.setValue_forProperty(base::Value(base::RefPtr<base::Object>(values.ptr())), property);
-        return ids;
     }
     // A policy that allows these labels of the phone property, each up to its count.
     static base::Ref<KRPolicy> phonePolicy(std::vector<std::pair<std::string, int>> labels) {
@@ -45,19 +44,13 @@ protected:
         rule.labels = std::move(labels);
         return KRPolicy::create({rule});
     }
-    // A phone group whose stored items are the person's values and whose new item is the person's.
+    // The phone group of the people, for whom the policy stands in: their
+    // values are its items, and the new value goes to each of them.
     static base::Ref<KRPropertyGroup> phoneGroup(const std::vector<base::Ref<KRUIPerson>>& people,
-                                                 const std::vector<std::vector<KRMultiValueIdentifier>>& ids,
-                                                 KRPolicyRef policy) {
-        auto group = KRPropertyGroup::initWithProperty_defaultPolicy(kKRPersonPhoneProperty, policy);
-        std::vector<KRPropertyGroup::Item> items;
-        KRPropertyGroup::Item adding;
-        for (size_t p = 0; p < people.size(); ++p) {
-            for (KRMultiValueIdentifier id : ids[p]) items.push_back({std::nullopt, {{people[p], id}}});
-            adding.members.push_back({people[p], -1});
-        }
-        group->setItems(std::move(items));
-        group->setNewItem(adding);
+                                                 base::RefPtr<KRPolicy> policy) {
+        auto group = KRPropertyGroup::initWithProperty_context(kKRPersonPhoneProperty, 0);
+        group->setDefaultPolicy(std::move(policy));
+        group->setPeople(people);
         return group;
     }
     static std::optional<Labels> offerForNewItem(const KRPropertyGroup& group, int64_t* best,
@@ -89,7 +82,7 @@ TEST_F(KRItemLabelPickerTests, EveryPropertyHasItsBuiltInListAndOthersGetTheEmai
     }
     EXPECT_EQ(KRItemLabelPicker::builtInLabelsForProperty(kKRPersonPhoneProperty)[1], kKRPersonPhoneHandixLabel);
     EXPECT_TRUE(KRItemLabelPicker::builtInLabelsForProperty(kKRPersonNoteProperty).empty());
-    auto person = KRUIPerson::person();
+    auto person = newPerson("Ann");
     int64_t best = 0;
     EXPECT_EQ(KRItemLabelPicker::defaultLabelsForProperty_person_kinroll_outBestLabelIndex_forceIncludeLabels(
                   kKRPersonNoteProperty, person.ptr(), nullptr, &best, std::nullopt),
@@ -115,7 +108,7 @@ TEST_F(KRItemLabelPickerTests, WithoutAPolicyTheBestLabelIsTheFirstUnusedOrElseO
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.property << " using " << c.used.size());
-        auto person = KRUIPerson::person();
+        auto person = newPerson("Ann");
         give(*person, c.property, c.used);
         int64_t best = -5;
         auto offered = KRItemLabelPicker::defaultLabelsForProperty_person_kinroll_outBestLabelIndex_forceIncludeLabels(
@@ -131,8 +124,8 @@ TEST_F(KRItemLabelPickerTests, WithoutAPolicyTheBestLabelIsTheFirstUnusedOrElseO
 }
 
 TEST_F(KRItemLabelPickerTests, APolicyOffersItsLabelsWithinTheirLimitsUnlessForced) {
-    auto ann = KRUIPerson::person();
-    auto ids = give(*ann, kKRPersonPhoneProperty, {kMobile});
+    auto ann = newPerson("Ann");
+    give(*ann, kKRPersonPhoneProperty, {kMobile});
 
     struct Case {
         std::string name;
@@ -157,7 +150,7 @@ TEST_F(KRItemLabelPickerTests, APolicyOffersItsLabelsWithinTheirLimitsUnlessForc
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto policy = phonePolicy(c.allowed);
-        auto group = phoneGroup({ann}, {ids}, policy.ptr());
+        auto group = phoneGroup({ann}, policy.ptr());
         int64_t best = -5;
         EXPECT_EQ(offerForNewItem(*group, &best, c.force), c.offered);
         EXPECT_EQ(best, c.best);
@@ -165,12 +158,12 @@ TEST_F(KRItemLabelPickerTests, APolicyOffersItsLabelsWithinTheirLimitsUnlessForc
 }
 
 TEST_F(KRItemLabelPickerTests, TwoPeopleOnOneItemOfferBothListsInTurn) {
-    auto ann = KRUIPerson::person(), bob = KRUIPerson::person();
-    auto annIds = give(*ann, kKRPersonPhoneProperty, {kMobile, kHome});
-    auto bobIds = give(*bob, kKRPersonPhoneProperty, {kHome});
+    auto ann = newPerson("Ann"), bob = newPerson("Bob");
+    give(*ann, kKRPersonPhoneProperty, {kMobile, kHome});
+    give(*bob, kKRPersonPhoneProperty, {kHome});
     auto policy = phonePolicy({{kMobile, 1}, {kHome, 1}, {kWork, 2}});
-    auto group = phoneGroup({ann, bob}, {annIds, bobIds}, policy.ptr());
-    group->setNewItem(KRPropertyGroup::Item{std::string(kWork), {{ann, -1}, {bob, -1}}});
+    auto group = phoneGroup({ann, bob}, policy.ptr());
+    group->setPropertyLabel_atIndex(kWork, kKRPropertyGroupNewItemIndex);
 
     auto annUsage = KRItemLabelPicker::copyLabelUsageForPropertyGroup_person(group.ptr(), ann.ptr());
     EXPECT_EQ(annUsage.get(kMobile).intOr(0), 1);
@@ -181,7 +174,7 @@ TEST_F(KRItemLabelPickerTests, TwoPeopleOnOneItemOfferBothListsInTurn) {
     EXPECT_EQ(offerForNewItem(*group, &best), (Labels{kWork, kMobile, kWork}));
     EXPECT_EQ(best, 0) << "Ann took a label first, though she uses it already";
 
-    group->setNewItem(KRPropertyGroup::Item{std::string(kHome), {{ann, -1}, {bob, -1}}});
+    group->setPropertyLabel_atIndex(kHome, kKRPropertyGroupNewItemIndex);
     // Ann: Work (unused). Bob: Mobile (unused), Work (unused).
     EXPECT_EQ(offerForNewItem(*group, &best), (Labels{kWork, kMobile, kWork}));
     EXPECT_EQ(best, 0);
@@ -231,8 +224,8 @@ protected:
         KRRecordRef record = KRTestSeedPerson(
             kinroll.get(), nullptr, {{kKRPersonEmailProperty, asValue(multiString({{"ann@example.com", "Gym"}}))}});
         person = KRUIPerson::initWithKRPerson(record);
-        group = KRPropertyGroup::initWithProperty_defaultPolicy(kKRPersonEmailProperty, nullptr);
-        group->setItems({{std::string("Gym"), {{base::Ref<KRUIPerson>(*person), 0}}}});
+        group = KRPropertyGroup::initWithProperty_context(kKRPersonEmailProperty, 0);
+        group->setPeople({base::Ref<KRUIPerson>(*person)});
 
         host = LabelPickerHost::create();
         navigation = tk::NavigationController::initWithRootViewController(host.get());
@@ -315,8 +308,7 @@ TEST_F(KRItemLabelPickerViewTests, OffersTheItemsLabelsThenTheCustomOnesOnceEach
     EXPECT_EQ(table->numberOfRowsInSection(1), 3);
 
     // An item without writable people allows no custom labels.
-    auto lonely = KRPropertyGroup::initWithProperty_defaultPolicy(kKRPersonEmailProperty, nullptr);
-    lonely->setItems({{std::nullopt, {}}});
+    auto lonely = testing_support::readonlyEmailGroup(kinroll.get());
     picker->setPropertyGroup_itemIndex(lonely.ptr(), 0);
     picker->reloadData();
     EXPECT_EQ(table->numberOfSections(), 1);

@@ -116,8 +116,7 @@ TEST_F(KRLabelPickerViewControllerTests, DeletingTheSelectedAndThenTheLastCustom
 }
 
 TEST_F(KRLabelPickerViewControllerTests, AnItemWithoutCustomLabelsHasNoEditItem) {
-    auto lonely = KRPropertyGroup::initWithProperty_defaultPolicy(kKRPersonEmailProperty, nullptr);
-    lonely->setItems({{std::nullopt, {}}});
+    auto lonely = testing_support::readonlyEmailGroup(kinroll.get());
     openOn(lonely.ptr(), std::nullopt);
     EXPECT_EQ(picker->tableView()->numberOfSections(), 1);
     EXPECT_FALSE(picker->navigationItem()->rightBarButtonItem());

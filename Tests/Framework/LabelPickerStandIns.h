@@ -10,6 +10,8 @@
 
 #include "Base/Format.h"
 #include "ContactsDatabase/KRConstants.h"
+#include "ContactsDatabase/KRMultiValue.h"
+#include "ContactsDatabase/KRTestSupport.h"
 #include "Testing/ToolkitDriver.h"
 #include "Toolkit/NavigationController.h"
 #include "Toolkit/TableView.h"
@@ -40,6 +42,31 @@ public:
     }
 };
 
+// Taps the row of the table whose cell shows the text, as the user does.
+inline void tapRowWithText(ToolkitDriver& driver, tk::TableView& table, const std::string& text) {
+    tk::View* view = driver.viewWithText(text);
+    while (view && !dynamic_cast<tk::TableViewCell*>(view)) view = view->superview();
+    ASSERT_TRUE(view) << text;
+    auto path = table.indexPathForCell(static_cast<tk::TableViewCell*>(view));
+    ASSERT_TRUE(path) << text;
+    table.tapRowAtIndexPath(*path);
+}
+
+// An e-mail group whose one item only a person of a read-only source carries.
+inline base::Ref<KRPropertyGroup> readonlyEmailGroup(KRKinrollRef kinroll) {
+    KRTestSourceSeed seed;
+    seed.name = "Directory copy";
+    seed.readOnly = true;
+    KRRecordRef source = KRTestSeedSource(kinroll, seed);
+    auto emails = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
+    KRMultiValueAddValueAndLabel(emails.ptr(), base::Value("ro@example.com"), std::nullopt, nullptr);
+    auto reader = KRUIPerson::initWithKRPerson(KRTestSeedPerson(
+        kinroll, source, {{kKRPersonEmailProperty, base::Value(base::RefPtr<base::Object>(emails.ptr()))}}));
+    auto lonely = KRPropertyGroup::initWithProperty_context(kKRPersonEmailProperty, 0);
+    lonely->setPeople({base::Ref<KRUIPerson>(*reader)});
+    return lonely;
+}
+
 }  // namespace testing_support
 
 // A card on a real database with one person whose e-mail address carries
@@ -54,8 +81,8 @@ protected:
             kinroll.get(), nullptr,
             {{kKRPersonEmailProperty, asValue(multiString({{"ann@example.com", itemLabel().c_str()}}))}});
         person = KRUIPerson::initWithKRPerson(record);
-        group = KRPropertyGroup::initWithProperty_defaultPolicy(kKRPersonEmailProperty, nullptr);
-        group->setItems({{itemLabel(), {{base::Ref<KRUIPerson>(*person), 0}}}});
+        group = KRPropertyGroup::initWithProperty_context(kKRPersonEmailProperty, 0);
+        group->setPeople({base::Ref<KRUIPerson>(*person)});
         navigation = tk::NavigationController::initWithRootViewController(tk::ViewController::create().ptr());
         driver->show(navigation.get());
         driver->settle();
