@@ -61,8 +61,8 @@ bool showLegacySections(const std::string& databaseDirectory) {
             for (char& c : text)
                 if (c == '\n') c = ' ';
             std::printf("    item %lld  %-10s %s  (%zu people, %zu writable)\n", (long long)i,
-                        group->localizedPropertyLabelAtIndex(i).value_or("").c_str(),
-                        text.c_str(), carriers, writable ? writable->size() : 0);
+                        group->localizedPropertyLabelAtIndex(i).value_or("").c_str(), text.c_str(), carriers,
+                        writable ? writable->size() : 0);
         }
         if (group->itemCount() == 0) std::printf("    (nothing)\n");
         printRows(*group, false);

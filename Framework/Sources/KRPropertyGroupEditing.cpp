@@ -157,7 +157,8 @@ bool KRPropertyGroup::_updateCacheForPerson(const KRUIPerson* person, KRMultiVal
         if (shouldSetLabel) KRMultiValueReplaceLabelAtIndex(copy.ptr(), labelView(), at);
         bool removed = false;
         if (shouldSetValue) {
-            if (_isEmptyValue_isPreinserted(value, false)) removed = KRMultiValueRemoveValueAndLabelAtIndex(copy.ptr(), at);
+            if (_isEmptyValue_isPreinserted(value, false))
+                removed = KRMultiValueRemoveValueAndLabelAtIndex(copy.ptr(), at);
             else if (!KRMultiValueReplaceValueAtIndex(copy.ptr(), value, at)) return false;
         }
         if (!_setValueInCache_forPerson_preventLabelChange(base::Value(base::RefPtr<base::Object>(copy.ptr())), *person,
@@ -247,7 +248,8 @@ void KRPropertyGroup::showLinkedCardWarningIfNeeded(int64_t index) {
     const std::string_view key = adding ? "HasSeenMultipleAddWarning" : "HasSeenMultipleEditWarning";
     base::Ref<base::Preferences> preferences = base::Preferences::peoplePicker();
     if (preferences->boolForKey(key) || writableCount < 2 || index == m_lastIndexWithAddedItem) return;
-    std::string title = KRLocalizedFrameworkString(adding ? "LINKED_CARD_ADD_WARNING_TITLE" : "LINKED_CARD_EDIT_WARNING_TITLE");
+    std::string title =
+        KRLocalizedFrameworkString(adding ? "LINKED_CARD_ADD_WARNING_TITLE" : "LINKED_CARD_EDIT_WARNING_TITLE");
     std::string message = base::format(KRLocalizedFrameworkString(adding ? "LINKED_CARD_ADD_WARNING_EXPLANATION_FORMAT"
                                                                          : "LINKED_CARD_EDIT_WARNING_EXPLANATION_FORMAT"),
                                        KRNumberFormatting::newLocalizedStringWithInt(int32_t(writableCount)));
@@ -272,8 +274,8 @@ bool KRPropertyGroup::canSaveAtIndex_editableFlag(int64_t index, bool editable) 
     index = resolvedIndex(index);
     if (!isRealIndex(index)) return false;
     const KRRecordInfoDictionary& item = *m_recordInfoDictionaries[size_t(index)];
-    KRRecordInfoDictionary::Lists rowList = editable ? KRRecordInfoDictionary::Lists::Writable
-                                                     : KRRecordInfoDictionary::Lists::Readonly;
+    KRRecordInfoDictionary::Lists rowList =
+        editable ? KRRecordInfoDictionary::Lists::Writable : KRRecordInfoDictionary::Lists::Readonly;
     return !_isEmptyValue_isPreinserted(bestValueOfDictionary(item, rowList).value, false);
 }
 
@@ -314,8 +316,8 @@ void KRPropertyGroup::_setPropertyLabel_atIndex_markChanged(const std::optional<
         const bool hasEntries =
             dictionary.writable && std::any_of(dictionary.writable->begin(), dictionary.writable->end(),
                                                [](const KRRecordInfo& info) { return info.identifier != -1; });
-        changed = _updateCacheWithPropertyValue(propertyValueAtIndex(index), label, dictionary, false, true) ||
-                  !hasEntries;
+        changed =
+            _updateCacheWithPropertyValue(propertyValueAtIndex(index), label, dictionary, false, true) || !hasEntries;
         if (changed) {
             m_propertyLabels[size_t(index)] = label;
             if (&dictionary == m_insertionRecordInfoDictionary.get()) m_insertionLabel = label;

@@ -41,7 +41,8 @@ std::optional<std::string> KRPropertyGroup::localizedLabel(const std::optional<s
 
 std::optional<std::string> KRPropertyGroup::localizedPropertyLabelAtIndex(int64_t index) {
     if (index == kKRPropertyGroupNewItemIndex)
-        KR_ASSERT(allowsAdding(), "Tried to access preinserted property label in property group when adding was disallowed.");
+        KR_ASSERT(allowsAdding(),
+                  "Tried to access preinserted property label in property group when adding was disallowed.");
     std::optional<std::string> label = propertyLabelAtIndex(index);
     if (!label && isMultiValue() && index == kKRPropertyGroupNewItemIndex) {
         int64_t best = kKRPropertyGroupNotFound;
@@ -115,7 +116,8 @@ base::Value KRPropertyGroup::valueForKey_info(std::string_view key, const base::
         }
     const base::Value& entry = dictionary->get(key);
     if (m_property == kKRPersonInstantMessageProperty && key == kKRPersonInstantMessageServiceKey)
-        if (const std::string* service = entry.asString()) return base::Value(shortServiceForService(*service).value_or(""));
+        if (const std::string* service = entry.asString())
+            return base::Value(shortServiceForService(*service).value_or(""));
     return entry.isNull() ? base::Value() : entry;
 }
 
@@ -179,9 +181,9 @@ void KRPropertyGroup::_setCountryCode_atIndex_withCountryName(const std::optiona
     const base::Value current = propertyValueAtIndex(index);
     base::Dictionary address = current.asDictionary() ? *current.asDictionary() : base::Dictionary();
     if (withCountryName)
-        address.set(std::string(kKRPersonAddressCountryKey), base::Value(localizedCountryNameForCountryCode(*countryCode)));
-    else
-        address.remove(kKRPersonAddressCountryKey);
+        address.set(std::string(kKRPersonAddressCountryKey),
+                    base::Value(localizedCountryNameForCountryCode(*countryCode)));
+    else address.remove(kKRPersonAddressCountryKey);
     address.set(std::string(kKRPersonAddressCountryCodeKey), base::Value(*countryCode));
     if (KRRecordInfoDictionary* item = recordInfoDictionaryAtIndex(index))
         m_countryChangedItems.push_back(base::Ref<KRRecordInfoDictionary>(*item));
@@ -213,8 +215,8 @@ void KRPropertyGroup::trimValueForCountryCodeAtIndex(int64_t index) {
 std::optional<base::Array> KRPropertyGroup::lineInfosAtIndex(int64_t index) {
     if (m_property != kKRPersonAddressProperty) return std::nullopt;
     if (auto cached = m_lineInfosByIndex.find(index); cached != m_lineInfosByIndex.end()) return cached->second;
-    base::Dictionary country{
-        {std::string(kKRPersonAddressCountryCodeKey), base::Value(countryCodeAtIndex(index).value_or(KRDefaultCountryCode()))}};
+    base::Dictionary country{{std::string(kKRPersonAddressCountryCodeKey),
+                              base::Value(countryCodeAtIndex(index).value_or(KRDefaultCountryCode()))}};
     base::Array lines;
     KRGetFormattedAddressInfoForAddressInfo(&country, nullptr, nullptr, &lines,
                                             kKRAddressFormatOptionEditFormat | kKRAddressFormatOptionGroupByLine |

@@ -42,16 +42,6 @@ public:
     }
 };
 
-// Taps the row of the table whose cell shows the text, as the user does.
-inline void tapRowWithText(ToolkitDriver& driver, tk::TableView& table, const std::string& text) {
-    tk::View* view = driver.viewWithText(text);
-    while (view && !dynamic_cast<tk::TableViewCell*>(view)) view = view->superview();
-    ASSERT_TRUE(view) << text;
-    auto path = table.indexPathForCell(static_cast<tk::TableViewCell*>(view));
-    ASSERT_TRUE(path) << text;
-    table.tapRowAtIndexPath(*path);
-}
-
 // An e-mail group whose one item only a person of a read-only source carries.
 inline base::Ref<KRPropertyGroup> readonlyEmailGroup(KRKinrollRef kinroll) {
     KRTestSourceSeed seed;
