@@ -443,7 +443,6 @@ void KRMultiCellContentView::clearTextFieldDelegates(tk::TextField& field) {
 
 void KRMultiCellContentView::updateTextFieldForState(KRHighlightingTextField& field) {
     const bool editing = isEditing();
-    if (!(editing && !m_allowsEditing)) field.setUserInteractionEnabled(editing);
     field.setTextColor(displayTextColor());
     field.krSetHighlightedTextColor(displayHighlightedTextColor());
     KRStyleProviderProtocol* provider = styleProvider();

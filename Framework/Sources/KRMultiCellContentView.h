@@ -195,7 +195,7 @@ protected:
     tk::Point touchLocation(const std::vector<tk::Touch>& touches) const;
     // The view is the current first responder's view inside this row, if any.
     tk::View* firstResponderInside() const;
-    // A single-field or stacked row's text field takes the row's state.
+    // A single-field or stacked row's text field takes the row's colours and highlighting.
     void updateTextFieldForState(KRHighlightingTextField& field);
 
 private:

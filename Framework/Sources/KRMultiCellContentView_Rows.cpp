@@ -32,8 +32,8 @@ void placeDivider(tk::View& divider, const tk::Rect& frame) {
 }
 
 // The label and value frames for the size, each `height` high.
-void stretchedFrames(tk::Rect* labelFrame, tk::Rect* valueFrame, const tk::Size& size,
-                     KRStyleProviderProtocol* provider, bool editing, float height) {
+void stretchedFrames(tk::Rect* labelFrame, tk::Rect* valueFrame, const tk::Size& size, KRStyleProviderProtocol* provider,
+                     bool editing, float height) {
     KRPersonCellContentView::computeLabelViewFrame_valueViewFrame_forSize_styleProvider_whenEditing(
         labelFrame, valueFrame, size, provider, editing);
     labelFrame->size.height = height;
@@ -58,10 +58,10 @@ tk::Rect KRMultiCellContentView_Rows::zerothHorizontalDividerFrameForValueViewRe
     return tk::Rect(valueViewRect.origin.x, 0, valueViewRect.size.width, 1);
 }
 
-tk::Size
-KRMultiCellContentView_Rows::layoutSubviewsForView_usingSize_propertyGroup_info_styleProvider_whenEditing_includeRows(
-    KRMultiCellContentView* view, const tk::Size& size, KRAbstractPropertyGroup* group, const base::Dictionary* info,
-    KRStyleProviderProtocol* styleProvider, bool editing, bool includeRows, RowCount rows) {
+tk::Size KRMultiCellContentView_Rows::
+    layoutSubviewsForView_usingSize_propertyGroup_info_styleProvider_whenEditing_includeRows(
+        KRMultiCellContentView* view, const tk::Size& size, KRAbstractPropertyGroup* group, const base::Dictionary* info,
+        KRStyleProviderProtocol* styleProvider, bool editing, bool includeRows, RowCount rows) {
     const tk::Size one =
         KRMultiCellContentView::layoutSubviewsForView_usingSize_propertyGroup_info_styleProvider_whenEditing(
             view, size, group, info, styleProvider, editing);
@@ -70,8 +70,8 @@ KRMultiCellContentView_Rows::layoutSubviewsForView_usingSize_propertyGroup_info_
     auto* stacked = dynamic_cast<KRMultiCellContentView_Rows*>(view);
     const int64_t n = stacked ? int64_t(stacked->m_entryFields.size()) : rows(group, info);
     if (stacked) {
-        tk::Rect field = firstValueFrameForValueViewFrame_styleProvider_whenEditing(stacked->valueViewRect(),
-                                                                                   styleProvider, editing);
+        tk::Rect field =
+            firstValueFrameForValueViewFrame_styleProvider_whenEditing(stacked->valueViewRect(), styleProvider, editing);
         tk::Rect divider = zerothHorizontalDividerFrameForValueViewRect(stacked->valueViewRect());
         for (int64_t i = 0; i < n; ++i) {
             stacked->m_entryFields[size_t(i)]->setFrame(field);
@@ -121,8 +121,8 @@ void KRMultiCellContentView_Rows::reloadIncludingRows(bool includeRows) {
         dropFields();
         KRStyleProviderProtocol* provider = styleProvider();
         const float height = rowHeight(provider, isEditing());
-        tk::Rect frame = firstValueFrameForValueViewFrame_styleProvider_whenEditing(valueViewRect(), provider,
-                                                                                   isEditing());
+        tk::Rect frame =
+            firstValueFrameForValueViewFrame_styleProvider_whenEditing(valueViewRect(), provider, isEditing());
         tk::Rect dividerFrame = zerothHorizontalDividerFrameForValueViewRect(valueViewRect());
         const int64_t n = rowCount();
         for (int64_t i = 0; i < n; ++i) {
@@ -278,13 +278,12 @@ tk::Label& displayLabelForReuse() {
 
 }  // namespace
 
-tk::Size
-KRMultiCellContentView_DisplayAlternate::layoutSubviewsForView_usingSize_propertyGroup_info_styleProvider_whenEditing_rows(
-    KRMultiCellContentView* view, const tk::Size& size, KRAbstractPropertyGroup* group, const base::Dictionary* info,
-    KRStyleProviderProtocol* styleProvider, bool editing, RowCount rows) {
-    const tk::Size stacked =
-        layoutSubviewsForView_usingSize_propertyGroup_info_styleProvider_whenEditing_includeRows(
-            view, size, group, info, styleProvider, editing, true, rows);
+tk::Size KRMultiCellContentView_DisplayAlternate::
+    layoutSubviewsForView_usingSize_propertyGroup_info_styleProvider_whenEditing_rows(
+        KRMultiCellContentView* view, const tk::Size& size, KRAbstractPropertyGroup* group, const base::Dictionary* info,
+        KRStyleProviderProtocol* styleProvider, bool editing, RowCount rows) {
+    const tk::Size stacked = layoutSubviewsForView_usingSize_propertyGroup_info_styleProvider_whenEditing_includeRows(
+        view, size, group, info, styleProvider, editing, true, rows);
     if (editing) return stacked;
     const KRInsets insets = valueInsets(styleProvider, false);
     auto* row = dynamic_cast<KRMultiCellContentView_DisplayAlternate*>(view);
@@ -306,7 +305,8 @@ KRMultiCellContentView_DisplayAlternate::layoutSubviewsForView_usingSize_propert
         tk::Rect labelFrame, valueFrame;
         computeLabelViewFrame_valueViewFrame_forSize_styleProvider_whenEditing(&labelFrame, &valueFrame, size,
                                                                                styleProvider, false);
-        const tk::Rect frame = firstValueFrameForValueViewFrame_styleProvider_whenEditing(valueFrame, styleProvider, false);
+        const tk::Rect frame =
+            firstValueFrameForValueViewFrame_styleProvider_whenEditing(valueFrame, styleProvider, false);
         tk::Label& measuring = displayLabelForReuse();
         setupDisplayLabel_withPropertyGroup_styleProvider(measuring, group, styleProvider);
         float labelHeight = 0;
@@ -315,8 +315,8 @@ KRMultiCellContentView_DisplayAlternate::layoutSubviewsForView_usingSize_propert
             measuring.numberOfLines() == 1 && std::ceil(measuring.font()->lineHeight()) <= frame.size.height;
         if (!oneLineFits)
             if (auto* values = dynamic_cast<KRPropertyGroup*>(group); values && info)
-                labelHeight = displayLabelHeight(measuring, values->displayTextForInfo(*info).value_or(""),
-                                                 frame.size.width);
+                labelHeight =
+                    displayLabelHeight(measuring, values->displayTextForInfo(*info).value_or(""), frame.size.width);
         height = std::max(frame.size.height, labelHeight) + insets.top + insets.bottom;
     }
     return tk::Size(size.width, height);
@@ -347,7 +347,7 @@ void KRMultiCellContentView_DisplayAlternate::setupDisplayLabel_withPropertyGrou
     int lines = 1;
     tk::LineBreakMode lineBreakMode = tk::LineBreakByTruncatingTail;
     numberOfLines_lineBreakMode_forDisplayLabelWithPropertyGroup_styleProvider(&lines, &lineBreakMode, group,
-                                                                              styleProvider);
+                                                                               styleProvider);
     label.setNumberOfLines(lines);
     label.setLineBreakMode(lineBreakMode);
     if (!styleProvider) return;
@@ -373,7 +373,7 @@ void KRMultiCellContentView_DisplayAlternate::reloadDisplayText() {
 }
 
 void KRMultiCellContentView_DisplayAlternate::reloadIncludingRows_includingDisplayView(bool includeRows,
-                                                                                      bool includeDisplayView) {
+                                                                                       bool includeDisplayView) {
     if (includeDisplayView) {
         if (m_displayLabel) m_displayLabel->removeFromSuperview();
         m_displayLabel = tk::Label::create();
@@ -412,7 +412,8 @@ void KRMultiCellContentView_DisplayAlternate::updateSubviewsForNewStateAnimated(
 
 void KRMultiCellContentView_DisplayAlternate::setKrCellStyle(int32_t style) {
     KRMultiCellContentView_Rows::setKrCellStyle(style);
-    if (m_displayLabel && styleProvider()) m_displayLabel->setShadowColor(styleProvider()->shadowColorForCellStyle(style));
+    if (m_displayLabel && styleProvider())
+        m_displayLabel->setShadowColor(styleProvider()->shadowColorForCellStyle(style));
 }
 
 // Instant messages.
@@ -524,8 +525,9 @@ std::string KRMultiCellContentView_SocialProfile::username() const {
 
 std::string KRMultiCellContentView_SocialProfile::service() const {
     auto* values = dynamic_cast<KRPropertyGroup*>(propertyGroup());
-    return values ? values->valueForKey_info(kKRPersonSocialProfileServiceKey,
-                                             propertyGroupInfo().value_or(base::Dictionary()))
+    return values ? values
+                        ->valueForKey_info(kKRPersonSocialProfileServiceKey,
+                                           propertyGroupInfo().value_or(base::Dictionary()))
                         .stringOr()
                   : std::string();
 }
@@ -601,8 +603,7 @@ const KRMultiCellContentViewClass& KRMultiCellContentView_Name::rowClass() {
     return name;
 }
 
-int64_t KRMultiCellContentView_Name::rowsForPropertyGroup_info(KRAbstractPropertyGroup* group,
-                                                               const base::Dictionary*) {
+int64_t KRMultiCellContentView_Name::rowsForPropertyGroup_info(KRAbstractPropertyGroup* group, const base::Dictionary*) {
     auto* names = dynamic_cast<KRNamePropertyGroup*>(group);
     return names ? names->namePropertiesCount() : 0;
 }

@@ -30,9 +30,8 @@ public:
     // The row geometry; while editing (with the rows included) n row heights,
     // n being the view's fields, or without a view the class's row count.
     static tk::Size layoutSubviewsForView_usingSize_propertyGroup_info_styleProvider_whenEditing_includeRows(
-        KRMultiCellContentView* view, const tk::Size& size, KRAbstractPropertyGroup* group,
-        const base::Dictionary* info, KRStyleProviderProtocol* styleProvider, bool editing, bool includeRows,
-        RowCount rows);
+        KRMultiCellContentView* view, const tk::Size& size, KRAbstractPropertyGroup* group, const base::Dictionary* info,
+        KRStyleProviderProtocol* styleProvider, bool editing, bool includeRows, RowCount rows);
     static tk::Rect zerothHorizontalDividerFrameForValueViewRect(const tk::Rect& valueViewRect);
     ~KRMultiCellContentView_Rows() override;
 
@@ -87,17 +86,17 @@ class KRMultiCellContentView_DisplayAlternate : public KRMultiCellContentView_Ro
 public:
     // The stacked layout, then outside editing the display label's height.
     static tk::Size layoutSubviewsForView_usingSize_propertyGroup_info_styleProvider_whenEditing_rows(
-        KRMultiCellContentView* view, const tk::Size& size, KRAbstractPropertyGroup* group,
-        const base::Dictionary* info, KRStyleProviderProtocol* styleProvider, bool editing, RowCount rows);
+        KRMultiCellContentView* view, const tk::Size& size, KRAbstractPropertyGroup* group, const base::Dictionary* info,
+        KRStyleProviderProtocol* styleProvider, bool editing, RowCount rows);
     static tk::Rect displayLabelFrameForValueViewFrame_styleProvider_whenEditing(const tk::Rect& valueViewFrame,
-                                                                               KRStyleProviderProtocol* styleProvider,
-                                                                               bool editing);
+                                                                                 KRStyleProviderProtocol* styleProvider,
+                                                                                 bool editing);
     // Addresses and notes wrap over any number of lines; the rest take one, truncated at the tail.
     static void numberOfLines_lineBreakMode_forDisplayLabelWithPropertyGroup_styleProvider(
         int* lines, tk::LineBreakMode* lineBreakMode, KRAbstractPropertyGroup* group,
         KRStyleProviderProtocol* styleProvider);
     static void setupDisplayLabel_withPropertyGroup_styleProvider(tk::Label& label, KRAbstractPropertyGroup* group,
-                                                                 KRStyleProviderProtocol* styleProvider);
+                                                                  KRStyleProviderProtocol* styleProvider);
 
     tk::Label* displayLabel() const { return m_displayLabel.get(); }
     std::string displayText() const { return m_displayLabel ? m_displayLabel->text() : std::string(); }

@@ -25,8 +25,8 @@ tk::Size KRMultiCellContentView_Simple::layoutSubviewsForView_usingSize_property
         KRMultiCellContentView::layoutSubviewsForView_usingSize_propertyGroup_info_styleProvider_whenEditing(
             view, size, group, info, styleProvider, editing);
     if (auto* row = dynamic_cast<KRMultiCellContentView_Simple*>(view); row && row->m_textField)
-        row->m_textField->setFrame(firstValueFrameForValueViewFrame_styleProvider_whenEditing(row->valueViewRect(),
-                                                                                           styleProvider, editing));
+        row->m_textField->setFrame(
+            firstValueFrameForValueViewFrame_styleProvider_whenEditing(row->valueViewRect(), styleProvider, editing));
     return answer;
 }
 
@@ -195,8 +195,7 @@ void KRMultiCellContentView_Simple::setClearButtonHidden(bool hidden) {
 
 // The related-name row.
 
-base::Ref<KRMultiCellContentView> KRMultiCellContentView_RelatedName::make(const tk::Rect& frame,
-                                                                            KRPropertyID property) {
+base::Ref<KRMultiCellContentView> KRMultiCellContentView_RelatedName::make(const tk::Rect& frame, KRPropertyID property) {
     return base::adoptRef(new KRMultiCellContentView_RelatedName(frame, property));
 }
 
@@ -207,10 +206,11 @@ const KRMultiCellContentViewClass& KRMultiCellContentView_RelatedName::rowClass(
     return relatedName;
 }
 
-void KRMultiCellContentView_RelatedName::setupRelatedNamesView_withStyleProvider(
-    KRMultiCellContentView_RelatedName* row, KRStyleProviderProtocol* styleProvider) {
+void KRMultiCellContentView_RelatedName::setupRelatedNamesView_withStyleProvider(KRMultiCellContentView_RelatedName* row,
+                                                                                 KRStyleProviderProtocol* styleProvider) {
     if (!row) return;
-    if (!row->m_accessoryButton && styleProvider) row->m_accessoryButton = styleProvider->accessoryButtonForRelatedNames();
+    if (!row->m_accessoryButton && styleProvider)
+        row->m_accessoryButton = styleProvider->accessoryButtonForRelatedNames();
     if (tk::TableViewCell* hosting = row->cell()) hosting->setEditingAccessoryView(row->m_accessoryButton);
     row->setClearButtonHidden(true);
 }

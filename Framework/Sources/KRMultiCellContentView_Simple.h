@@ -12,22 +12,23 @@
 #include "Base/NotificationCenter.h"
 #include "Toolkit/Button.h"
 
-class KRMultiCellContentView_Simple : public KRMultiCellContentView,
-                                      public tk::TextSuggestionDelegate,
-                                      public tk::TextFieldDelegate::Opt_textFieldShouldBeginEditing,
-                                      public tk::TextFieldDelegate::Opt_textFieldShouldEndEditing,
-                                      public tk::TextFieldDelegate::Opt_textFieldDidBeginEditing,
-                                      public tk::TextFieldDelegate::Opt_textFieldDidEndEditing,
-                                      public tk::TextFieldDelegate::Opt_textFieldShouldReturn,
-                                      public tk::TextFieldDelegate::Opt_textFieldShouldClear,
-                                      public tk::TextFieldDelegate::Opt_textField_shouldChangeCharactersInRange_replacementString {
+class KRMultiCellContentView_Simple
+    : public KRMultiCellContentView,
+      public tk::TextSuggestionDelegate,
+      public tk::TextFieldDelegate::Opt_textFieldShouldBeginEditing,
+      public tk::TextFieldDelegate::Opt_textFieldShouldEndEditing,
+      public tk::TextFieldDelegate::Opt_textFieldDidBeginEditing,
+      public tk::TextFieldDelegate::Opt_textFieldDidEndEditing,
+      public tk::TextFieldDelegate::Opt_textFieldShouldReturn,
+      public tk::TextFieldDelegate::Opt_textFieldShouldClear,
+      public tk::TextFieldDelegate::Opt_textField_shouldChangeCharactersInRange_replacementString {
 public:
     static const KRMultiCellContentViewClass& rowClass();
     const KRMultiCellContentViewClass& viewClass() const override { return rowClass(); }
     // The row geometry; the field takes the first value frame of the value area.
     static tk::Size layoutSubviewsForView_usingSize_propertyGroup_info_styleProvider_whenEditing(
-        KRMultiCellContentView* view, const tk::Size& size, KRAbstractPropertyGroup* group,
-        const base::Dictionary* info, KRStyleProviderProtocol* styleProvider, bool editing);
+        KRMultiCellContentView* view, const tk::Size& size, KRAbstractPropertyGroup* group, const base::Dictionary* info,
+        KRStyleProviderProtocol* styleProvider, bool editing);
     ~KRMultiCellContentView_Simple() override;
 
     KRHighlightingTextField* textField() const { return m_textField.get(); }

@@ -52,9 +52,8 @@ TEST_F(MultiCellContentViewTest, ReuseIdentifiersTellAddressCountriesApart) {
         return base::Dictionary{{std::string(kKRPersonAddressStreetKey), Value("1 Main St")},
                                 {std::string(kKRPersonAddressCountryCodeKey), Value(code)}};
     };
-    KRPropertyGroup& addresses =
-        group(kKRPersonAddressProperty, {person({{kKRPersonAddressProperty,
-                                                  dictionaries({address("us"), address("de")})}})});
+    KRPropertyGroup& addresses = group(
+        kKRPersonAddressProperty, {person({{kKRPersonAddressProperty, dictionaries({address("us"), address("de")})}})});
     KRPropertyGroup& phones = groupWithValue(kKRPersonPhoneProperty, strings({"555 0100"}));
     const base::Dictionary first = info(0), second = info(1);
     EXPECT_EQ(KRMultiCellContentView::reuseIdentifierForPropertyGroup_info(&addresses, &first),
@@ -66,10 +65,10 @@ TEST_F(MultiCellContentViewTest, ReuseIdentifiersTellAddressCountriesApart) {
 }
 
 TEST_F(MultiCellContentViewTest, BindingRefusesAGroupTheRowCannotShow) {
-    KRPropertyGroup& messages = groupWithValue(
-        kKRPersonInstantMessageProperty,
-        dictionaries({{{std::string(kKRPersonInstantMessageUsernameKey), Value("ann")},
-                       {std::string(kKRPersonInstantMessageServiceKey), Value("Jabber")}}}));
+    KRPropertyGroup& messages =
+        groupWithValue(kKRPersonInstantMessageProperty,
+                       dictionaries({{{std::string(kKRPersonInstantMessageUsernameKey), Value("ann")},
+                                      {std::string(kKRPersonInstantMessageServiceKey), Value("Jabber")}}}));
     KRPropertyGroup& emails = groupWithValue(kKRPersonEmailProperty, strings({"ann@example.com"}));
     KRPropertyGroup& phones = groupWithValue(kKRPersonPhoneProperty, strings({"555 0100"}));
 
@@ -101,8 +100,8 @@ TEST_F(MultiCellContentViewTest, ColoursFollowTheRowState) {
     } cases[] = {
         {"phone in display", kKRPersonPhoneProperty, false, true, false, false, p->cardValueTextColor(),
          p->cardValueHighlightedTextColor(), p->cardLabelTextColor()},
-        {"e-mail is tappable in display", kKRPersonEmailProperty, false, true, false, false,
-         p->cardValueTappableColor(), p->cardValueHighlightedTextColor(), p->cardLabelTextColor()},
+        {"e-mail is tappable in display", kKRPersonEmailProperty, false, true, false, false, p->cardValueTappableColor(),
+         p->cardValueHighlightedTextColor(), p->cardLabelTextColor()},
         {"e-mail while editing", kKRPersonEmailProperty, true, true, false, false, p->cardValueTextColor(),
          p->cardValueHighlightedTextColor(), p->cardLabelEditingTextColor()},
         {"read-only half while editing", kKRPersonPhoneProperty, true, false, false, false,
@@ -118,8 +117,8 @@ TEST_F(MultiCellContentViewTest, ColoursFollowTheRowState) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        KRPropertyGroup& shown = groupWithValue(
-            c.property, strings({c.property == kKRPersonPhoneProperty ? "555 0100" : "ann@example.com"}));
+        KRPropertyGroup& shown =
+            groupWithValue(c.property, strings({c.property == kKRPersonPhoneProperty ? "555 0100" : "ann@example.com"}));
         auto& made = row<KRMultiCellContentView_Simple>(shown, info(0, c.writable), c.editing);
         made.setEmphasized(c.emphasized);
         made.setImportant(c.important);
@@ -164,8 +163,7 @@ TEST_F(MultiCellContentViewTest, TouchesOnTheLabelSelectTheCellAndOnAnEditingFie
         if (editing)
             EXPECT_EQ(heard(), (std::vector<std::string>{"began label", "ended label", "should begin", "did begin",
                                                          "began field", "cancelled field"}));
-        else
-            EXPECT_EQ(heard(), (std::vector<std::string>{"ended label", "cancelled field"}));
+        else EXPECT_EQ(heard(), (std::vector<std::string>{"ended label", "cancelled field"}));
         EXPECT_EQ(made.shouldSendTouchesToSuperviewForHitView(made.label()), true);
         EXPECT_EQ(made.shouldSendTouchesToSuperviewForHitView(made.textField()), !editing);
         EXPECT_EQ(made.textField()->isFirstResponder(), editing);

@@ -81,9 +81,8 @@ protected:
         return group(property, {person({{property, value}}, source)});
     }
     static base::Dictionary info(int64_t index, bool editable = true) {
-        return base::Dictionary{
-            {std::string(kKRMultiCellContentViewDataProviderIndexKey), base::Value(index)},
-            {std::string(kKRMultiCellContentViewDataProviderEditableKey), base::Value(editable)}};
+        return base::Dictionary{{std::string(kKRMultiCellContentViewDataProviderIndexKey), base::Value(index)},
+                                {std::string(kKRMultiCellContentViewDataProviderEditableKey), base::Value(editable)}};
     }
 
     // A row for the group's item, bound and shown in the window at the width.
