@@ -103,23 +103,23 @@ TEST_F(SimpleRowTest, PhoneKeystrokesAreJudgedOnTheCurrentTextFollowedByTheRepla
                   c.accepted);
     }
     // Other properties take anything.
-    auto& email = row<KRMultiCellContentView_Simple>(
-        groupWithValue(kKRPersonEmailProperty, strings({"ann@example.com"})), info(0), true);
+    auto& email = row<KRMultiCellContentView_Simple>(groupWithValue(kKRPersonEmailProperty, strings({"ann@example.com"})),
+                                                     info(0), true);
     email.textField()->setText("");
-    EXPECT_TRUE(email.textField_shouldChangeCharactersInRange_replacementString(email.textField(), base::Range{0, 0},
-                                                                                "x"));
+    EXPECT_TRUE(
+        email.textField_shouldChangeCharactersInRange_replacementString(email.textField(), base::Range{0, 0}, "x"));
 }
 
 TEST_F(SimpleRowTest, ValidValues) {
     auto& phone = phoneRow();
-    auto& email = row<KRMultiCellContentView_Simple>(
-        groupWithValue(kKRPersonEmailProperty, strings({"ann@example.com"})), info(0), true);
+    auto& email = row<KRMultiCellContentView_Simple>(groupWithValue(kKRPersonEmailProperty, strings({"ann@example.com"})),
+                                                     info(0), true);
     struct Case {
         KRMultiCellContentView* shown;
         Value value;
         bool valid;
     } cases[] = {
-        {&phone, Value(""), true},       {&phone, Value("555 0100"), true}, {&phone, Value("call me"), false},
+        {&phone, Value(""), true},        {&phone, Value("555 0100"), true}, {&phone, Value("call me"), false},
         {&email, Value("call me"), true}, {&phone, Value(), true},
     };
     for (const Case& c : cases) {
