@@ -43,8 +43,7 @@ protected:
 };
 
 TEST_F(StackedRowTest, RowsAreStackedRowHeightsWithADividerAtEachBoundary) {
-    KRPropertyGroup& messages = groupWithValue(kKRPersonInstantMessageProperty,
-                                               dictionaries({message("ann", "Jabber")}));
+    KRPropertyGroup& messages = groupWithValue(kKRPersonInstantMessageProperty, dictionaries({message("ann", "Jabber")}));
     KRNamePropertyGroup& name = names({person({{kKRPersonFirstNameProperty, Value("Ann")},
                                                {kKRPersonLastNameProperty, Value("Berg")},
                                                {kKRPersonOrganizationProperty, Value("Fair Co")}})});
@@ -72,8 +71,7 @@ TEST_F(StackedRowTest, RowsAreStackedRowHeightsWithADividerAtEachBoundary) {
         const tk::Size measured = KRMultiCellContentView::sizeThatFits_forPropertyGroup_info_styleProvider_whenEditing(
             tk::Size(300, 10000), c.group, named ? nullptr : &first, provider.get(), c.editing);
         EXPECT_EQ(measured.height, c.height);
-        auto& shown = row<KRMultiCellContentView_Rows>(*c.group, named ? std::nullopt : std::optional(first),
-                                                      c.editing);
+        auto& shown = row<KRMultiCellContentView_Rows>(*c.group, named ? std::nullopt : std::optional(first), c.editing);
         EXPECT_EQ(shown.frame().size.height, measured.height);
         ASSERT_EQ(int64_t(shown.entryFields().size()), c.fields);
         ASSERT_EQ(shown.horizontalDividers().size(), size_t(c.fields - 1));
@@ -95,8 +93,7 @@ TEST_F(StackedRowTest, RowsAreStackedRowHeightsWithADividerAtEachBoundary) {
 
 TEST_F(StackedRowTest, EditingFiguresOfAnotherProviderStackTheSameWay) {
     provider = person_cell_testing::RowStyle::create();
-    KRPropertyGroup& messages = groupWithValue(kKRPersonInstantMessageProperty,
-                                               dictionaries({message("ann", "Jabber")}));
+    KRPropertyGroup& messages = groupWithValue(kKRPersonInstantMessageProperty, dictionaries({message("ann", "Jabber")}));
     const base::Dictionary first = info(0);
     for (bool editing : {false, true}) {
         SCOPED_TRACE(editing);
@@ -112,8 +109,7 @@ TEST_F(StackedRowTest, EditingFiguresOfAnotherProviderStackTheSameWay) {
 }
 
 TEST_F(StackedRowTest, MessageFieldsReportUnderTheirKeysAndTheServiceOpensAPicker) {
-    KRPropertyGroup& messages = groupWithValue(kKRPersonInstantMessageProperty,
-                                               dictionaries({message("ann", "Jabber")}));
+    KRPropertyGroup& messages = groupWithValue(kKRPersonInstantMessageProperty, dictionaries({message("ann", "Jabber")}));
     auto& shown = row<KRMultiCellContentView_IM>(messages, info(0), true);
     KRHighlightingTextField* user = shown.entryFieldForRow(0);
     KRHighlightingTextField* service = shown.entryFieldForRow(1);
@@ -141,8 +137,7 @@ TEST_F(StackedRowTest, AMessageWithoutServiceSupportHasOneField) {
     seed.name = "Server";
     seed.hasPolicy = true;
     seed.policyRules = {KRTestPolicyRule{kKRPersonType, kKRPersonInstantMessageProperty, 0, std::nullopt}};
-    KRPropertyGroup& messages = groupWithValue(kKRPersonInstantMessageProperty,
-                                               dictionaries({message("ann", "Jabber")}),
+    KRPropertyGroup& messages = groupWithValue(kKRPersonInstantMessageProperty, dictionaries({message("ann", "Jabber")}),
                                                KRTestSeedSource(kinroll.get(), seed));
     ASSERT_FALSE(messages.instantMessageServiceIsSupported());
     auto& shown = row<KRMultiCellContentView_IM>(messages, info(0), true);
@@ -185,9 +180,13 @@ TEST_F(StackedRowTest, ProfileUserNamesReportTheNameAndTheAddressThatFollows) {
         const char* typed;
         std::vector<std::string> heard;
     } cases[] = {
-        {"twitter drops the at sign", "twitter", "@ann",
+        {"twitter drops the at sign",
+         "twitter",
+         "@ann",
          {"value ann for username", "value https://twitter.com/ann for url (derived)"}},
-        {"trimmed", "facebook", " bob\n",
+        {"trimmed",
+         "facebook",
+         " bob\n",
          {"value bob for username", "value https://www.facebook.com/bob for url (derived)"}},
         {"only spaces report nothing", "twitter", "   ", {}},
         // A cleared field clears the saved name and its address.
@@ -219,8 +218,8 @@ TEST_F(StackedRowTest, ProfileFieldsOfTwitterAndOfReadonlyItems) {
     shown.textFieldDidBeginEditing(field);
     EXPECT_EQ(field->placeholder(), "");
 
-    KRPropertyGroup& readonly = groupWithValue(kKRPersonSocialProfileProperty,
-                                               dictionaries({profile("bob", "facebook")}), readonlySource());
+    KRPropertyGroup& readonly =
+        groupWithValue(kKRPersonSocialProfileProperty, dictionaries({profile("bob", "facebook")}), readonlySource());
     auto& locked = row<KRMultiCellContentView_SocialProfile>(readonly, info(0, false), true);
     EXPECT_FALSE(locked.displayText().empty());
     EXPECT_EQ(locked.entryFieldForRow(0)->text(), locked.displayText());
@@ -228,8 +227,7 @@ TEST_F(StackedRowTest, ProfileFieldsOfTwitterAndOfReadonlyItems) {
 }
 
 TEST_F(StackedRowTest, DisplayAndEditingShowEitherTheTextOrTheFields) {
-    KRPropertyGroup& messages = groupWithValue(kKRPersonInstantMessageProperty,
-                                               dictionaries({message("ann", "Jabber")}));
+    KRPropertyGroup& messages = groupWithValue(kKRPersonInstantMessageProperty, dictionaries({message("ann", "Jabber")}));
     auto& shown = row<KRMultiCellContentView_IM>(messages, info(0), false);
     ASSERT_TRUE(shown.displayLabel());
     EXPECT_EQ(shown.displayLabel()->alpha(), 1);
@@ -246,8 +244,8 @@ TEST_F(StackedRowTest, DisplayAndEditingShowEitherTheTextOrTheFields) {
 }
 
 TEST_F(StackedRowTest, NameRowsOfDifferingLinkedNamesShowTheClearButtonUntilTyping) {
-    KRNamePropertyGroup& name = names({person({{kKRPersonFirstNameProperty, Value("Anna")}}),
-                                       person({{kKRPersonFirstNameProperty, Value("Ann")}})});
+    KRNamePropertyGroup& name = names(
+        {person({{kKRPersonFirstNameProperty, Value("Anna")}}), person({{kKRPersonFirstNameProperty, Value("Ann")}})});
     const int64_t firstRow = name.rowForProperty(kKRPersonFirstNameProperty);
     ASSERT_TRUE(name.showsMultipleValuePlaceholderAtRow(firstRow));
     auto& shown = row<KRMultiCellContentView_Name>(name, std::nullopt, true);
@@ -259,7 +257,8 @@ TEST_F(StackedRowTest, NameRowsOfDifferingLinkedNamesShowTheClearButtonUntilTypi
     heard();
     driver->type("B");
     EXPECT_FALSE(field->showsClearButtonWhenEmpty());
-    EXPECT_EQ(heard(), std::vector<std::string>{base::format("value %@B for %@", field->text().substr(0, field->text().size() - 1), firstRow)});
+    EXPECT_EQ(heard(), std::vector<std::string>{base::format(
+                           "value %@B for %@", field->text().substr(0, field->text().size() - 1), firstRow)});
 }
 
 }  // namespace
