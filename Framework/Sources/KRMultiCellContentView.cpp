@@ -378,23 +378,22 @@ void KRMultiCellContentView::touchesBegan(const std::vector<tk::Touch>& touches)
     if (!part || shouldSendTouchesToSuperviewForHitView(part)) KRPersonCellContentView::touchesBegan(touches);
 }
 
-void KRMultiCellContentView::touchesEnded(const std::vector<tk::Touch>& touches) {
-    base::Ref<KRMultiCellContentView> keep(*this);
-    base::RefPtr<tk::View> part = m_touchedView.get();
-    m_touchedView = nullptr;
-    if (part)
-        if (auto delegate = lockedUpdateDelegate(); delegate.get())
-            delegate->multiCellContentView_touchesEndedForView(this, part.get());
-    if (!part || shouldSendTouchesToSuperviewForHitView(part.get())) KRPersonCellContentView::touchesEnded(touches);
-}
+void KRMultiCellContentView::touchesEnded(const std::vector<tk::Touch>& touches) { endTouches(touches, false); }
 
-void KRMultiCellContentView::touchesCancelled(const std::vector<tk::Touch>&) {
+void KRMultiCellContentView::touchesCancelled(const std::vector<tk::Touch>& touches) { endTouches(touches, true); }
+
+void KRMultiCellContentView::endTouches(const std::vector<tk::Touch>& touches, bool cancelled) {
     base::Ref<KRMultiCellContentView> keep(*this);
     base::RefPtr<tk::View> part = m_touchedView.get();
     m_touchedView = nullptr;
     if (part)
-        if (auto delegate = lockedUpdateDelegate(); delegate.get())
-            delegate->multiCellContentView_touchesCancelledForView(this, part.get());
+        if (auto delegate = lockedUpdateDelegate(); delegate.get()) {
+            if (cancelled) delegate->multiCellContentView_touchesCancelledForView(this, part.get());
+            else delegate->multiCellContentView_touchesEndedForView(this, part.get());
+        }
+    // The toolkit has no cancelled touches to pass on.
+    if (!cancelled && (!part || shouldSendTouchesToSuperviewForHitView(part.get())))
+        KRPersonCellContentView::touchesEnded(touches);
 }
 
 // Text fields.
@@ -433,6 +432,13 @@ void KRMultiCellContentView::setKeyboardSettings_onTextField(const base::Diction
     field.setSuggestionDelegate(KRKeyboardSettings::usesTextSuggestionDelegate(&keyboardSettings)
                                     ? dynamic_cast<tk::TextSuggestionDelegate*>(this)
                                     : nullptr);
+}
+
+base::ObserverToken KRMultiCellContentView::observeTextChanges(tk::TextField& field) {
+    tk::TextField* observed = &field;
+    return base::NotificationCenter::defaultCenter().addObserver(
+        tk::TextFieldTextDidChangeNotification, observed,
+        [this, observed](const base::Notification&) { textFieldTextDidChange(observed); });
 }
 
 void KRMultiCellContentView::clearTextFieldDelegates(tk::TextField& field) {

@@ -18,6 +18,7 @@
 #include "KRPersonCellContentView.h"
 #include "KRResponderDelegate.h"
 
+#include "Base/NotificationCenter.h"
 #include "Base/Value.h"
 #include "ContactsDatabase/KRTypes.h"
 #include "Toolkit/TableViewCell.h"
@@ -38,7 +39,14 @@ struct KRMultiCellContentViewClass {
                        const base::Dictionary* info, KRStyleProviderProtocol* styleProvider, bool editing);
 };
 
-class KRMultiCellContentView : public KRPersonCellContentView, public KRResponderDelegate, public tk::TextFieldDelegate {
+class KRMultiCellContentView : public KRPersonCellContentView,
+                               public KRResponderDelegate,
+                               public tk::TextFieldDelegate,
+                               public tk::TextFieldDelegate::Opt_textFieldShouldBeginEditing,
+                               public tk::TextFieldDelegate::Opt_textFieldShouldEndEditing,
+                               public tk::TextFieldDelegate::Opt_textFieldDidBeginEditing,
+                               public tk::TextFieldDelegate::Opt_textFieldDidEndEditing,
+                               public tk::TextFieldDelegate::Opt_textFieldShouldReturn {
 public:
     // The row class for a property. Until the address, date and note rows
     // exist, those properties get the single-field row, which shows their
@@ -180,6 +188,21 @@ public:
     virtual tk::View* hitTestForTouches(const std::vector<tk::Touch>& touches);
     virtual bool shouldSendTouchesToSuperviewForHitView(tk::View* view) const;
 
+    // The rows' text fields speak the entry-field protocol through these,
+    // each field's value under its key.
+    virtual base::Value keyForField(const tk::TextField&) const { return base::Value(); }
+    bool textFieldShouldBeginEditing(tk::TextField* field) override { return entryFieldShouldBeginEditing(field); }
+    bool textFieldShouldEndEditing(tk::TextField* field) override { return entryFieldShouldEndEditing(field); }
+    void textFieldDidBeginEditing(tk::TextField* field) override { entryFieldDidBeginEditing(field); }
+    void textFieldDidEndEditing(tk::TextField* field) override {
+        entryField_didEndEditingForKey(field, keyForField(*field));
+    }
+    bool textFieldShouldReturn(tk::TextField* field) override { return entryFieldShouldReturn(field); }
+    // For the toolkit's text-did-change notice of a field.
+    virtual void textFieldTextDidChange(tk::TextField* field) {
+        entryField_valueDidChange_forKey(field, base::Value(field->text()), keyForField(*field));
+    }
+
     // Text fields of the rows.
     static void setupTextField_withStyleProvider(tk::TextField& field, KRStyleProviderProtocol* styleProvider);
     base::Ref<KRHighlightingTextField> newTextFieldWithFrame_tag_keyboardSettings_delegate(
@@ -193,12 +216,17 @@ protected:
     void applyLabelText(const std::string& text);
     void setNeedsReload(bool needs) { m_needsReload = needs; }
     tk::Point touchLocation(const std::vector<tk::Touch>& touches) const;
+    // Hands the field's text-did-change notices to textFieldTextDidChange while the token lives.
+    [[nodiscard]] base::ObserverToken observeTextChanges(tk::TextField& field);
     // The view is the current first responder's view inside this row, if any.
     tk::View* firstResponderInside() const;
     // A single-field or stacked row's text field takes the row's colours and highlighting.
     void updateTextFieldForState(KRHighlightingTextField& field);
 
 private:
+    // The touch that began on a part ended or was cancelled.
+    void endTouches(const std::vector<tk::Touch>& touches, bool cancelled);
+
     KRPropertyID m_property;
     base::RefPtr<KRAbstractPropertyGroup> m_propertyGroup;
     std::optional<base::Dictionary> m_propertyGroupInfo;

@@ -128,10 +128,7 @@ void KRMultiCellContentView_Rows::reloadIncludingRows(bool includeRows) {
         for (int64_t i = 0; i < n; ++i) {
             base::Ref<KRHighlightingTextField> field = newTextFieldWithFrame_tag_keyboardSettings_delegate(
                 frame, i + 1, keyboardSettingsForKey(base::Value(i)), this);
-            tk::TextField* observed = field.ptr();
-            m_textChangeObservations.push_back(base::NotificationCenter::defaultCenter().addObserver(
-                tk::TextFieldTextDidChangeNotification, observed,
-                [this, observed](const base::Notification&) { textFieldTextDidChange(observed); }));
+            m_textChangeObservations.push_back(observeTextChanges(*field));
             addSubview(field.ptr());
             m_entryFields.push_back(field);
             if (i > 0) {
@@ -247,14 +244,6 @@ void KRMultiCellContentView_Rows::entryField_didEndEditingForKey(tk::View* field
     if (!delegate.get()) return;
     delegate->multiCellContentView_entryFieldDidEndEditing_forKey(this, field, key);
     if (!m_attemptingFirstResponder) delegate->multiCellContentViewDidEndEditing(this);
-}
-
-void KRMultiCellContentView_Rows::textFieldDidEndEditing(tk::TextField* field) {
-    entryField_didEndEditingForKey(field, keyForField(*field));
-}
-
-void KRMultiCellContentView_Rows::textFieldTextDidChange(tk::TextField* field) {
-    entryField_valueDidChange_forKey(field, base::Value(field->text()), base::Value(field->tag() - 1));
 }
 
 // Display-alternate rows.
@@ -488,10 +477,6 @@ void KRMultiCellContentView_IM::reloadFromModelIncludingRows(bool includeRows) {
             field->setRightViewMode(tk::TextFieldViewModeAlways);
         }
     }
-}
-
-void KRMultiCellContentView_IM::textFieldTextDidChange(tk::TextField* field) {
-    entryField_valueDidChange_forKey(field, base::Value(field->text()), keyForField(*field));
 }
 
 // Social profiles.

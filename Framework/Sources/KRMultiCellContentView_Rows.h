@@ -13,16 +13,9 @@
 
 #include "KRMultiCellContentView.h"
 
-#include "Base/NotificationCenter.h"
-
 #include <vector>
 
-class KRMultiCellContentView_Rows : public KRMultiCellContentView,
-                                    public tk::TextFieldDelegate::Opt_textFieldShouldBeginEditing,
-                                    public tk::TextFieldDelegate::Opt_textFieldShouldEndEditing,
-                                    public tk::TextFieldDelegate::Opt_textFieldDidBeginEditing,
-                                    public tk::TextFieldDelegate::Opt_textFieldDidEndEditing,
-                                    public tk::TextFieldDelegate::Opt_textFieldShouldReturn {
+class KRMultiCellContentView_Rows : public KRMultiCellContentView {
 public:
     using RowCount = int64_t (*)(KRAbstractPropertyGroup* group, const base::Dictionary* info);
     // The number of fields of a plain stacked row: 1.
@@ -42,7 +35,7 @@ public:
     const std::vector<base::RefPtr<tk::View>>& horizontalDividers() const { return m_horizontalDividers; }
     bool isAttemptingFirstResponder() const { return m_attemptingFirstResponder; }
     // The key of a field's value: its row number.
-    virtual base::Value keyForField(const tk::TextField& field) const { return base::Value(field.tag() - 1); }
+    base::Value keyForField(const tk::TextField& field) const override { return base::Value(field.tag() - 1); }
     virtual base::Dictionary keyboardSettingsForKey(const base::Value& key) const;
 
     virtual void reloadIncludingRows(bool includeRows);
@@ -60,12 +53,6 @@ public:
     void entryFieldBeginAttemptBecomeFirstResponder(tk::View*) override { m_attemptingFirstResponder = true; }
     void entryFieldEndAttemptBecomeFirstResponder(tk::View*) override { m_attemptingFirstResponder = false; }
 
-    bool textFieldShouldBeginEditing(tk::TextField* field) override { return entryFieldShouldBeginEditing(field); }
-    bool textFieldShouldEndEditing(tk::TextField* field) override { return entryFieldShouldEndEditing(field); }
-    void textFieldDidBeginEditing(tk::TextField* field) override { entryFieldDidBeginEditing(field); }
-    void textFieldDidEndEditing(tk::TextField* field) override;
-    bool textFieldShouldReturn(tk::TextField* field) override { return entryFieldShouldReturn(field); }
-    virtual void textFieldTextDidChange(tk::TextField* field);
 
 protected:
     using KRMultiCellContentView::KRMultiCellContentView;
@@ -128,7 +115,6 @@ public:
     tk::View* pickerView() const override;
     base::Value keyForField(const tk::TextField& field) const override;
     void reloadFromModelIncludingRows(bool includeRows) override;
-    void textFieldTextDidChange(tk::TextField* field) override;
 
 private:
     using KRMultiCellContentView_DisplayAlternate::KRMultiCellContentView_DisplayAlternate;

@@ -80,9 +80,7 @@ void KRMultiCellContentView_Simple::reload() {
     dropTextField();
     m_textField = newTextFieldWithFrame_tag_keyboardSettings_delegate(tk::Rect::zero(), 0, fieldKeyboardSettings(), this);
     if (m_clearButtonHidden) m_textField->setClearButtonMode(tk::TextFieldViewModeNever);
-    m_textChangeObservation = base::NotificationCenter::defaultCenter().addObserver(
-        tk::TextFieldTextDidChangeNotification, m_textField.get(),
-        [this](const base::Notification&) { textFieldTextDidChange(m_textField.get()); });
+    m_textChangeObservation = observeTextChanges(*m_textField);
     addSubview(m_textField.get());
     updateSubviewsForNewStateAnimated(false);
     reloadFromModel();
@@ -149,18 +147,6 @@ bool KRMultiCellContentView_Simple::textFieldShouldBeginEditing(tk::TextField* f
     return !showsDisplayTextOnly() && entryFieldShouldBeginEditing(field);
 }
 
-bool KRMultiCellContentView_Simple::textFieldShouldEndEditing(tk::TextField* field) {
-    return entryFieldShouldEndEditing(field);
-}
-
-void KRMultiCellContentView_Simple::textFieldDidBeginEditing(tk::TextField* field) { entryFieldDidBeginEditing(field); }
-
-void KRMultiCellContentView_Simple::textFieldDidEndEditing(tk::TextField* field) {
-    entryField_didEndEditingForKey(field, base::Value());
-}
-
-bool KRMultiCellContentView_Simple::textFieldShouldReturn(tk::TextField* field) { return entryFieldShouldReturn(field); }
-
 bool KRMultiCellContentView_Simple::textFieldShouldClear(tk::TextField*) {
     m_previousValue.reset();
     return true;
@@ -170,11 +156,6 @@ bool KRMultiCellContentView_Simple::textField_shouldChangeCharactersInRange_repl
     tk::TextField* field, base::Range, const std::string& replacement) {
     if (replacement.empty() || property() != kKRPersonPhoneProperty) return true;
     return !KRPhoneFormatting::krCopyPhoneNumberFromString(field->text() + replacement).empty();
-}
-
-void KRMultiCellContentView_Simple::textFieldTextDidChange(tk::TextField* field) {
-    if (!field) return;
-    entryField_valueDidChange_forKey(field, base::Value(field->text()), base::Value());
 }
 
 tk::TextSuggestions KRMultiCellContentView_Simple::suggestionsForString_inputIndex(const std::string& typed,

@@ -9,17 +9,11 @@
 
 #include "KRMultiCellContentView.h"
 
-#include "Base/NotificationCenter.h"
 #include "Toolkit/Button.h"
 
 class KRMultiCellContentView_Simple
     : public KRMultiCellContentView,
       public tk::TextSuggestionDelegate,
-      public tk::TextFieldDelegate::Opt_textFieldShouldBeginEditing,
-      public tk::TextFieldDelegate::Opt_textFieldShouldEndEditing,
-      public tk::TextFieldDelegate::Opt_textFieldDidBeginEditing,
-      public tk::TextFieldDelegate::Opt_textFieldDidEndEditing,
-      public tk::TextFieldDelegate::Opt_textFieldShouldReturn,
       public tk::TextFieldDelegate::Opt_textFieldShouldClear,
       public tk::TextFieldDelegate::Opt_textField_shouldChangeCharactersInRange_replacementString {
 public:
@@ -54,17 +48,12 @@ public:
     bool isValidValue(const base::Value& value) const override;
 
     bool textFieldShouldBeginEditing(tk::TextField* field) override;
-    bool textFieldShouldEndEditing(tk::TextField* field) override;
-    void textFieldDidBeginEditing(tk::TextField* field) override;
-    void textFieldDidEndEditing(tk::TextField* field) override;
-    bool textFieldShouldReturn(tk::TextField* field) override;
     // Clearing forgets the last phone suggestion.
     bool textFieldShouldClear(tk::TextField* field) override;
     // Phone rows judge a typed or pasted text by the current text followed by
     // it; deletions and other properties always pass.
     bool textField_shouldChangeCharactersInRange_replacementString(tk::TextField* field, base::Range range,
                                                                    const std::string& replacement) override;
-    void textFieldTextDidChange(tk::TextField* field);
     // Phone rows only.
     tk::TextSuggestions suggestionsForString_inputIndex(const std::string& text, size_t inputIndex) override;
 
