@@ -251,14 +251,16 @@ TEST_F(StackedRowTest, NameRowsOfDifferingLinkedNamesShowTheClearButtonUntilTypi
     auto& shown = row<KRMultiCellContentView_Name>(name, std::nullopt, true);
     EXPECT_EQ(shown.label(), nullptr);
     KRHighlightingTextField* field = shown.entryFieldForRow(firstRow);
+    // The differing names show as the placeholder, over an empty field.
+    EXPECT_EQ(field->text(), "");
     EXPECT_TRUE(field->showsClearButtonWhenEmpty());
     driver->tap(*field);
     ASSERT_TRUE(field->isFirstResponder());
+    EXPECT_TRUE(field->shouldShowClearButtonOnEmptyField());
     heard();
     driver->type("B");
     EXPECT_FALSE(field->showsClearButtonWhenEmpty());
-    EXPECT_EQ(heard(), std::vector<std::string>{base::format(
-                           "value %@B for %@", field->text().substr(0, field->text().size() - 1), firstRow)});
+    EXPECT_EQ(heard(), std::vector<std::string>{base::format("value B for %@", firstRow)});
 }
 
 }  // namespace
