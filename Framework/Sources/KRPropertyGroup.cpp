@@ -313,20 +313,37 @@ void KRPropertyGroup::_insertSingleValue(const base::Value& value, const std::op
         return;
     }
     seen.byKey.emplace(key, std::vector<SeenPair>{{index, label}});
-    if (m_property == kKRPersonBirthdayProperty || m_property == kKRPersonSocialProfileProperty)
+    if (m_property == kKRPersonBirthdayProperty || m_property == kKRPersonSocialProfileProperty) {
         seen.fuzzyKeys.push_back(key);
+        if (m_property == kKRPersonSocialProfileProperty) indexSocialProfile(key, seen);
+    }
+}
+
+size_t KRPropertyGroup::ValueHash::operator()(const base::Value& value) const {
+    auto mix = [](size_t seed, size_t more) { return seed ^ (more + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2)); };
+    if (const base::Dictionary* dictionary = value.asDictionary()) {
+        // Equal dictionaries may hold their keys in another order: summed.
+        size_t sum = dictionary->size();
+        for (const auto& [key, entry] : *dictionary) sum += mix(std::hash<std::string>()(key), (*this)(entry));
+        return sum;
+    }
+    if (const base::Array* array = value.asArray()) {
+        size_t seed = array->size();
+        for (const base::Value& entry : *array) seed = mix(seed, (*this)(entry));
+        return seed;
+    }
+    return value.hash();
 }
 
 // The first key seen (in the order the keys were seen, so that a merge does
 // not depend on how a table happens to order its keys) that is equivalent.
 const base::Value* KRPropertyGroup::_findFuzzyMatchingValue(const base::Value& key, const SeenValues& seen) const {
     if (people().size() < 2) return nullptr;
-    bool (*equivalent)(const base::Value&, const base::Value&) = nullptr;
-    if (m_property == kKRPersonBirthdayProperty) equivalent = &_isBirthdayDate_equivalentTo;
-    else if (m_property == kKRPersonSocialProfileProperty) equivalent = &_isSocialProfile_equivalentTo;
-    if (!equivalent) return nullptr;
+    if (m_property == kKRPersonSocialProfileProperty) return _findEquivalentSocialProfile(key, seen);
+    if (m_property != kKRPersonBirthdayProperty) return nullptr;
+    // A single value: at most one key per person to look through.
     for (const base::Value& seenKey : seen.fuzzyKeys)
-        if (equivalent(seenKey, key)) return &seenKey;
+        if (_isBirthdayDate_equivalentTo(seenKey, key)) return &seenKey;
     return nullptr;
 }
 
@@ -338,21 +355,73 @@ bool KRPropertyGroup::_isBirthdayDate_equivalentTo(const base::Value& a, const b
     return x.day == y.day && x.month == y.month;
 }
 
-bool KRPropertyGroup::_isSocialProfile_equivalentTo(const base::Value& a, const base::Value& b) {
-    const base::Dictionary *x = a.asDictionary(), *y = b.asDictionary();
-    if (!x || !y) return false;
-    auto entry = [](const base::Dictionary* d, std::string_view key) { return stringEntry(*d, key); };
-    const std::string *urlX = entry(x, kKRPersonSocialProfileURLKey), *urlY = entry(y, kKRPersonSocialProfileURLKey);
-    if (urlX && urlY) return *urlX == *urlY;
-    const std::string *serviceX = entry(x, kKRPersonSocialProfileServiceKey),
-                      *serviceY = entry(y, kKRPersonSocialProfileServiceKey);
-    if (!serviceX || !serviceY || *serviceX != *serviceY) return false;
-    const std::string *userX = entry(x, kKRPersonSocialProfileUsernameKey),
-                      *userY = entry(y, kKRPersonSocialProfileUsernameKey);
-    if (userX && userY) return *userX == *userY;
-    const std::string *idX = entry(x, kKRPersonSocialProfileUserIdentifierKey),
-                      *idY = entry(y, kKRPersonSocialProfileUserIdentifierKey);
-    return idX && idY && *idX == *idY;
+namespace {
+struct ProfileParts {
+    const std::string *url = nullptr, *service = nullptr, *user = nullptr, *identifier = nullptr;
+};
+ProfileParts profileParts(const base::Value& value) {
+    ProfileParts parts;
+    if (const base::Dictionary* profile = value.asDictionary()) {
+        parts.url = stringEntry(*profile, kKRPersonSocialProfileURLKey);
+        parts.service = stringEntry(*profile, kKRPersonSocialProfileServiceKey);
+        parts.user = stringEntry(*profile, kKRPersonSocialProfileUsernameKey);
+        parts.identifier = stringEntry(*profile, kKRPersonSocialProfileUserIdentifierKey);
+    }
+    return parts;
+}
+// One way of matching: a tag and the texts that must be equal.
+std::string matchKey(char tag, const std::string& first, const std::string* second = nullptr) {
+    std::string key(1, tag);
+    key += first;
+    if (second) key.append(1, '\0').append(*second);
+    return key;
+}
+}  // namespace
+
+// Tags: 'a' address; 'u' service and user name, 'v' the same among keys
+// without address; 'i' service and identifier, 'j' without address; 'k'
+// service and identifier of keys without user name, 'l' those also without
+// address. Every entry keeps the first position seen.
+void KRPropertyGroup::indexSocialProfile(const base::Value& key, SeenValues& seen) {
+    const ProfileParts p = profileParts(key);
+    const size_t position = seen.fuzzyKeys.size() - 1;
+    auto put = [&](std::string match) { seen.profilePositions.emplace(std::move(match), position); };
+    if (p.url) put(matchKey('a', *p.url));
+    if (!p.service) return;
+    if (p.user) {
+        put(matchKey('u', *p.service, p.user));
+        if (!p.url) put(matchKey('v', *p.service, p.user));
+    }
+    if (p.identifier) {
+        put(matchKey('i', *p.service, p.identifier));
+        if (!p.url) put(matchKey('j', *p.service, p.identifier));
+        if (!p.user) {
+            put(matchKey('k', *p.service, p.identifier));
+            if (!p.url) put(matchKey('l', *p.service, p.identifier));
+        }
+    }
+}
+
+const base::Value* KRPropertyGroup::_findEquivalentSocialProfile(const base::Value& key, const SeenValues& seen) {
+    const ProfileParts p = profileParts(key);
+    size_t first = seen.fuzzyKeys.size();
+    auto look = [&](char tag, const std::string* a, const std::string* b = nullptr) {
+        if (!a) return;
+        if (auto found = seen.profilePositions.find(matchKey(tag, *a, b)); found != seen.profilePositions.end())
+            first = std::min(first, found->second);
+    };
+    // Two addresses decide alone; otherwise the service rule, against keys
+    // without address when this one has an address.
+    if (p.url) look('a', p.url);
+    if (p.service) {
+        if (p.user) {
+            look(p.url ? 'v' : 'u', p.service, p.user);
+            if (p.identifier) look(p.url ? 'l' : 'k', p.service, p.identifier);
+        } else if (p.identifier) {
+            look(p.url ? 'j' : 'i', p.service, p.identifier);
+        }
+    }
+    return first < seen.fuzzyKeys.size() ? &seen.fuzzyKeys[first] : nullptr;
 }
 
 base::Ref<KRRecordInfoDictionary> KRPropertyGroup::_recordInfoDictionaryWithAllPeople() const {

@@ -241,8 +241,10 @@ private:
     void _addValuesToCache();
 
     // Merging.
+    // Dictionaries and arrays by their contents (base::Value's own hash goes
+    // by their size only, which would put every address or profile in one bucket).
     struct ValueHash {
-        size_t operator()(const base::Value& value) const { return value.hash(); }
+        size_t operator()(const base::Value& value) const;
     };
     struct SeenPair {
         int64_t index;
@@ -252,6 +254,10 @@ private:
         std::unordered_map<base::Value, std::vector<SeenPair>, ValueHash> byKey;
         // Keys of the two properties with a fuzzy match, in insertion order.
         std::vector<base::Value> fuzzyKeys;
+        // Social profiles: the position in fuzzyKeys of the first key seen
+        // for each way a profile can match (address, service and user name,
+        // service and user identifier, each also among keys without address).
+        std::unordered_map<std::string, size_t> profilePositions;
     };
     base::Value _valueForCheckingExistenceOfPropertyValue(const base::Value& value, size_t peopleInCacheCount) const;
     void _insertSingleValue(const base::Value& value, const std::optional<std::string>& label,
@@ -259,7 +265,11 @@ private:
                             size_t peopleInCacheCount, SeenValues& seen);
     const base::Value* _findFuzzyMatchingValue(const base::Value& key, const SeenValues& seen) const;
     static bool _isBirthdayDate_equivalentTo(const base::Value& a, const base::Value& b);
-    static bool _isSocialProfile_equivalentTo(const base::Value& a, const base::Value& b);
+    // Profiles are equivalent when both have an address and the addresses are
+    // equal; else when their services are equal and then their user names
+    // when both have one, else their user identifiers when both have one.
+    static void indexSocialProfile(const base::Value& key, SeenValues& seen);
+    static const base::Value* _findEquivalentSocialProfile(const base::Value& key, const SeenValues& seen);
     KRRecordInfo recordInfoForPerson(const base::Ref<KRUIPerson>& person, KRMultiValueIdentifier identifier) const;
     base::Ref<KRRecordInfoDictionary> _recordInfoDictionaryWithAllPeople() const;
 

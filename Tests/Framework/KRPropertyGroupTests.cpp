@@ -8,6 +8,7 @@
 #include "KRAddressFormatting.h"
 #include "KRDateFormatting.h"
 #include "KRFrameworkBundles.h"
+#include "KRStyleProvider.h"
 
 #include "Base/Calendar.h"
 #include "Base/Format.h"
@@ -29,6 +30,13 @@ using base::Value;
 using Label = std::optional<std::string>;
 using People = std::vector<Ref<KRUIPerson>>;
 
+// The style of a host whose notes name the account they come from.
+class NotesWithSourceStyle final : public KRStyleProvider {
+public:
+    static base::Ref<NotesWithSourceStyle> make() { return base::adoptRef(new NotesWithSourceStyle); }
+    bool cardNotesLabelIncludesSource() override { return true; }
+};
+
 const std::string kHome = "_$!<Home>!$_", kWork = "_$!<Work>!$_", kMobile = "_$!<Mobile>!$_";
 
 class KRPropertyGroupTests : public testing_support::DatabaseHandleTest {
@@ -48,15 +56,16 @@ protected:
         seed.readOnly = true;
         return KRTestSeedSource(kinroll.get(), seed);
     }
-    // A writable source that accepts only these phone labels.
-    KRRecordRef sourceWithPhoneLabels(std::vector<std::pair<std::string, int>> labels,
-                                      std::optional<int> maximum = std::nullopt) {
+    // A writable source that accepts only these labels of the property (phones by default).
+    KRRecordRef sourceWithLabels(std::vector<std::pair<std::string, int>> labels,
+                                 std::optional<int> maximum = std::nullopt,
+                                 KRPropertyID property = kKRPersonPhoneProperty) {
         KRTestSourceSeed seed;
         seed.name = "Server";
         seed.hasPolicy = true;
         KRTestPolicyRule rule;
         rule.recordType = kKRPersonType;
-        rule.property = kKRPersonPhoneProperty;
+        rule.property = property;
         rule.maximumCount = maximum;
         rule.supportedLabels = std::move(labels);
         seed.policyRules = {rule};
@@ -88,6 +97,10 @@ protected:
     }
     static Value profile(std::initializer_list<std::pair<std::string, Value>> entries) {
         return Value(base::Dictionary(entries));
+    }
+    // One social profile as a person's value.
+    static Value profiles(std::initializer_list<std::pair<std::string, Value>> entries) {
+        return multi(kKRMultiDictionaryPropertyType, {{profile(entries), std::nullopt}});
     }
     static base::Dictionary rowInfo(int64_t index, bool editable) {
         return base::Dictionary{{std::string(kKRMultiCellContentViewDataProviderIndexKey), Value(index)},
@@ -158,6 +171,24 @@ TEST_F(KRPropertyGroupTests, LinkedPeopleMergeEqualValuesIntoItems) {
                  std::nullopt}}),
          false, 1, std::nullopt, 2, 0,
          profile({{"service", Value("twitter")}, {"username", Value("ann")}, {"displayname", Value("A")}})},
+        {"profiles by service and user identifier", kKRPersonSocialProfileProperty,
+         profiles({{"service", Value("flickr")}, {"identifier", Value("42")}}),
+         profiles({{"service", Value("flickr")}, {"identifier", Value("42")}, {"username", Value("x")}}), false, 1,
+         std::nullopt, 2, 0,
+         profile({{"service", Value("flickr")}, {"identifier", Value("42")}, {"username", Value("x")}})},
+        {"user names decide before identifiers", kKRPersonSocialProfileProperty,
+         profiles({{"service", Value("flickr")}, {"identifier", Value("42")}, {"username", Value("a")}}),
+         profiles({{"service", Value("flickr")}, {"identifier", Value("42")}, {"username", Value("b")}}), false, 2,
+         std::nullopt, 1, 0,
+         profile({{"service", Value("flickr")}, {"identifier", Value("42")}, {"username", Value("a")}})},
+        {"one address: service and user name decide", kKRPersonSocialProfileProperty,
+         profiles({{"service", Value("twitter")}, {"username", Value("ann")}, {"url", Value("u1")}}),
+         profiles({{"service", Value("twitter")}, {"username", Value("ann")}}), false, 1, std::nullopt, 2, 0,
+         profile({{"service", Value("twitter")}, {"username", Value("ann")}})},
+        {"other services never match", kKRPersonSocialProfileProperty,
+         profiles({{"service", Value("twitter")}, {"username", Value("ann")}}),
+         profiles({{"service", Value("flickr")}, {"username", Value("ann")}}), false, 2, std::nullopt, 1, 0,
+         profile({{"service", Value("twitter")}, {"username", Value("ann")}})},
         {"profiles with other URLs stay apart", kKRPersonSocialProfileProperty,
          multi(kKRMultiDictionaryPropertyType,
                {{profile({{"service", Value("twitter")}, {"username", Value("ann")}, {"url", Value("u1")}}),
@@ -365,7 +396,7 @@ TEST_F(KRPropertyGroupTests, PseudoIndexesHoldTheNewTheDeletedAndTheInsertionIte
 TEST_F(KRPropertyGroupTests, EditsStayWithinEachSourcesPolicy) {
     // Ann's source takes home and work only; Bob's takes anything.
     auto ann = person({{kKRPersonPhoneProperty, strings({{Value("+14155550100"), kHome}})}},
-                      sourceWithPhoneLabels({{kHome, 5}, {kWork, 5}}));
+                      sourceWithLabels({{kHome, 5}, {kWork, 5}}));
     auto bob = person({{kKRPersonPhoneProperty, strings({{Value("+14155550100"), kHome}})}});
     auto g = group(kKRPersonPhoneProperty, {ann, bob});
     ASSERT_EQ(g->itemCount(), 1);
@@ -384,8 +415,8 @@ TEST_F(KRPropertyGroupTests, EditsStayWithinEachSourcesPolicy) {
     EXPECT_TRUE(alone->hasChanges());
 
     // Adding: a policy maximum counts the person's items; a single value only while empty.
-    auto limited = person({{kKRPersonPhoneProperty, strings({{Value("+14155550100"), kHome}})}},
-                          sourceWithPhoneLabels({{kHome, 5}}, 1));
+    auto limited =
+        person({{kKRPersonPhoneProperty, strings({{Value("+14155550100"), kHome}})}}, sourceWithLabels({{kHome, 5}}, 1));
     EXPECT_FALSE(group(kKRPersonPhoneProperty, {limited})->allowsAddingForPerson(limited.ptr()));
     EXPECT_TRUE(group(kKRPersonPhoneProperty, {bob})->allowsAdding());
     EXPECT_TRUE(group(kKRPersonNoteProperty, {bob})->allowsAdding());
@@ -431,8 +462,11 @@ TEST_F(KRPropertyGroupTests, EmptinessDecidesWhatCanBeSavedAndDeleted) {
 }
 
 TEST_F(KRPropertyGroupTests, LinkedCardWarningsShowOncePerDevice) {
-    auto ann = person({{kKRPersonPhoneProperty, strings({{Value("+14155550100"), kHome}})}});
-    auto bob = person({{kKRPersonPhoneProperty, strings({{Value("+14155550100"), kHome}})}});
+    auto shared = [&] {
+        return person(
+            {{kKRPersonPhoneProperty, strings({{Value("+14155550100"), kHome}, {Value("+14155550200"), kWork}})}});
+    };
+    auto ann = shared(), bob = shared();
     auto g = group(kKRPersonPhoneProperty, {ann, bob});
     auto shown = [] {
         std::vector<std::string> texts;
@@ -452,6 +486,9 @@ TEST_F(KRPropertyGroupTests, LinkedCardWarningsShowOncePerDevice) {
     g->setValue_forKey_forIndex(Value("+1415555"), "", kKRPropertyGroupNewItemIndex);
     EXPECT_EQ(shown(), std::vector<std::string>{add});
     g->addPreinsertedItem();
+    // An earlier item goes: the value just added moves up and is still known.
+    ASSERT_TRUE(g->setEmptyValueAtIndex_editableFlag_whenEditing(0, true, true));
+    ASSERT_TRUE(g->removeItemAtRow(0));
     g->setValue_forKey_forIndex(Value("+14155550177"), "", 1);
     EXPECT_TRUE(shown().empty()) << "the value just added is not warned about again";
     g->setValue_forKey_forIndex(Value("+14155550188"), "", 0);
@@ -599,6 +636,14 @@ TEST_F(KRPropertyGroupTests, FieldsShowTheirTextsLabelsAndServices) {
     EXPECT_EQ(messages->placeholderTextForKey_info("", rowInfo(0, true)),
               KRKinrollCopyLocalizedLabel(kKRPersonInstantMessageUsernameKey).value_or(""));
     EXPECT_TRUE(messages->serviceAtIndex(kKRPropertyGroupNewItemIndex).has_value()) << "a new value suggests a service";
+    // A source that refuses a work-labelled probe message shows user names only.
+    auto strict = person(
+        {{kKRPersonInstantMessageProperty, multi(kKRMultiDictionaryPropertyType, {{im("ann", "GoogleTalk"), kHome}})}},
+        sourceWithLabels({{kHome, 5}}, std::nullopt, kKRPersonInstantMessageProperty));
+    auto strictMessages = group(kKRPersonInstantMessageProperty, {strict});
+    EXPECT_FALSE(strictMessages->instantMessageServiceIsSupported());
+    EXPECT_EQ(strictMessages->stringValueAtIndex(0), "ann");
+    EXPECT_FALSE(strictMessages->serviceAtIndex(kKRPropertyGroupNewItemIndex).has_value());
 
     auto profiles = group(kKRPersonSocialProfileProperty, {ann});
     EXPECT_EQ(profiles->stringValueAtIndex(0), "@ann");
@@ -632,6 +677,13 @@ TEST_F(KRPropertyGroupTests, FieldsShowTheirTextsLabelsAndServices) {
     auto notes = group(kKRPersonNoteProperty, {ann, bob});
     ASSERT_EQ(notes->itemCount(), 2);
     EXPECT_FALSE(notes->shouldDisambiguateNotes()) << "no style provider asks for it";
+    notes->setStyleProvider(NotesWithSourceStyle::make().ptr());
+    ASSERT_TRUE(notes->shouldDisambiguateNotes());
+    EXPECT_EQ(notes->labelTextForInfo(rowInfo(1, true)),
+              base::format(KRLocalizedFrameworkString("LINKED_NOTES_LABEL_WITH_SOURCE"), bob->primarySourceName()));
+    auto one = group(kKRPersonNoteProperty, {ann});
+    one->setStyleProvider(NotesWithSourceStyle::make().ptr());
+    EXPECT_EQ(one->labelTextForInfo(rowInfo(0, true)), KRPersonCopyLocalizedLowercasePropertyName(kKRPersonNoteProperty));
     EXPECT_EQ(notes->placeholderTextForKey_info("", rowInfo(0, true)),
               KRLocalizedFrameworkString("ADD_NOTES_PLACEHOLDER"));
     EXPECT_ASSERTION(phones->shouldDisambiguateNotes(), "require note property");
