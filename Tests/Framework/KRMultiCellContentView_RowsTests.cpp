@@ -207,6 +207,30 @@ TEST_F(StackedRowTest, ProfileUserNamesReportTheNameAndTheAddressThatFollows) {
     }
 }
 
+TEST_F(StackedRowTest, WritingWhatAClearedProfileFieldReportsDropsTheOldNameAndAddress) {
+    KRPropertyGroup& profiles = groupWithValue(kKRPersonSocialProfileProperty,
+                                               dictionaries({profile("ann", "Glimchat", "x-orvane:profile:old")}));
+    auto& shown = row<KRMultiCellContentView_SocialProfile>(profiles, info(0), true);
+    KRHighlightingTextField* field = shown.entryFieldForRow(0);
+    field->setText("");
+    shown.textFieldTextDidChange(field);
+    // What the card's delegate does with the reports: each value into the group under its key.
+    for (const std::string& line : heard()) {
+        const size_t valueEnd = line.find(" for ");
+        ASSERT_NE(valueEnd, std::string::npos) << line;
+        const std::string value = line.substr(6, valueEnd - 6);
+        std::string key = line.substr(valueEnd + 5);
+        key = key.substr(0, key.find(' '));
+        profiles.setValue_forKey_forIndex(Value(value), key, 0);
+    }
+    const Value stored = profiles.propertyValueAtIndex(0);
+    if (const base::Dictionary* value = stored.asDictionary()) {
+        EXPECT_FALSE(value->contains(kKRPersonSocialProfileUsernameKey));
+        EXPECT_FALSE(value->contains(kKRPersonSocialProfileURLKey));
+    }
+    EXPECT_TRUE(profiles.hasChanges());
+}
+
 TEST_F(StackedRowTest, ProfileFieldsOfTwitterAndOfReadonlyItems) {
     KRPropertyGroup& twitter = groupWithValue(kKRPersonSocialProfileProperty, dictionaries({profile("ann", "Twitter")}));
     auto& shown = row<KRMultiCellContentView_SocialProfile>(twitter, info(0), true);
