@@ -81,6 +81,11 @@ TEST_F(StackedRowTest, RowsAreStackedRowHeightsWithADividerAtEachBoundary) {
             EXPECT_EQ(shown.entryFieldForRow(i)->tag(), i + 1);
         }
         EXPECT_EQ(shown.valueViewRect().size.height, c.height);
+        // The background of a lower field is its own row of the value area.
+        KRHighlightingTextField* last = shown.entryFieldForRow(c.fields - 1);
+        const tk::Rect value = shown.valueViewRect();
+        EXPECT_EQ(text(shown.backgroundRectForView(last)),
+                  text(tk::Rect(value.origin.x, 44.0f * float(c.fields - 1), value.size.width, 44)));
         if (c.lastField) {
             EXPECT_EQ(text(shown.entryFieldForRow(c.fields - 1)->frame()), c.lastField);
             EXPECT_EQ(text(shown.labelDivider()->frame()), base::format("(79, 0, 1, %@)", double(c.height)));
@@ -144,6 +149,16 @@ TEST_F(StackedRowTest, AMessageWithoutServiceSupportHasOneField) {
     EXPECT_EQ(shown.entryFields().size(), 1u);
     EXPECT_EQ(shown.pickerView(), nullptr);
     EXPECT_EQ(shown.frame().size.height, 44);
+}
+
+TEST_F(StackedRowTest, ATouchOnALowerRowFocusesItsField) {
+    KRNamePropertyGroup& name = names({person({{kKRPersonFirstNameProperty, Value("Ann")}})});
+    auto& shown = row<KRMultiCellContentView_Name>(name, std::nullopt, true);
+    ASSERT_GE(shown.entryFields().size(), 2u);
+    const tk::Point onSecond = shown.convertPoint_toView(tk::Point(100, 44 + 20), nullptr);
+    EXPECT_EQ(shown.hitTestForTouches({tk::Touch{onSecond}}), shown.entryFieldForRow(1));
+    EXPECT_TRUE(shown.entryFieldForRow(1)->isFirstResponder());
+    EXPECT_EQ(shown.viewForFirstResponder(), shown.entryFieldForRow(1));
 }
 
 TEST_F(StackedRowTest, TabbingMovesWithinTheRowWithoutEndingItAndLeavesAtEitherEnd) {
