@@ -428,7 +428,7 @@ void KRMultiCellContentView::setKeyboardSettings_onTextField(const base::Diction
     traits.keyboardType = KRKeyboardSettings::keyboardTypeFromDictionary(&keyboardSettings);
     traits.autocapitalizationType = KRKeyboardSettings::autocapitalizationTypeFromDictionary(&keyboardSettings);
     traits.autocorrectionType = KRKeyboardSettings::autocorrectionTypeFromDictionary(&keyboardSettings);
-    traits.singleValue = true;
+    traits.singleValue = KRKeyboardSettings::contentsIsSingleValue(&keyboardSettings);
     field.setSuggestionDelegate(KRKeyboardSettings::usesTextSuggestionDelegate(&keyboardSettings)
                                     ? dynamic_cast<tk::TextSuggestionDelegate*>(this)
                                     : nullptr);

@@ -5,6 +5,7 @@
 
 #include "MultiCellRowFixtures.h"
 
+#include "KRKeyboardSettings.h"
 #include "KRMultiCell.h"
 #include "KRMultiCellContentView_Simple.h"
 
@@ -130,8 +131,10 @@ TEST_F(SimpleRowTest, ValidValues) {
 
 TEST_F(SimpleRowTest, RebindingSwapsKeyboardSettingsOnTheSameField) {
     auto& shown = phoneRow({"555 0100"});
+    const base::Dictionary phoneSettings = KRKeyboardSettings::newKeyboardSettingsForProperty(kKRPersonPhoneProperty);
     KRHighlightingTextField* field = shown.textField();
     EXPECT_EQ(field->inputTraits().keyboardType, 5);
+    EXPECT_EQ(field->inputTraits().singleValue, KRKeyboardSettings::contentsIsSingleValue(&phoneSettings));
     EXPECT_EQ(field->suggestionDelegate(), static_cast<tk::TextSuggestionDelegate*>(&shown));
     shown.suggestionsForString_inputIndex("4155550100", 10);
     ASSERT_TRUE(shown.previousValue());
