@@ -36,6 +36,10 @@ public:
     bool isAttemptingFirstResponder() const { return m_attemptingFirstResponder; }
     // The key of a field's value: its row number.
     base::Value keyForField(const tk::TextField& field) const override { return base::Value(field.tag() - 1); }
+    // A field's end of editing names its row number, whatever key its value goes under.
+    void textFieldDidEndEditing(tk::TextField* field) override {
+        entryField_didEndEditingForKey(field, base::Value(field->tag() - 1));
+    }
     virtual base::Dictionary keyboardSettingsForKey(const base::Value& key) const;
 
     virtual void reloadIncludingRows(bool includeRows);
@@ -129,9 +133,6 @@ public:
     // The user name, else the user identifier.
     std::string username() const;
     std::string service() const;
-    base::Value keyForField(const tk::TextField&) const override {
-        return base::Value(std::string(kKRPersonSocialProfileUsernameKey));
-    }
     void reloadFromModelIncludingRows(bool includeRows) override;
     // Reports the user name and the profile address that follows from it.
     void textFieldTextDidChange(tk::TextField* field) override;

@@ -131,6 +131,9 @@ TEST_F(StackedRowTest, MessageFieldsReportUnderTheirKeysAndTheServiceOpensAPicke
     heard();
     driver->type("e");
     EXPECT_EQ(heard(), std::vector<std::string>{"value anne for username"});
+    // The end of editing names the field's row.
+    user->resignFirstResponder();
+    EXPECT_EQ(heard(), (std::vector<std::string>{"end field for 0", "end row"}));
     // The service field is touched, never focused.
     EXPECT_FALSE(shown.entryFieldShouldBeginEditing(service));
     EXPECT_EQ(shown.displayText(), messages.displayTextForInfo(info(0)).value_or("?"));
