@@ -79,7 +79,9 @@ std::optional<std::string> KRPropertyGroup::labelTextForInfo(const base::Diction
         return localizedPropertyLabelAtIndex(index);
     }
     if (m_property == kKRPersonSocialProfileProperty) {
-        const std::string* service = stringEntry(propertyValueForInfo(info), kKRPersonSocialProfileServiceKey);
+        // The service points into the value, which must outlive it.
+        const base::Value value = propertyValueForInfo(info);
+        const std::string* service = stringEntry(value, kKRPersonSocialProfileServiceKey);
         if (!service) return localizedPropertyLabelAtIndex(index);
         const std::string key = *service + " SERVICE_NAME";
         auto text = localizedLabel(key);
