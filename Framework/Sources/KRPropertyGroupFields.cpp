@@ -79,6 +79,7 @@ std::optional<std::string> KRPropertyGroup::labelTextForInfo(const base::Diction
         return localizedPropertyLabelAtIndex(index);
     }
     if (m_property == kKRPersonSocialProfileProperty) {
+        // The service points into the value, which must outlive it.
         const base::Value value = propertyValueForInfo(info);
         const std::string* service = stringEntry(value, kKRPersonSocialProfileServiceKey);
         if (!service) return localizedPropertyLabelAtIndex(index);

@@ -37,7 +37,7 @@ public:
     bool wantsLabelDivider() const override { return false; }
 
 private:
-    DividerlessRow() : KRMultiCellContentView(tk::Rect()) {}
+    DividerlessRow() : KRMultiCellContentView(tk::Rect(), -1) {}
 };
 
 // One section of value cells; which of them have editing disabled.

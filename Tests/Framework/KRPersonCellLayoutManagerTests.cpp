@@ -20,7 +20,7 @@ using namespace person_cell_testing;
 namespace {
 
 // Hears the row's notices.
-class NoticeRecorder final : public base::Object, public KRMultiCellContentViewUpdateDelegate {
+class NoticeRecorder final : public RowRecorder {
 public:
     static base::Ref<NoticeRecorder> create() { return base::adoptRef(new NoticeRecorder); }
     void multiCellContentViewWillShowDeleteConfirmation(KRMultiCellContentView* view) override {
@@ -29,7 +29,6 @@ public:
     void multiCellContentViewWillHideDeleteConfirmation(KRMultiCellContentView* view) override {
         heard.push_back(view == row ? "hide" : "hide from another row");
     }
-    std::vector<std::string> heard;
     KRMultiCellContentView* row = nullptr;
 };
 
