@@ -37,6 +37,7 @@ set(KR_PUBLIC_HEADERS
   KRFavoritesList.h
   KRItemLabelPicker.h
   KRPropertyGroup.h
+  KRNamePropertyGroup.h
   KRPersonAdditions.h
   KRCountryPickerController.h
   KRMembersController.h

@@ -377,10 +377,7 @@ TEST_F(KRPersonTableViewDataSourceTest, an_empty_always_shown_note_counts_no_act
 TEST_F(KRPersonTableViewDataSourceTest, positions_and_items_map_both_ways_in_both_modes) {
     // A linked person of a read-only source shares one phone number: while
     // editing that item has a writable and a read-only row.
-    KRTestSourceSeed seed;
-    seed.name = "Directory copy";
-    seed.readOnly = true;
-    KRRecordRef readonly = KRTestSeedSource(kinroll.get(), seed);
+    KRRecordRef readonly = KRTestSeedReadonlySource(kinroll.get());
     Ref<KRUIPerson> owner = person(2, 1);
     Ref<KRUIPerson> copy = *KRUIPerson::initWithKRPerson(KRTestSeedPerson(
         kinroll.get(), readonly, {{kKRPersonPhoneProperty, strings(kKRMultiStringPropertyType, {"+1 415 555 0100"})}}));

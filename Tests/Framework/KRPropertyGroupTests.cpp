@@ -51,12 +51,7 @@ protected:
     Ref<KRUIPerson> person(const std::map<KRPropertyID, Value>& values, KRRecordRef source = nullptr) {
         return *KRUIPerson::initWithKRPerson(KRTestSeedPerson(kinroll.get(), source, values));
     }
-    KRRecordRef readonlySource() {
-        KRTestSourceSeed seed;
-        seed.name = "Directory copy";
-        seed.readOnly = true;
-        return KRTestSeedSource(kinroll.get(), seed);
-    }
+    KRRecordRef readonlySource() { return KRTestSeedReadonlySource(kinroll.get()); }
     // A writable source that accepts only these labels of the property (phones by default).
     KRRecordRef sourceWithLabels(std::vector<std::pair<std::string, int>> labels,
                                  std::optional<int> maximum = std::nullopt,

@@ -44,10 +44,7 @@ public:
 
 // An e-mail group whose one item only a person of a read-only source carries.
 inline base::Ref<KRPropertyGroup> readonlyEmailGroup(KRKinrollRef kinroll) {
-    KRTestSourceSeed seed;
-    seed.name = "Directory copy";
-    seed.readOnly = true;
-    KRRecordRef source = KRTestSeedSource(kinroll, seed);
+    KRRecordRef source = KRTestSeedReadonlySource(kinroll);
     auto emails = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
     KRMultiValueAddValueAndLabel(emails.ptr(), base::Value("ro@example.com"), std::nullopt, nullptr);
     auto reader = KRUIPerson::initWithKRPerson(KRTestSeedPerson(

@@ -47,12 +47,7 @@ protected:
     base::Ref<KRUIPerson> person(const std::map<KRPropertyID, base::Value>& values, KRRecordRef source = nullptr) {
         return *KRUIPerson::initWithKRPerson(KRTestSeedPerson(kinroll.get(), source, values));
     }
-    KRRecordRef readonlySource() {
-        KRTestSourceSeed seed;
-        seed.name = "Directory copy";
-        seed.readOnly = true;
-        return KRTestSeedSource(kinroll.get(), seed);
-    }
+    KRRecordRef readonlySource() { return KRTestSeedReadonlySource(kinroll.get()); }
     static base::Value multi(KRPropertyType type, const std::vector<base::Value>& values) {
         auto list = KRMultiValueCreateMutable(type);
         for (const base::Value& value : values)

@@ -175,6 +175,13 @@ KRRecordRef KRTestSeedAccount(KRKinrollRef kinroll, const std::string& identifie
                 [&](KRRecordID id) { return kr_detail::storeOf(*kinroll).writeAccount(id, identifier, nullptr); });
 }
 
+KRRecordRef KRTestSeedReadonlySource(KRKinrollRef kinroll, const std::string& name) {
+    KRTestSourceSeed seed;
+    seed.name = name;
+    seed.readOnly = true;
+    return KRTestSeedSource(kinroll, seed);
+}
+
 KRRecordRef KRTestSeedSource(KRKinrollRef kinroll, const KRTestSourceSeed& description) {
     return seed(kinroll, kKRSourceType, [&](KRRecordID id) {
         kr_detail::Store& store = kr_detail::storeOf(*kinroll);

@@ -66,6 +66,8 @@ struct KRTestSourceSeed {
 };
 KRRecordRef KRTestSeedAccount(KRKinrollRef kinroll, const std::string& identifier);
 KRRecordRef KRTestSeedSource(KRKinrollRef kinroll, const KRTestSourceSeed& description);
+// A read-only source of that name (a directory's copy of people).
+KRRecordRef KRTestSeedReadonlySource(KRKinrollRef kinroll, const std::string& name = "Directory copy");
 bool KRTestSetDefaultSource(KRKinrollRef kinroll, KRRecordRef source);
 // A saved person, or nullptr to clear.
 bool KRTestSetMe(KRKinrollRef kinroll, KRRecordRef person);
