@@ -1,15 +1,21 @@
 // The legacy card's sections of a linked contact: every property of the
 // default list read from all of its linked people at once, with each item's
 // label, text and the people behind it, and the rows of display and editing
-// mode, and the name fields of the header. Links the first two people of the database when nobody is linked.
+// mode, and the name fields of the header; then the card's table in both
+// modes: its sections, their rows and heights, and the action buttons. Links
+// the first two people of the database when nobody is linked.
 #include "ExampleDemos.h"
 
 #include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRProperties.h"
 #include "KRNamePropertyGroup.h"
 #include "KRPersonAdditions.h"
+#include "KRPersonTableViewDataSource.h"
 #include "KRPropertyGroup.h"
+#include "KRStyleProvider.h"
 #include "KRUIPerson.h"
+
+#include "Toolkit/TableView.h"
 
 #include <cstdio>
 #include <string>
@@ -37,6 +43,64 @@ void printRows(const KRPropertyGroup& group, bool editing) {
         group.getIndex_andEditableFlag_forRow_whenEditing(&index, &writable, row, editing);
         std::printf(" %lld=item %lld%s", (long long)row, (long long)index, writable ? "" : " (read-only)");
     }
+    std::printf("\n");
+}
+
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    return text;
+}
+
+// Each section of the card's table in a mode: what it shows, then each row
+// with its height and what it is.
+void printTable(KRPersonTableViewDataSource& card, tk::TableView& table, bool editing) {
+    card.setEditing(editing);
+    int64_t first, last, addField, linking, primary, top, bottom, cardActions, cardCount, total;
+    card.indexOfFirstPropertyGroupSection_lastPropertyGroupSection_addFieldSection_linkingUISection_primaryPropertyActionsSection_topGroupingActionSection_bottomGroupingActionSection_cardActionsSection_cardActionsSectionCount_totalSectionCount_whenEditing(
+        &first, &last, &addField, &linking, &primary, &top, &bottom, &cardActions, &cardCount, &total, editing);
+    std::printf("  The table %s: %lld sections\n", editing ? "while editing" : "in display", (long long)total);
+    for (int64_t section = 0; section < total; ++section) {
+        base::RefPtr<KRPropertyGroup> group;
+        std::optional<KRPersonTableViewDataSource::ActionList> actions;
+        card.propertyGroup_orActions_forSection_whenEditing(&group, &actions, section, editing);
+        std::string what = section == top                                                ? "top actions"
+                           : section == primary                                          ? "primary property's actions"
+                           : section == bottom                                           ? "action buttons"
+                           : section == linking                                          ? "linked cards"
+                           : section == addField                                         ? "add field"
+                           : section >= cardActions && section < cardActions + cardCount ? "card actions"
+                           : group ? KRPersonCopyLocalizedPropertyName(group->property()).value_or("?")
+                                   : "property actions";
+        std::printf("    section %lld  %s\n", (long long)section, what.c_str());
+        for (int64_t row = 0; row < card.tableView_numberOfRowsInSection(&table, section); ++row) {
+            const tk::IndexPath path{section, row};
+            const float height = card.tableView_heightForRowAtIndexPath(&table, path);
+            base::RefPtr<KRPropertyGroup> rowGroup;
+            std::optional<KRPersonTableViewDataSource::ActionList> rowActions;
+            const int64_t index = card.rowIndexInPropertyGroup_orActions_forRow_inSection_whenEditing(
+                &rowGroup, &rowActions, row, section, editing);
+            std::string shown;
+            if (rowGroup) {
+                int64_t item = kKRPropertyGroupNotFound;
+                card._getPropertyGroup_index_editableFlag_atIndexPath(nullptr, &item, nullptr, path);
+                shown = item == kKRPropertyGroupNewItemIndex ? "(add new)"
+                        : item == kKRPropertyGroupNotFound   ? "(empty)"
+                                                             : oneLine(rowGroup->stringValueAtIndex(item).value_or(""));
+            } else if (rowActions) {
+                shown = (*rowActions)[size_t(index)]->title();
+            }
+            std::printf("      row %lld  %5.1f  %s\n", (long long)row, double(height), shown.c_str());
+        }
+    }
+    if (editing) return;
+    std::optional<KRPersonTableViewDataSource::ActionList> buttons;
+    if (bottom != kKRPersonTableNotFound)
+        card.propertyGroup_orActions_forSection_whenEditing(nullptr, &buttons, bottom, false);
+    std::printf("  Action buttons:");
+    if (!buttons || buttons->empty()) std::printf(" none shown");
+    else
+        for (const auto& action : *buttons) std::printf(" [%s]", action->title().c_str());
     std::printf("\n");
 }
 
@@ -80,6 +144,20 @@ bool showLegacySections(const std::string& databaseDirectory) {
         printRows(*group, false);
         printRows(*group, true);
     }
+
+    auto card = KRPersonTableViewDataSource::init();
+    card->setKinroll(db.get());
+    card->setStyleProvider(KRStyleProvider::defaultStyleProvider());
+    card->setPeople(contact->linkedPeople());
+    card->setAllowsEditing(true);
+    card->setAllowsActions(true);
+    card->setDisplayedProperties_andRefreshUI(KRPersonAdditions::copyDefaultDisplayedProperties(), false);
+    card->resetPropertyGroupStores();
+    auto table = tk::TableView::initWithFrame_style(tk::makeRect(0, 0, 320, 548), tk::TableViewStyleGrouped);
+    card->setTableView(table);
+    printTable(*card, *table, false);
+    printTable(*card, *table, true);
+    card->setTableView(nullptr);
     return true;
 }
 

@@ -2,6 +2,9 @@
 
 #include "KRCapabilitiesManager.h"
 #include "KRItemLabelPicker.h"
+#include "KRMultiCell.h"
+#include "KRMultiCellContentView.h"
+#include "KRPersonTableTinyActionCellContentView.h"
 
 #include "Base/Assert.h"
 #include "Base/Format.h"
@@ -11,6 +14,7 @@
 #include "ContactsDatabase/KRRecord.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -60,6 +64,7 @@ void KRPersonTableViewDataSource::setStyleProvider(base::RefPtr<KRStyleProviderP
     if (provider == m_styleProvider) return;
     m_styleProvider = std::move(provider);
     if (m_actionsDelegate) m_actionsDelegate->setStyleProvider(m_styleProvider);
+    if (m_cellLayoutManager) m_cellLayoutManager->setStyleProvider(m_styleProvider);
     for (auto& [identifier, group] : m_propertyGroupsStore) group->setStyleProvider(m_styleProvider);
     if (m_unusedPropertyGroupsStore)
         for (auto& [identifier, group] : *m_unusedPropertyGroupsStore) group->setStyleProvider(m_styleProvider);
@@ -223,6 +228,15 @@ void KRPersonTableViewDataSource::setLinkingDelegate(base::Ref<KRPersonTableView
     delegate->setDataSource(this);
     delegate->setUpdateShouldAllowLinkingAnotherContact(true);
     m_linkingDelegate = std::move(delegate);
+}
+
+KRPersonCellLayoutManager* KRPersonTableViewDataSource::cellLayoutManager() {
+    if (!m_cellLayoutManager) {
+        m_cellLayoutManager = KRPersonCellLayoutManager::init();
+        m_cellLayoutManager->setDelegate(this);
+        m_cellLayoutManager->setStyleProvider(m_styleProvider);
+    }
+    return m_cellLayoutManager.get();
 }
 
 // ---- Property groups
@@ -577,19 +591,26 @@ int64_t KRPersonTableViewDataSource::rowIndexInPropertyGroup_orActions_forRow_in
     return kKRPersonTableNotFound;
 }
 
+void KRPersonTableViewDataSource::getIndex_editableFlag_forGroupRow(int64_t* outIndex, bool* outEditable,
+                                                                    const KRPropertyGroup& group, int64_t row,
+                                                                    bool editing) const {
+    int64_t index = kKRPropertyGroupNotFound;
+    bool editable = true;
+    int64_t rows = group.rowCountWhenEditing(editing);
+    if (row >= 0 && row < rows) group.getIndex_andEditableFlag_forRow_whenEditing(&index, &editable, row, editing);
+    else if (row == rows && groupRowCount(group, editing) > rows && group.allowsAdding())
+        index = kKRPropertyGroupNewItemIndex;
+    if (outIndex) *outIndex = index;
+    if (outEditable) *outEditable = editable;
+}
+
 void KRPersonTableViewDataSource::_getPropertyGroup_index_editableFlag_atIndexPath(
     base::RefPtr<KRPropertyGroup>* outGroup, int64_t* outIndex, bool* outEditable, tk::IndexPath indexPath) {
     base::RefPtr<KRPropertyGroup> group;
     propertyGroup_orActions_forSection_whenEditing(&group, nullptr, indexPath.section, m_editing);
     int64_t index = kKRPropertyGroupNotFound;
     bool editable = true;
-    if (group) {
-        int64_t rows = group->rowCountWhenEditing(m_editing);
-        if (indexPath.row >= 0 && indexPath.row < rows)
-            group->getIndex_andEditableFlag_forRow_whenEditing(&index, &editable, indexPath.row, m_editing);
-        else if (indexPath.row == rows && groupRowCount(*group, m_editing) > rows && group->allowsAdding())
-            index = kKRPropertyGroupNewItemIndex;
-    }
+    if (group) getIndex_editableFlag_forGroupRow(&index, &editable, *group, indexPath.row, m_editing);
     if (outGroup) *outGroup = std::move(group);
     if (outIndex) *outIndex = index;
     if (outEditable) *outEditable = editable;
@@ -645,14 +666,95 @@ int64_t KRPersonTableViewDataSource::editingSectionForNonEditingSection(int64_t 
     return KRIndexOfPropertyGroupForProperty(*editable, group.property(), group.context());
 }
 
-// ---- Cells
+// ---- Rows
+
+base::Dictionary KRPersonTableViewDataSource::rowInfoForIndex_editableFlag(int64_t index, bool editable) {
+    return base::Dictionary{{std::string(kKRMultiCellContentViewDataProviderIndexKey), base::Value(index)},
+                            {std::string(kKRMultiCellContentViewDataProviderEditableKey), base::Value(editable)}};
+}
+
+KRPersonTableViewDataSource::ValueRow KRPersonTableViewDataSource::valueRowAtIndexPath(const Layout& layout,
+                                                                                       tk::IndexPath indexPath) const {
+    ValueRow found;
+    const Section* section = layout.section(indexPath.section);
+    if (!section || section->kind != SectionKind::Group || indexPath.row < 0 ||
+        indexPath.row >= groupRowCount(*section->group, layout.editing))
+        return found;
+    found.group = section->group;
+    getIndex_editableFlag_forGroupRow(&found.index, &found.editable, *section->group, indexPath.row, layout.editing);
+    return found;
+}
 
 base::RefPtr<tk::TableViewCell> KRPersonTableViewDataSource::tableView_cellForRowAtIndexPath(tk::TableView* table,
-                                                                                             tk::IndexPath) {
-    // A plain row until the card's value, action and linked-card cells are built.
-    static const std::string identifier = "KRPersonTableViewPlainCell";
-    if (base::RefPtr<tk::TableViewCell> cell = table->dequeueReusableCellWithIdentifier(identifier)) return cell;
-    return tk::TableViewCell::initWithStyle_reuseIdentifier(0, identifier);
+                                                                                             tk::IndexPath indexPath) {
+    ValueRow value = valueRowAtIndexPath(layoutWhenEditing(m_editing), indexPath);
+    if (!value.group) {
+        // A plain row until the card's action and linked-card cells are built.
+        static const std::string identifier = "KRPersonTableViewPlainCell";
+        if (base::RefPtr<tk::TableViewCell> cell = table->dequeueReusableCellWithIdentifier(identifier)) return cell;
+        return tk::TableViewCell::initWithStyle_reuseIdentifier(0, identifier);
+    }
+    base::Dictionary info = rowInfoForIndex_editableFlag(value.index, value.editable);
+    const std::string identifier = KRMultiCellContentView::reuseIdentifierForPropertyGroup_info(value.group.get(), &info);
+    base::RefPtr<KRMultiCell> cell =
+        base::dynamicPointerCast<KRMultiCell>(table->dequeueReusableCellWithIdentifier(identifier));
+    if (!cell) {
+        cell = KRMultiCell::initWithStyle_reuseIdentifier(0, identifier);
+        cell->setLayoutManager(cellLayoutManager());
+        cell->setMultiCellContentView(
+            KRMultiCellContentView::initWithFrame_property(tk::Rect(), value.group->property()).ptr());
+    }
+    // The update delegate is none while the row is configured.
+    KRMultiCellContentView* row = cell->multiCellContentView();
+    row->setUpdateDelegate(nullptr);
+    row->setPropertyGroup_andInfo(value.group, std::move(info));
+    row->setStyleProvider(m_styleProvider);
+    row->setAllowsEditing(m_allowsEditing);
+    row->reloadIfNeeded_reloadFromModel(true, true);
+    cell->setEditing_animated(m_editing, false);
+    return cell;
+}
+
+float KRPersonTableViewDataSource::tableView_heightForRowAtIndexPath(tk::TableView* table, tk::IndexPath indexPath) {
+    const bool editing = m_editing;
+    const float rowHeight = m_styleProvider ? m_styleProvider->personViewRowHeightWhenEditing(editing) : 0;
+    const Layout layout = layoutWhenEditing(editing);
+    const Section* section = layout.section(indexPath.section);
+    if (!section) return rowHeight;
+    const float width =
+        cellLayoutManager()
+            ->widthForCellContentViewInTableView_whenEditing_isShowingDeleteConfirmation_accessoryViewBounds(
+                table, editing, false, tk::Rect());
+    const ValueRow value = valueRowAtIndexPath(layout, indexPath);
+    if (value.group) {
+        const base::Dictionary info = rowInfoForIndex_editableFlag(value.index, value.editable);
+        return KRMultiCellContentView::sizeThatFits_forPropertyGroup_info_styleProvider_whenEditing(
+                   tk::Size(width, std::numeric_limits<float>::max()), value.group.get(), &info, m_styleProvider.get(),
+                   editing)
+            .height;
+    }
+    float height = rowHeight;
+    int64_t actionIndex = indexPath.row;
+    const ActionList* actions = &section->actions;
+    ActionList bottom;
+    switch (section->kind) {
+    case SectionKind::Group: actionIndex -= groupRowCount(*section->group, editing); break;
+    case SectionKind::Bottom:
+        bottom = shownActions(
+            actionsDelegate()->actionsForProperty_withActionGrouping(-1, kKRPersonTableActionGroupingBottom));
+        return KRPersonTableTinyActionCellContentView::heightForActionCount_buttonHeight(
+            bottom.size(), m_styleProvider ? m_styleProvider->cardActionButtonHeight() : 0);
+    case SectionKind::CardActions:
+        if (m_styleProvider)
+            height = m_styleProvider->cardActionButtonHeight() +
+                     (indexPath.row > 0 ? m_styleProvider->cardActionButtonSpacing() : 0);
+        break;
+    default: break;
+    }
+    if (actionIndex >= 0 && actionIndex < int64_t(actions->size()))
+        if (tk::View* content = (*actions)[size_t(actionIndex)]->actionContentView())
+            return content->sizeThatFits(tk::Size(width, std::numeric_limits<float>::max())).height;
+    return height;
 }
 
 void KRPersonTableViewDataSource::setPartiallySelectedCell(base::RefPtr<tk::TableViewCell> cell) {

@@ -22,6 +22,7 @@
 
 #include "KRActionsController.h"
 #include "KRNamePropertyGroup.h"
+#include "KRPersonCellLayoutManager.h"
 #include "KRPersonCellLayoutManagerDelegate.h"
 #include "KRPersonAdditions.h"
 #include "KRPersonTableViewActionsDelegate.h"
@@ -57,6 +58,7 @@ class KRPersonTableViewDataSource : public base::Object,
                                     public tk::TableViewDataSource,
                                     public tk::TableViewDataSource::Opt_numberOfSectionsInTableView,
                                     public tk::TableViewDelegate,
+                                    public tk::TableViewDelegate::Opt_tableView_heightForRowAtIndexPath,
                                     public KRPrimaryValueDelegate,
                                     public KRPersonCellLayoutManagerDelegate {
 public:
@@ -163,6 +165,9 @@ public:
     KRPersonTableViewActionsDelegate* actionsDelegate();
     KRPersonTableViewLinkingDelegate* linkingDelegate();
     void setLinkingDelegate(base::Ref<KRPersonTableViewLinkingDelegate> delegate);
+    // The layout manager of the card's value cells, which also gives the width
+    // a value row is measured at.
+    KRPersonCellLayoutManager* cellLayoutManager();
 
     // Property groups.
     KRNamePropertyGroup* namePropertyGroup();
@@ -249,8 +254,19 @@ public:
     int64_t tableView_numberOfRowsInSection(tk::TableView*, int64_t section) override {
         return numberOfRowsInSection_whenEditing(section, m_editing);
     }
+    // A value row gets a multi cell hosting the row view of its property,
+    // bound to its item; other rows a plain cell for now.
     base::RefPtr<tk::TableViewCell> tableView_cellForRowAtIndexPath(tk::TableView* table,
                                                                     tk::IndexPath indexPath) override;
+    // A value row (the add row too) is measured without a view by its row
+    // class at the width the layout manager leaves it; the bottom row is the
+    // height of its button grid, a card-action row a button and the spacing
+    // above it (none on the first row); every other row the style provider's
+    // row height. An action with a content view of its own takes that view's
+    // fitted height.
+    float tableView_heightForRowAtIndexPath(tk::TableView* table, tk::IndexPath indexPath) override;
+    // The row info binding a value row to its group's item.
+    static base::Dictionary rowInfoForIndex_editableFlag(int64_t index, bool editable);
 
     // The card cell of which a part (label, value, the whole row or a custom
     // part) is shown selected; none when no part is.
@@ -288,6 +304,17 @@ private:
     // shows, the add row while editing.
     int64_t groupRowCount(const KRPropertyGroup& group, bool editing) const;
     bool isAlwaysShownEmptyNote(const KRPropertyGroup& group, bool editing) const;
+    // The item of a row of the group's own rows: index -2 for the add row,
+    // not found for a row that is no item; writable unless the group says otherwise.
+    void getIndex_editableFlag_forGroupRow(int64_t* outIndex, bool* outEditable, const KRPropertyGroup& group,
+                                           int64_t row, bool editing) const;
+    // The value row at a position of the layout (its group null when the row is none).
+    struct ValueRow {
+        base::RefPtr<KRPropertyGroup> group;
+        int64_t index = kKRPropertyGroupNotFound;
+        bool editable = true;
+    };
+    ValueRow valueRowAtIndexPath(const Layout& layout, tk::IndexPath indexPath) const;
     void reloadBottomActionsIfAllowed(bool reload, bool favorites, bool texting, bool sharing, bool conferencing);
 
     using Store = std::unordered_map<KRPropertyGroupIdentifier, base::Ref<KRPropertyGroup>>;
@@ -301,6 +328,7 @@ private:
     std::optional<KRPropertyList> m_additionalProperties;
     base::RefPtr<KRPersonTableViewActionsDelegate> m_actionsDelegate;
     base::RefPtr<KRPersonTableViewLinkingDelegate> m_linkingDelegate;
+    base::RefPtr<KRPersonCellLayoutManager> m_cellLayoutManager;
     Store m_propertyGroupsStore;
     std::optional<Store> m_unusedPropertyGroupsStore;
     std::optional<KRPropertyGroupList> m_editablePropertyGroups;

@@ -26,16 +26,18 @@ using TableView_KRKeyboardAdjuster::kr_scrollToRowAtIndexPathRespectingCaretOfAc
 using testing_support::ToolkitTest;
 
 struct NoDelegate {};
-// The table's delegate too, unless the base already is one.
+struct NoHeights {};
+// The table's delegate too, and one answering row heights, unless the base already is one.
 template <typename Base>
 using TableDelegateFor =
     std::conditional_t<std::is_base_of_v<tk::TableViewDelegate, Base>, NoDelegate, tk::TableViewDelegate>;
+template <typename Base>
+using RowHeightsFor =
+    std::conditional_t<std::is_base_of_v<tk::TableViewDelegate::Opt_tableView_heightForRowAtIndexPath, Base>, NoHeights,
+                       tk::TableViewDelegate::Opt_tableView_heightForRowAtIndexPath>;
 
 // Rows of 44 points, or of a chosen height; one row holds a text field, one a tall text view.
-template <typename Base>
-class RowsOf : public Base,
-               public TableDelegateFor<Base>,
-               public tk::TableViewDelegate::Opt_tableView_heightForRowAtIndexPath {
+template <typename Base> class RowsOf : public Base, public TableDelegateFor<Base>, public RowHeightsFor<Base> {
 public:
     int64_t tableView_numberOfRowsInSection(tk::TableView*, int64_t) override { return rows; }
     base::RefPtr<tk::TableViewCell> tableView_cellForRowAtIndexPath(tk::TableView* table, tk::IndexPath ip) override {

@@ -42,6 +42,7 @@ public:
 
     int64_t numberOfSectionsInTableView(tk::TableView*) override { return 1; }
     int64_t tableView_numberOfRowsInSection(tk::TableView*, int64_t) override { return rows; }
+    float tableView_heightForRowAtIndexPath(tk::TableView*, tk::IndexPath) override { return 44; }
     base::RefPtr<tk::TableViewCell> tableView_cellForRowAtIndexPath(tk::TableView*, tk::IndexPath) override {
         base::Ref<KRMultiCell> cell = KRMultiCell::initWithStyle_reuseIdentifier(0, "KRMultiCellContentView");
         cell->setLayoutManager(manager.ptr());

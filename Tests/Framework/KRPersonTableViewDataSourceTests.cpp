@@ -6,6 +6,8 @@
 #include "KRPersonTableViewDataSource.h"
 
 #include "KRCapabilitiesManager.h"
+#include "KRMultiCell.h"
+#include "KRPersonTableTinyActionCellContentView.h"
 #include "KRStyleProvider.h"
 #include "TableActionFixtures.h"
 
@@ -43,6 +45,23 @@ public:
     bool cardAlwaysShowsNotes() override { return true; }
 };
 
+// A card style with room between card-action buttons.
+class SpacedActionsStyle final : public KRStyleProvider {
+public:
+    static Ref<SpacedActionsStyle> make() { return base::adoptRef(new SpacedActionsStyle); }
+    float cardActionButtonSpacing() override { return 6; }
+};
+
+// An action's own content, as tall as it is asked to be wide, halved.
+class HalfAsTallView final : public tk::View {
+public:
+    static Ref<HalfAsTallView> make() { return base::adoptRef(new HalfAsTallView); }
+    tk::Size sizeThatFits(const tk::Size& size) const override { return {size.width, size.width / 2}; }
+
+private:
+    HalfAsTallView() : tk::View(tk::Rect()) {}
+};
+
 // A linking delegate of a card with linked cards to list.
 class LinkedCards final : public KRPersonTableViewLinkingDelegate {
 public:
@@ -63,11 +82,15 @@ private:
 };
 
 std::string nameOf(KRPropertyID property) {
-    static const std::map<KRPropertyID, std::string> names = {
-        {kKRPersonPhoneProperty, "phone"},       {kKRPersonEmailProperty, "email"},
-        {kKRPersonURLProperty, "url"},           {kKRPersonAddressProperty, "address"},
-        {kKRPersonNoteProperty, "note"},         {kKRPersonSoundProperty, "sound"},
-        {kKRPersonBirthdayProperty, "birthday"}, {kKRPersonRelatedNamesProperty, "related"}};
+    static const std::map<KRPropertyID, std::string> names = {{kKRPersonPhoneProperty, "phone"},
+                                                              {kKRPersonEmailProperty, "email"},
+                                                              {kKRPersonURLProperty, "url"},
+                                                              {kKRPersonAddressProperty, "address"},
+                                                              {kKRPersonNoteProperty, "note"},
+                                                              {kKRPersonSoundProperty, "sound"},
+                                                              {kKRPersonBirthdayProperty, "birthday"},
+                                                              {kKRPersonRelatedNamesProperty, "related"},
+                                                              {kKRPersonInstantMessageProperty, "message"}};
     auto found = names.find(property);
     return found == names.end() ? std::to_string(property) : found->second;
 }
@@ -589,6 +612,123 @@ TEST_F(KRPersonTableViewDataSourceTableTest, feeds_the_table_of_a_linked_contact
     }
     EXPECT_EQ(describe(false),
               (std::vector<std::string>{"phone:2", "email:2", "url:1", "note:1", "bottom:1", "linked:1"}));
+}
+
+TEST_F(KRPersonTableViewDataSourceTableTest, measured_value_row_heights_equal_the_laid_out_rows_in_both_modes) {
+    Ref<KRUIPerson> first = person(2, 1, 1, "first note\nsecond line");
+    // A stacked row: one line shown, a row for each field while editing.
+    auto messages = KRMultiValueCreateMutable(kKRMultiDictionaryPropertyType);
+    KRMultiValueAddValueAndLabel(
+        messages.ptr(),
+        Value(base::Dictionary{{std::string(kKRPersonInstantMessageUsernameKey), Value("ada")},
+                               {std::string(kKRPersonInstantMessageServiceKey), Value("Jabber")}}),
+        kKRHomeLabel, nullptr);
+    Ref<KRUIPerson> second = *KRUIPerson::initWithKRPerson(KRTestSeedPerson(
+        kinroll.get(), nullptr,
+        {{kKRPersonFirstNameProperty, Value("Ada")},
+         {kKRPersonPhoneProperty, strings(kKRMultiStringPropertyType, {"+1 415 555 0100"})},
+         {kKRPersonEmailProperty, strings(kKRMultiStringPropertyType, {"ada@example.org.0", "ada@example.org.1"})},
+         {kKRPersonInstantMessageProperty, Value(RefPtr<base::Object>(messages.ptr()))}}));
+    ASSERT_TRUE(first->linkToPerson(*second));
+    card({first, second}, KRPersonAdditions::copyDefaultDisplayedProperties());
+    source->setAllowsSounds(false);
+    source->setAllowsEditing(true);
+    std::map<bool, float> messageHeights;
+    source->setLinkingDelegate(LinkedCards::make(1, true));
+
+    root = tk::ViewController::create();
+    driver->show(root.get());
+    table = tk::TableView::initWithFrame_style(tk::makeRect(0, 0, 320, 4000), tk::TableViewStyleGrouped);
+    root->view()->addSubview(table.get());
+    source->setTableView(table);
+    for (bool editing : {false, true}) {
+        SCOPED_TRACE(editing ? "editing" : "display");
+        source->setEditing(editing);
+        table->setEditing_animated(editing, false);
+        table->reloadData();
+        table->layoutIfNeeded();
+        const float width =
+            source->cellLayoutManager()
+                ->widthForCellContentViewInTableView_whenEditing_isShowingDeleteConfirmation_accessoryViewBounds(
+                    table.get(), editing, false, tk::Rect());
+        int valueRows = 0;
+        for (int64_t section = 0; section < table->numberOfSections(); ++section)
+            for (int64_t row = 0; row < table->numberOfRowsInSection(section); ++row) {
+                const tk::IndexPath path{section, row};
+                RefPtr<KRPropertyGroup> group;
+                int64_t index = kKRPropertyGroupNotFound;
+                bool editable = true;
+                source->_getPropertyGroup_index_editableFlag_atIndexPath(&group, &index, &editable, path);
+                auto* cell = dynamic_cast<KRMultiCell*>(table->cellForRowAtIndexPath(path));
+                if (!group) {
+                    EXPECT_FALSE(cell) << section << "," << row;
+                    continue;
+                }
+                SCOPED_TRACE(nameOf(group->property()) + " row " + std::to_string(row));
+                ASSERT_TRUE(cell);
+                ++valueRows;
+                KRMultiCellContentView* shown = cell->multiCellContentView();
+                EXPECT_EQ(shown->propertyGroup(), group.get());
+                EXPECT_EQ(shown->propertyGroupInfo(),
+                          KRPersonTableViewDataSource::rowInfoForIndex_editableFlag(index, editable));
+                EXPECT_EQ(shown->isEditing(), editing);
+                EXPECT_FALSE(shown->updateDelegate());
+                const float measured = source->tableView_heightForRowAtIndexPath(table.get(), path);
+                EXPECT_GT(measured, 0);
+                EXPECT_FLOAT_EQ(table->rectForRowAtIndexPath(path).height(), measured);
+                EXPECT_FLOAT_EQ(shown->frame().height(), measured);
+                // The row measured as it stands, bound and laid out, agrees too.
+                EXPECT_FLOAT_EQ(shown->sizeThatFits(tk::Size(width, 10000)).height, measured);
+                if (group->property() == kKRPersonInstantMessageProperty && index >= 0)
+                    messageHeights[editing] = measured;
+            }
+        // Two phones and two e-mail addresses (one of each shared by both
+        // people), a web address, the instant message and the note; while
+        // editing each group's add row too.
+        EXPECT_EQ(valueRows, editing ? 7 + 5 : 7);
+    }
+    EXPECT_GT(messageHeights[true], messageHeights[false]);
+}
+
+TEST_F(KRPersonTableViewDataSourceTest, rows_that_are_no_values_take_the_heights_of_what_they_show) {
+    card({person(1, 0)}, kPhoneEmailURLNote, SpacedActionsStyle::make());
+    source->setAllowsSounds(false);
+    source->setAllowsActions(true);
+    source->setLinkingDelegate(LinkedCards::make(1, false));
+    addAction("card first", -1, 7, 0);
+    addAction("card second", -1, 7, 1);
+    Ref<KRPersonTableAction> drawn = addAction("card drawn", -1, 7, 2);
+    drawn->setActionContentView(HalfAsTallView::make());
+    for (int i = 0; i < 5; ++i) addAction("bottom " + std::to_string(i), -1, kKRPersonTableActionGroupingBottom, i);
+    auto table = tk::TableView::initWithFrame_style(tk::makeRect(0, 0, 320, 548), tk::TableViewStyleGrouped);
+    source->setTableView(table);
+
+    Sections s = sections(false);
+    ASSERT_EQ(describe(false), (std::vector<std::string>{"phone:1", "card:3", "bottom:1", "linked:1"}));
+    KRStyleProviderProtocol& style = *source->styleProvider();
+    const float button = style.cardActionButtonHeight();
+    const float width =
+        source->cellLayoutManager()
+            ->widthForCellContentViewInTableView_whenEditing_isShowingDeleteConfirmation_accessoryViewBounds(
+                table.get(), false, false, tk::Rect());
+    struct Case {
+        const char* what;
+        tk::IndexPath path;
+        float height;
+    };
+    const Case cases[] = {
+        {"first card action", {s.card, 0}, button},
+        {"later card action", {s.card, 1}, button + 6},
+        {"card action drawing its own content", {s.card, 2}, width / 2},
+        {"bottom grid of five",
+         {s.bottom, 0},
+         KRPersonTableTinyActionCellContentView::heightForActionCount_buttonHeight(5, button)},
+        {"linked card", {s.linking, 0}, style.personViewRowHeightWhenEditing(false)},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(source->tableView_heightForRowAtIndexPath(table.get(), c.path), c.height) << c.what;
+    EXPECT_GT(KRPersonTableTinyActionCellContentView::heightForActionCount_buttonHeight(5, button), 2 * button);
+    source->setTableView(nullptr);
 }
 
 }  // namespace
