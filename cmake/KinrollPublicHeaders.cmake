@@ -38,6 +38,7 @@ set(KR_PUBLIC_HEADERS
   KRItemLabelPicker.h
   KRPropertyGroup.h
   KRNamePropertyGroup.h
+  KRPersonTableViewDataSource.h
   KRPersonAdditions.h
   KRCountryPickerController.h
   KRMembersController.h
