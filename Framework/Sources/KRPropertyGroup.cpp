@@ -320,22 +320,6 @@ void KRPropertyGroup::_insertSingleValue(const base::Value& value, const std::op
     }
 }
 
-size_t KRPropertyGroup::ValueHash::operator()(const base::Value& value) const {
-    auto mix = [](size_t seed, size_t more) { return seed ^ (more + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2)); };
-    if (const base::Dictionary* dictionary = value.asDictionary()) {
-        // Equal dictionaries may hold their keys in another order: summed.
-        size_t sum = dictionary->size();
-        for (const auto& [key, entry] : *dictionary) sum += mix(std::hash<std::string>()(key), (*this)(entry));
-        return sum;
-    }
-    if (const base::Array* array = value.asArray()) {
-        size_t seed = array->size();
-        for (const base::Value& entry : *array) seed = mix(seed, (*this)(entry));
-        return seed;
-    }
-    return value.hash();
-}
-
 // The first key seen (in the order the keys were seen, so that a merge does
 // not depend on how a table happens to order its keys) that is equivalent.
 const base::Value* KRPropertyGroup::_findFuzzyMatchingValue(const base::Value& key, const SeenValues& seen) const {

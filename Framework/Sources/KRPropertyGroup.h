@@ -249,10 +249,8 @@ private:
     void _addValuesToCache();
 
     // Merging.
-    // Dictionaries and arrays by their contents (base::Value's own hash goes
-    // by their size only, which would put every address or profile in one bucket).
     struct ValueHash {
-        size_t operator()(const base::Value& value) const;
+        size_t operator()(const base::Value& value) const { return value.hash(); }
     };
     struct SeenPair {
         int64_t index;

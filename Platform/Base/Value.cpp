@@ -176,6 +176,10 @@ bool operator==(const Value& a, const Value& b) {
     return a.m_storage == b.m_storage;
 }
 
+namespace {
+size_t mixedHash(size_t seed, size_t more) { return seed ^ (more + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2)); }
+}  // namespace
+
 size_t Value::hash() const {
     switch (type()) {
     case Type::None: return 0;
@@ -192,8 +196,17 @@ size_t Value::hash() const {
         return std::hash<std::string_view>()(
             std::string_view(reinterpret_cast<const char*>(asData()->data()), asData()->size()));
     case Type::Date: return std::hash<double>()(asDate()->secondsSinceReferenceDate);
-    case Type::Array: return asArray()->size() * 31 + 7;
-    case Type::Dictionary: return asDictionary()->size() * 37 + 11;
+    case Type::Array: {
+        size_t seed = asArray()->size();
+        for (const Value& entry : *asArray()) seed = mixedHash(seed, entry.hash());
+        return seed;
+    }
+    case Type::Dictionary: {
+        // Equal dictionaries may hold their keys in another order: the entries are summed.
+        size_t sum = asDictionary()->size();
+        for (const auto& [key, entry] : *asDictionary()) sum += mixedHash(std::hash<std::string>()(key), entry.hash());
+        return sum;
+    }
     case Type::Object: {
         RefPtr<Object> o = asObject();
         return o ? o->hash() : 2;

@@ -138,6 +138,7 @@ public:
     int64_t intOr(int64_t fallback) const { return asInteger().value_or(fallback); }
 
     friend bool operator==(const Value& a, const Value& b);
+    // By content: equal values hash alike (dictionaries whatever their key order).
     size_t hash() const;
     // A readable rendering for debugging and tests.
     std::string debugText() const;
