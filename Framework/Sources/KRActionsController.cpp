@@ -15,6 +15,7 @@
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRFavorites.h"
 #include "ContactsDatabase/KRPhoneFormatting.h"
+#include "Services/TelephonyUtilities.h"
 #include "Toolkit/Application.h"
 
 #include <algorithm>
@@ -174,10 +175,7 @@ std::optional<base::URL> KRActionsController::callURL() const {
     // depend on them being loadable (it has no record identifier to carry).
     // The number is one URL component, escaped as the utilities escape it: a
     // "#" of a service code stays part of the number.
-    const bool international = number.front() == '+';
-    return base::URL::fromString(
-        "tel:" + std::string(international ? "+" : "") +
-        base::percentEscaped(std::string_view(number).substr(international ? 1 : 0), "!*'();:@&=+$,/?#[]"));
+    return base::URL::fromString("tel:" + svc::encodedTelephoneNumber(number));
 }
 
 std::optional<base::URL> KRActionsController::videoCallURL(KRPropertyID property) const {

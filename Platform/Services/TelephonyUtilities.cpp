@@ -5,20 +5,16 @@
 
 namespace svc {
 
-namespace {
-
-// The number or destination as one URL component: every reserved character
-// is escaped too. A leading "+" (international prefix) stays readable.
-std::string encodedNumber(std::string_view number) {
+// Every reserved character is escaped too; a leading "+" (international
+// prefix) stays readable.
+std::string encodedTelephoneNumber(std::string_view number) {
     constexpr std::string_view kReserved = "!*'();:@&=+$,/?#[]";
     if (!number.empty() && number.front() == '+') return "+" + base::percentEscaped(number.substr(1), kReserved);
     return base::percentEscaped(number, kReserved);
 }
 
-}  // namespace
-
 std::string LocalTelephonyUtilities::telephoneURL(std::string_view number, int32_t recordIdentifier) {
-    std::string url = "tel:" + encodedNumber(number);
+    std::string url = "tel:" + encodedTelephoneNumber(number);
     if (recordIdentifier != kNoRecordIdentifier) url += ";krid=" + std::to_string(recordIdentifier);
     m_built.push_back(url);
     return url;
@@ -26,7 +22,7 @@ std::string LocalTelephonyUtilities::telephoneURL(std::string_view number, int32
 
 std::string LocalTelephonyUtilities::videoCallURL(std::string_view destination, const VideoCallOptions& options) {
     std::string url = options.audioOnly ? "glimcall-audio://" : "glimcall://";
-    url += encodedNumber(destination);
+    url += encodedTelephoneNumber(destination);
     std::vector<std::string> parameters;
     if (options.recordIdentifier != kNoRecordIdentifier)
         parameters.push_back("krid=" + std::to_string(options.recordIdentifier));

@@ -18,6 +18,9 @@
 
 namespace svc {
 
+// The number or destination as one URL component, as every address here writes it.
+std::string encodedTelephoneNumber(std::string_view number);
+
 inline constexpr int32_t kNoRecordIdentifier = -1;
 
 struct VideoCallOptions {
