@@ -26,6 +26,7 @@
 #include "KRPersonCellLayoutManagerDelegate.h"
 #include "KRPersonAdditions.h"
 #include "KRPersonTableViewActionsDelegate.h"
+#include "KRPersonTableViewDataSourceDelegate.h"
 #include "KRPersonTableViewLinkingDelegate.h"
 #include "KRPrimaryValueDelegate.h"
 #include "KRPropertyGroup.h"
@@ -273,6 +274,14 @@ public:
     tk::TableViewCell* partiallySelectedCell() const { return m_partiallySelectedCell.get(); }
     void setPartiallySelectedCell(base::RefPtr<tk::TableViewCell> cell);
 
+    // ---- Delegate, write-back, reloads and notices (KRPersonTableViewDataSource_WriteBack.cpp) ----
+
+    // The card's controller side; not retained.
+    KRPersonTableViewDataSourceDelegate* delegate() const { return m_delegate.unsafeGet(); }
+    void setDelegate(KRPersonTableViewDataSourceDelegate* delegate) { m_delegate = delegate; }
+
+    // ---- end of delegate, write-back, reloads and notices ----
+
 protected:
     // Subclasses of the tests that only answer rows.
     KRPersonTableViewDataSource() : KRPersonTableViewDataSource(0) {}
@@ -359,4 +368,8 @@ private:
     bool m_allowsVibrations = false;
     bool m_shouldShowContactSourcesStringAsMessage = false;
     bool m_badgeEmailPropertiesForMailVIP = false;
+
+    // ---- Delegate, write-back, reloads and notices ----
+    base::WeakDelegate<KRPersonTableViewDataSourceDelegate> m_delegate;
+    // ---- end of delegate, write-back, reloads and notices ----
 };
