@@ -40,9 +40,7 @@ KRPersonTableViewDataSource* KRPersonViewControllerHelper::dataSource() const {
     return m_dataSource.expired() ? nullptr : m_dataSource.unsafeTyped();
 }
 
-void KRPersonViewControllerHelper::setDataSource(KRPersonTableViewDataSource* dataSource) {
-    m_dataSource = dataSource;
-}
+void KRPersonViewControllerHelper::setDataSource(KRPersonTableViewDataSource* dataSource) { m_dataSource = dataSource; }
 
 KRPersonTableViewLinkingDelegate* KRPersonViewControllerHelper::linkingDelegate() const {
     return m_linkingDelegate.expired() ? nullptr : m_linkingDelegate.unsafeTyped();
@@ -109,3 +107,78 @@ void KRPersonViewControllerHelper::applicationWillSuspend() {}
 void KRPersonViewControllerHelper::setAllowsActions(bool /*allows*/) {}
 bool KRPersonViewControllerHelper::showsPeoplePickerCancelButton() const { return m_showsPeoplePickerCancelButton; }
 void KRPersonViewControllerHelper::favoritesListChanged() {}
+
+// ---- The card table's questions
+
+void KRPersonViewControllerHelper::personTableViewDataSource_selectedImageForEditing(KRPersonTableViewDataSource*, bool) {
+}
+
+void KRPersonViewControllerHelper::personTableViewDataSource_addNonScrollableHeaderView_animated(
+    KRPersonTableViewDataSource*, tk::View* headerView, bool) {
+    KR_ASSERT(headerView, "expected view");
+}
+
+void KRPersonViewControllerHelper::personTableViewDataSource_removeNonScrollableHeaderViewAnimated(
+    KRPersonTableViewDataSource*, bool) {}
+
+bool KRPersonViewControllerHelper::personTableViewDataSourceShouldPresentDatePickerViaDelegate(
+    KRPersonTableViewDataSource*) {
+    return (m_styleProvider && m_styleProvider->presentDatePickerInPopover()) || hasPopoverController();
+}
+
+void KRPersonViewControllerHelper::personTableViewDataSource_didBeginEditingProperty(KRPersonTableViewDataSource*,
+                                                                                     KRPropertyID) {}
+
+void KRPersonViewControllerHelper::personTableViewDataSource_didUpdateValueForProperty(KRPersonTableViewDataSource*,
+                                                                                       KRPropertyID property) {
+    updateEditButton();
+    auto delegate = m_editDelegate.lock();
+    if (auto* d = delegate.optional<KRPersonEditDelegate::Opt_person_propertyDidChange>())
+        d->person_propertyDidChange(m_displayedPerson ? m_displayedPerson->record() : nullptr, property);
+}
+
+void KRPersonViewControllerHelper::personTableViewDataSource_didFinishEditingProperty(KRPersonTableViewDataSource*,
+                                                                                      KRPropertyID) {}
+
+void KRPersonViewControllerHelper::personTableViewDataSourceDidSwipeToDelete(KRPersonTableViewDataSource*) {
+    if (auto* o = owner<KRPersonViewControllerHelperOwner::Opt_saveChanges>()) o->saveChanges();
+}
+
+void KRPersonViewControllerHelper::personTableViewDataSource_shareContact(KRPersonTableViewDataSource*, base::Object*) {}
+
+bool KRPersonViewControllerHelper::personTableViewDataSource_shouldShowAction(KRPersonTableViewDataSource*,
+                                                                              KRPersonTableAction*) {
+    return true;
+}
+
+void KRPersonViewControllerHelper::tableView_willBeginEditingRowAtIndexPath(tk::TableView*, tk::IndexPath) {}
+void KRPersonViewControllerHelper::tableView_didEndEditingRowAtIndexPath(tk::TableView*, tk::IndexPath) {}
+
+bool KRPersonViewControllerHelper::personTableViewDataSourceShouldShowLinkedPeople(KRPersonTableViewDataSource*) {
+    return false;
+}
+
+bool KRPersonViewControllerHelper::personTableViewDataSourceShouldShowContactSources(KRPersonTableViewDataSource*) {
+    return false;
+}
+
+bool KRPersonViewControllerHelper::personTableViewDataSourceIsInPopover(KRPersonTableViewDataSource*) { return false; }
+
+bool KRPersonViewControllerHelper::personTableViewDataSourceShouldShowHeader(KRPersonTableViewDataSource*) {
+    return true;
+}
+
+float KRPersonViewControllerHelper::personTableViewDataSourceHeaderPadding(KRPersonTableViewDataSource*) { return 0; }
+
+void KRPersonViewControllerHelper::personTableViewDataSource_willUpdateForEditing(KRPersonTableViewDataSource*, bool) {}
+
+void KRPersonViewControllerHelper::personTableViewDataSource_scrollViewDidScroll(KRPersonTableViewDataSource*,
+                                                                                 tk::ScrollView*) {}
+
+void KRPersonViewControllerHelper::personTableViewDataSourceDidReloadData(KRPersonTableViewDataSource*) {}
+
+void KRPersonViewControllerHelper::personTableViewDataSourceHeaderHeightDidChange(KRPersonTableViewDataSource*) {
+    auto delegate = m_editDelegate.lock();
+    if (auto* d = delegate.optional<KRPersonEditDelegate::Opt_personHeaderViewHeightDidChange>())
+        d->personHeaderViewHeightDidChange(nullptr);
+}

@@ -17,6 +17,7 @@
 
 #include "KRPersonAdditions.h"
 #include "KRPersonEditDelegate.h"
+#include "KRPersonTableViewDataSourceDelegate.h"
 #include "KRUIPerson.h"
 
 #include "Base/Object.h"
@@ -86,11 +87,11 @@ public:
     };
 };
 
-class KRPersonViewControllerHelper : public base::Object {
+class KRPersonViewControllerHelper : public base::Object, public KRPersonTableViewDataSourceDelegate {
 public:
     // The controller is not retained; the style number picks the style provider.
     static base::Ref<KRPersonViewControllerHelper> initWithViewController_style(tk::ViewController* controller,
-                                                                               int64_t style);
+                                                                                int64_t style);
     ~KRPersonViewControllerHelper() override;
 
     tk::ViewController* viewController() const;
@@ -101,8 +102,8 @@ public:
     KRPersonTableViewLinkingDelegate* linkingDelegate() const;
     void setLinkingDelegate(KRPersonTableViewLinkingDelegate* delegate);
     // Not retained.
-    KRPersonEditDelegate* editDelegate() const { return m_editDelegate.unsafeGet(); }
-    void setEditDelegate(KRPersonEditDelegate* delegate) { m_editDelegate = delegate; }
+    KRPersonEditDelegate* editDelegate() override { return m_editDelegate.unsafeGet(); }
+    void setEditDelegate(KRPersonEditDelegate* delegate) override { m_editDelegate = delegate; }
 
     // ---- Handle
     // The handle held; without one, the first displayed person's, else a new one.
@@ -194,7 +195,78 @@ public:
     void dismissPickerViewController(tk::ViewController* picker);
 
     // ---- Value taps and their actions (KRPersonViewControllerHelper_Actions.cpp)
-    // Declared by the engineer who writes that file.
+    bool personTableViewDataSource_selectedPropertyAtIndex_inPropertyGroup_withMemberCell_forEditing(
+        KRPersonTableViewDataSource* dataSource, int64_t index, KRPropertyGroup* group, tk::TableViewCell* cell,
+        bool editing) override;
+    void personTableViewDataSource_selectedCallActionForPropertyAtIndex_inPropertyGroup(
+        KRPersonTableViewDataSource* dataSource, int64_t index, KRPropertyGroup* group) override;
+    void personTableViewDataSource_selectedSMSActionForPropertyAtIndex_inPropertyGroup(
+        KRPersonTableViewDataSource* dataSource, int64_t index, KRPropertyGroup* group) override;
+    void personTableViewDataSource_selectedAddToFavoritesActionForPropertyAtIndex_inPropertyGroup_entryType(
+        KRPersonTableViewDataSource* dataSource, int64_t index, KRPropertyGroup* group, int entryType) override;
+    void personTableViewDataSource_conference_person_property_identifier(KRPersonTableViewDataSource* dataSource,
+                                                                         base::Object* sender, KRUIPerson* person,
+                                                                         KRPropertyID property,
+                                                                         KRMultiValueIdentifier identifier) override;
+    // ---- end of value taps and their actions
+
+    // ---- The card table's questions (KRPersonTableViewDataSourceDelegate)
+    void personTableViewDataSource_selectedImageForEditing(KRPersonTableViewDataSource* dataSource,
+                                                           bool editing) override;
+    // The flows of deleting, adding to contacts, linking and related names
+    // are not part of the card yet: these do nothing.
+    void personTableViewDataSourceSelectedDeletePerson(KRPersonTableViewDataSource*) override {}
+    void personTableViewDataSourceSelectedAddToContacts(KRPersonTableViewDataSource*) override {}
+    bool presentPeoplePickerNavigationControllerForRelatedNames(tk::TableViewCell*) override { return false; }
+    void personTableViewDataSource_pushLinkedCardAtRow(KRPersonTableViewDataSource*, int64_t) override {}
+    void presentLinkingPeoplePickerForPersonTableViewDataSource(KRPersonTableViewDataSource*) override {}
+    void personTableViewDataSource_addNonScrollableHeaderView_animated(KRPersonTableViewDataSource* dataSource,
+                                                                       tk::View* headerView, bool animated) override;
+    void personTableViewDataSource_removeNonScrollableHeaderViewAnimated(KRPersonTableViewDataSource* dataSource,
+                                                                         bool animated) override;
+    void personTableViewDataSource_presentPickerViewController_fromView_forIndexPath(
+        KRPersonTableViewDataSource* dataSource, KRPickerViewController* picker, tk::View* view,
+        tk::IndexPath indexPath) override;
+    bool personTableViewDataSourceShouldPresentDatePickerViaDelegate(KRPersonTableViewDataSource* dataSource) override;
+    void personTableViewDataSourceWillPresentDatePickerViewController(KRPersonTableViewDataSource* dataSource) override;
+    bool isPresentingDatePickerViewControllerForPersonTableViewDataSource(KRPersonTableViewDataSource*) override {
+        return bool(m_datePickerController);
+    }
+    void personTableViewDataSource_presentDatePickerViewController_fromView_passthroughViews_forIndexPath(
+        KRPersonTableViewDataSource* dataSource, KRDatePickerViewController* picker, tk::View* view,
+        const std::vector<base::Ref<tk::View>>& passthroughViews, tk::IndexPath indexPath) override;
+    void personTableViewDataSource_dismissDatePickerViewController(KRPersonTableViewDataSource* dataSource,
+                                                                   KRDatePickerViewController* picker) override;
+    void personTableViewDataSource_didBeginEditingProperty(KRPersonTableViewDataSource* dataSource,
+                                                           KRPropertyID property) override;
+    void personTableViewDataSource_didUpdateValueForProperty(KRPersonTableViewDataSource* dataSource,
+                                                             KRPropertyID property) override;
+    void personTableViewDataSource_didFinishEditingProperty(KRPersonTableViewDataSource* dataSource,
+                                                            KRPropertyID property) override;
+    void personTableViewDataSourceDidSwipeToDelete(KRPersonTableViewDataSource* dataSource) override;
+    void personTableViewDataSource_presentActionSheet_fromView(KRPersonTableViewDataSource* dataSource,
+                                                               tk::ActionSheet* sheet, tk::View* view) override;
+    void personTableViewDataSource_didDismissActionSheet(KRPersonTableViewDataSource* dataSource,
+                                                         tk::ActionSheet* sheet) override;
+    bool personTableViewDataSourceIsLocation(KRPersonTableViewDataSource*) override { return m_isLocation; }
+    void personTableViewDataSource_shareContact(KRPersonTableViewDataSource* dataSource, base::Object* sender) override;
+    bool personTableViewDataSource_shouldShowAction(KRPersonTableViewDataSource* dataSource,
+                                                    KRPersonTableAction* action) override;
+    void tableView_willBeginEditingRowAtIndexPath(tk::TableView* tableView, tk::IndexPath indexPath) override;
+    void tableView_didEndEditingRowAtIndexPath(tk::TableView* tableView, tk::IndexPath indexPath) override;
+    bool personTableViewDataSourceShouldShowLinkedPeople(KRPersonTableViewDataSource* dataSource) override;
+    bool personTableViewDataSourceShouldShowContactSources(KRPersonTableViewDataSource* dataSource) override;
+    void personTableViewDataSourceShouldIgnoreNextLocalChange(KRPersonTableViewDataSource*) override {
+        ignoreNextLocalChange();
+    }
+    bool personTableViewDataSourceIsInPopover(KRPersonTableViewDataSource* dataSource) override;
+    bool personTableViewDataSourceShouldShowHeader(KRPersonTableViewDataSource* dataSource) override;
+    float personTableViewDataSourceHeaderPadding(KRPersonTableViewDataSource* dataSource) override;
+    void personTableViewDataSource_willUpdateForEditing(KRPersonTableViewDataSource* dataSource, bool editing) override;
+    void personTableViewDataSource_scrollViewDidScroll(KRPersonTableViewDataSource* dataSource,
+                                                       tk::ScrollView* scrollView) override;
+    void personTableViewDataSourceDidReloadData(KRPersonTableViewDataSource* dataSource) override;
+    void personTableViewDataSourceHeaderHeightDidChange(KRPersonTableViewDataSource* dataSource) override;
 
 protected:
     KRPersonViewControllerHelper(tk::ViewController* controller, int64_t style);
