@@ -273,12 +273,13 @@ void KRPersonTableViewActionsDelegate::reloadBottomActionDataForFavorites_textin
     }
 
     if (sharing) {
+        // Only a card that may share asks whether it is a location card.
         KRPersonTableViewDataSourceDelegate* delegate = source->delegate();
-        const bool location = delegate && delegate->personTableViewDataSourceIsLocation(source);
+        const bool mayShare = actions && source->allowsSharing();
+        const bool location = mayShare && delegate && delegate->personTableViewDataSourceIsLocation(source);
         const bool shows =
-            actions && source->allowsSharing() &&
-            ((mms || mail || msgwave) ||
-             (location && (capabilities.isTwitterServiceAvailable() || capabilities.isWeiboServiceAvailable())));
+            mayShare && ((mms || mail || msgwave) || (location && (capabilities.isTwitterServiceAvailable() ||
+                                                                   capabilities.isWeiboServiceAvailable())));
         if (!shows) removeBottomAction(shareSelector(), kKRPersonTableActionNoProperty);
         else if (location)
             addBottomAction("MAPS_CARD_SHARE_LOCATION", std::nullopt, shareSelector(), kKRPersonTableActionNoProperty, 1);
@@ -415,8 +416,8 @@ int64_t KRPersonTableViewActionsDelegate::_sectionForAction(const KRPersonTableA
 }
 
 void KRPersonTableViewActionsDelegate::reloadCardData() {
-    KRPersonTableViewDataSource* source = dataSource();
-    if (source && source->tableView()) source->tableView()->reloadData();
+    if (KRPersonTableViewDataSource* source = dataSource())
+        source->reloadDataIncludingHeaderView_invalidatePropertyData(false, false);
 }
 
 base::RefPtr<KRPersonTableAction> KRPersonTableViewActionsDelegate::

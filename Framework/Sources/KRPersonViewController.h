@@ -22,6 +22,9 @@
 #include <typeinfo>
 
 class KRPersonViewController;
+namespace tk {
+class TableViewCell;
+}
 
 class KRPersonViewControllerDelegate : public base::Protocol {
 public:
@@ -31,6 +34,14 @@ public:
         virtual bool personViewController_shouldPerformDefaultActionForPerson_property_identifier(
             KRPersonViewController* controller, KRRecordRef person, KRPropertyID property,
             KRMultiValueIdentifier identifier) = 0;
+    };
+    // The same with the tapped row's cell; asked instead of the other when implemented.
+    struct Opt_personViewController_shouldPerformDefaultActionForPerson_property_identifier_withMemberCell {
+        virtual ~Opt_personViewController_shouldPerformDefaultActionForPerson_property_identifier_withMemberCell() =
+            default;
+        virtual bool personViewController_shouldPerformDefaultActionForPerson_property_identifier_withMemberCell(
+            KRPersonViewController* controller, KRRecordRef person, KRPropertyID property,
+            KRMultiValueIdentifier identifier, tk::TableViewCell* cell) = 0;
     };
 };
 

@@ -131,7 +131,7 @@ public:
                 if (action->title() == text(key)) return action;
         ADD_FAILURE() << "no bottom action " << key;
         return *KRPersonTableAction::initWithTitle_style_target_selector("none", 0, this->hostForMissing.ptr(),
-                                                                        table_action_fixtures::share());
+                                                                         table_action_fixtures::share());
     }
     // The entry identifiers of the person's phone numbers, in order.
     static std::vector<KRMultiValueIdentifier> phoneIdentifiers(const KRUIPerson& person) {
@@ -194,11 +194,13 @@ void noMailOrPictureMessages() {
 INSTANTIATE_TEST_SUITE_P(
     Families, KRPersonTableViewActionsDelegateBottomTest,
     testing::Values(
-        BottomCase{"everything_allowed",
-                   [](KRPersonTableViewActionsDelegateTest& t) { t.card({t.person({"+1 415 555 0100"}, {"ada@example.org"})}); },
-                   {"PHONE_ACTION_TEXT", "PHONE_ACTION_VIDEO_CONFERENCE", "SHARE_CONTACT_ACTION_BUTTON_TITLE",
-                    "PHONE_ACTION_ADD_TO_FAVORITES"}},
-        BottomCase{"no_phone_or_email_values_only_share", [](KRPersonTableViewActionsDelegateTest& t) { t.card({t.person({})}); },
+        BottomCase{
+            "everything_allowed",
+            [](KRPersonTableViewActionsDelegateTest& t) { t.card({t.person({"+1 415 555 0100"}, {"ada@example.org"})}); },
+            {"PHONE_ACTION_TEXT", "PHONE_ACTION_VIDEO_CONFERENCE", "SHARE_CONTACT_ACTION_BUTTON_TITLE",
+             "PHONE_ACTION_ADD_TO_FAVORITES"}},
+        BottomCase{"no_phone_or_email_values_only_share",
+                   [](KRPersonTableViewActionsDelegateTest& t) { t.card({t.person({})}); },
                    {"SHARE_CONTACT_ACTION_BUTTON_TITLE"}},
         BottomCase{"a_device_that_cannot_call_keeps_email_actions",
                    [](KRPersonTableViewActionsDelegateTest& t) {
@@ -213,21 +215,21 @@ INSTANTIATE_TEST_SUITE_P(
                        t.card({t.person({"+1 415 555 0100"})});
                    },
                    {"SHARE_CONTACT_ACTION_BUTTON_TITLE"}},
-        BottomCase{"no_text_messages_nor_messaging_service",
-                   [](KRPersonTableViewActionsDelegateTest& t) {
-                       svc::Capabilities::standIn().set(svc::capability::kSMS, false);
-                       noMessagingService();
-                       t.card({t.person({"+1 415 555 0100"})});
-                   },
-                   {"PHONE_ACTION_VIDEO_CONFERENCE", "SHARE_CONTACT_ACTION_BUTTON_TITLE",
-                    "PHONE_ACTION_ADD_TO_FAVORITES"}},
-        BottomCase{"text_messages_forbidden_by_the_card",
-                   [](KRPersonTableViewActionsDelegateTest& t) {
-                       t.card({t.person({"+1 415 555 0100"})}, KRStyleProvider::defaultStyleProvider(),
-                              [](KRPersonTableViewDataSource& card) { card.setAllowsSendingTextMessage(false); });
-                   },
-                   {"PHONE_ACTION_VIDEO_CONFERENCE", "SHARE_CONTACT_ACTION_BUTTON_TITLE",
-                    "PHONE_ACTION_ADD_TO_FAVORITES"}},
+        BottomCase{
+            "no_text_messages_nor_messaging_service",
+            [](KRPersonTableViewActionsDelegateTest& t) {
+                svc::Capabilities::standIn().set(svc::capability::kSMS, false);
+                noMessagingService();
+                t.card({t.person({"+1 415 555 0100"})});
+            },
+            {"PHONE_ACTION_VIDEO_CONFERENCE", "SHARE_CONTACT_ACTION_BUTTON_TITLE", "PHONE_ACTION_ADD_TO_FAVORITES"}},
+        BottomCase{
+            "text_messages_forbidden_by_the_card",
+            [](KRPersonTableViewActionsDelegateTest& t) {
+                t.card({t.person({"+1 415 555 0100"})}, KRStyleProvider::defaultStyleProvider(),
+                       [](KRPersonTableViewDataSource& card) { card.setAllowsSendingTextMessage(false); });
+            },
+            {"PHONE_ACTION_VIDEO_CONFERENCE", "SHARE_CONTACT_ACTION_BUTTON_TITLE", "PHONE_ACTION_ADD_TO_FAVORITES"}},
         BottomCase{"no_video_calls_keeps_voice_favourites",
                    [](KRPersonTableViewActionsDelegateTest& t) {
                        svc::Identity::standIn().setAvailability(svc::identity::kVideoCallService, 0);
@@ -272,7 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
                    [](KRPersonTableViewActionsDelegateTest& t) {
                        Ref<KRUIPerson> ada = t.person({"+1 415 555 0100"});
                        auto favorites = KRFavoritesList::sharedInstanceWithKinroll(t.database());
-                       const KRMultiValueIdentifier id = KRPersonTableViewActionsDelegateTest::phoneIdentifiers(*ada).front();
+                       const KRMultiValueIdentifier id =
+                           KRPersonTableViewActionsDelegateTest::phoneIdentifiers(*ada).front();
                        for (int type : {0, 1})
                            favorites->addEntry(
                                KRFavoritesEntry::initWithPerson(ada->record(), kKRPersonPhoneProperty, id, type).get());
@@ -286,7 +289,9 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {}},
         BottomCase{"the_friend_locating_style_adds_the_call",
-                   [](KRPersonTableViewActionsDelegateTest& t) { t.card({t.person({"+1 415 555 0100"})}, KRLQZActionButtonsStyleProvider::create()); },
+                   [](KRPersonTableViewActionsDelegateTest& t) {
+                       t.card({t.person({"+1 415 555 0100"})}, KRLQZActionButtonsStyleProvider::create());
+                   },
                    {"PHONE_ACTION_TEXT", "PHONE_ACTION_CALL", "PHONE_ACTION_VIDEO_CONFERENCE",
                     "SHARE_CONTACT_ACTION_BUTTON_TITLE", "PHONE_ACTION_ADD_TO_FAVORITES"}}));
 
@@ -317,7 +322,7 @@ TEST_F(KRPersonTableViewActionsDelegateTest, the_delegate_has_the_last_word_and_
     // Leaving the phone group out of the decision hides what only phone numbers feed.
     Ref<KRPersonTableAction> favorites = bottom("PHONE_ACTION_ADD_TO_FAVORITES");
     EXPECT_FALSE(actions().shouldShowAction_excludingProperty_excludedPropertyGroupContext(favorites.ptr(),
-                                                                                         kKRPersonPhoneProperty, 0));
+                                                                                           kKRPersonPhoneProperty, 0));
     EXPECT_TRUE(actions().actionDataSource()->isActionHidden(favorites.ptr()));
 }
 
@@ -341,8 +346,8 @@ TEST_F(KRPersonTableViewActionsDelegateTest, one_value_runs_at_once_and_several_
     ASSERT_EQ(recorder->sheets.size(), 1u);
     EXPECT_EQ(recorder->sheets[0]->title(), text("PHONE_ACTION_VIDEO_CONFERENCE_SHEET_TITLE"));
     EXPECT_EQ(recorder->lastSheetButtons(),
-              (std::vector<std::string>{shown(kKRPersonPhoneProperty, 0), shown(kKRPersonPhoneProperty, 1), "bea@example.org",
-                                        text("CANCEL")}));
+              (std::vector<std::string>{shown(kKRPersonPhoneProperty, 0), shown(kKRPersonPhoneProperty, 1),
+                                        "bea@example.org", text("CANCEL")}));
     EXPECT_EQ(recorder->sheets[0]->cancelButtonIndex(), 3);
     EXPECT_EQ(recorder->sheetSources[0].get(), video->button());
     EXPECT_EQ(actions().kindOfActionSheet(recorder->sheets[0].ptr()), KRPersonTableActionSheetValueChoice);
@@ -383,8 +388,8 @@ TEST_F(KRPersonTableViewActionsDelegateTest, the_highlighted_value_is_used_and_a
                                                                           ada->record(), false);
     bottom("PHONE_ACTION_TEXT")->buttonClicked(nullptr);
     ASSERT_EQ(recorder->sheets.size(), 1u);
-    EXPECT_EQ(recorder->lastSheetButtons(),
-              (std::vector<std::string>{shown(kKRPersonPhoneProperty, 0), shown(kKRPersonPhoneProperty, 1), text("CANCEL")}));
+    EXPECT_EQ(recorder->lastSheetButtons(), (std::vector<std::string>{shown(kKRPersonPhoneProperty, 0),
+                                                                      shown(kKRPersonPhoneProperty, 1), text("CANCEL")}));
     recorder->sheets[0]->tapButtonAtIndex(0);
     ASSERT_EQ(toldWhat(), std::vector<std::string>{"text"});
     EXPECT_EQ(recorder->told[0].index, 0);
@@ -423,9 +428,9 @@ TEST_F(KRPersonTableViewActionsDelegateTest, a_number_that_may_be_either_favouri
     ASSERT_EQ(recorder->sheets.size(), 1u);
     EXPECT_EQ(recorder->sheets[0]->title(),
               base::format(text("PHONE_ACTION_FAVORITES_DIFFERENTIATE"), shown(kKRPersonPhoneProperty, 0)));
-    EXPECT_EQ(recorder->lastSheetButtons(), (std::vector<std::string>{text("PHONE_ACTION_VOICE"),
-                                                                      text("PHONE_ACTION_VIDEO_CONFERENCE"),
-                                                                      text("CANCEL")}));
+    EXPECT_EQ(
+        recorder->lastSheetButtons(),
+        (std::vector<std::string>{text("PHONE_ACTION_VOICE"), text("PHONE_ACTION_VIDEO_CONFERENCE"), text("CANCEL")}));
     EXPECT_EQ(actions().kindOfActionSheet(recorder->sheets[0].ptr()), KRPersonTableActionSheetFavoritesVoiceOrVideo);
     recorder->sheets[0]->tapButtonAtIndex(1);
     ASSERT_EQ(toldWhat(), std::vector<std::string>{"favorite"});
@@ -444,9 +449,9 @@ TEST_F(KRPersonTableViewActionsDelegateTest, several_values_ask_which_first_and_
     bottom("PHONE_ACTION_ADD_TO_FAVORITES")->buttonClicked(nullptr);
     ASSERT_EQ(recorder->sheets.size(), 1u);
     EXPECT_EQ(recorder->sheets[0]->title(), text("PHONE_ACTION_FAVORITES_SHEET_TITLE"));
-    EXPECT_EQ(recorder->lastSheetButtons(), (std::vector<std::string>{shown(kKRPersonPhoneProperty, 0),
-                                                                      shown(kKRPersonPhoneProperty, 1), "ada@example.org",
-                                                                      text("CANCEL")}));
+    EXPECT_EQ(recorder->lastSheetButtons(),
+              (std::vector<std::string>{shown(kKRPersonPhoneProperty, 0), shown(kKRPersonPhoneProperty, 1),
+                                        "ada@example.org", text("CANCEL")}));
     EXPECT_EQ(actions().kindOfActionSheet(recorder->sheets[0].ptr()), KRPersonTableActionSheetFavoritesValue);
     // The voice favourite can only become a video one: no question.
     recorder->sheets[0]->tapButtonAtIndex(0);
@@ -560,8 +565,8 @@ TEST_F(KRPersonTableViewActionsDelegateTableTest, bottom_actions_leaving_reload_
     EXPECT_FALSE(actions().addActionWithTitle_shortTitle_target_selector_property_actionGrouping_ordering(
         "Mine again", std::nullopt, host.ptr(), table_action_fixtures::share(), -1, kKRPersonTableActionGroupingBottom,
         1));
-    actions().removeActionWithSelector_target_property_actionGrouping_ordering(
-        table_action_fixtures::share(), host.ptr(), -1, kKRPersonTableActionGroupingBottom, 0);
+    actions().removeActionWithSelector_target_property_actionGrouping_ordering(table_action_fixtures::share(), host.ptr(),
+                                                                               -1, kKRPersonTableActionGroupingBottom, 0);
     EXPECT_EQ(table->numberOfSections(), sections - 1);
     EXPECT_EQ(added->delegate(), nullptr);
 }
@@ -605,8 +610,8 @@ TEST_F(KRPersonTableViewActionsDelegateTableTest, adding_a_favourite_reloads_its
     actions().tellDelegateAddToFavoriteWasSelectedForPropertyAtIndex_inPropertyGroup_entryType(0, phones, 0);
     EXPECT_EQ(toldWhat(), std::vector<std::string>{"favorite"});
     // Nothing left to add: the button is gone.
-    EXPECT_EQ(bottomTitles(), (std::vector<std::string>{text("PHONE_ACTION_TEXT"),
-                                                        text("SHARE_CONTACT_ACTION_BUTTON_TITLE")}));
+    EXPECT_EQ(bottomTitles(),
+              (std::vector<std::string>{text("PHONE_ACTION_TEXT"), text("SHARE_CONTACT_ACTION_BUTTON_TITLE")}));
     EXPECT_EQ(actions().tinyActionCell()->actionsCount(), 2);
 }
 

@@ -60,13 +60,13 @@ public:
         return true;
     }
     void personTableViewDataSource_selectedCallActionForPropertyAtIndex_inPropertyGroup(KRPersonTableViewDataSource*,
-                                                                                       int64_t index,
-                                                                                       KRPropertyGroup* group) override {
+                                                                                        int64_t index,
+                                                                                        KRPropertyGroup* group) override {
         told.push_back(Told{"call", index, group});
     }
     void personTableViewDataSource_selectedSMSActionForPropertyAtIndex_inPropertyGroup(KRPersonTableViewDataSource*,
-                                                                                      int64_t index,
-                                                                                      KRPropertyGroup* group) override {
+                                                                                       int64_t index,
+                                                                                       KRPropertyGroup* group) override {
         told.push_back(Told{"text", index, group});
     }
     void personTableViewDataSource_selectedAddToFavoritesActionForPropertyAtIndex_inPropertyGroup_entryType(
