@@ -688,14 +688,19 @@ void KRPersonTableViewActionsDelegate::presentDifferentiationSheetIfNeededForAct
 
 namespace {
 
-// The item of the value in the property's group (context 0); the person is
-// the given one, else the card's first.
-KRPropertyGroup* groupAndIndex(KRPersonTableViewDataSource& source, KRUIPerson* person, KRPropertyID property,
-                               KRMultiValueIdentifier identifier, int64_t* outIndex) {
-    KRPropertyGroup* group = source.propertyGroupForProperty_context(property, 0);
-    if (!person && !source.people().empty()) person = source.people().front().ptr();
-    *outIndex = group ? group->indexOfIdentifier_person(identifier, person) : kKRPropertyGroupNotFound;
-    return group;
+// Tells the data source's delegate to run a value action on the item of the
+// value in the property's group (context 0); the person is the given one,
+// else the card's first.
+using ValueAction = void (KRPersonTableViewDataSourceDelegate::*)(KRPersonTableViewDataSource*, int64_t,
+                                                                  KRPropertyGroup*);
+void tellValueAction(KRPersonTableViewDataSource* source, ValueAction action, KRUIPerson* person, KRPropertyID property,
+                     KRMultiValueIdentifier identifier) {
+    KRPersonTableViewDataSourceDelegate* delegate = source ? source->delegate() : nullptr;
+    if (!delegate) return;
+    KRPropertyGroup* group = source->propertyGroupForProperty_context(property, 0);
+    if (!person && !source->people().empty()) person = source->people().front().ptr();
+    const int64_t index = group ? group->indexOfIdentifier_person(identifier, person) : kKRPropertyGroupNotFound;
+    (delegate->*action)(source, index, group);
 }
 
 }  // namespace
@@ -703,23 +708,19 @@ KRPropertyGroup* groupAndIndex(KRPersonTableViewDataSource& source, KRUIPerson* 
 void KRPersonTableViewActionsDelegate::callContact_person_property_identifier(base::Object*, KRUIPerson* person,
                                                                               KRPropertyID property,
                                                                               KRMultiValueIdentifier identifier) {
-    KRPersonTableViewDataSource* source = dataSource();
-    KRPersonTableViewDataSourceDelegate* delegate = source ? source->delegate() : nullptr;
-    if (!delegate) return;
-    int64_t index = kKRPropertyGroupNotFound;
-    KRPropertyGroup* group = groupAndIndex(*source, person, property, identifier, &index);
-    delegate->personTableViewDataSource_selectedCallActionForPropertyAtIndex_inPropertyGroup(source, index, group);
+    tellValueAction(dataSource(),
+                    &KRPersonTableViewDataSourceDelegate::
+                        personTableViewDataSource_selectedCallActionForPropertyAtIndex_inPropertyGroup,
+                    person, property, identifier);
 }
 
 void KRPersonTableViewActionsDelegate::sendTextMessage_person_property_identifier(base::Object*, KRUIPerson* person,
                                                                                   KRPropertyID property,
                                                                                   KRMultiValueIdentifier identifier) {
-    KRPersonTableViewDataSource* source = dataSource();
-    KRPersonTableViewDataSourceDelegate* delegate = source ? source->delegate() : nullptr;
-    if (!delegate) return;
-    int64_t index = kKRPropertyGroupNotFound;
-    KRPropertyGroup* group = groupAndIndex(*source, person, property, identifier, &index);
-    delegate->personTableViewDataSource_selectedSMSActionForPropertyAtIndex_inPropertyGroup(source, index, group);
+    tellValueAction(dataSource(),
+                    &KRPersonTableViewDataSourceDelegate::
+                        personTableViewDataSource_selectedSMSActionForPropertyAtIndex_inPropertyGroup,
+                    person, property, identifier);
 }
 
 void KRPersonTableViewActionsDelegate::conference_person_property_identifier(base::Object* sender, KRUIPerson* person,

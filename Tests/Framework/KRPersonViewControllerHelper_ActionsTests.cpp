@@ -10,6 +10,7 @@
 #include "KRFrameworkBundles.h"
 #include "KRPersonTableViewDataSource.h"
 #include "KRStyleProvider.h"
+#include "TableDelegateRecorder.h"
 
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRMultiValue.h"
@@ -118,9 +119,8 @@ public:
     KRUnknownPersonViewControllerDelegate* unknownPersonViewDelegate() const override {
         return dynamic_cast<KRUnknownPersonViewControllerDelegate*>(delegate.get());
     }
-    bool personViewControllerHelper_shouldContinueAfterSelectingPropertyAtIndex_inPropertyGroup(KRPersonViewControllerHelper*,
-                                                                                                int64_t,
-                                                                                                KRPropertyGroup*) override {
+    bool personViewControllerHelper_shouldContinueAfterSelectingPropertyAtIndex_inPropertyGroup(
+        KRPersonViewControllerHelper*, int64_t, KRPropertyGroup*) override {
         ++preChecks;
         return preCheck.value_or(true);
     }
@@ -139,10 +139,7 @@ class KRPersonViewControllerHelperActionsTest : public testing_support::Database
 public:
     void SetUp() override {
         DatabaseHandleTest::SetUp();
-        auto& device = svc::Capabilities::standIn();
-        for (auto key : {svc::capability::kAnyTelephony, svc::capability::kCellularTelephony, svc::capability::kSMS,
-                         svc::capability::kVideoCalls})
-            device.set(key, true);
+        table_delegate_fixtures::setUpCallingDevice();
         tk::Recorder::shared().clear();
     }
     void TearDown() override {
@@ -240,7 +237,8 @@ TEST_P(KRPersonViewControllerHelperRuleTest, a_tap_runs_the_default_action_as_th
     RefPtr<UnknownCardDelegate> unknownDelegate;
     if (c.answer == Answer::Silent) controller->delegate = SilentDelegate::make();
     if (c.answer == Answer::Yes || c.answer == Answer::No) {
-        if (c.kind == Kind::UnknownPersonCard) controller->delegate = unknownDelegate = UnknownCardDelegate::make(c.answer == Answer::Yes);
+        if (c.kind == Kind::UnknownPersonCard)
+            controller->delegate = unknownDelegate = UnknownCardDelegate::make(c.answer == Answer::Yes);
         else controller->delegate = personDelegate = PersonCardDelegate::make(c.answer == Answer::Yes);
     }
     EXPECT_TRUE(tap(kKRPersonPhoneProperty, 1));
@@ -303,8 +301,8 @@ TEST_F(KRPersonViewControllerHelperActionsTest, calls_and_texts_open_their_addre
     card(Kind::PersonCard);
     helper->personTableViewDataSource_selectedCallActionForPropertyAtIndex_inPropertyGroup(
         source.get(), 1, &group(kKRPersonPhoneProperty));
-    helper->personTableViewDataSource_selectedSMSActionForPropertyAtIndex_inPropertyGroup(
-        source.get(), 0, &group(kKRPersonPhoneProperty));
+    helper->personTableViewDataSource_selectedSMSActionForPropertyAtIndex_inPropertyGroup(source.get(), 0,
+                                                                                          &group(kKRPersonPhoneProperty));
     const std::vector<std::string> urls = opened();
     ASSERT_EQ(urls.size(), 2u);
     EXPECT_TRUE(urls[0].starts_with("tel:")) << urls[0];
@@ -418,7 +416,8 @@ TEST_F(KRPersonViewControllerHelperActionsTest, a_twitter_profile_asks_post_or_v
     EXPECT_EQ(opened(), std::vector<std::string>{"https://twitter.com/bea"});
 }
 
-TEST_F(KRPersonViewControllerHelperActionsTest, a_video_call_opens_the_value_of_the_person_and_nothing_for_an_unknown_one) {
+TEST_F(KRPersonViewControllerHelperActionsTest,
+       a_video_call_opens_the_value_of_the_person_and_nothing_for_an_unknown_one) {
     card(Kind::PersonCard);
     Value phones = KRRecordCopyValue(ada->record(), kKRPersonPhoneProperty);
     const KRMultiValueIdentifier second = KRMultiValueGetIdentifierAtIndex(phones.asObjectOf<KRMultiValue>().get(), 1);
