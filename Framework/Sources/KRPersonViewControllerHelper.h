@@ -18,6 +18,7 @@
 #include "KRPersonAdditions.h"
 #include "KRPersonEditDelegate.h"
 #include "KRPersonTableViewDataSourceDelegate.h"
+#include "KRPersonViewController.h"
 #include "KRUIPerson.h"
 
 #include "Base/Object.h"
@@ -81,6 +82,11 @@ public:
         virtual ~Opt_tableView_didEndEditingRowAtIndexPath() = default;
         virtual void tableView_didEndEditingRowAtIndexPath(tk::TableView* table, tk::IndexPath indexPath) = 0;
     };
+    // The host's delegate of a person card.
+    struct Opt_personViewDelegate {
+        virtual ~Opt_personViewDelegate() = default;
+        virtual KRPersonViewControllerDelegate* personViewDelegate() const = 0;
+    };
     struct Opt_kr_heightToFitForViewInPopoverView {
         virtual ~Opt_kr_heightToFitForViewInPopoverView() = default;
         virtual float kr_heightToFitForViewInPopoverView() = 0;
@@ -135,8 +141,9 @@ public:
     // ---- Data
     void reloadData();
     void reloadNameData();
-    // The edited values go into the records (not saved).
-    void updateRecord();
+    // The edited values go into the records (not saved); NO when the card
+    // could not write them.
+    bool updateRecord();
     // The card is about to save itself: its next local change is swallowed.
     void ignoreNextLocalChange() { ++m_ignoredLocalChangeCount; }
     // A save that was announced did not happen after all.
@@ -150,12 +157,29 @@ public:
     bool _updatePeopleDataForExternalChangeWithFullReload(bool full);
 
     // ---- View
+    // Builds the card's view (the person argument is not used: the displayed people are).
+    tk::TableView* prepareViewWithPerson(KRUIPerson* person);
+    void loadViewWithPerson_allowDeletion_allowActions(KRUIPerson* person, bool allowDeletion, bool allowActions);
+    void viewDidLoad();
+    void viewDidUnload();
+    void viewWillAppear(bool animated);
+    void viewDidAppear(bool animated);
+    void applicationDidResume();
+    void didDismissModalViewController() {}
+    // The controller's view when loaded (never loads it).
+    tk::View* personContainerView() const;
     tk::TableView* controllerTableView() const { return m_controllerTableView.get(); }
     void updateEditButton();
     // The system Cancel item with no target, made on first use.
     tk::BarButtonItem* reusableCancelButton();
     void viewWillDisappear(bool animated);
     void applicationWillSuspend();
+
+    // ---- Card content provider
+    // The host's choice, kept across changes of the displayed people.
+    void setCardContentProvider(base::RefPtr<KRCardContentProvider> provider);
+    void _setCardContentProvider(base::RefPtr<KRCardContentProvider> provider);
+    KRCardContentProvider* cardContentProvider() const { return m_cardContentProvider.get(); }
 
     // ---- Flags
     void setAllowsActions(bool allows);
@@ -274,6 +298,11 @@ protected:
 private:
     template <typename Opt> Opt* owner() const { return base::implements<Opt>(viewController()); }
     void favoritesListChanged();
+    void dismissPresentationPopover();
+    KRPersonViewControllerDelegate* personViewDelegate() const;
+    void tellDelegatesScrollViewLoaded();
+    bool isNoteProperty(KRPropertyID property) const;
+    KRRecordRef displayedRecord() const { return m_displayedPerson ? m_displayedPerson->record() : nullptr; }
 
     base::WeakPtr<tk::ViewController> m_viewController;
     base::WeakDelegate<KRPersonEditDelegate> m_editDelegate;
@@ -311,6 +340,7 @@ private:
     bool m_disablePopoverUpdates = false;
     int32_t m_ignoredFavoritesChangeCount = 0;
     bool m_didAddUnknownPersonActions = false;
+    bool m_listensToConferencingAvailability = false;
     base::RefPtr<KRUIPerson> m_displayedPerson;
     std::vector<base::Ref<KRUIPerson>> m_displayedPeople;
     base::WeakPtr<KRPersonTableViewDataSource> m_dataSource;

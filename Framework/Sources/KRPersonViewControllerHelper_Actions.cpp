@@ -3,8 +3,9 @@
 #include "KRPersonTableViewDataSource.h"
 
 // A tapped value runs no action yet.
-bool KRPersonViewControllerHelper::personTableViewDataSource_selectedPropertyAtIndex_inPropertyGroup_withMemberCell_forEditing(
-    KRPersonTableViewDataSource*, int64_t, KRPropertyGroup*, tk::TableViewCell*, bool) {
+bool KRPersonViewControllerHelper::
+    personTableViewDataSource_selectedPropertyAtIndex_inPropertyGroup_withMemberCell_forEditing(
+        KRPersonTableViewDataSource*, int64_t, KRPropertyGroup*, tk::TableViewCell*, bool) {
     return false;
 }
 

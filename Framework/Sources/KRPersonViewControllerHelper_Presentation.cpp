@@ -2,6 +2,7 @@
 
 void KRPersonViewControllerHelper::setActiveDialog(base::RefPtr<tk::View> dialog) { m_activeDialog = std::move(dialog); }
 void KRPersonViewControllerHelper::clearActiveDialog() { m_activeDialog = nullptr; }
+void KRPersonViewControllerHelper::dismissPresentationPopover() { m_presentationPopover = nullptr; }
 bool KRPersonViewControllerHelper::hasPopoverController() const { return false; }
 void KRPersonViewControllerHelper::kr_updatePopoverSize() {}
 float KRPersonViewControllerHelper::kr_heightToFitForViewInPopoverView() { return 0; }
