@@ -217,7 +217,8 @@ void KRPersonViewControllerHelper::reloadData() {
 
 void KRPersonViewControllerHelper::reloadNameData() {
     Ref keep(*this);
-    if (KRPersonTableViewDataSource* source = dataSource()) source->reloadNameData();
+    // The data source's reload takes the header (the name) along.
+    if (KRPersonTableViewDataSource* source = dataSource()) source->reloadData();
     if (KRPersonTableViewLinkingDelegate* linking = linkingDelegate()) linking->reloadLinkingUI();
     updateAllowsSettingAsPreferredCardForName();
 }

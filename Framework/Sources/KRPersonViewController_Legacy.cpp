@@ -124,7 +124,8 @@ void KRPersonViewController_Legacy::kinrollChangedExternallyCallback(KRKinrollRe
 
 void KRPersonViewController_Legacy::registerCallbacks(KRKinrollRef handle) {
     KRKinrollRegisterChangeCallback(handle, kinrollChangedLocallyCallback, this);
-    if (m_observesExternalChanges) KRKinrollRegisterExternalChangeCallback(handle, kinrollChangedExternallyCallback, this);
+    if (m_observesExternalChanges)
+        KRKinrollRegisterExternalChangeCallback(handle, kinrollChangedExternallyCallback, this);
 }
 
 void KRPersonViewController_Legacy::unregisterCallbacks(KRKinrollRef handle) {
@@ -152,10 +153,8 @@ void KRPersonViewController_Legacy::setObservesExternalChanges(bool observes) {
     m_observesExternalChanges = observes;
     KRKinrollRef handle = m_helper->existingKinroll();
     if (!handle) return;
-    if (observes)
-        KRKinrollRegisterExternalChangeCallback(handle, kinrollChangedExternallyCallback, this);
-    else
-        KRKinrollUnregisterExternalChangeCallback(handle, kinrollChangedExternallyCallback, this);
+    if (observes) KRKinrollRegisterExternalChangeCallback(handle, kinrollChangedExternallyCallback, this);
+    else KRKinrollUnregisterExternalChangeCallback(handle, kinrollChangedExternallyCallback, this);
 }
 
 void KRPersonViewController_Legacy::_handleLocalChange(const base::Dictionary* info) {
@@ -163,11 +162,11 @@ void KRPersonViewController_Legacy::_handleLocalChange(const base::Dictionary* i
         std::optional<base::Dictionary> copy;
         if (info) copy = *info;
         m_delayedNotifications->addDelayedNotification_withInfo_allowDuplicateNotification(
-            KRInvocation::invocationWithTarget_selector_call(
-                *this, "kinrollChangedLocally:",
-                [copy](KRPersonViewController_Legacy& controller) {
-                    controller.m_helper->kinrollChangedLocally(copy ? &*copy : nullptr);
-                }),
+            KRInvocation::invocationWithTarget_selector_call(*this, "kinrollChangedLocally:",
+                                                             [copy](KRPersonViewController_Legacy& controller) {
+                                                                 controller.m_helper->kinrollChangedLocally(
+                                                                     copy ? &*copy : nullptr);
+                                                             }),
             nullptr, true);
         return;
     }
@@ -211,12 +210,9 @@ void KRPersonViewController_Legacy::helperDidReloadAfterChangingDisplayedPeople(
     startDelayingChangeNotifications();
 }
 
-void KRPersonViewController_Legacy::helper_didToggleEditingWhileInViewMode(KRPersonViewControllerHelper*,
-                                                                           bool editing) {
-    if (editing)
-        startDelayingChangeNotifications();
-    else
-        stopDelayingChangeNotificationsAndDeliverNow(true);
+void KRPersonViewController_Legacy::helper_didToggleEditingWhileInViewMode(KRPersonViewControllerHelper*, bool editing) {
+    if (editing) startDelayingChangeNotifications();
+    else stopDelayingChangeNotificationsAndDeliverNow(true);
 }
 
 void KRPersonViewController_Legacy::tableView_willBeginEditingRowAtIndexPath(tk::TableView*, tk::IndexPath) {
@@ -249,7 +245,9 @@ void KRPersonViewController_Legacy::setAllowsActions(bool allows) { m_helper->se
 bool KRPersonViewController_Legacy::allowsSharing() const { return m_dataSource->allowsSharing(); }
 void KRPersonViewController_Legacy::setAllowsSharing(bool allows) { m_dataSource->setAllowsSharing(allows); }
 bool KRPersonViewController_Legacy::allowsAddToFavorites() const { return m_dataSource->allowsAddToFavorites(); }
-void KRPersonViewController_Legacy::setAllowsAddToFavorites(bool allows) { m_dataSource->setAllowsAddToFavorites(allows); }
+void KRPersonViewController_Legacy::setAllowsAddToFavorites(bool allows) {
+    m_dataSource->setAllowsAddToFavorites(allows);
+}
 bool KRPersonViewController_Legacy::allowsDeletion() const { return m_dataSource->allowsDeletion(); }
 void KRPersonViewController_Legacy::setAllowsDeletion(bool allows) { m_dataSource->setAllowsDeletion(allows); }
 bool KRPersonViewController_Legacy::allowsSounds() const { return m_dataSource->allowsSounds(); }
@@ -278,8 +276,7 @@ void KRPersonViewController_Legacy::setShouldShowLinkingUIOnCard(bool show) {
 
 void KRPersonViewController_Legacy::setHighlightedItemForProperty_withIdentifier_person_important(
     KRPropertyID property, KRMultiValueIdentifier identifier, KRRecordRef person, bool important) {
-    m_dataSource->setHighlightedItemForProperty_withIdentifier_person_important(property, identifier, person,
-                                                                               important);
+    m_dataSource->setHighlightedItemForProperty_withIdentifier_person_important(property, identifier, person, important);
 }
 
 // ---- Editing and saving ------------------------------------------------------------------
@@ -302,8 +299,7 @@ void KRPersonViewController_Legacy::setEditing_saveChanges_animated(bool editing
             using Opt = KRPersonEditDelegate::Opt_personViewController_shouldContinueAfterEditingConfirmed_forPerson;
             if (auto* d = base::implements<Opt>(delegate)) {
                 Ref<base::Object> keepDelegate(*dynamic_cast<base::Object*>(delegate));
-                if (!d->personViewController_shouldContinueAfterEditingConfirmed_forPerson(this, save,
-                                                                                           displayedPerson()))
+                if (!d->personViewController_shouldContinueAfterEditingConfirmed_forPerson(this, save, displayedPerson()))
                     return;
             }
         }

@@ -54,9 +54,10 @@ public:
     std::vector<bool> switches;
 };
 
-class EditGate final : public base::Object,
-                       public KRPersonEditDelegate,
-                       public KRPersonEditDelegate::Opt_personViewController_shouldContinueAfterEditingConfirmed_forPerson {
+class EditGate final
+    : public base::Object,
+      public KRPersonEditDelegate,
+      public KRPersonEditDelegate::Opt_personViewController_shouldContinueAfterEditingConfirmed_forPerson {
 public:
     bool personViewController_shouldContinueAfterEditingConfirmed_forPerson(KRPersonViewController*, bool,
                                                                             KRRecordRef) override {
@@ -167,8 +168,7 @@ TEST_F(KRPersonViewController_LegacyTests, ThePublicControllersChooseTheirImplem
         switch (c.kind) {
         case Person: {
             RefPtr<KRPersonViewController> card = KRPersonViewController::initWithFormfileName_bundle_kinroll_style(
-                std::nullopt, nullptr, kinroll.get(), 0,
-                c.subclass ? typeid(Subclass) : typeid(KRPersonViewController));
+                std::nullopt, nullptr, kinroll.get(), 0, c.subclass ? typeid(Subclass) : typeid(KRPersonViewController));
             isLegacy = dynamic_cast<KRPersonViewController_Legacy*>(card.get());
             isCurrent = dynamic_cast<KRPersonViewController_Modern*>(card.get());
             made = card;
@@ -206,9 +206,11 @@ TEST_F(KRPersonViewController_LegacyTests, ThePublicControllersChooseTheirImplem
     // The host's link level is asked at each creation, not once.
     newProcess();
     base::setLinkedSDKVersion(16);
-    EXPECT_TRUE(dynamic_cast<KRPersonViewController_Modern*>(KRPersonViewController::initWithKinroll(kinroll.get()).get()));
+    EXPECT_TRUE(
+        dynamic_cast<KRPersonViewController_Modern*>(KRPersonViewController::initWithKinroll(kinroll.get()).get()));
     base::setLinkedSDKVersion(6);
-    EXPECT_TRUE(dynamic_cast<KRPersonViewController_Legacy*>(KRPersonViewController::initWithKinroll(kinroll.get()).get()));
+    EXPECT_TRUE(
+        dynamic_cast<KRPersonViewController_Legacy*>(KRPersonViewController::initWithKinroll(kinroll.get()).get()));
 }
 
 // ---- Wiring and handles -----------------------------------------------------------------
@@ -301,7 +303,8 @@ TEST_F(KRPersonViewController_LegacyTests, TheSamePeopleReloadNothingUnlessForce
 TEST_F(KRPersonViewController_LegacyTests, ALocalChangeReloadsTheTableForAShownPersonAndTheLinkingRowsForALinkedOne) {
     Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
     Ref<KRRecord> annAtWork = addPerson(kinroll.get(), Saving::Saved, "Ann", "Work");
-    ASSERT_TRUE(KRUIPerson::personWithKRPerson(ann.ptr())->linkToPerson(*KRUIPerson::personWithKRPerson(annAtWork.ptr())));
+    ASSERT_TRUE(
+        KRUIPerson::personWithKRPerson(ann.ptr())->linkToPerson(*KRUIPerson::personWithKRPerson(annAtWork.ptr())));
     ASSERT_TRUE(KRKinrollSave(kinroll.get()));
     Ref<KRRecord> bob = addPerson(kinroll.get(), Saving::Saved, "Bob");
     runUntilIdle();
