@@ -5,6 +5,7 @@
 #include "KPUIContact/KRUnknownPersonViewController_Modern.h"
 #include "KRCapabilitiesManager.h"
 #include "KRFrameworkBundles.h"
+#include "KRNamePropertyGroup.h"
 #include "KRNewPersonViewController.h"
 #include "KRPersonTableViewDataSource.h"
 #include "KRPersonTableViewLinkingDelegate.h"
@@ -68,6 +69,25 @@ public:
     int asked = 0;
 };
 
+// Hears the edit delegate's save messages.
+class SaveListener final : public base::Object,
+                           public KRPersonEditDelegate,
+                           public KRPersonEditDelegate::Opt_nameUpdatedForPerson,
+                           public KRPersonEditDelegate::Opt_imageUpdatedForPerson {
+public:
+    void nameUpdatedForPerson(KRRecordRef person) override { names.push_back(KRRecordGetRecordID(person)); }
+    void imageUpdatedForPerson(KRRecordRef) override { ++images; }
+    std::vector<KRRecordID> names;
+    int images = 0;
+};
+
+// The first name as the card's name group holds it, typed as the header's editor would.
+void typeFirstName(KRPersonTableViewDataSource& source, const std::string& first) {
+    KRNamePropertyGroup* names = source.namePropertyGroup();
+    ASSERT_TRUE(names);
+    names->setValue_atRow(base::Value(first), names->rowForProperty(kKRPersonFirstNameProperty));
+}
+
 class KRPersonViewController_LegacyTests : public testing_support::DatabaseHandleTest {
 protected:
     void TearDown() override {
@@ -93,6 +113,11 @@ protected:
     void renameThroughCardHandle(KRRecordRef person, const std::string& first) {
         ASSERT_TRUE(KRRecordSetValue(person, kKRPersonFirstNameProperty, base::Value(first)));
         ASSERT_TRUE(KRKinrollSave(kinroll.get()));
+    }
+    // The first name stored, as a second handle reads it.
+    std::string storedFirstName(KRRecordID id) {
+        Ref<KRKinroll> fresh = open();
+        return firstName(KRKinrollGetPersonWithRecordID(fresh.ptr(), id));
     }
     // A change committed by another handle, seen at once.
     void renameThroughOtherHandle(KRRecordID id, const std::string& first) {
@@ -444,6 +469,77 @@ TEST_F(KRPersonViewController_LegacyTests, ANewHandleWhileEditingDropsTheHeldMes
     EXPECT_TRUE(controller->isDelayingChangeNotifications());
     controller->setEditing_animated(false, false);
     EXPECT_EQ(linking->tableReloads, 0);
+}
+
+// ---- Saving -------------------------------------------------------------------------------
+
+TEST_F(KRPersonViewController_LegacyTests, DoneSavesTheEditsAndSwallowsOnlyTheCardsOwnChange) {
+    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
+    runUntilIdle();
+    const KRRecordID id = KRRecordGetRecordID(ann.ptr());
+    makeCard(ann.ptr());
+    controller->view();
+    Ref<SaveListener> listener = base::adoptRef(new SaveListener);
+    controller->setEditDelegate(listener.ptr());
+
+    // Nothing changed: nothing is written, nobody hears of it.
+    const int savesBefore = KRTestGetCounters().saves;
+    controller->setEditing_animated(true, false);
+    controller->setEditing_animated(false, false);
+    EXPECT_EQ(KRTestGetCounters().saves, savesBefore);
+    EXPECT_EQ(controller->helper()->ignoredLocalChangeCount(), 0u);
+    EXPECT_TRUE(listener->names.empty());
+
+    controller->setEditing_animated(true, false);
+    typeFirstName(*controller->dataSource(), "Anne");
+    controller->setEditing_animated(false, false);
+    EXPECT_FALSE(controller->isEditing());
+    EXPECT_EQ(storedFirstName(id), "Anne");
+    EXPECT_EQ(listener->names, std::vector<KRRecordID>{id});
+    EXPECT_EQ(listener->images, 0);
+    linking->tableReloads = 0;
+    runUntilIdle();
+    // The card's own change, swallowed.
+    EXPECT_EQ(linking->tableReloads, 0);
+    EXPECT_EQ(controller->helper()->ignoredLocalChangeCount(), 0u);
+    // The next one is somebody else's.
+    renameThroughCardHandle(ann.ptr(), "Annie");
+    runUntilIdle();
+    EXPECT_EQ(linking->tableReloads, 1);
+}
+
+TEST_F(KRPersonViewController_LegacyTests, AFailedSaveKeepsTheCardEditingAndSwallowsNoForeignChange) {
+    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
+    runUntilIdle();
+    const KRRecordID id = KRRecordGetRecordID(ann.ptr());
+    makeCard(ann.ptr());
+    controller->view();
+    Ref<SaveListener> listener = base::adoptRef(new SaveListener);
+    controller->setEditDelegate(listener.ptr());
+
+    controller->setEditing_animated(true, false);
+    typeFirstName(*controller->dataSource(), "Anne");
+    KRTestFailOperation(KRTestOperation::Save);
+    testing_support::LogCapture log;
+    controller->setEditing_animated(false, true);
+    EXPECT_TRUE(controller->isEditing());
+    EXPECT_TRUE(controller->dataSource()->isEditing());
+    EXPECT_TRUE(listener->names.empty());
+    EXPECT_EQ(controller->helper()->ignoredLocalChangeCount(), 0u);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].level, 3);
+    EXPECT_EQ(log.lines()[0].message.find("Anne"), std::string::npos);
+    EXPECT_EQ(storedFirstName(id), "Ann");
+
+    // The user gives up; a change saved elsewhere through the handle is then heard.
+    KRKinrollRevert(kinroll.get());
+    controller->editCancel(nullptr);
+    advanceBy(0.5);
+    EXPECT_FALSE(controller->isEditing());
+    linking->tableReloads = 0;
+    renameThroughCardHandle(ann.ptr(), "Annie");
+    runUntilIdle();
+    EXPECT_EQ(linking->tableReloads, 1);
 }
 
 // ---- State restoration ------------------------------------------------------------------
