@@ -21,6 +21,11 @@
 #include "ContactsDatabase/KRTestSupport.h"
 #include "Testing/DatabaseTest.h"
 #include "Testing/TestEnvironment.h"
+#include "Testing/ToolkitDriver.h"
+#include "Testing/WindowHarness.h"
+#include "Toolkit/BarButtonItem.h"
+#include "Toolkit/NavigationController.h"
+#include "Toolkit/NavigationItem.h"
 #include "Toolkit/StateRestorationCoder.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +34,7 @@ namespace {
 
 using base::Ref;
 using base::RefPtr;
+using base::Value;
 
 // Counts what the card asks of its linked-cards section: reloadLinkedInfos
 // comes with every reload of the card's table, reloadLinkingUI alone is a
@@ -604,6 +610,99 @@ TEST_F(KRPersonViewController_LegacyTests, RestorationFindsTheStoredPersonOnlyUn
             EXPECT_EQ(line.find(std::to_string(c.identifier)), std::string::npos) << line;
         }
     }
+}
+
+// ---- End to end ---------------------------------------------------------------------
+
+class KRPersonViewController_LegacyWindowTests : public testing_support::WindowTest<testing_support::DatabaseHandleTest> {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        // An older host: the legacy card.
+        base::setLinkedSDKVersion(6);
+    }
+    void releaseTestObjects() override {
+        navigation = nullptr;
+        card = nullptr;
+        KRCapabilitiesManager::_setDefaultCapabilitiesManager(nullptr);
+    }
+    void tapRightButton() {
+        tk::BarButtonItem* item = card->navigationItem()->rightBarButtonItem();
+        ASSERT_TRUE(item);
+        ASSERT_TRUE(item->isEnabled());
+        ASSERT_TRUE(item->sendAction());
+        driver->settle();
+    }
+    static Value phones(const std::vector<std::string>& numbers) {
+        Ref<KRMultiValue> values = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
+        for (const std::string& number : numbers)
+            KRMultiValueAddValueAndLabel(values.ptr(), Value(number), kKRHomeLabel, nullptr);
+        return Value(RefPtr<base::Object>(values.ptr()));
+    }
+
+    RefPtr<KRPersonViewController_Legacy> card;
+    RefPtr<tk::NavigationController> navigation;
+};
+
+TEST_F(KRPersonViewController_LegacyWindowTests, AnOlderHostEditsALinkedContactAndHearsOfChangesMadeMeanwhile) {
+    KRRecordRef local = KRKinrollCopyDefaultSource(kinroll.get()).get();
+    KRRecordRef ann = KRTestSeedPerson(
+        kinroll.get(), local,
+        {{kKRPersonFirstNameProperty, Value("Ann")}, {kKRPersonPhoneProperty, phones({"+1 415 555 0100"})}});
+    KRRecordRef annAtWork = KRTestSeedPerson(kinroll.get(), local, {{kKRPersonFirstNameProperty, Value("Ann")}});
+    ASSERT_TRUE(ann && annAtWork);
+    ASSERT_TRUE(KRUIPerson::personWithKRPerson(ann)->linkToPerson(*KRUIPerson::personWithKRPerson(annAtWork)));
+    ASSERT_TRUE(KRKinrollSave(kinroll.get()));
+    runUntilIdle();
+    const KRRecordID id = KRRecordGetRecordID(ann);
+
+    RefPtr<KRPersonViewController> made = KRPersonViewController::initWithKinroll(kinroll.get());
+    card = dynamic_cast<KRPersonViewController_Legacy*>(made.get());
+    ASSERT_TRUE(card);
+    made = nullptr;
+    Ref<SaveListener> listener = base::adoptRef(new SaveListener);
+    card->setEditDelegate(listener.ptr());
+    card->setAllowsEditing(true);
+    card->setDisplayedPerson(ann);
+    navigation = tk::NavigationController::initWithRootViewController(card.get());
+    driver->show(navigation.get());
+    driver->settle();
+    ASSERT_TRUE(card->isViewLoaded());
+    KRPersonTableViewDataSource* source = card->dataSource();
+    EXPECT_EQ(source->tableView(), card->helper()->controllerTableView());
+    EXPECT_EQ(source->people().size(), 1u);
+
+    tapRightButton();
+    ASSERT_TRUE(card->isEditing());
+    EXPECT_TRUE(source->isEditing());
+    EXPECT_EQ(card->navigationItem()->leftBarButtonItem(), card->helper()->reusableCancelButton());
+    typeFirstName(*source, "Anne");
+
+    // Meanwhile, another handle changes the number.
+    {
+        Ref<KRKinroll> other = open();
+        ASSERT_TRUE(KRRecordSetValue(KRKinrollGetPersonWithRecordID(other.ptr(), id), kKRPersonPhoneProperty,
+                                     phones({"+1 415 555 0199"})));
+        ASSERT_TRUE(KRKinrollSave(other.ptr()));
+    }
+    KRTestCheckForExternalChanges(kinroll.get());
+    driver->settle();
+    KRPropertyGroup* numbers = source->propertyGroupForProperty_context(kKRPersonPhoneProperty, 0);
+    ASSERT_TRUE(numbers);
+    EXPECT_EQ(numbers->propertyValueAtIndex(0), Value("+1 415 555 0100")) << "held while editing";
+
+    tapRightButton();
+    EXPECT_FALSE(card->isEditing());
+    EXPECT_FALSE(source->isEditing());
+    {
+        Ref<KRKinroll> second = open();
+        KRRecordRef stored = KRKinrollGetPersonWithRecordID(second.ptr(), id);
+        EXPECT_EQ(KRRecordCopyValue(stored, kKRPersonFirstNameProperty), Value("Anne"));
+    }
+    EXPECT_EQ(listener->names, std::vector<KRRecordID>{id});
+    numbers = source->propertyGroupForProperty_context(kKRPersonPhoneProperty, 0);
+    ASSERT_TRUE(numbers);
+    EXPECT_EQ(numbers->propertyValueAtIndex(0), Value("+1 415 555 0199")) << "delivered after Done";
 }
 
 }  // namespace
