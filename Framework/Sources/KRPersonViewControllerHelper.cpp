@@ -9,6 +9,7 @@
 #include "KRPersonTableViewLinkingDelegate.h"
 #include "KRCardContentPluginManager.h"
 #include "KRPersonAdditions.h"
+#include "KRPersonTableAction.h"
 #include "KRStyleProvider.h"
 
 #include "Base/NotificationCenter.h"
@@ -439,43 +440,96 @@ bool KRPersonViewControllerHelper::personTableViewDataSourceShouldPresentDatePic
     return (m_styleProvider && m_styleProvider->presentDatePickerInPopover()) || hasPopoverController();
 }
 
-void KRPersonViewControllerHelper::personTableViewDataSource_didBeginEditingProperty(KRPersonTableViewDataSource*,
-                                                                                     KRPropertyID) {}
+void KRPersonViewControllerHelper::personTableViewDataSource_didBeginEditingProperty(KRPersonTableViewDataSource* source,
+                                                                                     KRPropertyID property) {
+    if (!isNoteProperty(property)) return;
+    Ref keep(*this);
+    if (source && !source->isEditing())
+        if (auto* o = owner<KRPersonViewControllerHelperOwner::Opt_helper_didToggleEditingWhileInViewMode>())
+            o->helper_didToggleEditingWhileInViewMode(this, true);
+    auto delegate = m_editDelegate.lock();
+    if (auto* d = delegate.optional<KRPersonEditDelegate::Opt_notesFieldWillBecomeFirstResponderForPerson>())
+        d->notesFieldWillBecomeFirstResponderForPerson(displayedRecord());
+}
 
 void KRPersonViewControllerHelper::personTableViewDataSource_didUpdateValueForProperty(KRPersonTableViewDataSource*,
                                                                                        KRPropertyID property) {
     updateEditButton();
     auto delegate = m_editDelegate.lock();
     if (auto* d = delegate.optional<KRPersonEditDelegate::Opt_person_propertyDidChange>())
-        d->person_propertyDidChange(m_displayedPerson ? m_displayedPerson->record() : nullptr, property);
+        d->person_propertyDidChange(displayedRecord(), property);
 }
 
-void KRPersonViewControllerHelper::personTableViewDataSource_didFinishEditingProperty(KRPersonTableViewDataSource*,
-                                                                                      KRPropertyID) {}
+void KRPersonViewControllerHelper::personTableViewDataSource_didFinishEditingProperty(KRPersonTableViewDataSource* source,
+                                                                                      KRPropertyID property) {
+    if (!isNoteProperty(property)) return;
+    Ref keep(*this);
+    if (source && !source->isEditing()) {
+        // A note typed outside edit mode is saved at once.
+        if (auto* o = owner<KRPersonViewControllerHelperOwner::Opt_saveChanges>()) o->saveChanges();
+        if (auto* o = owner<KRPersonViewControllerHelperOwner::Opt_helper_didToggleEditingWhileInViewMode>())
+            o->helper_didToggleEditingWhileInViewMode(this, false);
+    }
+    auto delegate = m_editDelegate.lock();
+    if (auto* d = delegate.optional<KRPersonEditDelegate::Opt_notesFieldDidResignFirstResponderForPerson>())
+        d->notesFieldDidResignFirstResponderForPerson(displayedRecord());
+}
 
 void KRPersonViewControllerHelper::personTableViewDataSourceDidSwipeToDelete(KRPersonTableViewDataSource*) {
+    Ref keep(*this);
     if (auto* o = owner<KRPersonViewControllerHelperOwner::Opt_saveChanges>()) o->saveChanges();
 }
 
+// Sharing comes with the sharing delegate; until then the card offers none.
 void KRPersonViewControllerHelper::personTableViewDataSource_shareContact(KRPersonTableViewDataSource*, base::Object*) {}
 
 bool KRPersonViewControllerHelper::personTableViewDataSource_shouldShowAction(KRPersonTableViewDataSource*,
-                                                                              KRPersonTableAction*) {
-    return true;
+                                                                              KRPersonTableAction* action) {
+    if (!action) return true;
+    // Sharing is not offered until the card has a sharing delegate that can share.
+    const std::string& name = action->selector().name();
+    return name != "shareContact" && name != "shareContact:";
 }
 
-void KRPersonViewControllerHelper::tableView_willBeginEditingRowAtIndexPath(tk::TableView*, tk::IndexPath) {}
-void KRPersonViewControllerHelper::tableView_didEndEditingRowAtIndexPath(tk::TableView*, tk::IndexPath) {}
+void KRPersonViewControllerHelper::tableView_willBeginEditingRowAtIndexPath(tk::TableView* table,
+                                                                            tk::IndexPath indexPath) {
+    Ref keep(*this);
+    {
+        auto delegate = m_editDelegate.lock();
+        if (auto* d = delegate.optional<KRPersonEditDelegate::Opt_willShowDeleteButtonAtIndexPath>())
+            d->willShowDeleteButtonAtIndexPath(indexPath);
+    }
+    if (auto* o = owner<KRPersonViewControllerHelperOwner::Opt_tableView_willBeginEditingRowAtIndexPath>())
+        o->tableView_willBeginEditingRowAtIndexPath(table, indexPath);
+    if (auto* o = owner<KRPersonViewControllerHelperOwner::Opt_helper_didToggleEditingWhileInViewMode>())
+        o->helper_didToggleEditingWhileInViewMode(this, true);
+}
+
+void KRPersonViewControllerHelper::tableView_didEndEditingRowAtIndexPath(tk::TableView* table, tk::IndexPath indexPath) {
+    Ref keep(*this);
+    {
+        auto delegate = m_editDelegate.lock();
+        if (auto* d = delegate.optional<KRPersonEditDelegate::Opt_didRemoveDeleteButtonAtIndexPath>())
+            d->didRemoveDeleteButtonAtIndexPath(indexPath);
+    }
+    if (auto* o = owner<KRPersonViewControllerHelperOwner::Opt_tableView_didEndEditingRowAtIndexPath>())
+        o->tableView_didEndEditingRowAtIndexPath(table, indexPath);
+    if (auto* o = owner<KRPersonViewControllerHelperOwner::Opt_helper_didToggleEditingWhileInViewMode>())
+        o->helper_didToggleEditingWhileInViewMode(this, false);
+}
 
 bool KRPersonViewControllerHelper::personTableViewDataSourceShouldShowLinkedPeople(KRPersonTableViewDataSource*) {
-    return false;
+    KRPersonTableViewLinkingDelegate* linking = linkingDelegate();
+    return linking && linking->shouldShowLinkedPeople();
 }
 
 bool KRPersonViewControllerHelper::personTableViewDataSourceShouldShowContactSources(KRPersonTableViewDataSource*) {
     return false;
 }
 
-bool KRPersonViewControllerHelper::personTableViewDataSourceIsInPopover(KRPersonTableViewDataSource*) { return false; }
+bool KRPersonViewControllerHelper::personTableViewDataSourceIsInPopover(KRPersonTableViewDataSource*) {
+    return hasPopoverController();
+}
 
 bool KRPersonViewControllerHelper::personTableViewDataSourceShouldShowHeader(KRPersonTableViewDataSource*) {
     return true;
@@ -486,9 +540,20 @@ float KRPersonViewControllerHelper::personTableViewDataSourceHeaderPadding(KRPer
 void KRPersonViewControllerHelper::personTableViewDataSource_willUpdateForEditing(KRPersonTableViewDataSource*, bool) {}
 
 void KRPersonViewControllerHelper::personTableViewDataSource_scrollViewDidScroll(KRPersonTableViewDataSource*,
-                                                                                 tk::ScrollView*) {}
+                                                                                 tk::ScrollView* scrollView) {
+    KRPersonViewControllerDelegate* delegate = personViewDelegate();
+    using Opt = KRPersonViewControllerDelegate::Opt_personViewController_scrollViewDidScroll;
+    if (auto* d = base::implements<Opt>(delegate))
+        d->personViewController_scrollViewDidScroll(dynamic_cast<KRPersonViewController*>(viewController()), scrollView);
+}
 
-void KRPersonViewControllerHelper::personTableViewDataSourceDidReloadData(KRPersonTableViewDataSource*) {}
+void KRPersonViewControllerHelper::personTableViewDataSourceDidReloadData(KRPersonTableViewDataSource*) {
+    KRPersonViewControllerDelegate* delegate = personViewDelegate();
+    using Opt = KRPersonViewControllerDelegate::Opt_personViewController_didReloadDataInScrollView;
+    if (auto* d = base::implements<Opt>(delegate))
+        d->personViewController_didReloadDataInScrollView(dynamic_cast<KRPersonViewController*>(viewController()),
+                                                          m_controllerTableView.get());
+}
 
 void KRPersonViewControllerHelper::personTableViewDataSourceHeaderHeightDidChange(KRPersonTableViewDataSource*) {
     auto delegate = m_editDelegate.lock();

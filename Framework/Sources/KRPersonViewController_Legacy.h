@@ -42,7 +42,8 @@ class KRPersonViewController_Legacy final
       public KRPersonViewControllerHelperOwner::Opt_saveChanges,
       public KRPersonViewControllerHelperOwner::Opt_helper_didToggleEditingWhileInViewMode,
       public KRPersonViewControllerHelperOwner::Opt_tableView_willBeginEditingRowAtIndexPath,
-      public KRPersonViewControllerHelperOwner::Opt_tableView_didEndEditingRowAtIndexPath {
+      public KRPersonViewControllerHelperOwner::Opt_tableView_didEndEditingRowAtIndexPath,
+      public KRPersonViewControllerHelperOwner::Opt_personViewDelegate {
 public:
     // The form-file name and bundle are not used; without a handle a new one is opened.
     static base::Ref<KRPersonViewController_Legacy> initWithFormfileName_bundle_kinroll_style(
@@ -55,7 +56,7 @@ public:
     int32_t krViewControllerType() const override { return 2; }
 
     // ---- Delegates (not retained)
-    KRPersonViewControllerDelegate* personViewDelegate() const { return m_personViewDelegate.unsafeGet(); }
+    KRPersonViewControllerDelegate* personViewDelegate() const override { return m_personViewDelegate.unsafeGet(); }
     void setPersonViewDelegate(KRPersonViewControllerDelegate* delegate) { m_personViewDelegate = delegate; }
     KRPersonEditDelegate* editDelegate() const { return m_helper->editDelegate(); }
     void setEditDelegate(KRPersonEditDelegate* delegate) { m_helper->setEditDelegate(delegate); }

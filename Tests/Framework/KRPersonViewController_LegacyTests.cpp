@@ -463,6 +463,49 @@ TEST_F(KRPersonViewController_LegacyTests, ARefusedEndOfEditingKeepsTheCardEditi
     EXPECT_EQ(linking->tableReloads, 1);
 }
 
+TEST_F(KRPersonViewController_LegacyTests, ASwipeOrANoteEditedInViewModeHoldsChangesUntilItEnds) {
+    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
+    runUntilIdle();
+    makeCard(ann.ptr());
+    KRPersonViewControllerHelper* helper = controller->helper();
+    struct Rows final : base::Object,
+                        KRPersonEditDelegate,
+                        KRPersonEditDelegate::Opt_willShowDeleteButtonAtIndexPath,
+                        KRPersonEditDelegate::Opt_didRemoveDeleteButtonAtIndexPath,
+                        KRPersonEditDelegate::Opt_notesFieldWillBecomeFirstResponderForPerson,
+                        KRPersonEditDelegate::Opt_notesFieldDidResignFirstResponderForPerson {
+        void willShowDeleteButtonAtIndexPath(tk::IndexPath) override { heard.push_back("show"); }
+        void didRemoveDeleteButtonAtIndexPath(tk::IndexPath) override { heard.push_back("remove"); }
+        void notesFieldWillBecomeFirstResponderForPerson(KRRecordRef) override { heard.push_back("note begins"); }
+        void notesFieldDidResignFirstResponderForPerson(KRRecordRef) override { heard.push_back("note ends"); }
+        std::vector<std::string> heard;
+    };
+    Ref<Rows> rows = base::adoptRef(new Rows);
+    controller->setEditDelegate(rows.ptr());
+
+    helper->tableView_willBeginEditingRowAtIndexPath(nullptr, tk::IndexPath{1, 0});
+    EXPECT_TRUE(controller->isDelayingChangeNotifications());
+    renameThroughCardHandle(ann.ptr(), "Anne");
+    runUntilIdle();
+    EXPECT_EQ(linking->tableReloads, 0);
+    helper->tableView_didEndEditingRowAtIndexPath(nullptr, tk::IndexPath{1, 0});
+    EXPECT_FALSE(controller->isDelayingChangeNotifications());
+    EXPECT_EQ(linking->tableReloads, 1);
+
+    // Only the note counts.
+    helper->personTableViewDataSource_didBeginEditingProperty(controller->dataSource(), kKRPersonPhoneProperty);
+    EXPECT_FALSE(controller->isDelayingChangeNotifications());
+    helper->personTableViewDataSource_didBeginEditingProperty(controller->dataSource(), kKRPersonNoteProperty);
+    EXPECT_TRUE(controller->isDelayingChangeNotifications());
+    renameThroughCardHandle(ann.ptr(), "Annie");
+    runUntilIdle();
+    EXPECT_EQ(linking->tableReloads, 1);
+    helper->personTableViewDataSource_didFinishEditingProperty(controller->dataSource(), kKRPersonNoteProperty);
+    EXPECT_FALSE(controller->isDelayingChangeNotifications());
+    EXPECT_EQ(linking->tableReloads, 2);
+    EXPECT_EQ(rows->heard, (std::vector<std::string>{"show", "remove", "note begins", "note ends"}));
+}
+
 TEST_F(KRPersonViewController_LegacyTests, ANewHandleWhileEditingDropsTheHeldMessages) {
     Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
     runUntilIdle();
