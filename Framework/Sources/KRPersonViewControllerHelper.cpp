@@ -62,6 +62,7 @@ KRPersonViewControllerHelper::~KRPersonViewControllerHelper() {
         KRCapabilitiesManager::defaultCapabilitiesManager().removeIdoraServiceAvailabilityListener(this);
     base::NotificationCenter::defaultCenter().removeObservers(this);
     clearActiveDialog();
+    if (m_presentationPopover) m_presentationPopover->setDelegate(nullptr);
 }
 
 tk::ViewController* KRPersonViewControllerHelper::viewController() const {

@@ -23,6 +23,7 @@
 #include "Testing/TestEnvironment.h"
 #include "Testing/ToolkitDriver.h"
 #include "Testing/WindowHarness.h"
+#include "Toolkit/ActionSheet.h"
 #include "Toolkit/BarButtonItem.h"
 #include "Toolkit/NavigationController.h"
 #include "Toolkit/NavigationItem.h"
@@ -309,7 +310,9 @@ TEST_F(KRPersonViewController_LegacyTests, TheSamePeopleReloadNothingUnlessForce
     controller->view();  // the card's table exists
     linking->tableReloads = 0;
     KRPersonViewControllerHelper* helper = controller->helper();
-    Ref<tk::View> dialog = tk::View::create();
+    Ref<tk::ActionSheet> dialog =
+        tk::ActionSheet::initWithTitle_delegate_cancelButtonTitle_destructiveButtonTitle_otherButtonTitles(
+            "", nullptr, "Cancel", "", {});
     helper->setActiveDialog(dialog.ptr());
 
     // A new wrapper of the same record is the same person.
