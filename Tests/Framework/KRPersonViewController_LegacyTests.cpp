@@ -7,6 +7,7 @@
 #include "KRFrameworkBundles.h"
 #include "KRNamePropertyGroup.h"
 #include "KRNewPersonViewController.h"
+#include "KRPersonTableViewActionsDelegate.h"
 #include "KRPersonTableViewDataSource.h"
 #include "KRPersonTableViewLinkingDelegate.h"
 #include "KRPersonViewControllerHelper.h"
@@ -259,6 +260,24 @@ TEST_F(KRPersonViewController_LegacyTests, TheCardIsWiredToItsHelperAndItsCallba
     EXPECT_EQ(controller->krViewControllerType(), 2);
     EXPECT_EQ(KRTestChangeCallbackRegistrationCount(kinroll.get()), 1u);
     EXPECT_EQ(KRTestChangeCallbackRegistrationCount(kinroll.get(), true), 1u);
+
+    // The host's own actions go to the data source's actions delegate.
+    struct Host final : base::Object {
+        void call(base::Object*) {}
+    };
+    Ref<Host> host = base::adoptRef(new Host);
+    const auto selector = KR_TABLE_ACTION_SELECTOR(Host, call);
+    KRPersonTableViewActionsDelegate* actions = controller->dataSource()->actionsDelegate();
+    EXPECT_TRUE(controller->addActionWithTitle_target_selector_forProperty_withActionGrouping_ordering(
+        "Call back", host.ptr(), selector, kKRPersonPhoneProperty, kKRPersonTableActionGroupingBottom, 2));
+    EXPECT_TRUE(actions->hasActionWithTitle_target_selector_property_actionGrouping_ordering(
+        "Call back", host.ptr(), selector, kKRPersonPhoneProperty, kKRPersonTableActionGroupingBottom, 2));
+    controller->removeActionWithSelector_target_forProperty_withActionGrouping_ordering(
+        selector, host.ptr(), kKRPersonPhoneProperty, kKRPersonTableActionGroupingBottom, 2);
+    EXPECT_FALSE(actions->hasActionWithTitle_target_selector_property_actionGrouping_ordering(
+        "Call back", host.ptr(), selector, kKRPersonPhoneProperty, kKRPersonTableActionGroupingBottom, 2));
+    controller->setActionShouldPickHighlightedItem(true);
+    EXPECT_TRUE(actions->actionShouldPickHighlightedValue());
 
     // Setting the same handle changes no registration.
     controller->setKinroll(kinroll.get());
