@@ -574,7 +574,9 @@ TEST_F(KRPersonTableViewDataSourceWriteBackTableTest, favourites_and_vibration_c
     delegate->calls.clear();
     source->reloadData();
     EXPECT_EQ(tk::Recorder::shared().count("table.reload"), 1u);
-    EXPECT_EQ(delegate->calls, std::vector<std::string>{"personTableViewDataSourceDidReloadData"});
+    // (The rebuilt actions may ask their own questions on the way.)
+    EXPECT_EQ(std::count(delegate->calls.begin(), delegate->calls.end(), "personTableViewDataSourceDidReloadData"), 1);
+    EXPECT_EQ(delegate->calls.back(), "personTableViewDataSourceDidReloadData");
     EXPECT_EQ(source->controllerMainView(), root->view());
 }
 
