@@ -594,6 +594,32 @@ TEST_F(KRPersonTableViewActionsDelegateTableTest, a_client_section_comes_and_goe
     EXPECT_TRUE(tk::View::areAnimationsEnabled());
 }
 
+TEST_F(KRPersonTableViewActionsDelegateTableTest, a_table_that_has_not_loaded_yet_follows_the_changes_too) {
+    // Only the share action in the bottom row.
+    card({person({"+1 415 555 0100"})}, KRStyleProvider::defaultStyleProvider(), [](KRPersonTableViewDataSource& card) {
+        card.setAllowsSendingTextMessage(false);
+        card.setAllowsConferencing(false);
+        card.setAllowsAddToFavorites(false);
+    });
+    auto host = base::makeRef<table_action_fixtures::Host>();
+    auto selector =
+        KRPersonTableActionSelector::make<table_action_fixtures::Host>("mine", &table_action_fixtures::Host::share);
+    ASSERT_TRUE(actions().addActionWithTitle_shortTitle_target_selector_property_actionGrouping_ordering(
+        "Mine", std::nullopt, host.ptr(), selector, -1, 9, 0));
+    const int64_t sections = source->numberOfSectionsWhenEditing(false);
+    auto unloadedTable = [&] {
+        source->setTableView(nullptr);
+        table = tk::TableView::initWithFrame_style(tk::makeRect(0, 0, 320, 2000), tk::TableViewStyleGrouped);
+        source->setTableView(table);
+    };
+    unloadedTable();
+    source->setAllowsSharing(false);
+    EXPECT_EQ(table->numberOfSections(), sections - 1);
+    unloadedTable();
+    actions().removeActionWithSelector_target_property_actionGrouping_ordering(selector, host.ptr(), -1, 9, 0);
+    EXPECT_EQ(table->numberOfSections(), sections - 2);
+}
+
 TEST_F(KRPersonTableViewActionsDelegateTableTest, adding_a_favourite_reloads_its_row_and_the_favourites_button) {
     svc::Identity::standIn().setAvailability(svc::identity::kVideoCallService, 0);
     Ref<KRUIPerson> ada = person({"+1 415 555 0100"});
