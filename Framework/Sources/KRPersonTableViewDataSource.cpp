@@ -116,7 +116,12 @@ void KRPersonTableViewDataSource::setAllowsConferencing_andReload(bool allows, b
 
 void KRPersonTableViewDataSource::setAllowsVibrations(bool allows) {
     if (!KRCapabilitiesManager::defaultCapabilitiesManager().hasVibratorCapability()) return;
+    // Alert groups: the flag decides the sound property's contexts, so once
+    // the stores are built its groups are made again for the new contexts
+    // (KRPersonTableViewDataSource_Alerts.cpp).
+    if (m_allowsVibrations == allows) return;
     m_allowsVibrations = allows;
+    if (m_unusedPropertyGroupsStore) rebuildAlertGroups();
 }
 
 bool KRPersonTableViewDataSource::allowsVoiceFavorite() const {

@@ -317,6 +317,12 @@ private:
     ValueRow valueRowAtIndexPath(const Layout& layout, tk::IndexPath indexPath) const;
     void reloadBottomActionsIfAllowed(bool reload, bool favorites, bool texting, bool sharing, bool conferencing);
 
+    // ---- Alert groups (KRPersonTableViewDataSource_Alerts.cpp).
+    // Replaces the sound property's groups in the stores by new ones, read
+    // from the people, for the contexts the vibration flag now gives, and
+    // drops the shown lists; the groups of other properties keep their edits.
+    void rebuildAlertGroups();
+
     using Store = std::unordered_map<KRPropertyGroupIdentifier, base::Ref<KRPropertyGroup>>;
 
     base::RefPtr<KRKinroll> m_kinroll;
