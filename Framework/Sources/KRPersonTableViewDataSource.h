@@ -319,8 +319,9 @@ private:
 
     // ---- Alert groups (KRPersonTableViewDataSource_Alerts.cpp).
     // Replaces the sound property's groups in the stores by new ones, read
-    // from the people, for the contexts the vibration flag now gives, and
-    // drops the shown lists; the groups of other properties keep their edits.
+    // from the people, for the contexts the vibration flag now gives, drops
+    // the shown lists and reloads the table; the groups of other properties
+    // stay, with their edits.
     void rebuildAlertGroups();
 
     using Store = std::unordered_map<KRPropertyGroupIdentifier, base::Ref<KRPropertyGroup>>;

@@ -8,20 +8,19 @@
 #include "ContactsDatabase/KRConstants.h"
 
 void KRPersonTableViewDataSource::rebuildAlertGroups() {
-    for (int64_t context : {0, 1, 2}) {
-        const KRPropertyGroupIdentifier identifier(kKRPersonSoundProperty, context);
-        m_propertyGroupsStore.erase(identifier);
-        m_unusedPropertyGroupsStore->erase(identifier);
-    }
-    _enumerateContextPointersForProperty_usingBlock(kKRPersonSoundProperty, [&](int64_t context, bool*) {
-        auto group = KRPropertyGroup::initWithProperty_context(kKRPersonSoundProperty, context);
-        group->setStyleProvider(m_styleProvider);
-        group->setPreinsertedPerson(m_preinsertedPerson);
-        group->setPeople(m_people);
-        group->setDefaultPolicy(m_defaultPolicy);
-        m_unusedPropertyGroupsStore->emplace(KRPropertyGroupIdentifier(kKRPersonSoundProperty, context),
-                                             std::move(group));
-    });
+    // The stores are made again as the card makes them, which gives the sound
+    // property its groups for the new contexts; every other group goes back
+    // where it was, with its edits.
+    Store used = std::move(m_propertyGroupsStore);
+    Store unused = std::move(*m_unusedPropertyGroupsStore);
+    resetPropertyGroupStores();
+    for (Store* kept : {&used, &unused})
+        for (auto& [identifier, group] : *kept) {
+            if (identifier.property() == kKRPersonSoundProperty) continue;
+            m_propertyGroupsStore.erase(identifier);
+            m_unusedPropertyGroupsStore->erase(identifier);
+            (kept == &used ? m_propertyGroupsStore : *m_unusedPropertyGroupsStore).emplace(identifier, group);
+        }
     invalidateAllPropertyGroups();
     invalidateAdditionalProperties();
     if (m_tableView) m_tableView->reloadData();

@@ -66,7 +66,7 @@ void enumerateAlertIdentifiersAndIndexes(int64_t context, bool vibrations,
 std::string getAlertDefaultLabel(KRMultiValueIdentifier alert) {
     if (isVibrationAlert(alert)) return KRLocalizedFrameworkString("VIBRATION_CARD_ITEM_LABEL");
     return KRLocalizedFrameworkString(alert == kKRPersonTextToneSoundSlot ? "TEXTTONE_CARD_ITEM_LABEL"
-                                                                           : "RINGTONE_CARD_ITEM_LABEL");
+                                                                          : "RINGTONE_CARD_ITEM_LABEL");
 }
 
 // A picked sound; anything but a non-empty identifier is no sound.
@@ -183,12 +183,8 @@ bool KRPropertyGroup::_hasNonNullSoundForIdentifier(KRMultiValueIdentifier ident
 
 bool KRPropertyGroup::hasRingtone() const { return _hasNonNullSoundForIdentifier(kKRPersonRingtoneSoundSlot); }
 bool KRPropertyGroup::hasTextTone() const { return _hasNonNullSoundForIdentifier(kKRPersonTextToneSoundSlot); }
-bool KRPropertyGroup::hasCallVibration() const {
-    return _hasNonNullSoundForIdentifier(kKRPersonCallVibrationSoundSlot);
-}
-bool KRPropertyGroup::hasTextVibration() const {
-    return _hasNonNullSoundForIdentifier(kKRPersonTextVibrationSoundSlot);
-}
+bool KRPropertyGroup::hasCallVibration() const { return _hasNonNullSoundForIdentifier(kKRPersonCallVibrationSoundSlot); }
+bool KRPropertyGroup::hasTextVibration() const { return _hasNonNullSoundForIdentifier(kKRPersonTextVibrationSoundSlot); }
 
 bool KRPropertyGroup::alertGroupCanSave() const {
     return hasRingtone() || hasCallVibration() || hasTextTone() || hasTextVibration();
@@ -207,8 +203,10 @@ bool KRPropertyGroup::shouldShowAlert_whenEditing(KRMultiValueIdentifier identif
     }
     if (editing || _hasNonNullSoundForIdentifier(identifier)) return true;
     // A tone row also stands for a vibration set without a tone.
-    if (identifier == kKRPersonRingtoneSoundSlot) return shouldShowAlert_whenEditing(kKRPersonCallVibrationSoundSlot, false);
-    if (identifier == kKRPersonTextToneSoundSlot) return shouldShowAlert_whenEditing(kKRPersonTextVibrationSoundSlot, false);
+    if (identifier == kKRPersonRingtoneSoundSlot)
+        return shouldShowAlert_whenEditing(kKRPersonCallVibrationSoundSlot, false);
+    if (identifier == kKRPersonTextToneSoundSlot)
+        return shouldShowAlert_whenEditing(kKRPersonTextVibrationSoundSlot, false);
     return false;
 }
 
@@ -276,8 +274,8 @@ base::Value KRPropertyGroup::alertValueForInfo(const base::Dictionary& info) con
     const KRMultiValueIdentifier alert = alertIdentifierAtIndex(index);
     if (hasMultipleAlertsAtIndex(index)) {
         if (isVibrationAlert(alert)) return base::Value(KRLocalizedFrameworkString("MULTIPLE_PROPERTY Vibration"));
-        return base::Value(KRLocalizedFrameworkString(alert == kKRPersonTextToneSoundSlot ? "MULTIPLE_PROPERTY Text Tone"
-                                                                                          : "MULTIPLE_PROPERTY Ringtone"));
+        return base::Value(KRLocalizedFrameworkString(
+            alert == kKRPersonTextToneSoundSlot ? "MULTIPLE_PROPERTY Text Tone" : "MULTIPLE_PROPERTY Ringtone"));
     }
     std::string name;
     if (!people().empty())
@@ -303,7 +301,8 @@ void KRPropertyGroup::_setAlertValue_atIndex(const base::Value& value, int64_t i
         if (!alerts) continue;
         base::Ref<KRMultiValue> copy = KRMultiValueCreateMutableCopy(alerts.get());
         // An alert's entry never goes: no sound is the null marker.
-        if (!KRMultiValueReplaceValueAtIndex(copy.ptr(), sound, KRMultiValueGetIndexForIdentifier(copy.ptr(), info.identifier)))
+        if (!KRMultiValueReplaceValueAtIndex(copy.ptr(), sound,
+                                             KRMultiValueGetIndexForIdentifier(copy.ptr(), info.identifier)))
             continue;
         _setValueInCache_forPerson_preventLabelChange(base::Value(base::RefPtr<base::Object>(copy.ptr())), *info.person,
                                                       false);
@@ -312,15 +311,13 @@ void KRPropertyGroup::_setAlertValue_atIndex(const base::Value& value, int64_t i
 
 void KRPropertyGroup::_writeAlertsBack() {
     for (const base::Ref<KRUIPerson>& person : _peopleInCache())
-        enumerateAlertIdentifiersAndIndexes(m_context, m_allowsVibrations,
-                                            [&](KRMultiValueIdentifier alert, int64_t position, bool*) {
-                                                const base::Value sound = alertValueForPerson_atIndex(*person, position);
-                                                const std::string* identifier = sound.asString();
-                                                KRPersonSetSoundIdentifierForMultiValueIdentifier(
-                                                    person->record(), alert,
-                                                    identifier ? std::optional<std::string_view>(*identifier)
-                                                               : std::nullopt);
-                                            });
+        enumerateAlertIdentifiersAndIndexes(
+            m_context, m_allowsVibrations, [&](KRMultiValueIdentifier alert, int64_t position, bool*) {
+                const base::Value sound = alertValueForPerson_atIndex(*person, position);
+                const std::string* identifier = sound.asString();
+                KRPersonSetSoundIdentifierForMultiValueIdentifier(
+                    person->record(), alert, identifier ? std::optional<std::string_view>(*identifier) : std::nullopt);
+            });
 }
 
 // Vibrations.

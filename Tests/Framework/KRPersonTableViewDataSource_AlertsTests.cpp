@@ -51,8 +51,8 @@ protected:
         KRRecordRef record = KRTestSeedPerson(kinroll.get(), nullptr,
                                               {{kKRPersonFirstNameProperty, Value("Ada")},
                                                {kKRPersonPhoneProperty, Value(RefPtr<base::Object>(phones.ptr()))}});
-        ASSERT_TRUE(KRPersonSetSoundIdentifierForMultiValueIdentifier(record, kKRPersonRingtoneSoundSlot,
-                                                                      "ringtone:Comet"));
+        ASSERT_TRUE(
+            KRPersonSetSoundIdentifierForMultiValueIdentifier(record, kKRPersonRingtoneSoundSlot, "ringtone:Comet"));
         ASSERT_TRUE(KRKinrollSave(kinroll.get()));
         source = KRPersonTableViewDataSource::init();
         source->setKinroll(kinroll.get());
@@ -79,7 +79,8 @@ TEST_F(KRPersonTableViewDataSourceAlertsTest, SwitchingVibrationsAfterTheCardWas
     source->setTableView(table);
     table->reloadData();
     const Groups phone{{kKRPersonPhoneProperty, 0}};
-    EXPECT_EQ(shown(true), (Groups{{kKRPersonPhoneProperty, 0}, {kKRPersonSoundProperty, 1}, {kKRPersonSoundProperty, 2}}));
+    EXPECT_EQ(shown(true),
+              (Groups{{kKRPersonPhoneProperty, 0}, {kKRPersonSoundProperty, 1}, {kKRPersonSoundProperty, 2}}));
     EXPECT_EQ(shown(false), (Groups{{kKRPersonPhoneProperty, 0}, {kKRPersonSoundProperty, 1}}));
     KRPropertyGroup* phones = source->propertyGroupForProperty_context(kKRPersonPhoneProperty, 0);
     ASSERT_TRUE(phones);
@@ -103,7 +104,8 @@ TEST_F(KRPersonTableViewDataSourceAlertsTest, SwitchingVibrationsAfterTheCardWas
         source->invalidateAllPropertyGroups();
         EXPECT_EQ(shown(true), editing);
         EXPECT_EQ(shown(false), display);
-        KRPropertyGroup* ringtones = source->propertyGroupForProperty_context(kKRPersonSoundProperty, alerts.front().second);
+        KRPropertyGroup* ringtones =
+            source->propertyGroupForProperty_context(kKRPersonSoundProperty, alerts.front().second);
         ASSERT_TRUE(ringtones);
         EXPECT_TRUE(ringtones->hasRingtone());
         // The phone group is the same one, edit and all.

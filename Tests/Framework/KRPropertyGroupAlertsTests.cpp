@@ -75,7 +75,8 @@ protected:
     }
     static std::string shown(KRPropertyGroup& group, Alert alert) {
         for (int64_t index = 0; index < group.itemCount(); ++index)
-            if (group.alertIdentifierAtIndex(index) == alert) return group.valueForKey_info("", rowInfo(index)).stringOr();
+            if (group.alertIdentifierAtIndex(index) == alert)
+                return group.valueForKey_info("", rowInfo(index)).stringOr();
         return "(not in the group)";
     }
     // The alerts shown, row by row; every row maps back to its row.
@@ -109,31 +110,120 @@ TEST_F(KRPropertyGroupAlertsTests, AlertsStandAndShowByContextDeviceAndVibration
         std::vector<Alert> items;  // the alert at each position
         std::vector<Alert> display, editing;
     } cases[] = {
-        {"all alerts with vibrations", 0, true, true, true, true, true, {},
-         {kRing, kCallVib, kText, kTextVib}, {}, {kRing, kCallVib, kText, kTextVib}},
+        {"all alerts with vibrations",
+         0,
+         true,
+         true,
+         true,
+         true,
+         true,
+         {},
+         {kRing, kCallVib, kText, kTextVib},
+         {},
+         {kRing, kCallVib, kText, kTextVib}},
         {"all alerts without vibrations", 0, false, true, true, true, true, {}, {kRing, kText}, {}, {kRing, kText}},
-        {"a device without a vibrator keeps them off", 0, true, false, true, true, true, {{kCallVib, "vibration:Drum"}},
-         {kRing, kText}, {}, {kRing, kText}},
-        {"calls", 1, true, true, true, true, true, {{kRing, "ringtone:Comet"}}, {kRing, kCallVib}, {kRing},
+        {"a device without a vibrator keeps them off",
+         0,
+         true,
+         false,
+         true,
+         true,
+         true,
+         {{kCallVib, "vibration:Drum"}},
+         {kRing, kText},
+         {},
+         {kRing, kText}},
+        {"calls",
+         1,
+         true,
+         true,
+         true,
+         true,
+         true,
+         {{kRing, "ringtone:Comet"}},
+         {kRing, kCallVib},
+         {kRing},
          {kRing, kCallVib}},
         {"calls without vibrations", 1, false, true, true, true, true, {}, {kRing}, {}, {kRing}},
-        {"texts", 2, true, true, true, true, true, {{kTextVib, "vibration:Wave"}}, {kText, kTextVib},
-         {kText, kTextVib}, {kText, kTextVib}},
+        {"texts",
+         2,
+         true,
+         true,
+         true,
+         true,
+         true,
+         {{kTextVib, "vibration:Wave"}},
+         {kText, kTextVib},
+         {kText, kTextVib},
+         {kText, kTextVib}},
         {"texts without vibrations", 2, false, true, true, true, true, {}, {kText}, {}, {kText}},
         {"no context of its own", 3, true, true, true, true, true, {{kRing, "ringtone:Comet"}}, {}, {}, {}},
-        {"no telephony: no call rows, even set", 0, true, true, false, true, true,
-         {{kRing, "ringtone:Comet"}, {kCallVib, "vibration:Drum"}}, {kRing, kCallVib, kText, kTextVib}, {},
+        {"no telephony: no call rows, even set",
+         0,
+         true,
+         true,
+         false,
+         true,
+         true,
+         {{kRing, "ringtone:Comet"}, {kCallVib, "vibration:Drum"}},
+         {kRing, kCallVib, kText, kTextVib},
+         {},
          {kText, kTextVib}},
-        {"the messaging service alone keeps the text rows", 0, true, true, true, false, true, {},
-         {kRing, kCallVib, kText, kTextVib}, {}, {kRing, kCallVib, kText, kTextVib}},
-        {"no way to text: no text rows", 0, true, true, true, false, false, {{kText, "texttone:Chime"}},
-         {kRing, kCallVib, kText, kTextVib}, {}, {kRing, kCallVib}},
-        {"a vibration alone brings its tone row", 0, true, true, true, true, true, {{kCallVib, "vibration:Drum"}},
-         {kRing, kCallVib, kText, kTextVib}, {kRing, kCallVib}, {kRing, kCallVib, kText, kTextVib}},
-        {"a tone alone shows alone", 0, true, true, true, true, true, {{kText, "texttone:Chime"}},
-         {kRing, kCallVib, kText, kTextVib}, {kText}, {kRing, kCallVib, kText, kTextVib}},
-        {"set vibrations of a group without vibrations are not shown", 0, false, true, true, true, true,
-         {{kTextVib, "vibration:Wave"}}, {kRing, kText}, {}, {kRing, kText}},
+        {"the messaging service alone keeps the text rows",
+         0,
+         true,
+         true,
+         true,
+         false,
+         true,
+         {},
+         {kRing, kCallVib, kText, kTextVib},
+         {},
+         {kRing, kCallVib, kText, kTextVib}},
+        {"no way to text: no text rows",
+         0,
+         true,
+         true,
+         true,
+         false,
+         false,
+         {{kText, "texttone:Chime"}},
+         {kRing, kCallVib, kText, kTextVib},
+         {},
+         {kRing, kCallVib}},
+        {"a vibration alone brings its tone row",
+         0,
+         true,
+         true,
+         true,
+         true,
+         true,
+         {{kCallVib, "vibration:Drum"}},
+         {kRing, kCallVib, kText, kTextVib},
+         {kRing, kCallVib},
+         {kRing, kCallVib, kText, kTextVib}},
+        {"a tone alone shows alone",
+         0,
+         true,
+         true,
+         true,
+         true,
+         true,
+         {{kText, "texttone:Chime"}},
+         {kRing, kCallVib, kText, kTextVib},
+         {kText},
+         {kRing, kCallVib, kText, kTextVib}},
+        {"set vibrations of a group without vibrations are not shown",
+         0,
+         false,
+         true,
+         true,
+         true,
+         true,
+         {{kTextVib, "vibration:Wave"}},
+         {kRing, kText},
+         {},
+         {kRing, kText}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,7 +241,7 @@ TEST_F(KRPropertyGroupAlertsTests, AlertsStandAndShowByContextDeviceAndVibration
         EXPECT_EQ(group->indexOfTextVibrationInAlertEquivalentMultiValue(), positionOf(kTextVib));
         for (size_t position = 0; position < c.items.size(); ++position) {
             EXPECT_EQ(group->alertIdentifierAtIndex(int64_t(position)), c.items[position]);
-            EXPECT_EQ(group->propertyLabelAtIndex(int64_t(position)),
+            EXPECT_EQ(group->labelTextForInfo(rowInfo(int64_t(position))),
                       KRLocalizedFrameworkString(c.items[position] == kRing   ? "RINGTONE_CARD_ITEM_LABEL"
                                                  : c.items[position] == kText ? "TEXTTONE_CARD_ITEM_LABEL"
                                                                               : "VIBRATION_CARD_ITEM_LABEL"));
@@ -162,9 +252,8 @@ TEST_F(KRPropertyGroupAlertsTests, AlertsStandAndShowByContextDeviceAndVibration
         EXPECT_EQ(rows(*group, true), c.editing);
         EXPECT_EQ(group->shouldShowAlertsWhenEditing(false), !c.display.empty());
         // Something to save: a sound set for an alert of the group, whether the device shows it or not.
-        EXPECT_EQ(group->canSave(), std::any_of(c.sounds.begin(), c.sounds.end(), [&](const auto& sound) {
-                      return positionOf(sound.first) != kNone;
-                  }));
+        EXPECT_EQ(group->canSave(), std::any_of(c.sounds.begin(), c.sounds.end(),
+                                                [&](const auto& sound) { return positionOf(sound.first) != kNone; }));
         // Entering editing inserts the rows display mode hides; leaving deletes them.
         std::vector<int64_t> inserted;
         for (size_t row = 0; row < c.editing.size(); ++row)
@@ -184,8 +273,8 @@ TEST_F(KRPropertyGroupAlertsTests, AlertsStandAndShowByContextDeviceAndVibration
 
 TEST_F(KRPropertyGroupAlertsTests, ChosenSoundsGoToEveryLinkedPersonReadOnlyOnesIncluded) {
     auto ann = person({{kRing, "ringtone:Lantern"}, {kText, "texttone:Chime"}});
-    auto reader = person({{kRing, "ringtone:Driftwood"}, {kText, "texttone:Chime"}},
-                         KRTestSeedReadonlySource(kinroll.get()));
+    auto reader =
+        person({{kRing, "ringtone:Driftwood"}, {kText, "texttone:Chime"}}, KRTestSeedReadonlySource(kinroll.get()));
     ASSERT_TRUE(reader->isReadonly());
     auto group = alerts(0, {ann, reader});
     for (int64_t index = 0; index < group->itemCount(); ++index)
