@@ -14,6 +14,9 @@ void KRPersonTableViewDataSource::rebuildAlertGroups() {
     Store used = std::move(m_propertyGroupsStore);
     Store unused = std::move(*m_unusedPropertyGroupsStore);
     resetPropertyGroupStores();
+    // A group starts with the device's answer; the card's flag decides.
+    for (auto& [identifier, group] : *m_unusedPropertyGroupsStore)
+        if (identifier.property() == kKRPersonSoundProperty) group->setAllowsVibrations(m_allowsVibrations);
     for (Store* kept : {&used, &unused})
         for (auto& [identifier, group] : *kept) {
             if (identifier.property() == kKRPersonSoundProperty) continue;

@@ -108,6 +108,14 @@ TEST_F(KRPersonTableViewDataSourceAlertsTest, SwitchingVibrationsAfterTheCardWas
             source->propertyGroupForProperty_context(kKRPersonSoundProperty, alerts.front().second);
         ASSERT_TRUE(ringtones);
         EXPECT_TRUE(ringtones->hasRingtone());
+        // The card's flag, not the device's, decides the group's alerts: the
+        // call vibration follows the ringtone, or the text tone does.
+        EXPECT_EQ(ringtones->allowsVibrations(), vibrations);
+        ASSERT_EQ(ringtones->rowCountWhenEditing(true), 2);
+        int64_t second = kKRPropertyGroupNotFound;
+        ringtones->getIndex_andEditableFlag_forRow_whenEditing(&second, nullptr, 1, true);
+        EXPECT_EQ(ringtones->alertIdentifierAtIndex(second),
+                  vibrations ? kKRPersonCallVibrationSoundSlot : kKRPersonTextToneSoundSlot);
         // The phone group is the same one, edit and all.
         EXPECT_EQ(source->propertyGroupForProperty_context(kKRPersonPhoneProperty, 0), phones);
         EXPECT_TRUE(phones->hasChanges());
