@@ -119,9 +119,8 @@ void KRPersonTableViewDataSource::setAllowsVibrations(bool allows) {
     // Alert groups: the flag decides the sound property's contexts, so once
     // the stores are built its groups are made again for the new contexts
     // (KRPersonTableViewDataSource_Alerts.cpp).
-    if (m_allowsVibrations == allows) return;
+    if (allows != m_allowsVibrations && m_unusedPropertyGroupsStore) rebuildAlertGroupsAllowingVibrations(allows);
     m_allowsVibrations = allows;
-    if (m_unusedPropertyGroupsStore) rebuildAlertGroups();
 }
 
 bool KRPersonTableViewDataSource::allowsVoiceFavorite() const {

@@ -318,11 +318,11 @@ private:
     void reloadBottomActionsIfAllowed(bool reload, bool favorites, bool texting, bool sharing, bool conferencing);
 
     // ---- Alert groups (KRPersonTableViewDataSource_Alerts.cpp).
-    // Replaces the sound property's groups in the stores by new ones, read
-    // from the people, for the contexts the vibration flag now gives, drops
-    // the shown lists and reloads the table; the groups of other properties
-    // stay, with their edits.
-    void rebuildAlertGroups();
+    // Takes the vibration flag and replaces the sound property's groups in
+    // the stores by new ones, read from the people, for the contexts the flag
+    // gives; drops the shown lists and reloads the table. The groups of other
+    // properties stay, with their edits.
+    void rebuildAlertGroupsAllowingVibrations(bool allows);
 
     using Store = std::unordered_map<KRPropertyGroupIdentifier, base::Ref<KRPropertyGroup>>;
 

@@ -7,7 +7,8 @@
 
 #include "ContactsDatabase/KRConstants.h"
 
-void KRPersonTableViewDataSource::rebuildAlertGroups() {
+void KRPersonTableViewDataSource::rebuildAlertGroupsAllowingVibrations(bool allows) {
+    m_allowsVibrations = allows;
     // The stores are made again as the card makes them, which gives the sound
     // property its groups for the new contexts; every other group goes back
     // where it was, with its edits.
