@@ -119,6 +119,10 @@ void KRPersonTableViewDataSource::setAllowsConferencing_andReload(bool allows, b
 
 void KRPersonTableViewDataSource::setAllowsVibrations(bool allows) {
     if (!KRCapabilitiesManager::defaultCapabilitiesManager().hasVibratorCapability()) return;
+    // Alert groups: the flag decides the sound property's contexts, so once
+    // the stores are built its groups are made again for the new contexts
+    // (KRPersonTableViewDataSource_Alerts.cpp).
+    if (allows != m_allowsVibrations && m_unusedPropertyGroupsStore) rebuildAlertGroupsAllowingVibrations(allows);
     m_allowsVibrations = allows;
     // (write-back and notices) The vibration list is observed while vibrations are allowed.
     if (allows) _registerForVibrationsChangedNotifications();
