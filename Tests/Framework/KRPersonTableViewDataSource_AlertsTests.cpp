@@ -45,7 +45,7 @@ protected:
         DatabaseHandleTest::TearDown();
     }
     // A card of one person with a phone number and a ringtone, showing phones and alerts.
-    void makeCard() {
+    void makeCard(bool allowsVibrations = true) {
         auto phones = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
         KRMultiValueAddValueAndLabel(phones.ptr(), Value("+1 415 555 0100"), kKRHomeLabel, nullptr);
         KRRecordRef record = KRTestSeedPerson(kinroll.get(), nullptr,
@@ -60,6 +60,7 @@ protected:
         source->setPeople({*KRUIPerson::initWithKRPerson(record)});
         source->setDisplayedProperties_andRefreshUI(KRPropertyList{kKRPersonPhoneProperty, kKRPersonSoundProperty},
                                                     false);
+        source->setAllowsVibrations(allowsVibrations);
         source->resetPropertyGroupStores();
     }
     Groups shown(bool editing) {
@@ -123,6 +124,36 @@ TEST_F(KRPersonTableViewDataSourceAlertsTest, SwitchingVibrationsAfterTheCardWas
         // The table was told.
         EXPECT_EQ(table->numberOfSections(), source->numberOfSectionsWhenEditing(false));
         EXPECT_EQ(table->numberOfRowsInSection(1), source->numberOfRowsInSection_whenEditing(1, false));
+    }
+}
+
+// A card built with vibrations off on a phone shows no vibration rows, and a
+// device that can neither call nor text shows no alert section at all.
+TEST_F(KRPersonTableViewDataSourceAlertsTest, TheFirstBuildShowsOnlyTheAlertsTheCardAndDeviceHave) {
+    struct Case {
+        const char* name;
+        bool telephony, texting, allowsVibrations;
+        Groups editing;
+        int64_t ringtoneRowsWhenEditing;  // 0: no group shown
+    };
+    const Case cases[] = {
+        {"phone, vibrations on", true, true, true,
+         Groups{{kKRPersonPhoneProperty, 0}, {kKRPersonSoundProperty, 1}, {kKRPersonSoundProperty, 2}}, 2},
+        {"phone, vibrations off", true, true, false, Groups{{kKRPersonPhoneProperty, 0}, {kKRPersonSoundProperty, 0}}, 2},
+        {"neither calls nor texts", false, false, false, Groups{{kKRPersonPhoneProperty, 0}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& capabilities = svc::Capabilities::standIn();
+        capabilities.set(svc::capability::kAnyTelephony, c.telephony);
+        capabilities.set(svc::capability::kSMS, c.texting);
+        KRCapabilitiesManager::_setDefaultCapabilitiesManager(nullptr);
+        makeCard(c.allowsVibrations);
+        EXPECT_EQ(shown(true), c.editing);
+        if (!c.ringtoneRowsWhenEditing) continue;
+        const KRPropertyGroup* ringtones = source->propertyGroupsForEditing(true)->at(1).ptr();
+        EXPECT_EQ(ringtones->rowCountWhenEditing(true), c.ringtoneRowsWhenEditing);
+        EXPECT_EQ(ringtones->allowsVibrations(), c.allowsVibrations);
     }
 }
 
