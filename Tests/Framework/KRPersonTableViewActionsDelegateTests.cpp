@@ -13,7 +13,7 @@
 #include "KRPersonTableViewDataSource.h"
 #include "KRStyleProvider.h"
 #include "TableActionFixtures.h"
-#include "TableDelegateRecorder.h"
+#include "RecordingDataSourceDelegate.h"
 
 #include "Base/Format.h"
 #include "ContactsDatabase/KRConstants.h"
@@ -39,8 +39,8 @@ namespace {
 using base::Ref;
 using base::RefPtr;
 using base::Value;
-using table_delegate_fixtures::TableDelegateRecorder;
-using table_delegate_fixtures::Told;
+using data_source_fixtures::RecordingDataSourceDelegate;
+using data_source_fixtures::Told;
 
 std::string text(std::string_view key) { return KRLocalizedFrameworkString(key); }
 
@@ -67,8 +67,10 @@ class KRPersonTableViewActionsDelegateTest : public testing_support::DatabaseHan
 public:
     void SetUp() override {
         DatabaseHandleTest::SetUp();
-        table_delegate_fixtures::setUpCallingDevice();
-        recorder = TableDelegateRecorder::make();
+        table_action_fixtures::setUpCallingDevice();
+        recorder = RecordingDataSourceDelegate::make();
+        recorder->answers["personTableViewDataSource_shouldShowAction"] = true;
+        recorder->showsSheets = true;
     }
     void TearDown() override {
         tk::ActionSheet::dismissAllForTesting();
@@ -159,7 +161,7 @@ public:
 
     std::vector<Ref<KRUIPerson>> people;
     RefPtr<KRPersonTableViewDataSource> source;
-    RefPtr<TableDelegateRecorder> recorder;
+    RefPtr<RecordingDataSourceDelegate> recorder;
     Ref<table_action_fixtures::Host> hostForMissing = base::makeRef<table_action_fixtures::Host>();
 };
 
@@ -245,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
                        noMailOrPictureMessages();
                        noMessagingService();
                        svc::Composers::standIn().setSocialServiceAvailable(svc::kSocialServiceTwitter, true);
-                       t.recorder->isLocation = true;
+                       t.recorder->answers["personTableViewDataSourceIsLocation"] = true;
                        t.card({t.person({})});
                    },
                    {"MAPS_CARD_SHARE_LOCATION"}},
@@ -255,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
                        noMessagingService();
                        svc::Composers::standIn().setSocialServiceAvailable(svc::kSocialServiceTwitter, false);
                        svc::Composers::standIn().setSocialServiceAvailable(svc::kSocialServiceSinaWeibo, false);
-                       t.recorder->isLocation = true;
+                       t.recorder->answers["personTableViewDataSourceIsLocation"] = true;
                        t.card({t.person({})});
                    },
                    {}},

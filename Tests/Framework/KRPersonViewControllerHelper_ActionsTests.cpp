@@ -11,7 +11,7 @@
 #include "KRFrameworkBundles.h"
 #include "KRPersonTableViewDataSource.h"
 #include "KRStyleProvider.h"
-#include "TableDelegateRecorder.h"
+#include "TableActionFixtures.h"
 
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRMultiValue.h"
@@ -140,7 +140,7 @@ class KRPersonViewControllerHelperActionsTest : public testing_support::Database
 public:
     void SetUp() override {
         DatabaseHandleTest::SetUp();
-        table_delegate_fixtures::setUpCallingDevice();
+        table_action_fixtures::setUpCallingDevice();
         tk::Recorder::shared().clear();
     }
     void TearDown() override {
