@@ -33,9 +33,7 @@ void KRLabelViewWithVariablePositioning::setPadding(float& slot, float padding) 
 
 void KRLabelViewWithVariablePositioning::setTopPadding(float padding) { setPadding(m_topPadding, padding); }
 void KRLabelViewWithVariablePositioning::setBottomPadding(float padding) { setPadding(m_bottomPadding, padding); }
-void KRLabelViewWithVariablePositioning::setHorizontalPadding(float padding) {
-    setPadding(m_horizontalPadding, padding);
-}
+void KRLabelViewWithVariablePositioning::setHorizontalPadding(float padding) { setPadding(m_horizontalPadding, padding); }
 
 tk::Size KRLabelViewWithVariablePositioning::sizeThatFits(const tk::Size& size) const {
     return tk::Size(size.width, m_label->frame().size.height + m_topPadding + m_bottomPadding);

@@ -209,14 +209,16 @@ void KRPersonContainerView::restoreTabsPosition(float tabsY) {
     const tk::Rect visible = scrollView->bounds();
     const float shortBy = tk::maxY(visible) - scrollView->contentSize().height;
     if (shortBy > 0)
-        if (KRPersonTabsScrollView* tabsScrollView = currentTabsScrollView()) tabsScrollView->setMinimumBottomInset(shortBy);
+        if (KRPersonTabsScrollView* tabsScrollView = currentTabsScrollView())
+            tabsScrollView->setMinimumBottomInset(shortBy);
 }
 
 void KRPersonContainerView::setFrame(const tk::Rect& frame) {
     const float oldWidth = this->frame().size.width;
     tk::View::setFrame(frame);
     if (frame.size.width == oldWidth) return;
-    if (base::RefPtr<KRPersonTableViewDataSource> source = m_dataSource.get()) source->updateTableHeaderViewAnimated(false);
+    if (base::RefPtr<KRPersonTableViewDataSource> source = m_dataSource.get())
+        source->updateTableHeaderViewAnimated(false);
 }
 
 void KRPersonContainerView::layoutSubviews() {

@@ -26,8 +26,7 @@ public:
     void layoutSubviews() override;
 
 private:
-    explicit KRPersonOverlayingContainerView(const tk::Rect& frame)
-        : KRPersonTabsScrollViewBase<tk::ScrollView>(frame) {}
+    explicit KRPersonOverlayingContainerView(const tk::Rect& frame) : KRPersonTabsScrollViewBase<tk::ScrollView>(frame) {}
     void _updateContentFrameAndSize();
 
     base::RefPtr<tk::View> m_contentView;

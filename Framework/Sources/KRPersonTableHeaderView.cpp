@@ -24,8 +24,7 @@ base::Ref<KRPersonTableHeaderView> KRPersonTableHeaderView::initWithFrame_styleP
 }
 
 KRPersonTableHeaderView::KRPersonTableHeaderView(const tk::Rect& frame, base::RefPtr<KRStyleProviderProtocol> provider)
-    : tk::View(frame),
-      m_imageView(KRPersonImageView::initWithFrame_styleProvider(tk::Rect(), provider)) {
+    : tk::View(frame), m_imageView(KRPersonImageView::initWithFrame_styleProvider(tk::Rect(), provider)) {
     setStyleProvider(std::move(provider));
     setClipsToBounds(true);
     m_imageView->setFrame(photoFrameWhenEditing(false));
@@ -215,9 +214,8 @@ void KRPersonTableHeaderView::updateMultiplePhotoBackdrop() {
     bool shows = false;
     if (m_representsLinkedPeople && m_editing && m_namePropertyGroup && m_namePropertyGroup->people().size() >= 2) {
         const auto& people = m_namePropertyGroup->people();
-        shows = std::count_if(people.begin(), people.end(), [](const base::Ref<KRUIPerson>& person) {
-                    return person->hasPhoto();
-                }) > 1;
+        shows = std::count_if(people.begin(), people.end(),
+                              [](const base::Ref<KRUIPerson>& person) { return person->hasPhoto(); }) > 1;
     }
     if (shows == m_showsMultiplePhotoBackdrop) return;
     m_showsMultiplePhotoBackdrop = shows;
@@ -334,8 +332,8 @@ tk::Rect KRPersonTableHeaderView::extraHeaderViewFrameForWidth_editing(float wid
     if (!m_extraHeaderView) return tk::Rect();
     const float available = availableExtraWidthForWidth_editing(width, editing);
     const float inset = (width - available) / 2;
-    const float above = editing ? tk::maxY(nameEditorContainerFrameForWidth(width))
-                                : tk::maxY(nameDisplayFrameForWidth(width));
+    const float above =
+        editing ? tk::maxY(nameEditorContainerFrameForWidth(width)) : tk::maxY(nameDisplayFrameForWidth(width));
     const tk::Size size = m_extraHeaderView->sizeThatFits(tk::Size(available, 0));
     return tk::makeRect(inset, above + style().personViewVerticalSpacing(), size.width, size.height);
 }
@@ -348,8 +346,8 @@ tk::Size KRPersonTableHeaderView::sizeThatFits(const tk::Size& size) const {
         nameHeight = nameEditorContainerFrameForWidth(nameEditorWidthForWidth(size.width)).size.height;
     } else {
         const tk::Rect name = nameDisplayFrameForWidth(size.width);
-        nameHeight = m_displayView ? m_displayView->sizeThatFits(tk::Size(name.size.width, size.height)).height
-                                   : name.size.height;
+        nameHeight =
+            m_displayView ? m_displayView->sizeThatFits(tk::Size(name.size.width, size.height)).height : name.size.height;
     }
     // The editing top margin in both modes.
     float height = s.cardHeaderEditingImageTopMargin() + std::max(photoHeight, nameHeight);
@@ -402,8 +400,7 @@ void KRPersonTableHeaderView::layoutSubviews() {
 
 // ---- The editor's table
 
-base::RefPtr<tk::TableViewCell> KRPersonTableHeaderView::tableView_cellForRowAtIndexPath(tk::TableView*,
-                                                                                         tk::IndexPath) {
+base::RefPtr<tk::TableViewCell> KRPersonTableHeaderView::tableView_cellForRowAtIndexPath(tk::TableView*, tk::IndexPath) {
     return m_editorCell;
 }
 

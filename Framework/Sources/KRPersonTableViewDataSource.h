@@ -31,7 +31,6 @@
 #include "KRPersonImageDataDelegate.h"
 #include "KRPersonTableViewActionsDelegate.h"
 #include "KRPersonTableViewDataSourceDelegate.h"
-#include "KRPersonImageDataDelegate.h"
 #include "KRPersonTableViewLinkingDelegate.h"
 #include "KRPrimaryValueDelegate.h"
 #include "KRPropertyGroup.h"
@@ -380,10 +379,6 @@ public:
     void updateContactSourcesStringIfNeeded();
 
     // ---- end of header, footer and messages ----
-    // TEMPORARY until the write-back branch is merged.
-    KRPersonTableViewImageDataDelegate* imageDataDelegate();
-    void deleteButtonClicked(base::Object* sender);
-    base::RefPtr<KRPersonTableViewImageDataDelegate> m_tmpImageDataDelegate;
 
     // The card cell of which a part (label, value, the whole row or a custom
     // part) is shown selected; none when no part is.

@@ -124,7 +124,7 @@ bool KRPersonTableViewDataSource::headerViewScrolls() const {
 }
 
 void KRPersonTableViewDataSource::updateTableHeaderViewAnimated_andSkipTableViewHeaderHeightNotification(bool animated,
-                                                                                                        bool skip) {
+                                                                                                         bool skip) {
     if (!m_tableView) return;
     base::Ref<KRPersonTableViewDataSource> keep(*this);
     headerView();
@@ -310,10 +310,9 @@ KRPersonTableFooterView* KRPersonTableViewDataSource::_footerView() {
     if (m_customPersonTableFooterView) return nullptr;
     if (!m_footerView && m_styleProvider) {
         const float width = m_tableView ? m_tableView->frame().size.width : 0;
-        m_footerView = KRPersonTableFooterView::initWithFrame(
-            tk::makeRect(0, 0, width,
-                         m_styleProvider->personViewRowHeightWhenEditing(m_editing) +
-                             m_styleProvider->personViewVerticalSpacing()));
+        m_footerView = KRPersonTableFooterView::initWithFrame(tk::makeRect(
+            0, 0, width,
+            m_styleProvider->personViewRowHeightWhenEditing(m_editing) + m_styleProvider->personViewVerticalSpacing()));
         m_footerView->setAutoresizingMask(tk::ViewAutoresizingFlexibleWidth);
         m_footerView->setStyleProvider(m_styleProvider);
         m_footerView->setTableEditing(m_editing);
@@ -366,10 +365,10 @@ void KRPersonTableViewDataSource::_updateDeleteButtonIfNeededForFooterView(KRPer
         footer->removeDeleteAction();
         return;
     }
-    const std::string title =
-        deletable < 2 ? KRLocalizedFrameworkString("CARD_ACTION_DELETE_CARD")
-                      : base::format(KRLocalizedFrameworkString("CARD_ACTION_DELETE_CARD_MULTIPLE_FORMAT"),
-                                     KRNumberFormatting::newLocalizedStringWithInt(int32_t(deletable)));
+    const std::string title = deletable < 2
+                                  ? KRLocalizedFrameworkString("CARD_ACTION_DELETE_CARD")
+                                  : base::format(KRLocalizedFrameworkString("CARD_ACTION_DELETE_CARD_MULTIPLE_FORMAT"),
+                                                 KRNumberFormatting::newLocalizedStringWithInt(int32_t(deletable)));
     footer->setDeleteActionWithTitle_target_selector_animated(
         title, this, KR_TABLE_ACTION_SELECTOR(KRPersonTableViewDataSource, deleteButtonClicked), false);
 }
@@ -464,7 +463,8 @@ void KRPersonTableViewDataSource::reloadNoValueLabelAnimated(bool animated) {
     if (!m_tableView) return;
     const KRPropertyGroupList* groups = m_editing ? nullptr : propertyGroupsForEditing(false);
     const bool shows = !m_editing && (!groups || groups->empty()) && m_displayedProperties &&
-                       m_displayedProperties->size() == 1 && indexOfLinkingUISectionWhenEditing(false) == kKRPersonTableNotFound;
+                       m_displayedProperties->size() == 1 &&
+                       indexOfLinkingUISectionWhenEditing(false) == kKRPersonTableNotFound;
     tk::Label* label = shows ? noValueLabel() : m_noValueLabel.get();
     if (!label) return;
     if (!shows) {

@@ -16,7 +16,8 @@ TEST_F(KRCustomContentCellTest, TheViewFillsTheContentViewAndAReusedCellStartsWi
     cell->setCustomContentView(first);
     EXPECT_EQ(first->superview(), cell->contentView());
     EXPECT_EQ(first->frame(), cell->contentView()->bounds());
-    EXPECT_EQ(first->autoresizingMask(), unsigned(tk::ViewAutoresizingFlexibleWidth | tk::ViewAutoresizingFlexibleHeight));
+    EXPECT_EQ(first->autoresizingMask(),
+              unsigned(tk::ViewAutoresizingFlexibleWidth | tk::ViewAutoresizingFlexibleHeight));
 
     base::Ref<tk::View> second = tk::View::initWithFrame(tk::Rect());
     cell->setCustomContentView(second);

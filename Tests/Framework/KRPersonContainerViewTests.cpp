@@ -81,7 +81,7 @@ TEST_F(KRPersonContainerViewTest, TheTabsStickUnderTheHeaderAndTheirShadowFadesI
         float offset, tabsY, shadowAlpha;
     };
     const Case cases[] = {
-        {0, kHeaderHeight, 0},            // at rest under the header: the border shows
+        {0, kHeaderHeight, 0},              // at rest under the header: the border shows
         {kHeaderHeight, kHeaderHeight, 0},  // the header just gone: no overlap yet
         {kHeaderHeight + 4, kHeaderHeight + 4, 0.4f},
         {kHeaderHeight + 9.5f, kHeaderHeight + 9.5f, 0.95f},
