@@ -1,6 +1,7 @@
 #include "KRPersonTableViewActionsDelegate.h"
 
 #include "KRCapabilitiesManager.h"
+#include "KRFavoritesList.h"
 #include "KRPersonTableViewDataSource.h"
 
 #include "ContactsDatabase/KRConstants.h"
@@ -84,4 +85,38 @@ int64_t KRPersonTableViewActionsDelegate::actionGroupingCountForPropertyGroup_wh
     if (!shouldShowActionForProperty_propertyGroupContext_assumeThatPropertyHasSection(property, context, assumeSection))
         return 0;
     return m_actionDataSource->groupingCountForProperty(property);
+}
+
+// ---- What the rows ask
+
+KRPersonTableTinyActionCell* KRPersonTableViewActionsDelegate::tinyActionCell() {
+    if (!m_tinyActionCell) {
+        m_tinyActionCell =
+            KRPersonTableTinyActionCell::initWithStyle_reuseIdentifier(0, "KRPersonTableViewTinyActionCell");
+        m_tinyActionCell->setActionDataSource(m_actionDataSource.ptr());
+        m_tinyActionCell->setStyleProvider(m_styleProvider);
+    }
+    return m_tinyActionCell.get();
+}
+
+void KRPersonTableViewActionsDelegate::performPersonTableAction_atIndexPath(KRPersonTableAction* action,
+                                                                            tk::IndexPath indexPath) {
+    if (!action) return;
+    KRPersonTableViewDataSource* source = dataSource();
+    tk::TableView* table = source ? source->tableView() : nullptr;
+    base::RefPtr<tk::TableViewCell> cell = table ? table->cellForRowAtIndexPath(indexPath) : nullptr;
+    action->performWithSender_person_property_identifier(cell.get(), nullptr, -1, -1);
+}
+
+bool KRPersonTableViewActionsDelegate::isFavoriteOfType_inPropertyGroup_atIndex(int type, KRPropertyGroup* group,
+                                                                                int64_t index) const {
+    KRPersonTableViewDataSource* source = dataSource();
+    if (!group || !source || !source->kinroll()) return false;
+    base::RefPtr<KRFavoritesList> favorites = KRFavoritesList::sharedInstanceWithKinroll(source->kinroll());
+    if (!favorites) return false;
+    for (const KRRecordInfo& info : group->allRecordInfosAtIndex(index))
+        if (info.identifier != -1 && favorites->containsEntryWithType_forPerson_property_identifier(
+                                         type, info.person->record(), group->property(), info.identifier))
+            return true;
+    return false;
 }

@@ -12,6 +12,7 @@
 // the store empty, no action shows.
 
 #include "KRPersonTableActionDataSource.h"
+#include "KRPersonTableTinyActionCell.h"
 #include "KRStyleProviderProtocol.h"
 
 #include "Base/Ref.h"
@@ -108,6 +109,17 @@ public:
     KRMultiValueIdentifier highlightedValueIdentifier() const { return m_highlightedValueIdentifier; }
     void setHighlightedValueIdentifier(KRMultiValueIdentifier identifier) { m_highlightedValueIdentifier = identifier; }
 
+    // What the card's rows ask of it.
+    // The one cell of the bottom row, made on first use over the store.
+    KRPersonTableTinyActionCell* tinyActionCell();
+    // An action row was tapped. The value choice of actions that apply to a
+    // value is not made here yet: every action runs at once, with the tapped
+    // cell as sender and no value.
+    void performPersonTableAction_atIndexPath(KRPersonTableAction* action, tk::IndexPath indexPath);
+    // Whether the favourites list holds an entry of the type for one of the
+    // people that carry the value.
+    bool isFavoriteOfType_inPropertyGroup_atIndex(int type, KRPropertyGroup* group, int64_t index) const;
+
 protected:
     KRPersonTableViewActionsDelegate();
 
@@ -118,4 +130,5 @@ private:
     base::RefPtr<KRUIPerson> m_highlightedValuePerson;
     KRPropertyID m_highlightedValueProperty = -1;
     KRMultiValueIdentifier m_highlightedValueIdentifier = -1;
+    base::RefPtr<KRPersonTableTinyActionCell> m_tinyActionCell;
 };

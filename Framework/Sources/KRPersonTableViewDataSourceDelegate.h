@@ -54,10 +54,11 @@ public:
         tk::IndexPath indexPath) = 0;
     // YES: the controller presents the date pickers.
     virtual bool personTableViewDataSourceShouldPresentDatePickerViaDelegate(KRPersonTableViewDataSource* dataSource) = 0;
-    virtual void personTableViewDataSourceWillPresentDatePickerViewController(KRPersonTableViewDataSource* dataSource) = 0;
+    virtual void personTableViewDataSourceWillPresentDatePickerViewController(
+        KRPersonTableViewDataSource* dataSource) = 0;
     // YES: no second date picker.
-    virtual bool
-    isPresentingDatePickerViewControllerForPersonTableViewDataSource(KRPersonTableViewDataSource* dataSource) = 0;
+    virtual bool isPresentingDatePickerViewControllerForPersonTableViewDataSource(
+        KRPersonTableViewDataSource* dataSource) = 0;
     virtual void personTableViewDataSource_presentDatePickerViewController_fromView_passthroughViews_forIndexPath(
         KRPersonTableViewDataSource* dataSource, KRDatePickerViewController* picker, tk::View* view,
         const std::vector<base::Ref<tk::View>>& passthroughViews, tk::IndexPath indexPath) = 0;
@@ -80,8 +81,7 @@ public:
     virtual void personTableViewDataSource_shareContact(KRPersonTableViewDataSource* dataSource,
                                                         base::Object* sender) = 0;
     virtual void personTableViewDataSource_conference_person_property_identifier(KRPersonTableViewDataSource* dataSource,
-                                                                                 base::Object* sender,
-                                                                                 KRUIPerson* person,
+                                                                                 base::Object* sender, KRUIPerson* person,
                                                                                  KRPropertyID property,
                                                                                  KRMultiValueIdentifier identifier) = 0;
     // NO hides the action.
@@ -96,8 +96,7 @@ public:
     virtual bool personTableViewDataSourceShouldShowContactSources(KRPersonTableViewDataSource* dataSource) = 0;
     // The related-names accessory button; the answer is not used.
     virtual bool presentPeoplePickerNavigationControllerForRelatedNames(tk::TableViewCell* cell) = 0;
-    virtual void personTableViewDataSource_pushLinkedCardAtRow(KRPersonTableViewDataSource* dataSource,
-                                                               int64_t row) = 0;
+    virtual void personTableViewDataSource_pushLinkedCardAtRow(KRPersonTableViewDataSource* dataSource, int64_t row) = 0;
     virtual void presentLinkingPeoplePickerForPersonTableViewDataSource(KRPersonTableViewDataSource* dataSource) = 0;
     // The card itself is about to save: the controller ignores its next local database change.
     virtual void personTableViewDataSourceShouldIgnoreNextLocalChange(KRPersonTableViewDataSource* dataSource) = 0;
