@@ -142,7 +142,7 @@ void KRPersonTableViewDataSource::tableView_cell_orTag_forRowAtIndexPath_allowDe
     switch (target.kind) {
     case RowKind::Actions:
         cell = tableViewCellForActions_tableView_row_editing_allowDequeing(target.actions, table, target.row, m_editing,
-                                                                          allowDequeing);
+                                                                           allowDequeing);
         break;
     case RowKind::Bottom: cell = actionsDelegate()->tinyActionCell(); break;
     case RowKind::GroupRow:
@@ -152,7 +152,7 @@ void KRPersonTableViewDataSource::tableView_cell_orTag_forRowAtIndexPath_allowDe
             if (auto* multi = dynamic_cast<KRMultiCell*>(cell.get()))
                 if (auto* row = dynamic_cast<KRMultiCellContentView_RelatedName*>(multi->multiCellContentView())) {
                     KRMultiCellContentView_RelatedName::setupRelatedNamesView_withStyleProvider(row,
-                                                                                           m_styleProvider.get());
+                                                                                                m_styleProvider.get());
                     if (tk::Button* button = row->accessoryButton())
                         button->addTarget_action_forControlEvents(
                             this,
@@ -178,13 +178,14 @@ void KRPersonTableViewDataSource::tableView_cell_orTag_forRowAtIndexPath_allowDe
         break;
     case RowKind::PrimaryAction: {
         KRActionsController* controller = actionsController();
-        const std::optional<KRActionKind> action = controller->actionAtIndex_forProperty(size_t(target.row),
-                                                                                           m_primaryProperty);
+        const std::optional<KRActionKind> action =
+            controller->actionAtIndex_forProperty(size_t(target.row), m_primaryProperty);
         const bool conference = action == KRActionVideoCall;
         cell = actionCellForTableView_withReuseIdentifier_isConference_hasCustomContent(
             table, conference ? kConferenceCellIdentifier : kPrimaryPropertyActionCellIdentifier, conference, false,
             allowDequeing);
-        cell->textLabel()->setText(controller->titleAtIndex_forProperty(size_t(target.row), m_primaryProperty).value_or(""));
+        cell->textLabel()->setText(
+            controller->titleAtIndex_forProperty(size_t(target.row), m_primaryProperty).value_or(""));
         break;
     }
     case RowKind::None: break;
@@ -198,17 +199,17 @@ void KRPersonTableViewDataSource::tableView_cell_orTag_forRowAtIndexPath_allowDe
     *outCell = std::move(cell);
 }
 
-base::RefPtr<tk::TableViewCell> KRPersonTableViewDataSource::dequeue(tk::TableView* table,
-                                                                     const std::string& identifier,
+base::RefPtr<tk::TableViewCell> KRPersonTableViewDataSource::dequeue(tk::TableView* table, const std::string& identifier,
                                                                      bool allowDequeing) {
     if (!allowDequeing || !table) return nullptr;
     return table->dequeueReusableCellWithIdentifier(identifier);
 }
 
-base::RefPtr<tk::TableViewCell>
-KRPersonTableViewDataSource::ieTableViewCellForPropertyGroup_tableView_indexPath_editing_allowDequeing_tag(
-    KRPropertyGroup* group, tk::TableView* table, tk::IndexPath indexPath, bool editing, bool allowDequeing,
-    int64_t* outTag) {
+base::RefPtr<tk::TableViewCell> KRPersonTableViewDataSource::
+    ieTableViewCellForPropertyGroup_tableView_indexPath_editing_allowDequeing_tag(KRPropertyGroup* group,
+                                                                                  tk::TableView* table,
+                                                                                  tk::IndexPath indexPath, bool editing,
+                                                                                  bool allowDequeing, int64_t* outTag) {
     const int64_t row = indexPath.row;
     const int64_t tag = tagForGroupRow(*group, row, editing);
     if (outTag) *outTag = tag;
@@ -239,8 +240,8 @@ KRPersonTableViewDataSource::ieTableViewCellForPropertyGroup_tableView_indexPath
         const bool alert = property == kKRPersonSoundProperty;
         cell->setAccessoryType(tk::TableViewCellAccessoryType(alert ? style->cardCellAccessoryTypeRingtone()
                                                                     : style->cardCellAccessoryType()));
-        cell->setEditingAccessoryType(tk::TableViewCellAccessoryType(
-            alert ? style->cardCellAccessoryTypeEditRingtone() : style->cardCellAccessoryTypeEdit()));
+        cell->setEditingAccessoryType(tk::TableViewCellAccessoryType(alert ? style->cardCellAccessoryTypeEditRingtone()
+                                                                           : style->cardCellAccessoryTypeEdit()));
     }
     cell->setAccessoryView(newAccessoryViewWhenEditing_forDataProvider_info(false, group, info));
     cell->setEditingAccessoryView(newAccessoryViewWhenEditing_forDataProvider_info(true, group, info));
@@ -252,7 +253,8 @@ KRPersonTableViewDataSource::ieTableViewCellForPropertyGroup_tableView_indexPath
     if (edited && m_lastActiveMultiCellIndexPath == indexPath) view = edited;
     else {
         view = cell->multiCellContentView();
-        if (!view || view.get() == edited) view = KRMultiCellContentView::initWithFrame_property(cell->bounds(), property);
+        if (!view || view.get() == edited)
+            view = KRMultiCellContentView::initWithFrame_property(cell->bounds(), property);
     }
     KR_ASSERT(view, "multiCellContentView should not be NULL");
     cell->setMultiCellContentView(view);
@@ -293,11 +295,8 @@ bool KRPersonTableViewDataSource::isEmphasizedRow(KRPropertyGroup& group, int64_
     return false;
 }
 
-base::RefPtr<tk::TableViewCell>
-KRPersonTableViewDataSource::tableViewCellForActions_tableView_row_editing_allowDequeing(const ActionList& actions,
-                                                                                        tk::TableView* table,
-                                                                                        int64_t row, bool,
-                                                                                        bool allowDequeing) {
+base::RefPtr<tk::TableViewCell> KRPersonTableViewDataSource::tableViewCellForActions_tableView_row_editing_allowDequeing(
+    const ActionList& actions, tk::TableView* table, int64_t row, bool, bool allowDequeing) {
     KRPersonTableViewActionsDelegate* delegate = actionsDelegate();
     KRPersonTableAction* shown = nullptr;
     for (size_t i = size_t(std::max<int64_t>(row, 0)); i < actions.size() && !shown; ++i)
@@ -318,9 +317,11 @@ KRPersonTableViewDataSource::tableViewCellForActions_tableView_row_editing_allow
     return cell;
 }
 
-base::RefPtr<tk::TableViewCell>
-KRPersonTableViewDataSource::actionCellForTableView_withReuseIdentifier_isConference_hasCustomContent(
-    tk::TableView* table, const std::string& identifier, bool isConference, bool hasCustomContent, bool allowDequeing) {
+base::RefPtr<tk::TableViewCell> KRPersonTableViewDataSource::
+    actionCellForTableView_withReuseIdentifier_isConference_hasCustomContent(tk::TableView* table,
+                                                                             const std::string& identifier,
+                                                                             bool isConference, bool hasCustomContent,
+                                                                             bool allowDequeing) {
     KRStyleProviderProtocol* style = m_styleProvider.get();
     base::RefPtr<tk::TableViewCell> cell = dequeue(table, identifier, allowDequeing);
     if (!cell) {
@@ -354,7 +355,8 @@ KRPersonTableViewDataSource::actionCellForTableView_withReuseIdentifier_isConfer
         bool called = false;
         if (icon)
             if (KRPropertyGroup* group = propertyGroupForProperty_context(m_primaryProperty, 0))
-                for (int64_t i = 0; i < group->itemCount() && !called; ++i) called = isVideoCalled(group->stringValueAtIndex(i));
+                for (int64_t i = 0; i < group->itemCount() && !called; ++i)
+                    called = isVideoCalled(group->stringValueAtIndex(i));
         if (called) {
             tk::ImageView* image = cell->imageView();
             image->setImage(icon);
@@ -462,8 +464,7 @@ bool KRPersonTableViewDataSource::canSelectLabelForPropertyGroup_info(KRProperty
     return labels && labels->size() > 1;
 }
 
-void KRPersonTableViewDataSource::_updateBackgroundForCell_atIndexPath(tk::TableViewCell* cell,
-                                                                       tk::IndexPath indexPath) {
+void KRPersonTableViewDataSource::_updateBackgroundForCell_atIndexPath(tk::TableViewCell* cell, tk::IndexPath indexPath) {
     KRStyleProviderProtocol* style = m_styleProvider.get();
     if (!cell || !style || !base::linkedOnOrAfter(base::kSDKVersionCode4)) return;
     if (auto* chameleon = dynamic_cast<KRChameleonCell*>(cell)) {
@@ -483,7 +484,7 @@ void KRPersonTableViewDataSource::_updateBackgroundForCell_atIndexPath(tk::Table
 }
 
 void KRPersonTableViewDataSource::tableView_willDisplayCell_forRowAtIndexPath(tk::TableView*, tk::TableViewCell* cell,
-                                                                             tk::IndexPath indexPath) {
+                                                                              tk::IndexPath indexPath) {
     _updateBackgroundForCell_atIndexPath(cell, indexPath);
     KRStyleProviderProtocol* style = m_styleProvider.get();
     if (!cell || !style || cell->accessoryType() != tk::TableViewCellAccessoryDisclosureIndicator) return;
@@ -512,10 +513,10 @@ float KRPersonTableViewDataSource::tableView_heightForRowAtIndexPath(tk::TableVi
             isAddNewValueRow(*value.group, indexPath.row, editing))
             return rowHeight;
         const base::Dictionary info = rowInfoForIndex_editableFlag(value.index, value.editable);
-        base::RefPtr<tk::View> accessory = newAccessoryViewWhenEditing_forDataProvider_info(editing, value.group.get(), info);
+        base::RefPtr<tk::View> accessory =
+            newAccessoryViewWhenEditing_forDataProvider_info(editing, value.group.get(), info);
         return KRMultiCellContentView::sizeThatFits_forPropertyGroup_info_styleProvider_whenEditing(
-                   tk::Size(widthBeside(accessory ? accessory->bounds() : tk::Rect()),
-                            std::numeric_limits<float>::max()),
+                   tk::Size(widthBeside(accessory ? accessory->bounds() : tk::Rect()), std::numeric_limits<float>::max()),
                    value.group.get(), &info, m_styleProvider.get(), editing)
             .height;
     }
@@ -575,7 +576,7 @@ float KRPersonTableViewDataSource::tableView_heightForHeaderInSection(tk::TableV
 // ---- Taps
 
 std::optional<tk::IndexPath> KRPersonTableViewDataSource::tableView_willSelectRowAtIndexPath(tk::TableView* table,
-                                                                                            tk::IndexPath indexPath) {
+                                                                                             tk::IndexPath indexPath) {
     if (m_editing) return indexPath;
     RowTarget target = rowTargetAtIndexPath(indexPath);
     if (target.kind != RowKind::GroupRow || target.group->property() == kKRPersonSoundProperty) return indexPath;
@@ -641,8 +642,10 @@ void KRPersonTableViewDataSource::tableView_didSelectRowAtIndexPath(tk::TableVie
     }
 }
 
-void KRPersonTableViewDataSource::valueAtIndex_selectedForPropertyGroup_withMemberCell_forEditing(
-    int64_t index, KRPropertyGroup* group, tk::TableViewCell* cell, bool editing) {
+void KRPersonTableViewDataSource::valueAtIndex_selectedForPropertyGroup_withMemberCell_forEditing(int64_t index,
+                                                                                                  KRPropertyGroup* group,
+                                                                                                  tk::TableViewCell* cell,
+                                                                                                  bool editing) {
     auto delegate = m_delegate.lock();
     if (!delegate) return;
     if (!delegate->personTableViewDataSource_selectedPropertyAtIndex_inPropertyGroup_withMemberCell_forEditing(
@@ -718,9 +721,8 @@ void KRPersonTableViewDataSource::selectWholePartForCell(tk::TableViewCell* cell
     if (m_styleProvider) m_styleProvider->selectWholePartForCell(cell);
 }
 
-void KRPersonTableViewDataSource::selectCustomPartWithFrame_occupiedCorners_forCell(const tk::Rect& frame,
-                                                                                   KRInt corners,
-                                                                                   tk::TableViewCell* cell) {
+void KRPersonTableViewDataSource::selectCustomPartWithFrame_occupiedCorners_forCell(const tk::Rect& frame, KRInt corners,
+                                                                                    tk::TableViewCell* cell) {
     setPartiallySelectedCell(cell);
     if (m_styleProvider) m_styleProvider->selectCustomPartWithFrame_occupiedCorners_forCell(frame, corners, cell);
 }
@@ -752,9 +754,9 @@ bool KRPersonTableViewDataSource::tableView_shouldShowMenuForRowAtIndexPath(tk::
 }
 
 bool KRPersonTableViewDataSource::tableView_canPerformAction_forRowAtIndexPath_withSender(tk::TableView*,
-                                                                                         const std::string& action,
-                                                                                         tk::IndexPath indexPath,
-                                                                                         base::Object*) {
+                                                                                          const std::string& action,
+                                                                                          tk::IndexPath indexPath,
+                                                                                          base::Object*) {
     if (m_editing || action != kCopyAction) return false;
     // Only a value can be copied: a position without one has nothing to put on the pasteboard.
     const ValueRow value = copyableValueAtIndexPath(indexPath);
@@ -771,9 +773,9 @@ bool KRPersonTableViewDataSource::tableView_canPerformAction_forRowAtIndexPath_w
 }
 
 void KRPersonTableViewDataSource::tableView_performAction_forRowAtIndexPath_withSender(tk::TableView*,
-                                                                                      const std::string& action,
-                                                                                      tk::IndexPath indexPath,
-                                                                                      base::Object*) {
+                                                                                       const std::string& action,
+                                                                                       tk::IndexPath indexPath,
+                                                                                       base::Object*) {
     if (action != kCopyAction) {
         KR_ASSERT(false, "only prepared to perform copy");
         return;
