@@ -71,7 +71,8 @@ public:
         selections.push_back({index, group, cell, editing});
         return deselectsSelection;
     }
-    void personTableViewDataSource_presentPickerViewController_fromView_forIndexPath(Source*, KRPickerViewController* shown,
+    void personTableViewDataSource_presentPickerViewController_fromView_forIndexPath(Source*,
+                                                                                     KRPickerViewController* shown,
                                                                                      tk::View* view,
                                                                                      tk::IndexPath) override {
         calls.push_back("present picker");
@@ -91,9 +92,9 @@ public:
     // Not asked by the rows.
     void personTableViewDataSource_selectedImageForEditing(Source*, bool) override {}
     void personTableViewDataSource_selectedCallActionForPropertyAtIndex_inPropertyGroup(Source*, int64_t,
-                                                                                       KRPropertyGroup*) override {}
+                                                                                        KRPropertyGroup*) override {}
     void personTableViewDataSource_selectedSMSActionForPropertyAtIndex_inPropertyGroup(Source*, int64_t,
-                                                                                      KRPropertyGroup*) override {}
+                                                                                       KRPropertyGroup*) override {}
     void personTableViewDataSource_selectedAddToFavoritesActionForPropertyAtIndex_inPropertyGroup_entryType(
         Source*, int64_t, KRPropertyGroup*, int) override {}
     void personTableViewDataSourceSelectedDeletePerson(Source*) override {}
@@ -104,7 +105,8 @@ public:
     void personTableViewDataSourceWillPresentDatePickerViewController(Source*) override {}
     bool isPresentingDatePickerViewControllerForPersonTableViewDataSource(Source*) override { return false; }
     void personTableViewDataSource_presentDatePickerViewController_fromView_passthroughViews_forIndexPath(
-        Source*, KRDatePickerViewController*, tk::View*, const std::vector<base::Ref<tk::View>>&, tk::IndexPath) override {}
+        Source*, KRDatePickerViewController*, tk::View*, const std::vector<base::Ref<tk::View>>&,
+        tk::IndexPath) override {}
     void personTableViewDataSource_dismissDatePickerViewController(Source*, KRDatePickerViewController*) override {}
     void personTableViewDataSource_didBeginEditingProperty(Source*, KRPropertyID) override {}
     void personTableViewDataSource_didUpdateValueForProperty(Source*, KRPropertyID) override {}
@@ -164,6 +166,18 @@ private:
         view->setTag(tag);
         return view;
     }
+};
+
+// Counts the questions only building a cell asks.
+class CountingStyle final : public KRStyleProvider {
+public:
+    static Ref<CountingStyle> make() { return base::adoptRef(new CountingStyle); }
+    int asked = 0;
+    KRInt cardCellSelectionStyle() override { return ++asked, KRStyleProvider::cardCellSelectionStyle(); }
+    KRInt cardCellAccessoryType() override { return ++asked, KRStyleProvider::cardCellAccessoryType(); }
+    KRFontRef personLabelFont() override { return ++asked, KRStyleProvider::personLabelFont(); }
+    KRFontRef personActionFont() override { return ++asked, KRStyleProvider::personActionFont(); }
+    KRFontRef cardLabelTextFont() override { return ++asked, KRStyleProvider::cardLabelTextFont(); }
 };
 
 class LinkedCards final : public KRPersonTableViewLinkingDelegate {
@@ -354,30 +368,49 @@ TEST_P(KRPersonTableViewDataSourceRowTest, builds_the_cell_of_its_kind_and_answe
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, KRPersonTableViewDataSourceRowTest,
-    testing::Values(
-        RowCase{"value_row", false, [](auto& t) { return t.rowOf(kKRPersonPhoneProperty, 1); }, "multi", "",
-                Source::kValueRowTag, ""},
-        RowCase{"linked_person_value", false, [](auto& t) { return t.rowOf(kKRPersonEmailProperty, 0); }, "multi",
-                "", Source::kValueRowTag, ""},
-        RowCase{"add_row_while_editing", true, [](auto& t) { return t.rowOf(kKRPersonPhoneProperty, 2); }, "multi",
-                "", Source::kAddRowTag, ""},
-        RowCase{"top_action", false, [](auto& t) { return tk::IndexPath{t.sections().top, 0}; }, "plain",
-                "KRPersonTableActionCellReuseIdentifier", 0, "Share Contact"},
-        RowCase{"action_with_its_own_view", false, [](auto& t) { return tk::IndexPath{t.sections().card, 0}; },
-                "custom content", "KRPersonTableViewCustomContentCell", 0, ""},
-        RowCase{"bottom_row", false, [](auto& t) { return tk::IndexPath{t.sections().bottom, 0}; }, "tiny",
-                "KRPersonTableViewTinyActionCell", 0, ""},
-        RowCase{"linked_card", false, [](auto& t) { return tk::IndexPath{t.sections().linking, 0}; }, "chameleon",
-                "KRPersonTableViewLinkedCardCell", Source::kLinkedCardRowTag, "Work"},
-        RowCase{"link_another_contact", true, [](auto& t) { return tk::IndexPath{t.sections().linking, 1}; },
-                "chameleon", "KRPersonTableViewAddValueCell", Source::kLinkAnotherContactRowTag, "link contacts…"},
-        RowCase{"add_field", true, [](auto& t) { return tk::IndexPath{t.sections().addField, 0}; }, "chameleon",
-                "KRPersonTableViewAddFieldCell", Source::kAddFieldRowTag, "add field"}),
+    testing::Values(RowCase{"value_row", false, [](auto& t) { return t.rowOf(kKRPersonPhoneProperty, 1); }, "multi", "",
+                            Source::kValueRowTag, ""},
+                    RowCase{"linked_person_value", false, [](auto& t) { return t.rowOf(kKRPersonEmailProperty, 0); },
+                            "multi", "", Source::kValueRowTag, ""},
+                    RowCase{"add_row_while_editing", true, [](auto& t) { return t.rowOf(kKRPersonPhoneProperty, 2); },
+                            "multi", "", Source::kAddRowTag, ""},
+                    RowCase{"top_action", false,
+                            [](auto& t) {
+                                return tk::IndexPath{t.sections().top, 0};
+                            },
+                            "plain", "KRPersonTableActionCellReuseIdentifier", 0, "Share Contact"},
+                    RowCase{"action_with_its_own_view", false,
+                            [](auto& t) {
+                                return tk::IndexPath{t.sections().card, 0};
+                            },
+                            "custom content", "KRPersonTableViewCustomContentCell", 0, ""},
+                    RowCase{"bottom_row", false,
+                            [](auto& t) {
+                                return tk::IndexPath{t.sections().bottom, 0};
+                            },
+                            "tiny", "KRPersonTableViewTinyActionCell", 0, ""},
+                    RowCase{"linked_card", false,
+                            [](auto& t) {
+                                return tk::IndexPath{t.sections().linking, 0};
+                            },
+                            "chameleon", "KRPersonTableViewLinkedCardCell", Source::kLinkedCardRowTag, "Work"},
+                    RowCase{"link_another_contact", true,
+                            [](auto& t) {
+                                return tk::IndexPath{t.sections().linking, 1};
+                            },
+                            "chameleon", "KRPersonTableViewAddValueCell", Source::kLinkAnotherContactRowTag,
+                            "link contacts…"},
+                    RowCase{"add_field", true,
+                            [](auto& t) {
+                                return tk::IndexPath{t.sections().addField, 0};
+                            },
+                            "chameleon", "KRPersonTableViewAddFieldCell", Source::kAddFieldRowTag, "add field"}),
     [](const testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
 
 TEST_F(KRPersonTableViewDataSourceCellsTest, tag_mode_builds_no_cell_and_logs_nothing_for_any_row) {
     linkedContact();
-    showCard();
+    Ref<CountingStyle> style = CountingStyle::make();
+    showCard(style);
     source->setAllowsActions(true);
     addAction("Share Contact", kKRPersonTableActionGroupingTop);
     addAction("Send Message", kKRPersonTableActionGroupingBottom);
@@ -386,14 +419,16 @@ TEST_F(KRPersonTableViewDataSourceCellsTest, tag_mode_builds_no_cell_and_logs_no
         setEditing(editing);
         std::map<std::pair<int64_t, int64_t>, int64_t> tags;
         const int64_t objects = base::Object::liveObjectCount();
+        style->asked = 0;
         for (int64_t section = 0; section < table->numberOfSections(); ++section)
             for (int64_t row = 0; row < table->numberOfRowsInSection(section); ++row) {
                 int64_t tag = -1;
-                source->tableView_cell_orTag_forRowAtIndexPath_allowDequeing(table.get(), nullptr, &tag,
-                                                                             {section, row}, false);
+                source->tableView_cell_orTag_forRowAtIndexPath_allowDequeing(table.get(), nullptr, &tag, {section, row},
+                                                                             false);
                 tags[{section, row}] = tag;
             }
         EXPECT_EQ(base::Object::liveObjectCount(), objects);
+        EXPECT_EQ(style->asked, 0);
         EXPECT_TRUE(logs().lines().empty());
         // The tags agree with those of the cells built for the same rows.
         for (const auto& [row, tag] : tags) {
@@ -436,7 +471,8 @@ TEST_F(KRPersonTableViewDataSourceCellsTest, primary_property_rows_take_conferen
         ASSERT_TRUE(cell);
         EXPECT_EQ(cell->tag(), Source::kPrimaryPropertyActionRowTag);
         EXPECT_EQ(cell->textLabel()->text(), controller->titleAtIndex_forProperty(size_t(row), kKRPersonEmailProperty));
-        const bool video = controller->actionAtIndex_forProperty(size_t(row), kKRPersonEmailProperty) == KRActionVideoCall;
+        const bool video =
+            controller->actionAtIndex_forProperty(size_t(row), kKRPersonEmailProperty) == KRActionVideoCall;
         EXPECT_EQ(cell->reuseIdentifier(), video ? "KRPersonTableViewConferenceCell" : "KRPrimaryPropertyActionsCell");
         if (video) {
             sawConference = true;
@@ -504,25 +540,24 @@ TEST_P(KRPersonTableViewDataSourceBadgeTest, badges_values_in_order_vip_video_fa
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Badges, KRPersonTableViewDataSourceBadgeTest,
-    testing::Values(BadgeCase{"none", false, true, false, false, false, 0, 0},
-                    BadgeCase{"favourites", false, true, false, true, true, BadgeStyle::kFavorite, BadgeStyle::kFavorite},
-                    BadgeCase{"vip_wins_over_a_favourite_and_silences_other_rows", true, false, true, true, true, 0,
-                              BadgeStyle::kVIP},
-                    BadgeCase{"video_where_video_calls_are_not_offered", false, false, true, true, false,
-                              BadgeStyle::kVideo, 0},
-                    BadgeCase{"no_video_badge_where_video_calls_are_offered", false, true, true, true, false,
-                              BadgeStyle::kFavorite, 0}),
-    [](const testing::TestParamInfo<BadgeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Badges, KRPersonTableViewDataSourceBadgeTest,
+                         testing::Values(BadgeCase{"none", false, true, false, false, false, 0, 0},
+                                         BadgeCase{"favourites", false, true, false, true, true, BadgeStyle::kFavorite,
+                                                   BadgeStyle::kFavorite},
+                                         BadgeCase{"vip_wins_over_a_favourite_and_silences_other_rows", true, false, true,
+                                                   true, true, 0, BadgeStyle::kVIP},
+                                         BadgeCase{"video_where_video_calls_are_not_offered", false, false, true, true,
+                                                   false, BadgeStyle::kVideo, 0},
+                                         BadgeCase{"no_video_badge_where_video_calls_are_offered", false, true, true,
+                                                   true, false, BadgeStyle::kFavorite, 0}),
+                         [](const testing::TestParamInfo<BadgeCase>& info) { return std::string(info.param.name); });
 
 // ---- The row being edited, and binding
 
 TEST_F(KRPersonTableViewDataSourceCellsTest, the_row_being_edited_keeps_its_view_across_a_reload_of_its_row) {
     linkedContact();
     auto updates = person_cell_testing::RowRecorder::create();
-    showCard(KRStyleProvider::defaultStyleProvider(),
-             [&](Source& card) { card.setMultiCellDelegate(updates.ptr()); });
+    showCard(KRStyleProvider::defaultStyleProvider(), [&](Source& card) { card.setMultiCellDelegate(updates.ptr()); });
     setEditing(true);
     const tk::IndexPath first = rowOf(kKRPersonPhoneProperty, 0);
     auto* cell = dynamic_cast<KRMultiCell*>(cellAt(first));
@@ -565,7 +600,8 @@ TEST_F(KRPersonTableViewDataSourceCellsTest, an_add_new_cell_replaces_the_editor
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->reuseIdentifier(), "KRPersonTableViewAddValueCell");
     EXPECT_EQ(cell->tag(), Source::kAddRowTag);
-    EXPECT_EQ(cell->textLabel()->text(), KRCCopyLocalizedStringForPropertyWithFormatKey("ADD_NEW_ITEM", kKRPersonPhoneProperty));
+    EXPECT_EQ(cell->textLabel()->text(),
+              KRCCopyLocalizedStringForPropertyWithFormatKey("ADD_NEW_ITEM", kKRPersonPhoneProperty));
     EXPECT_FLOAT_EQ(source->tableView_heightForRowAtIndexPath(table.get(), add),
                     source->styleProvider()->personViewRowHeightWhenEditing(true));
     // The e-mail group's add row is still an editor.
@@ -621,10 +657,9 @@ TEST_F(KRPersonTableViewDataSourceCellsTest, section_headers_follow_the_style_pr
 
 TEST_F(KRPersonTableViewDataSourceCellsTest, read_only_rows_show_disabled_while_editing_only_for_hosts_linked_on_code_4) {
     Ref<KRUIPerson> writable = person({{kKRPersonPhoneProperty, strings({"+1 415 555 0100"})}});
-    Ref<KRUIPerson> readonly = *KRUIPerson::initWithKRPerson(
-        KRTestSeedPerson(kinroll.get(), KRTestSeedReadonlySource(kinroll.get()),
-                         {{kKRPersonFirstNameProperty, Value("Ada")},
-                          {kKRPersonPhoneProperty, strings({"+1 415 555 0199"})}}));
+    Ref<KRUIPerson> readonly = *KRUIPerson::initWithKRPerson(KRTestSeedPerson(
+        kinroll.get(), KRTestSeedReadonlySource(kinroll.get()),
+        {{kKRPersonFirstNameProperty, Value("Ada")}, {kKRPersonPhoneProperty, strings({"+1 415 555 0199"})}}));
     ASSERT_TRUE(writable->linkToPerson(*readonly));
     people = {writable, readonly};
     KRStyleProviderProtocol& style = *KRStyleProvider::defaultStyleProvider();
@@ -640,12 +675,12 @@ TEST_F(KRPersonTableViewDataSourceCellsTest, read_only_rows_show_disabled_while_
             ASSERT_TRUE(cell);
             const bool readonlyRow = source->_isReadonlyAtIndexPath(path);
             tk::Color* shown = cell->backgroundColor();
-            if (version < base::kSDKVersionCode4) EXPECT_FALSE(shown && shown->isEqual(style.cardCellDisabledBackgroundColor().get()));
+            if (version < base::kSDKVersionCode4)
+                EXPECT_FALSE(shown && shown->isEqual(style.cardCellDisabledBackgroundColor().get()));
             else {
                 ASSERT_TRUE(shown);
-                EXPECT_TRUE(shown->isEqual((readonlyRow ? style.cardCellDisabledBackgroundColor()
-                                                        : style.cardCellBackgroundColor())
-                                               .get()));
+                EXPECT_TRUE(shown->isEqual(
+                    (readonlyRow ? style.cardCellDisabledBackgroundColor() : style.cardCellBackgroundColor()).get()));
             }
             backgrounds.push_back(readonlyRow ? "read-only" : "writable");
         }
@@ -746,12 +781,12 @@ TEST_F(KRPersonTableViewDataSourceCellsTest, copy_puts_a_value_on_the_pasteboard
         const char* what;
         tk::IndexPath path;
     };
-    const Case noValue[] = {{"action row", {sections().top, 0}},
-                            {"linked card", {sections().linking, 0}},
-                            {"no section", {99, 0}}};
+    const Case noValue[] = {
+        {"action row", {sections().top, 0}}, {"linked card", {sections().linking, 0}}, {"no section", {99, 0}}};
     for (const Case& c : noValue) {
         EXPECT_FALSE(source->tableView_shouldShowMenuForRowAtIndexPath(table.get(), c.path)) << c.what;
-        EXPECT_FALSE(source->tableView_canPerformAction_forRowAtIndexPath_withSender(table.get(), "copy", c.path, nullptr))
+        EXPECT_FALSE(
+            source->tableView_canPerformAction_forRowAtIndexPath_withSender(table.get(), "copy", c.path, nullptr))
             << c.what;
         // Asked anyway, copy leaves the pasteboard as it was.
         source->tableView_performAction_forRowAtIndexPath_withSender(table.get(), "copy", c.path, nullptr);
