@@ -679,9 +679,18 @@ void KRPersonTableViewDataSource::addFieldCellSelected(tk::TableViewCell* cell) 
 
 void KRPersonTableViewDataSource::presentRelatedNamesPicker(base::Object* sender) {
     if (!m_editing) return;
-    auto* view = dynamic_cast<tk::View*>(sender);
+    auto* sent = dynamic_cast<tk::View*>(sender);
+    tk::View* view = sent;
     while (view && !dynamic_cast<KRMultiCell*>(view)) view = view->superview();
     auto* cell = static_cast<KRMultiCell*>(view);
+    // An accessory the table has not placed yet is found through its cell.
+    if (!cell && sent && m_tableView)
+        for (tk::TableViewCell* shown : m_tableView->visibleCells()) {
+            tk::View* accessory = shown->editingAccessoryView();
+            if (accessory && (accessory == sent || sent->isDescendantOfView(accessory)))
+                cell = dynamic_cast<KRMultiCell*>(shown);
+            if (cell) break;
+        }
     if (!cell) return;
     setLastActiveMultiCellContentView(cell->multiCellContentView());
     if (auto delegate = m_delegate.lock()) delegate->presentPeoplePickerNavigationControllerForRelatedNames(cell);

@@ -11,6 +11,7 @@
 #include "KRCustomContentCell.h"
 #include "KRFavoritesList.h"
 #include "KRMultiCell.h"
+#include "KRMultiCellContentView_Simple.h"
 #include "KRPersonTableTinyActionCell.h"
 #include "KRPropertyPickerViewController.h"
 #include "KRStyleProvider.h"
@@ -662,11 +663,11 @@ TEST_F(KRPersonTableViewDataSourceCellsTest, read_only_rows_show_disabled_while_
         {{kKRPersonFirstNameProperty, Value("Ada")}, {kKRPersonPhoneProperty, strings({"+1 415 555 0199"})}}));
     ASSERT_TRUE(writable->linkToPerson(*readonly));
     people = {writable, readonly};
-    KRStyleProviderProtocol& style = *KRStyleProvider::defaultStyleProvider();
+    Ref<KRStyleProviderProtocol> style = KRStyleProvider::defaultStyleProvider();
     for (uint32_t version : {base::kSDKVersionCode4, base::kSDKVersionCode4 - 1}) {
         SCOPED_TRACE(version);
         base::setLinkedSDKVersion(version);
-        showCard();
+        showCard(style);
         setEditing(true);
         std::vector<std::string> backgrounds;
         for (int64_t row = 0; row < 2; ++row) {
@@ -676,11 +677,11 @@ TEST_F(KRPersonTableViewDataSourceCellsTest, read_only_rows_show_disabled_while_
             const bool readonlyRow = source->_isReadonlyAtIndexPath(path);
             tk::Color* shown = cell->backgroundColor();
             if (version < base::kSDKVersionCode4)
-                EXPECT_FALSE(shown && shown->isEqual(style.cardCellDisabledBackgroundColor().get()));
+                EXPECT_FALSE(shown && shown->isEqual(style->cardCellDisabledBackgroundColor().get()));
             else {
                 ASSERT_TRUE(shown);
                 EXPECT_TRUE(shown->isEqual(
-                    (readonlyRow ? style.cardCellDisabledBackgroundColor() : style.cardCellBackgroundColor()).get()));
+                    (readonlyRow ? style->cardCellDisabledBackgroundColor() : style->cardCellBackgroundColor()).get()));
             }
             backgrounds.push_back(readonlyRow ? "read-only" : "writable");
         }
@@ -758,6 +759,29 @@ TEST_F(KRPersonTableViewDataSourceCellsTest, taps_on_action_linked_card_and_add_
     EXPECT_EQ(picker->properties(), std::optional<KRPropertyList>(source->additionalProperties()));
     EXPECT_EQ(delegate->pickerView, cellAt(addField));
     EXPECT_TRUE(delegate->selections.empty());
+}
+
+TEST_F(KRPersonTableViewDataSourceCellsTest, the_related_names_button_asks_for_a_person_only_while_editing) {
+    people = {person({{kKRPersonRelatedNamesProperty, strings({"Charles"})}})};
+    showCard(KRStyleProvider::defaultStyleProvider(), [](Source& card) {
+        card.setDisplayedProperties_andRefreshUI(KRPropertyList{kKRPersonRelatedNamesProperty}, false);
+    });
+    setEditing(true);
+    const tk::IndexPath related = rowOf(kKRPersonRelatedNamesProperty, 0);
+    auto* cell = dynamic_cast<KRMultiCell*>(cellAt(related));
+    ASSERT_TRUE(cell);
+    auto* row = dynamic_cast<KRMultiCellContentView_RelatedName*>(cell->multiCellContentView());
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(row->accessoryButton());
+    row->accessoryButton()->sendActionsForControlEvents(tk::ControlEventTouchUpInside);
+    EXPECT_EQ(delegate->calls, std::vector<std::string>{"related names"});
+    EXPECT_EQ(source->lastActiveMultiCellContentView(), row);
+    EXPECT_EQ(source->lastActiveMultiCellIndexPath(), related);
+    // Out of edit mode the button asks nothing.
+    source->setLastActiveMultiCellContentView(nullptr);
+    source->setEditing(false);
+    source->presentRelatedNamesPicker(row->accessoryButton());
+    EXPECT_EQ(delegate->calls.size(), 1u);
 }
 
 // ---- The copy menu
