@@ -40,9 +40,12 @@ int64_t KRIndexOfPropertyGroupForProperty(const KRPropertyGroupList& groups, KRP
 KRPersonTableViewDataSource::KRPersonTableViewDataSource(int)
     : m_optionalProperties(KRPersonAdditions::copyOptionalProperties()),
       m_allowsSounds(KRCapabilitiesManager::defaultCapabilitiesManager().hasTelephonyCapability()),
-      m_allowsVibrations(KRCapabilitiesManager::defaultCapabilitiesManager().hasVibratorCapability()) {}
+      m_allowsVibrations(KRCapabilitiesManager::defaultCapabilitiesManager().hasVibratorCapability()) {
+    _startObservingNotices();  // (write-back and notices)
+}
 
 KRPersonTableViewDataSource::~KRPersonTableViewDataSource() {
+    _stopObservingNotices();  // (write-back and notices)
     if (m_tableView) {
         if (m_tableView->dataSource() == this) m_tableView->setDataSource(nullptr);
         if (m_tableView->delegate() == this) m_tableView->setDelegate(nullptr);
@@ -117,6 +120,9 @@ void KRPersonTableViewDataSource::setAllowsConferencing_andReload(bool allows, b
 void KRPersonTableViewDataSource::setAllowsVibrations(bool allows) {
     if (!KRCapabilitiesManager::defaultCapabilitiesManager().hasVibratorCapability()) return;
     m_allowsVibrations = allows;
+    // (write-back and notices) The vibration list is observed while vibrations are allowed.
+    if (allows) _registerForVibrationsChangedNotifications();
+    else _unregisterForVibrationsChangedNotifications();
 }
 
 bool KRPersonTableViewDataSource::allowsVoiceFavorite() const {

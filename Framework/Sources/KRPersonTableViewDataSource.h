@@ -26,6 +26,7 @@
 #include "KRPersonCellLayoutManager.h"
 #include "KRPersonCellLayoutManagerDelegate.h"
 #include "KRPersonAdditions.h"
+#include "KRPersonImageDataDelegate.h"
 #include "KRPersonTableViewActionsDelegate.h"
 #include "KRPersonTableViewDataSourceDelegate.h"
 #include "KRPersonTableViewLinkingDelegate.h"
@@ -35,6 +36,7 @@
 #include "KRStyleProviderProtocol.h"
 #include "KRUIPerson.h"
 
+#include "Base/NotificationCenter.h"
 #include "Base/Value.h"
 #include "ContactsDatabase/KRTypes.h"
 #include "Toolkit/TableView.h"
@@ -70,7 +72,8 @@ class KRPersonTableViewDataSource
       public tk::TableViewDelegate::Opt_tableView_canPerformAction_forRowAtIndexPath_withSender,
       public tk::TableViewDelegate::Opt_tableView_performAction_forRowAtIndexPath_withSender,
       public KRPrimaryValueDelegate,
-      public KRPersonCellLayoutManagerDelegate {
+      public KRPersonCellLayoutManagerDelegate,
+      public KRPersonImageDataSource {
 public:
     using ActionList = KRPersonTableActionDataSource::ActionList;
 
@@ -80,7 +83,7 @@ public:
     // Wiring.
     KRKinrollRef kinroll() const { return m_kinroll.get(); }
     void setKinroll(KRKinrollRef kinroll);
-    const std::vector<base::Ref<KRUIPerson>>& people() const { return m_people; }
+    const std::vector<base::Ref<KRUIPerson>>& people() const override { return m_people; }
     // The groups read new people only when the stores are reset.
     void setPeople(std::vector<base::Ref<KRUIPerson>> people);
     KRStyleProviderProtocol* styleProvider() const { return m_styleProvider.get(); }
@@ -290,6 +293,80 @@ public:
     KRPersonTableViewDataSourceDelegate* delegate() const { return m_delegate.unsafeGet(); }
     void setDelegate(KRPersonTableViewDataSourceDelegate* delegate) { m_delegate = delegate; }
 
+    // The photo changes waiting to be written and the choice of whose photo
+    // the card shows; made on first use.
+    KRPersonTableViewImageDataDelegate* imageDataDelegate();
+
+    // Changes. The controller reads them, asks canSave, lets updateRecord
+    // write the edits into the records and saves the database itself: the
+    // data source never saves.
+    // NO without people; else whether the name group or a group in use holds
+    // something worth saving.
+    bool canSave();
+    // A group in use, the name group, the photos or the choice of the shown
+    // photo changed.
+    bool hasChanges();
+    bool hasNameChanges();
+    bool hasImageChanges();
+    // Only alert groups changed (at least one of them), no other group, no
+    // name and no photo.
+    bool hasOnlyRingtoneChanges();
+    // Writes the card's edits into the records (not saved). While every linked
+    // person is read-only, edits of the name or of a value go into the
+    // preinserted person, which is first added to the database and linked to
+    // the card's first person; alert changes alone go to the read-only records
+    // and make no new record. NO when the new record could not be added or
+    // linked (then nothing is written and every edit stays pending, the
+    // record back out of the database) or a photo could not be written (its
+    // change stays pending).
+    bool updateRecord();
+
+    // In-place editing ends: the field being edited gives up the keyboard.
+    void endEditingTransactions();
+    bool isEndingEditingTransactions() const { return m_isEndingEditingTransactions; }
+
+    // Reloads from the records. With the header, the name group is made again
+    // and the photo choice forgotten; with the property data, the group
+    // stores are made again.
+    void reloadData() { reloadDataIncludingHeaderView(true); }
+    void reloadDataIncludingHeaderView(bool includingHeader) {
+        reloadDataIncludingHeaderView_invalidatePropertyData(includingHeader, true);
+    }
+    void reloadDataIncludingHeaderView_invalidatePropertyData(bool includingHeader, bool invalidatePropertyData);
+    void reloadImageData();
+    // Display mode only: the phone sections (and, with video favourites, the
+    // e-mail sections) show their favourite badges again.
+    void reloadFavoritesData();
+    void notifyDataWasReloaded();
+
+    // The footer's and the add-to-contacts buttons; the sender is ignored.
+    void deleteButtonClicked(base::Object* sender);
+    void addToContactsButtonClicked(base::Object* sender);
+
+    // Notices observed from init on: the user-made vibrations (while
+    // vibrations are allowed) and the video-call history (when video calls
+    // may ever be available); all of it ends with the data source.
+    void _registerForVibrationsChangedNotifications();
+    void _unregisterForVibrationsChangedNotifications();
+    bool isObservingVibrationsChanged() const { return m_observesVibrations; }
+    void _handleUserGeneratedVibrationsDidChangeNotification();
+    // Set while the card's own vibration picker edits: its changes do not
+    // reload the alert sections.
+    bool ignoreVibrationsDidChangeNotification() const { return m_ignoreVibrationsDidChangeNotification; }
+    void setIgnoreVibrationsDidChangeNotification(bool ignore) { m_ignoreVibrationsDidChangeNotification = ignore; }
+    // The alert groups of the current mode read the records again and their
+    // sections reload.
+    void _updateTableForVibrationChanges();
+    void _conferenceHistoryChanged();
+
+    // The table's superview.
+    tk::View* controllerMainView() const;
+
+    // What the image data delegate asks of the card.
+    bool imageDataShouldShowLinkedPeople() override;
+    void imageDataWillSave() override;
+    void reloadHeaderImageWithPerson(KRUIPerson* person) override;
+
     // ---- end of delegate, write-back, reloads and notices ----
 
     // ---- Rows and cells: the cell of every kind of row, accessories and
@@ -484,6 +561,20 @@ private:
 
     // ---- Delegate, write-back, reloads and notices ----
     base::WeakDelegate<KRPersonTableViewDataSourceDelegate> m_delegate;
+    base::RefPtr<KRPersonTableViewImageDataDelegate> m_imageDataDelegate;
+    base::ObserverToken m_conferenceHistoryObserver;
+    bool m_isEndingEditingTransactions = false;
+    bool m_observesVibrations = false;
+    bool m_ignoreVibrationsDidChangeNotification = false;
+    // The card header's share of a full reload: the header view, the table
+    // header's layout, the messages and the delete button.
+    void _reloadHeaderAndFooterIncludingHeaderView(bool includingHeader);
+    // The groups in use that changed, the alert groups apart.
+    bool hasPropertyGroupChangesOtherThanAlerts() const;
+    bool hasAlertGroupChanges() const;
+    // Called by init and the destructor.
+    void _startObservingNotices();
+    void _stopObservingNotices();
     // ---- end of delegate, write-back, reloads and notices ----
 
     // ---- Rows and cells ----

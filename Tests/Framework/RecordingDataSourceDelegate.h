@@ -1,0 +1,175 @@
+#pragma once
+// A delegate of the legacy card's data source that answers what the test sets
+// and records, in order, the name of every operation it receives.
+
+#include "KRPersonTableViewDataSource.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace data_source_fixtures {
+
+class RecordingDataSourceDelegate final : public base::Object, public KRPersonTableViewDataSourceDelegate {
+public:
+    static base::Ref<RecordingDataSourceDelegate> make() { return base::adoptRef(new RecordingDataSourceDelegate); }
+
+    // Every question is answered NO unless the test set an answer for it.
+    std::map<std::string, bool> answers;
+    float headerPadding = 0;
+    std::vector<std::string> calls;
+
+    size_t count(const std::string& operation) const { return size_t(std::count(calls.begin(), calls.end(), operation)); }
+
+    void personTableViewDataSource_selectedImageForEditing(KRPersonTableViewDataSource*, bool) override {
+        record("personTableViewDataSource_selectedImageForEditing");
+    }
+    bool personTableViewDataSource_selectedPropertyAtIndex_inPropertyGroup_withMemberCell_forEditing(
+        KRPersonTableViewDataSource*, int64_t, KRPropertyGroup*, tk::TableViewCell*, bool) override {
+        return answer("personTableViewDataSource_selectedPropertyAtIndex_inPropertyGroup_withMemberCell_forEditing");
+    }
+    void personTableViewDataSource_selectedCallActionForPropertyAtIndex_inPropertyGroup(KRPersonTableViewDataSource*,
+                                                                                        int64_t,
+                                                                                        KRPropertyGroup*) override {
+        record("personTableViewDataSource_selectedCallActionForPropertyAtIndex_inPropertyGroup");
+    }
+    void personTableViewDataSource_selectedSMSActionForPropertyAtIndex_inPropertyGroup(KRPersonTableViewDataSource*,
+                                                                                       int64_t,
+                                                                                       KRPropertyGroup*) override {
+        record("personTableViewDataSource_selectedSMSActionForPropertyAtIndex_inPropertyGroup");
+    }
+    void personTableViewDataSource_selectedAddToFavoritesActionForPropertyAtIndex_inPropertyGroup_entryType(
+        KRPersonTableViewDataSource*, int64_t, KRPropertyGroup*, int) override {
+        record("personTableViewDataSource_selectedAddToFavoritesActionForPropertyAtIndex_inPropertyGroup_entryType");
+    }
+    void personTableViewDataSourceSelectedDeletePerson(KRPersonTableViewDataSource*) override {
+        record("personTableViewDataSourceSelectedDeletePerson");
+    }
+    void personTableViewDataSourceSelectedAddToContacts(KRPersonTableViewDataSource*) override {
+        record("personTableViewDataSourceSelectedAddToContacts");
+    }
+    void personTableViewDataSource_addNonScrollableHeaderView_animated(KRPersonTableViewDataSource*, tk::View*,
+                                                                       bool) override {
+        record("personTableViewDataSource_addNonScrollableHeaderView_animated");
+    }
+    void personTableViewDataSource_removeNonScrollableHeaderViewAnimated(KRPersonTableViewDataSource*, bool) override {
+        record("personTableViewDataSource_removeNonScrollableHeaderViewAnimated");
+    }
+    void personTableViewDataSource_presentPickerViewController_fromView_forIndexPath(KRPersonTableViewDataSource*,
+                                                                                     KRPickerViewController*, tk::View*,
+                                                                                     tk::IndexPath) override {
+        record("personTableViewDataSource_presentPickerViewController_fromView_forIndexPath");
+    }
+    bool personTableViewDataSourceShouldPresentDatePickerViaDelegate(KRPersonTableViewDataSource*) override {
+        return answer("personTableViewDataSourceShouldPresentDatePickerViaDelegate");
+    }
+    void personTableViewDataSourceWillPresentDatePickerViewController(KRPersonTableViewDataSource*) override {
+        record("personTableViewDataSourceWillPresentDatePickerViewController");
+    }
+    bool isPresentingDatePickerViewControllerForPersonTableViewDataSource(KRPersonTableViewDataSource*) override {
+        return answer("isPresentingDatePickerViewControllerForPersonTableViewDataSource");
+    }
+    void personTableViewDataSource_presentDatePickerViewController_fromView_passthroughViews_forIndexPath(
+        KRPersonTableViewDataSource*, KRDatePickerViewController*, tk::View*, const std::vector<base::Ref<tk::View>>&,
+        tk::IndexPath) override {
+        record("personTableViewDataSource_presentDatePickerViewController_fromView_passthroughViews_forIndexPath");
+    }
+    void personTableViewDataSource_dismissDatePickerViewController(KRPersonTableViewDataSource*,
+                                                                   KRDatePickerViewController*) override {
+        record("personTableViewDataSource_dismissDatePickerViewController");
+    }
+    void personTableViewDataSource_didBeginEditingProperty(KRPersonTableViewDataSource*, KRPropertyID) override {
+        record("personTableViewDataSource_didBeginEditingProperty");
+    }
+    void personTableViewDataSource_didUpdateValueForProperty(KRPersonTableViewDataSource*, KRPropertyID) override {
+        record("personTableViewDataSource_didUpdateValueForProperty");
+    }
+    void personTableViewDataSource_didFinishEditingProperty(KRPersonTableViewDataSource*, KRPropertyID) override {
+        record("personTableViewDataSource_didFinishEditingProperty");
+    }
+    void personTableViewDataSourceDidSwipeToDelete(KRPersonTableViewDataSource*) override {
+        record("personTableViewDataSourceDidSwipeToDelete");
+    }
+    void personTableViewDataSource_presentActionSheet_fromView(KRPersonTableViewDataSource*, tk::ActionSheet*,
+                                                               tk::View*) override {
+        record("personTableViewDataSource_presentActionSheet_fromView");
+    }
+    void personTableViewDataSource_didDismissActionSheet(KRPersonTableViewDataSource*, tk::ActionSheet*) override {
+        record("personTableViewDataSource_didDismissActionSheet");
+    }
+    bool personTableViewDataSourceIsLocation(KRPersonTableViewDataSource*) override {
+        return answer("personTableViewDataSourceIsLocation");
+    }
+    void personTableViewDataSource_shareContact(KRPersonTableViewDataSource*, base::Object*) override {
+        record("personTableViewDataSource_shareContact");
+    }
+    void personTableViewDataSource_conference_person_property_identifier(KRPersonTableViewDataSource*, base::Object*,
+                                                                         KRUIPerson*, KRPropertyID,
+                                                                         KRMultiValueIdentifier) override {
+        record("personTableViewDataSource_conference_person_property_identifier");
+    }
+    bool personTableViewDataSource_shouldShowAction(KRPersonTableViewDataSource*, KRPersonTableAction*) override {
+        return answer("personTableViewDataSource_shouldShowAction");
+    }
+    void tableView_willBeginEditingRowAtIndexPath(tk::TableView*, tk::IndexPath) override {
+        record("tableView_willBeginEditingRowAtIndexPath");
+    }
+    void tableView_didEndEditingRowAtIndexPath(tk::TableView*, tk::IndexPath) override {
+        record("tableView_didEndEditingRowAtIndexPath");
+    }
+    bool personTableViewDataSourceShouldShowLinkedPeople(KRPersonTableViewDataSource*) override {
+        return answer("personTableViewDataSourceShouldShowLinkedPeople");
+    }
+    bool personTableViewDataSourceShouldShowContactSources(KRPersonTableViewDataSource*) override {
+        return answer("personTableViewDataSourceShouldShowContactSources");
+    }
+    bool presentPeoplePickerNavigationControllerForRelatedNames(tk::TableViewCell*) override {
+        return answer("presentPeoplePickerNavigationControllerForRelatedNames");
+    }
+    void personTableViewDataSource_pushLinkedCardAtRow(KRPersonTableViewDataSource*, int64_t) override {
+        record("personTableViewDataSource_pushLinkedCardAtRow");
+    }
+    void presentLinkingPeoplePickerForPersonTableViewDataSource(KRPersonTableViewDataSource*) override {
+        record("presentLinkingPeoplePickerForPersonTableViewDataSource");
+    }
+    void personTableViewDataSourceShouldIgnoreNextLocalChange(KRPersonTableViewDataSource*) override {
+        record("personTableViewDataSourceShouldIgnoreNextLocalChange");
+    }
+    bool personTableViewDataSourceIsInPopover(KRPersonTableViewDataSource*) override {
+        return answer("personTableViewDataSourceIsInPopover");
+    }
+    bool personTableViewDataSourceShouldShowHeader(KRPersonTableViewDataSource*) override {
+        return answer("personTableViewDataSourceShouldShowHeader");
+    }
+    float personTableViewDataSourceHeaderPadding(KRPersonTableViewDataSource*) override {
+        record("personTableViewDataSourceHeaderPadding");
+        return headerPadding;
+    }
+    void personTableViewDataSource_willUpdateForEditing(KRPersonTableViewDataSource*, bool) override {
+        record("personTableViewDataSource_willUpdateForEditing");
+    }
+    void personTableViewDataSource_scrollViewDidScroll(KRPersonTableViewDataSource*, tk::ScrollView*) override {
+        record("personTableViewDataSource_scrollViewDidScroll");
+    }
+    void personTableViewDataSourceDidReloadData(KRPersonTableViewDataSource*) override {
+        record("personTableViewDataSourceDidReloadData");
+    }
+    void personTableViewDataSourceHeaderHeightDidChange(KRPersonTableViewDataSource*) override {
+        record("personTableViewDataSourceHeaderHeightDidChange");
+    }
+    KRPersonEditDelegate* editDelegate() override { return m_editDelegate; }
+    void setEditDelegate(KRPersonEditDelegate* delegate) override { m_editDelegate = delegate; }
+
+private:
+    RecordingDataSourceDelegate() = default;
+    void record(const std::string& operation) { calls.push_back(operation); }
+    bool answer(const std::string& operation) {
+        record(operation);
+        auto found = answers.find(operation);
+        return found != answers.end() && found->second;
+    }
+    KRPersonEditDelegate* m_editDelegate = nullptr;
+};
+
+}  // namespace data_source_fixtures
