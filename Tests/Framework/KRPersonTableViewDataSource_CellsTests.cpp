@@ -16,6 +16,7 @@
 #include "KRPropertyPickerViewController.h"
 #include "KRStyleProvider.h"
 #include "PersonCellFixtures.h"
+#include "RecordingDataSourceDelegate.h"
 #include "TableActionFixtures.h"
 
 #include "Base/Bundle.h"
@@ -49,95 +50,7 @@ using base::RefPtr;
 using base::Value;
 using table_action_fixtures::Host;
 using Source = KRPersonTableViewDataSource;
-
-// The card's delegate: records the taps it hears, with their arguments.
-class RecordingDelegate final : public base::Object, public KRPersonTableViewDataSourceDelegate {
-public:
-    static Ref<RecordingDelegate> make() { return base::adoptRef(new RecordingDelegate); }
-    struct Selection {
-        int64_t index;
-        KRPropertyGroup* group;
-        tk::TableViewCell* cell;
-        bool editing;
-    };
-    std::vector<Selection> selections;
-    std::vector<std::string> calls;
-    bool deselectsSelection = false;
-    RefPtr<KRPickerViewController> picker;
-    tk::View* pickerView = nullptr;
-    int64_t pushedRow = -1;
-
-    bool personTableViewDataSource_selectedPropertyAtIndex_inPropertyGroup_withMemberCell_forEditing(
-        Source*, int64_t index, KRPropertyGroup* group, tk::TableViewCell* cell, bool editing) override {
-        selections.push_back({index, group, cell, editing});
-        return deselectsSelection;
-    }
-    void personTableViewDataSource_presentPickerViewController_fromView_forIndexPath(Source*,
-                                                                                     KRPickerViewController* shown,
-                                                                                     tk::View* view,
-                                                                                     tk::IndexPath) override {
-        calls.push_back("present picker");
-        picker = shown;
-        pickerView = view;
-    }
-    void personTableViewDataSource_pushLinkedCardAtRow(Source*, int64_t row) override {
-        calls.push_back("push linked card");
-        pushedRow = row;
-    }
-    void presentLinkingPeoplePickerForPersonTableViewDataSource(Source*) override { calls.push_back("link contact"); }
-    bool presentPeoplePickerNavigationControllerForRelatedNames(tk::TableViewCell*) override {
-        calls.push_back("related names");
-        return true;
-    }
-
-    // Not asked by the rows.
-    void personTableViewDataSource_selectedImageForEditing(Source*, bool) override {}
-    void personTableViewDataSource_selectedCallActionForPropertyAtIndex_inPropertyGroup(Source*, int64_t,
-                                                                                        KRPropertyGroup*) override {}
-    void personTableViewDataSource_selectedSMSActionForPropertyAtIndex_inPropertyGroup(Source*, int64_t,
-                                                                                       KRPropertyGroup*) override {}
-    void personTableViewDataSource_selectedAddToFavoritesActionForPropertyAtIndex_inPropertyGroup_entryType(
-        Source*, int64_t, KRPropertyGroup*, int) override {}
-    void personTableViewDataSourceSelectedDeletePerson(Source*) override {}
-    void personTableViewDataSourceSelectedAddToContacts(Source*) override {}
-    void personTableViewDataSource_addNonScrollableHeaderView_animated(Source*, tk::View*, bool) override {}
-    void personTableViewDataSource_removeNonScrollableHeaderViewAnimated(Source*, bool) override {}
-    bool personTableViewDataSourceShouldPresentDatePickerViaDelegate(Source*) override { return false; }
-    void personTableViewDataSourceWillPresentDatePickerViewController(Source*) override {}
-    bool isPresentingDatePickerViewControllerForPersonTableViewDataSource(Source*) override { return false; }
-    void personTableViewDataSource_presentDatePickerViewController_fromView_passthroughViews_forIndexPath(
-        Source*, KRDatePickerViewController*, tk::View*, const std::vector<base::Ref<tk::View>>&,
-        tk::IndexPath) override {}
-    void personTableViewDataSource_dismissDatePickerViewController(Source*, KRDatePickerViewController*) override {}
-    void personTableViewDataSource_didBeginEditingProperty(Source*, KRPropertyID) override {}
-    void personTableViewDataSource_didUpdateValueForProperty(Source*, KRPropertyID) override {}
-    void personTableViewDataSource_didFinishEditingProperty(Source*, KRPropertyID) override {}
-    void personTableViewDataSourceDidSwipeToDelete(Source*) override {}
-    void personTableViewDataSource_presentActionSheet_fromView(Source*, tk::ActionSheet*, tk::View*) override {}
-    void personTableViewDataSource_didDismissActionSheet(Source*, tk::ActionSheet*) override {}
-    bool personTableViewDataSourceIsLocation(Source*) override { return false; }
-    void personTableViewDataSource_shareContact(Source*, base::Object*) override {}
-    void personTableViewDataSource_conference_person_property_identifier(Source*, base::Object*, KRUIPerson*,
-                                                                         KRPropertyID, KRMultiValueIdentifier) override {}
-    bool personTableViewDataSource_shouldShowAction(Source*, KRPersonTableAction*) override { return true; }
-    void tableView_willBeginEditingRowAtIndexPath(tk::TableView*, tk::IndexPath) override {}
-    void tableView_didEndEditingRowAtIndexPath(tk::TableView*, tk::IndexPath) override {}
-    bool personTableViewDataSourceShouldShowLinkedPeople(Source*) override { return false; }
-    bool personTableViewDataSourceShouldShowContactSources(Source*) override { return false; }
-    void personTableViewDataSourceShouldIgnoreNextLocalChange(Source*) override {}
-    bool personTableViewDataSourceIsInPopover(Source*) override { return false; }
-    bool personTableViewDataSourceShouldShowHeader(Source*) override { return false; }
-    float personTableViewDataSourceHeaderPadding(Source*) override { return 0; }
-    void personTableViewDataSource_willUpdateForEditing(Source*, bool) override {}
-    void personTableViewDataSource_scrollViewDidScroll(Source*, tk::ScrollView*) override {}
-    void personTableViewDataSourceDidReloadData(Source*) override {}
-    void personTableViewDataSourceHeaderHeightDidChange(Source*) override {}
-    KRPersonEditDelegate* editDelegate() override { return nullptr; }
-    void setEditDelegate(KRPersonEditDelegate*) override {}
-
-private:
-    RecordingDelegate() = default;
-};
+using data_source_fixtures::RecordingDataSourceDelegate;
 
 // Badges told apart by tag, and section headers told apart by height.
 class BadgeStyle final : public KRStyleProvider {
@@ -253,7 +166,8 @@ public:
         source->setAllowsSounds(false);
         source->setAllowsEditing(true);
         source->setLinkingDelegate(LinkedCards::make());
-        delegate = RecordingDelegate::make();
+        delegate = RecordingDataSourceDelegate::make();
+        delegate->answers["personTableViewDataSource_shouldShowAction"] = true;
         source->setDelegate(delegate.get());
         source->resetPropertyGroupStores();
         if (configure) configure(*source);
@@ -302,7 +216,7 @@ public:
     std::vector<Ref<KRUIPerson>> people;
     std::vector<Ref<Host>> hosts;
     RefPtr<Source> source;
-    RefPtr<RecordingDelegate> delegate;
+    RefPtr<RecordingDataSourceDelegate> delegate;
     RefPtr<tk::ViewController> root;
     RefPtr<tk::TableView> table;
 };
@@ -698,7 +612,7 @@ TEST_F(KRPersonTableViewDataSourceCellsTest, a_tap_on_a_value_reaches_the_delega
     const tk::IndexPath email = rowOf(kKRPersonEmailProperty, 0);
     EXPECT_EQ(table->tapRowAtIndexPath(email), email);
     ASSERT_EQ(delegate->selections.size(), 1u);
-    const RecordingDelegate::Selection tapped = delegate->selections[0];
+    const RecordingDataSourceDelegate::Selection tapped = delegate->selections[0];
     EXPECT_EQ(tapped.group, group(kKRPersonEmailProperty));
     EXPECT_EQ(tapped.cell, cellAt(email));
     EXPECT_FALSE(tapped.editing);
@@ -712,7 +626,8 @@ TEST_F(KRPersonTableViewDataSourceCellsTest, a_tap_on_a_value_reaches_the_delega
     EXPECT_EQ(tapped.group->stringValueAtIndex(tapped.index), "ada@example.org");
     // A NO leaves the row selected; a YES deselects it.
     EXPECT_EQ(table->indexPathForSelectedRow(), email);
-    delegate->deselectsSelection = true;
+    delegate->answers["personTableViewDataSource_selectedPropertyAtIndex_inPropertyGroup_withMemberCell_forEditing"] =
+        true;
     table->tapRowAtIndexPath(rowOf(kKRPersonPhoneProperty, 1));
     ASSERT_EQ(delegate->selections.size(), 2u);
     EXPECT_EQ(delegate->selections[1].index, 1);
@@ -753,7 +668,9 @@ TEST_F(KRPersonTableViewDataSourceCellsTest, taps_on_action_linked_card_and_add_
     table->tapRowAtIndexPath({sections().linking, 1});
     const tk::IndexPath addField{sections().addField, 0};
     table->tapRowAtIndexPath(addField);
-    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"push linked card", "link contact", "present picker"}));
+    EXPECT_EQ(delegate->count("personTableViewDataSource_pushLinkedCardAtRow"), 1u);
+    EXPECT_EQ(delegate->count("presentLinkingPeoplePickerForPersonTableViewDataSource"), 1u);
+    EXPECT_EQ(delegate->count("personTableViewDataSource_presentPickerViewController_fromView_forIndexPath"), 1u);
     auto* picker = dynamic_cast<KRPropertyPickerViewController*>(delegate->picker.get());
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->properties(), std::optional<KRPropertyList>(source->additionalProperties()));
@@ -774,14 +691,14 @@ TEST_F(KRPersonTableViewDataSourceCellsTest, the_related_names_button_asks_for_a
     ASSERT_TRUE(row);
     ASSERT_TRUE(row->accessoryButton());
     row->accessoryButton()->sendActionsForControlEvents(tk::ControlEventTouchUpInside);
-    EXPECT_EQ(delegate->calls, std::vector<std::string>{"related names"});
+    EXPECT_EQ(delegate->count("presentPeoplePickerNavigationControllerForRelatedNames"), 1u);
     EXPECT_EQ(source->lastActiveMultiCellContentView(), row);
     EXPECT_EQ(source->lastActiveMultiCellIndexPath(), related);
     // Out of edit mode the button asks nothing.
     source->setLastActiveMultiCellContentView(nullptr);
     source->setEditing(false);
     source->presentRelatedNamesPicker(row->accessoryButton());
-    EXPECT_EQ(delegate->calls.size(), 1u);
+    EXPECT_EQ(delegate->count("presentPeoplePickerNavigationControllerForRelatedNames"), 1u);
 }
 
 // ---- The copy menu
