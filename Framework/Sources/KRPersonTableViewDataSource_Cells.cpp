@@ -228,14 +228,23 @@ base::RefPtr<tk::TableViewCell> KRPersonTableViewDataSource::
     getIndex_editableFlag_forGroupRow(&index, &editable, *group, row, editing);
     const base::Dictionary info = rowInfoForIndex_editableFlag(index, editable);
     const std::string identifier = KRMultiCellContentView::reuseIdentifierForPropertyGroup_info(group, &info);
-    base::RefPtr<KRMultiCell> cell = base::dynamicPointerCast<KRMultiCell>(dequeue(table, identifier, allowDequeing));
-    if (!cell) {
-        cell = KRMultiCell::initWithStyle_reuseIdentifier(0, identifier);
-        cell->setLayoutManager(cellLayoutManager());
-    }
-    cell->setEditingDisabled(table && table->swipedRow().has_value());
-
     KRStyleProviderProtocol* style = m_styleProvider.get();
+    base::RefPtr<tk::TableViewCell> cell = dequeue(table, identifier, allowDequeing);
+    if (!cell) {
+        // A custom cell class of the style provider, else the card's own multi cell.
+        if (const KRClassName custom = style ? style->customCardCellClass() : KRClassName(); !custom.empty())
+            if ((cell = base::dynamicPointerCast<tk::TableViewCell>(base::ClassRegistry::create(custom))))
+                cell->setReuseIdentifier(identifier);
+        if (!cell) {
+            base::Ref<KRMultiCell> made = KRMultiCell::initWithStyle_reuseIdentifier(0, identifier);
+            made->setLayoutManager(cellLayoutManager());
+            cell = made.ptr();
+        }
+    }
+    // A custom cell keeps its row beside it, not as a subview.
+    auto* multi = dynamic_cast<KRMultiCell*>(cell.get());
+    if (multi) multi->setEditingDisabled(table && table->swipedRow().has_value());
+
     if (style) {
         const bool alert = property == kKRPersonSoundProperty;
         cell->setAccessoryType(tk::TableViewCellAccessoryType(alert ? style->cardCellAccessoryTypeRingtone()
@@ -243,8 +252,10 @@ base::RefPtr<tk::TableViewCell> KRPersonTableViewDataSource::
         cell->setEditingAccessoryType(tk::TableViewCellAccessoryType(alert ? style->cardCellAccessoryTypeEditRingtone()
                                                                            : style->cardCellAccessoryTypeEdit()));
     }
-    cell->setAccessoryView(newAccessoryViewWhenEditing_forDataProvider_info(false, group, info));
-    cell->setEditingAccessoryView(newAccessoryViewWhenEditing_forDataProvider_info(true, group, info));
+    if (multi) {
+        multi->setAccessoryView(newAccessoryViewWhenEditing_forDataProvider_info(false, group, info));
+        multi->setEditingAccessoryView(newAccessoryViewWhenEditing_forDataProvider_info(true, group, info));
+    }
 
     // The row being edited stays with its position; a cell whose own row is
     // that view (now shown by another position) gets a new one.
@@ -252,19 +263,20 @@ base::RefPtr<tk::TableViewCell> KRPersonTableViewDataSource::
     base::RefPtr<KRMultiCellContentView> view;
     if (edited && m_lastActiveMultiCellIndexPath == indexPath) view = edited;
     else {
-        view = cell->multiCellContentView();
+        view = multi ? multi->multiCellContentView() : _multiCellContentViewForCustomPropertyCell(cell.get());
         if (!view || view.get() == edited)
             view = KRMultiCellContentView::initWithFrame_property(cell->bounds(), property);
     }
     KR_ASSERT(view, "multiCellContentView should not be NULL");
-    cell->setMultiCellContentView(view);
+    if (multi) multi->setMultiCellContentView(view);
+    else _setMultiCellContentView_forCustomPropertyCell(view, cell.get());
 
     // Configured without an update delegate, so that configuring reports nothing.
     view->setUpdateDelegate(nullptr);
     view->setPropertyGroup_andInfo(base::RefPtr<KRAbstractPropertyGroup>(group), info);
     view->setStyleProvider(m_styleProvider);
     view->setCell(cell.get());
-    view->setUsesCustomPropertyCell(false);
+    view->setUsesCustomPropertyCell(!multi);
 
     tk::TableViewCellSelectionStyle selection =
         style ? tk::TableViewCellSelectionStyle(style->cardCellSelectionStyle()) : tk::TableViewCellSelectionStyleBlue;
@@ -694,6 +706,22 @@ void KRPersonTableViewDataSource::presentRelatedNamesPicker(base::Object* sender
     if (!cell) return;
     setLastActiveMultiCellContentView(cell->multiCellContentView());
     if (auto delegate = m_delegate.lock()) delegate->presentPeoplePickerNavigationControllerForRelatedNames(cell);
+}
+
+void KRPersonTableViewDataSource::_setMultiCellContentView_forCustomPropertyCell(
+    base::RefPtr<KRMultiCellContentView> view, tk::TableViewCell* cell) {
+    auto& pairs = m_multiCellContentViewsByCustomCell;
+    pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
+                               [cell](const auto& pair) { return pair.first.expired() || pair.first.refersTo(cell); }),
+                pairs.end());
+    if (view && cell) pairs.emplace_back(base::WeakPtr<base::Object>(cell), *view);
+}
+
+KRMultiCellContentView* KRPersonTableViewDataSource::_multiCellContentViewForCustomPropertyCell(
+    tk::TableViewCell* cell) const {
+    for (const auto& [held, view] : m_multiCellContentViewsByCustomCell)
+        if (held.refersTo(cell)) return view.ptr();
+    return nullptr;
 }
 
 void KRPersonTableViewDataSource::setLastActiveMultiCellContentView(base::RefPtr<KRMultiCellContentView> view) {
