@@ -606,5 +606,8 @@ private:
     bool m_selectedPropertyForCellWithoutLabelDivider = false;
     std::vector<std::pair<base::WeakPtr<base::Object>, base::Ref<KRMultiCellContentView>>>
         m_multiCellContentViewsByCustomCell;
+    // When the edit menu last began to fade: a tap that dismisses it selects nothing.
+    base::ObserverToken m_menuWillHideObserver;
+    std::optional<double> m_menuFadeStart;
     // ---- end of rows and cells ----
 };

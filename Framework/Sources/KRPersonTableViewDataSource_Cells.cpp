@@ -21,8 +21,10 @@
 #include "Base/Bundle.h"
 #include "Base/ClassRegistry.h"
 #include "Base/Log.h"
+#include "Base/RunLoop.h"
 #include "ContactsDatabase/KRConstants.h"
 #include "Toolkit/ImageView.h"
+#include "Toolkit/MenuController.h"
 #include "Toolkit/Pasteboard.h"
 
 #include <algorithm>
@@ -123,6 +125,10 @@ KRPersonTableViewDataSource::RowTarget KRPersonTableViewDataSource::rowTargetAtI
 
 base::RefPtr<tk::TableViewCell> KRPersonTableViewDataSource::tableView_cellForRowAtIndexPath(tk::TableView* table,
                                                                                              tk::IndexPath indexPath) {
+    if (!m_menuWillHideObserver)
+        m_menuWillHideObserver = base::NotificationCenter::defaultCenter().addObserver(
+            tk::MenuControllerWillHideMenuNotification, nullptr,
+            [this](const base::Notification&) { m_menuFadeStart = base::RunLoop::main().now(); });
     base::RefPtr<tk::TableViewCell> cell;
     tableView_cell_orTag_forRowAtIndexPath_allowDequeing(table, &cell, nullptr, indexPath, true);
     if (m_styleProvider && cell)
@@ -589,6 +595,8 @@ float KRPersonTableViewDataSource::tableView_heightForHeaderInSection(tk::TableV
 
 std::optional<tk::IndexPath> KRPersonTableViewDataSource::tableView_willSelectRowAtIndexPath(tk::TableView* table,
                                                                                              tk::IndexPath indexPath) {
+    if (m_menuFadeStart && base::RunLoop::main().now() - *m_menuFadeStart < tk::MenuController::kAnimationDuration)
+        return std::nullopt;
     if (m_editing) return indexPath;
     RowTarget target = rowTargetAtIndexPath(indexPath);
     if (target.kind != RowKind::GroupRow || target.group->property() == kKRPersonSoundProperty) return indexPath;

@@ -782,6 +782,13 @@ TEST_F(KRPersonTableViewDataSourceCellsTest, copy_puts_a_value_on_the_pasteboard
     EXPECT_FALSE(source->tableView_canPerformAction_forRowAtIndexPath_withSender(table.get(), "copy", note, nullptr));
     source->setLastActiveMultiCellContentView(nullptr);
 
+    // The tap that dismisses the menu selects nothing while it fades.
+    ASSERT_TRUE(table->longPressRowAtIndexPath(phone));
+    tk::MenuController::shared().setMenuVisible(false);
+    EXPECT_FALSE(table->tapRowAtIndexPath(rowOf(kKRPersonEmailProperty, 0)));
+    advanceBy(2 * tk::MenuController::kAnimationDuration);
+    EXPECT_TRUE(table->tapRowAtIndexPath(rowOf(kKRPersonEmailProperty, 0)));
+
     // No copy while editing.
     setEditing(true);
     EXPECT_FALSE(source->tableView_shouldShowMenuForRowAtIndexPath(table.get(), rowOf(kKRPersonPhoneProperty, 1)));
