@@ -485,13 +485,14 @@ bool KRPersonTableViewDataSource::canSelectLabelForPropertyGroup_info(KRProperty
 void KRPersonTableViewDataSource::_updateBackgroundForCell_atIndexPath(tk::TableViewCell* cell, tk::IndexPath indexPath) {
     KRStyleProviderProtocol* style = m_styleProvider.get();
     if (!cell || !style || !base::linkedOnOrAfter(base::kSDKVersionCode4)) return;
+    const Layout layout = layoutWhenEditing(m_editing);
     if (auto* chameleon = dynamic_cast<KRChameleonCell*>(cell)) {
         chameleon->setStyleProvider(m_styleProvider);
-        const bool linking = indexPath.section == indexOfLinkingUISectionWhenEditing(m_editing);
+        const bool linking = indexPath.section == layout.linking;
         chameleon->setKrCellStyle(int32_t(linking ? style->krCellStyleForCardTableLinkingUI()
                                                   : style->krCellStyleForCardTableWhenEditing(m_editing)));
     }
-    const bool disabled = m_editing && _isReadonlyAtIndexPath(indexPath);
+    const bool disabled = m_editing && !valueRowAtIndexPath(layout, indexPath).editable;
     cell->setBackgroundColor(disabled ? style->cardCellDisabledBackgroundColor() : style->cardCellBackgroundColor());
     // Cells whose rows or buttons draw their own texts are not given text labels.
     if (!dynamic_cast<KRMultiCell*>(cell) && !dynamic_cast<KRPersonTableTinyActionCell*>(cell)) {
