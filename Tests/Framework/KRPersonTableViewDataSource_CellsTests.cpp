@@ -537,6 +537,31 @@ TEST_F(KRPersonTableViewDataSourceCellsTest, the_row_being_edited_keeps_its_view
     EXPECT_TRUE(updates->heard.empty());
 }
 
+TEST_F(KRPersonTableViewDataSourceCellsTest, the_highlighted_value_is_emphasised_and_marked_important_when_asked) {
+    linkedContact();
+    auto phones = KRRecordCopyValue(people[0]->record(), kKRPersonPhoneProperty);
+    const KRMultiValueIdentifier second = KRMultiValueGetIdentifierAtIndex(phones.asObjectOf<KRMultiValue>().get(), 1);
+    for (bool important : {false, true}) {
+        SCOPED_TRACE(important ? "important" : "plain");
+        showCard(KRStyleProvider::defaultStyleProvider(), [&](Source& card) {
+            card.setHighlightedItemForProperty_withIdentifier_person_important(kKRPersonPhoneProperty, second,
+                                                                               people[0]->record(), important);
+        });
+        std::vector<std::pair<bool, bool>> shown;
+        for (int64_t row = 0; row < 2; ++row) {
+            auto* cell = dynamic_cast<KRMultiCell*>(cellAt(rowOf(kKRPersonPhoneProperty, row)));
+            ASSERT_TRUE(cell);
+            shown.emplace_back(cell->multiCellContentView()->isEmphasized(), cell->multiCellContentView()->isImportant());
+        }
+        EXPECT_EQ(shown, (std::vector<std::pair<bool, bool>>{{false, false}, {true, important}}));
+        // Rows of other properties are not emphasised.
+        auto* email = dynamic_cast<KRMultiCell*>(cellAt(rowOf(kKRPersonEmailProperty, 0)));
+        ASSERT_TRUE(email);
+        EXPECT_FALSE(email->multiCellContentView()->isEmphasized());
+        source->setTableView(nullptr);
+    }
+}
+
 // ---- Add rows, heights and section headers
 
 TEST_F(KRPersonTableViewDataSourceCellsTest, an_add_new_cell_replaces_the_editor_of_an_add_row_at_the_default_height) {
