@@ -21,9 +21,17 @@
 #include "Services/ToneLibrary.h"
 #include "Testing/DatabaseTest.h"
 #include "Testing/TestEnvironment.h"
+#include "Testing/ToolkitDriver.h"
+#include "Testing/WindowHarness.h"
+#include "Toolkit/Recorder.h"
+#include "Toolkit/TableView.h"
+#include "Toolkit/ViewController.h"
+#include "Toolkit/Window.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,6 +70,15 @@ public:
     svc::LocalToneLibrary library;
     int observers = 0;
 };
+
+// A card style without video-call favourites.
+class VoiceFavoritesOnly final : public KRStyleProvider {
+public:
+    static Ref<VoiceFavoritesOnly> make() { return base::adoptRef(new VoiceFavoritesOnly); }
+    bool cardActionsAllowGlimcallFavorites() override { return false; }
+};
+
+void countChange(KRKinrollRef, const base::Dictionary*, void* count) { ++*static_cast<int*>(count); }
 
 class KRPersonTableViewDataSourceWriteBackTest : public testing_support::DatabaseHandleTest {
 protected:
@@ -108,11 +125,12 @@ protected:
     }
     // The card of the people, showing the default properties, its groups read
     // and its delegate the recording one.
-    KRPersonTableViewDataSource& card(People shown) {
+    KRPersonTableViewDataSource& card(People shown,
+                                      Ref<KRStyleProviderProtocol> style = KRStyleProvider::defaultStyleProvider()) {
         people = std::move(shown);
         source = KRPersonTableViewDataSource::init();
         source->setKinroll(kinroll.get());
-        source->setStyleProvider(KRStyleProvider::defaultStyleProvider());
+        source->setStyleProvider(std::move(style));
         source->setDelegate(delegate.get());
         source->setPeople(people);
         source->setDisplayedProperties_andRefreshUI(KRPersonAdditions::copyDefaultDisplayedProperties(), false);
@@ -287,7 +305,12 @@ TEST_F(KRPersonTableViewDataSourceWriteBackTest, a_failed_add_or_link_is_reporte
         addNumber("+1 415 555 0177");
 
         KRTestFailOperation(failing);
+        testing_support::LogCapture log;
         EXPECT_FALSE(writeAndSave());
+        EXPECT_EQ(log.messages(),
+                  std::vector<std::string>{failing == KRTestOperation::AddRecord
+                                               ? "the new record of a read-only card could not be added to the database"
+                                               : "the new record of a read-only card could not be linked to the card"});
         EXPECT_EQ(storedPersonCount(), before) << "no record the card does not show";
         EXPECT_TRUE(source->hasChanges());
         ASSERT_TRUE(source->preinsertedPerson());
@@ -327,9 +350,7 @@ TEST_F(KRPersonTableViewDataSourceWriteBackTest, a_refused_photo_is_reported_and
 TEST_F(KRPersonTableViewDataSourceWriteBackTest, a_reload_reads_what_was_changed_elsewhere) {
     Ref<KRUIPerson> ada = person("Ada", {"+1 415 555 0100"});
     int externalChanges = 0;
-    KRKinrollRegisterExternalChangeCallback(
-        kinroll.get(), [](KRKinrollRef, const base::Dictionary*, void* count) { ++*static_cast<int*>(count); },
-        &externalChanges);
+    KRKinrollRegisterExternalChangeCallback(kinroll.get(), &countChange, &externalChanges);
     struct Case {
         bool header, propertyData;
     } cases[] = {{true, true}, {false, true}, {true, false}, {false, false}};
@@ -374,9 +395,7 @@ TEST_F(KRPersonTableViewDataSourceWriteBackTest, a_reload_reads_what_was_changed
             EXPECT_FALSE(source->hasChanges()) << "pending edits are dropped";
         }
     }
-    KRKinrollUnregisterExternalChangeCallback(
-        kinroll.get(), [](KRKinrollRef, const base::Dictionary*, void* count) { ++*static_cast<int*>(count); },
-        &externalChanges);
+    KRKinrollUnregisterExternalChangeCallback(kinroll.get(), &countChange, &externalChanges);
 }
 
 TEST_F(KRPersonTableViewDataSourceWriteBackTest, buttons_and_photo_saves_reach_the_delegate_while_it_lives) {
@@ -474,6 +493,89 @@ TEST_F(KRPersonTableViewDataSourceVibrationsTest, a_device_without_vibrator_obse
     EXPECT_FALSE(source->isObservingVibrationsChanged());
     source->setAllowsVibrations(true);
     EXPECT_EQ(tones->observers, 0);
+}
+
+// ---- Through the toolkit
+
+class KRPersonTableViewDataSourceWriteBackTableTest
+    : public testing_support::WindowTest<KRPersonTableViewDataSourceVibrationsTest> {
+protected:
+    void releaseTestObjects() override {
+        root = nullptr;
+        table = nullptr;
+        if (source) source->setTableView(nullptr);
+    }
+    void showTable() {
+        root = tk::ViewController::create();
+        driver->show(root.get());
+        table = tk::TableView::initWithFrame_style(tk::makeRect(0, 0, 320, 548), tk::TableViewStyleGrouped);
+        root->view()->addSubview(table.get());
+        source->setTableView(table);
+        table->reloadData();
+        table->layoutIfNeeded();
+    }
+    // The sections of the current mode whose group has one of the properties.
+    base::Array sectionsOf(std::initializer_list<KRPropertyID> properties) {
+        base::Array sections;
+        const bool editing = source->isEditing();
+        for (int64_t section = 0; section < source->numberOfSectionsWhenEditing(editing); ++section) {
+            RefPtr<KRPropertyGroup> group;
+            std::optional<KRPersonTableViewDataSource::ActionList> actions;
+            source->propertyGroup_orActions_forSection_whenEditing(&group, &actions, section, editing);
+            if (group && std::find(properties.begin(), properties.end(), group->property()) != properties.end())
+                sections.push_back(Value(section));
+        }
+        return sections;
+    }
+    // What the table's batch updates reloaded since the recorder was cleared, without animation.
+    std::vector<base::Array> reloadedSections() {
+        std::vector<base::Array> batches;
+        for (const tk::RecordedEvent& batch : tk::Recorder::shared().events("table.batch")) {
+            EXPECT_EQ(batch.info.get("animation"), Value(int64_t(tk::TableViewRowAnimationNone)));
+            batches.push_back(*batch.info.get("reloadedSections").asArray());
+        }
+        return batches;
+    }
+
+    RefPtr<tk::ViewController> root;
+    RefPtr<tk::TableView> table;
+};
+
+TEST_F(KRPersonTableViewDataSourceWriteBackTableTest, favourites_and_vibration_changes_reload_only_their_sections) {
+    Ref<KRUIPerson> ada = person("Ada", {"+1 415 555 0100", "+1 415 555 0101"});
+    card({ada}, VoiceFavoritesOnly::make());
+    KRPropertyGroup* emails = source->propertyGroupForProperty_context_createIfEmpty(kKRPersonEmailProperty, 0, true);
+    emails->setPropertyValue_atIndex(Value("ada@example.org"), kKRPropertyGroupNewItemIndex);
+    emails->addPreinsertedItem();
+    source->setAllowsActions(true);
+    source->setAllowsSounds(true);
+    showTable();
+    ASSERT_EQ(sectionsOf({kKRPersonEmailProperty}).size(), 1u);
+
+    // Display mode: the phones show voice favourites, the e-mail addresses no video ones.
+    tk::Recorder::shared().clear();
+    source->reloadFavoritesData();
+    EXPECT_EQ(reloadedSections(), std::vector<base::Array>{sectionsOf({kKRPersonPhoneProperty})});
+    EXPECT_TRUE(tk::View::areAnimationsEnabled());
+
+    // Edit mode: no badges, but the alert sections follow the vibration list.
+    source->setEditing(true);
+    source->invalidateAllPropertyGroups();
+    table->reloadData();
+    tk::Recorder::shared().clear();
+    source->reloadFavoritesData();
+    EXPECT_TRUE(reloadedSections().empty());
+    vibrationAddedElsewhere("first");
+    EXPECT_EQ(reloadedSections(), std::vector<base::Array>{sectionsOf({kKRPersonSoundProperty})});
+    EXPECT_EQ(sectionsOf({kKRPersonSoundProperty}).size(), 2u);
+
+    // A full reload reloads the table once and tells the delegate.
+    tk::Recorder::shared().clear();
+    delegate->calls.clear();
+    source->reloadData();
+    EXPECT_EQ(tk::Recorder::shared().count("table.reload"), 1u);
+    EXPECT_EQ(delegate->calls, std::vector<std::string>{"personTableViewDataSourceDidReloadData"});
+    EXPECT_EQ(source->controllerMainView(), root->view());
 }
 
 }  // namespace
