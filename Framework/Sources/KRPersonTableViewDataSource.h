@@ -71,6 +71,7 @@ class KRPersonTableViewDataSource
       public tk::TableViewDelegate::Opt_tableView_willSelectRowAtIndexPath,
       public tk::TableViewDelegate::Opt_tableView_didSelectRowAtIndexPath,
       public tk::TableViewDelegate::Opt_tableView_heightForHeaderInSection,
+      public tk::TableViewDelegate::Opt_tableView_viewForHeaderInSection,
       public tk::TableViewDelegate::Opt_tableView_shouldShowMenuForRowAtIndexPath,
       public tk::TableViewDelegate::Opt_tableView_canPerformAction_forRowAtIndexPath_withSender,
       public tk::TableViewDelegate::Opt_tableView_performAction_forRowAtIndexPath_withSender,
@@ -532,6 +533,8 @@ public:
     void tableView_didSelectRowAtIndexPath(tk::TableView* table, tk::IndexPath indexPath) override;
     bool tableView_wantsHeaderForSection(tk::TableView* table, int64_t section);
     float tableView_heightForHeaderInSection(tk::TableView* table, int64_t section) override;
+    // The notes header for the note group, the linking header for linked cards.
+    base::RefPtr<tk::View> tableView_viewForHeaderInSection(tk::TableView* table, int64_t section) override;
     bool tableView_shouldIndentWhileEditingRowAtIndexPath(tk::TableView*, tk::IndexPath) { return true; }
     float marginForTableView(tk::TableView*) { return 9.0f; }
     // Copy, offered only for a value with text, in display mode.

@@ -606,12 +606,19 @@ TEST_F(KRPersonTableViewDataSourceCellsTest, section_headers_follow_the_style_pr
         {"phone group", rowOf(kKRPersonPhoneProperty, 0).section, false, 0},
         {"note group", rowOf(kKRPersonNoteProperty, 0).section, true, 17},
         {"first card actions", s.card, false, 0},
-        {"linked cards", s.linking, true, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(source->tableView_wantsHeaderForSection(table.get(), c.section), c.wanted) << c.what;
         EXPECT_FLOAT_EQ(source->tableView_heightForHeaderInSection(table.get(), c.section), c.height) << c.what;
     }
+    // The linked cards' header is the linking header view, as tall as it fits.
+    RefPtr<tk::View> linking = source->tableView_viewForHeaderInSection(table.get(), s.linking);
+    ASSERT_TRUE(linking);
+    EXPECT_EQ(linking.get(), source->_linkingHeaderView());
+    EXPECT_TRUE(source->tableView_wantsHeaderForSection(table.get(), s.linking));
+    EXPECT_GT(source->tableView_heightForHeaderInSection(table.get(), s.linking), 0);
+    EXPECT_FLOAT_EQ(source->tableView_heightForHeaderInSection(table.get(), s.linking), linking->frame().size.height);
+    EXPECT_FALSE(source->tableView_viewForHeaderInSection(table.get(), rowOf(kKRPersonPhoneProperty, 0).section));
     // With every section wanting a header, the action sections take their own heights.
     class AllHeaders final : public KRStyleProvider {
     public:
