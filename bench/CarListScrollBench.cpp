@@ -17,15 +17,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Clock = list_bench::ThreadClock;
 using list_bench::Loads;
-using list_bench::percentile;
 
 // Screens a run scrolls down (the list's first 4,000 screens at most).
 constexpr int kMaximumSteps = 4000;
@@ -36,11 +33,9 @@ void BM_CarListScrollStep(benchmark::State& state) {
     KRTestSetDatabaseHomeDirectory(directory);
     svc::CarDisplay::standIn().connectDevice(
         false, {svc::CarScreen{svc::kCarScreenIdiom, svc::kCarInteractionKnob, svc::kCarTouchLevelFull}});
-    std::vector<double> steps;
-    double over2ms = 0;
+    list_bench::ScrollSteps steps;
     for (auto _ : state) {
         base::Ref<tk::Window> window = tk::Window::create();
-        Clock::duration iteration{};
         {
             base::Ref<KRDashlineContactsBrowserViewController> browser = KRDashlineContactsBrowserViewController::init();
             window->setRootViewController(browser.ptr());
@@ -52,28 +47,14 @@ void BM_CarListScrollStep(benchmark::State& state) {
             const float bottom = std::max(0.0f, table->contentSize().height - screen);
             int taken = 0;
             for (float y = screen; y < bottom + screen && taken < kMaximumSteps; y += screen, ++taken) {
-                const Clock::time_point begun = Clock::now();
-                table->setContentOffset({0, std::min(y, bottom)});
-                const Clock::duration took = Clock::now() - begun;
-                iteration += took;
-                steps.push_back(std::chrono::duration<double, std::micro>(took).count());
-                if (took > std::chrono::milliseconds(2)) ++over2ms;
+                steps.time([&] { table->setContentOffset({0, std::min(y, bottom)}); });
                 loads.run();
             }
-            if (table->visibleCells().empty()) state.SkipWithError("no rows shown");
-            window->setRootViewController(nullptr);
-            base::RunLoop::main().runUntilIdle();
+            list_bench::ScrollSteps::closeScreen(state, *window, *table);
         }
-        loads.drop();
-        base::RunLoop::main().reset();
-        state.SetIterationTime(std::chrono::duration<double>(iteration).count());
+        steps.endIteration(state, loads);
     }
-    const double n = double(state.iterations());
-    state.counters["steps"] = double(steps.size()) / n;
-    state.counters["p50_us"] = percentile(steps, 50);
-    state.counters["p99_us"] = percentile(steps, 99);
-    state.counters["max_us"] = percentile(steps, 100);
-    state.counters["over_2ms"] = over2ms / n;
+    steps.report(state);
 }
 BENCHMARK(BM_CarListScrollStep)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

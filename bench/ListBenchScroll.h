@@ -4,6 +4,11 @@
 // on a thread of its own between steps (as between frames), and the heap in use.
 #include "Base/RunLoop.h"
 #include "KRModel.h"
+#include "ListBenchPeople.h"
+#include "Toolkit/TableView.h"
+#include "Toolkit/Window.h"
+
+#include <benchmark/benchmark.h>
 
 #include <malloc.h>
 #include <time.h>
@@ -62,6 +67,52 @@ private:
     }
     std::mutex m_lock;
     std::vector<std::function<void()>> m_pending;
+};
+
+// The steps of a scroll: the main thread's processor time of each.
+class ScrollSteps {
+public:
+    template <typename Step> void time(Step&& step) {
+        const ThreadClock::time_point begun = ThreadClock::now();
+        step();
+        const ThreadClock::duration took = ThreadClock::now() - begun;
+        m_iteration += took;
+        m_steps.push_back(std::chrono::duration<double, std::micro>(took).count());
+        if (took > std::chrono::milliseconds(2)) ++m_over2ms;
+    }
+    // The time of the steps since the last call, in seconds.
+    double takeIterationSeconds() {
+        const double seconds = std::chrono::duration<double>(m_iteration).count();
+        m_iteration = {};
+        return seconds;
+    }
+    // The screen scrolled in `table` leaves `window`; an error when it showed no rows.
+    static void closeScreen(benchmark::State& state, tk::Window& window, tk::TableView& table) {
+        if (table.visibleCells().empty()) state.SkipWithError("no rows shown");
+        window.setRootViewController(nullptr);
+        base::RunLoop::main().runUntilIdle();
+    }
+    // Once the screen has gone: the loads not run are dropped and the
+    // iteration takes the time of its steps.
+    void endIteration(benchmark::State& state, Loads& loads) {
+        loads.drop();
+        base::RunLoop::main().reset();
+        state.SetIterationTime(takeIterationSeconds());
+    }
+    // Per iteration: the steps, their percentiles and longest, and how many took over 2 ms.
+    void report(benchmark::State& state) const {
+        const double n = double(state.iterations());
+        state.counters["steps"] = double(m_steps.size()) / n;
+        state.counters["p50_us"] = percentile(m_steps, 50);
+        state.counters["p99_us"] = percentile(m_steps, 99);
+        state.counters["max_us"] = percentile(m_steps, 100);
+        state.counters["over_2ms"] = m_over2ms / n;
+    }
+
+private:
+    std::vector<double> m_steps;
+    double m_over2ms = 0;
+    ThreadClock::duration m_iteration{};
 };
 
 inline int64_t heapInUse() {

@@ -38,11 +38,10 @@ using list_bench::percentile;
 void BM_PickerScrollToBottomAndBack(benchmark::State& state) {
     Loads& loads = Loads::shared();
     const std::string& directory = list_bench::ScratchDatabases::shared().database(int(state.range(0)));
-    std::vector<double> steps;
-    double over2ms = 0, firstScreen = 0, atBottom = 0, backAtTop = 0;
+    list_bench::ScrollSteps steps;
+    double firstScreen = 0, atBottom = 0, backAtTop = 0;
     for (auto _ : state) {
         base::Ref<tk::Window> window = tk::Window::create();
-        Clock::duration iteration{};
         {
             base::Ref<KRKinroll> kinroll = KRKinrollCreateWithDatabaseDirectory(directory).releaseNonNull();
             base::Ref<KRPeoplePickerNavigationController> picker =
@@ -56,32 +55,19 @@ void BM_PickerScrollToBottomAndBack(benchmark::State& state) {
             const float screen = table->bounds().size.height;
             const float bottom = std::max(0.0f, table->contentSize().height - screen);
             auto step = [&](float y) {
-                const Clock::time_point begun = Clock::now();
-                table->setContentOffset({0, y});
-                const Clock::duration took = Clock::now() - begun;
-                iteration += took;
-                steps.push_back(std::chrono::duration<double, std::micro>(took).count());
-                if (took > std::chrono::milliseconds(2)) ++over2ms;
+                steps.time([&] { table->setContentOffset({0, y}); });
                 loads.run();
             };
             for (float y = screen; y < bottom + screen; y += screen) step(std::min(y, bottom));
             atBottom += double(heapInUse());
             for (float y = bottom - screen; y > -screen; y -= screen) step(std::max(y, 0.0f));
             backAtTop += double(heapInUse());
-            if (table->visibleCells().empty()) state.SkipWithError("no rows shown");
-            window->setRootViewController(nullptr);
-            base::RunLoop::main().runUntilIdle();
+            list_bench::ScrollSteps::closeScreen(state, *window, *table);
         }
-        loads.drop();
-        base::RunLoop::main().reset();
-        state.SetIterationTime(std::chrono::duration<double>(iteration).count());
+        steps.endIteration(state, loads);
     }
+    steps.report(state);
     const double n = double(state.iterations());
-    state.counters["steps"] = double(steps.size()) / n;
-    state.counters["p50_us"] = percentile(steps, 50);
-    state.counters["p99_us"] = percentile(steps, 99);
-    state.counters["max_us"] = percentile(steps, 100);
-    state.counters["over_2ms"] = over2ms / n;
     state.counters["first_screen_MB"] = firstScreen / n / 1e6;
     state.counters["at_bottom_MB"] = atBottom / n / 1e6;
     state.counters["back_at_top_MB"] = backAtTop / n / 1e6;

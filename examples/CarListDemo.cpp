@@ -31,7 +31,8 @@ bool fillDefaultDatabase(KRKinrollRef from, KRKinrollRef into) {
     if (!KRKinrollCopyArrayOfAllPeople(into).empty()) return true;
     for (const base::Ref<KRRecord>& person : KRKinrollCopyArrayOfAllPeople(from)) {
         base::Ref<KRRecord> copy = KRPersonCreate();
-        for (KRPropertyID property : {kKRPersonFirstNameProperty, kKRPersonLastNameProperty, kKRPersonOrganizationProperty})
+        for (KRPropertyID property :
+             {kKRPersonFirstNameProperty, kKRPersonLastNameProperty, kKRPersonOrganizationProperty})
             if (base::Value value = KRRecordCopyValue(person.ptr(), property); !value.isAbsent())
                 KRRecordSetValue(copy.ptr(), property, value);
         for (KRPropertyID property : {kKRPersonPhoneProperty, kKRPersonEmailProperty, kKRPersonAddressProperty})

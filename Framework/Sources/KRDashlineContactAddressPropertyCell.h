@@ -9,7 +9,7 @@
 class KRDashlineContactAddressPropertyCell final : public KRPropertyPostalAddressCell {
 public:
     static base::Ref<KRDashlineContactAddressPropertyCell> initWithStyle_reuseIdentifier(tk::TableViewCellStyle style,
-                                                                                        std::string reuseIdentifier) {
+                                                                                         std::string reuseIdentifier) {
         return base::adoptRef(new KRDashlineContactAddressPropertyCell(style, std::move(reuseIdentifier)));
     }
 

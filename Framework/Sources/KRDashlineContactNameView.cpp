@@ -48,6 +48,5 @@ void KRDashlineContactNameView::layoutSubviews() {
     const float width = bounds.size.width - (m_photoImageView ? kPhotoRoom : 0);
     m_nameLabel->setFrame(tk::Rect{{m_nameLabel->frame().origin.x, kNameTop}, {width, m_nameLabel->frame().size.height}});
     if (m_photoImageView)
-        m_photoImageView->setFrame(
-            tk::Rect{{bounds.size.width - kPhotoSide, 0}, {kPhotoSide, kPhotoSide}});
+        m_photoImageView->setFrame(tk::Rect{{bounds.size.width - kPhotoSide, 0}, {kPhotoSide, kPhotoSide}});
 }

@@ -60,10 +60,10 @@ KRLayoutConstraints KRDashlineContactPropertyCell::makeDisplayConstraints() {
     const char* format = "H:|-(24)-[transport2(==44)]-(46)-[transport1(==44)]-(46)-[label]-(20)-[value]-(>=20)-|";
     if (m_usesKnob && transportIcon2()->transportType() != 0)
         format = "H:|-(24)-[label]-(20)-[value]-(>=24)-[transport1(==106)]-(2)-[transport2(==106)]-(24)-|";
-    else if (m_usesKnob)
-        format = "H:|-(24)-[label]-(20)-[value]-(>=24)-[transport1(==214)]-(24)-|";
-    KRLayoutConstraints constraints =
-        LayoutConstraint::constraintsWithVisualFormat_options_metrics_views(format, LayoutFormatAlignAllCenterY, {}, views);
-    for (const auto& [name, view] : views) constraints.push_back(equal(view, LayoutAttributeCenterY, inner, LayoutAttributeCenterY));
+    else if (m_usesKnob) format = "H:|-(24)-[label]-(20)-[value]-(>=24)-[transport1(==214)]-(24)-|";
+    KRLayoutConstraints constraints = LayoutConstraint::constraintsWithVisualFormat_options_metrics_views(
+        format, LayoutFormatAlignAllCenterY, {}, views);
+    for (const auto& [name, view] : views)
+        constraints.push_back(equal(view, LayoutAttributeCenterY, inner, LayoutAttributeCenterY));
     return constraints;
 }

@@ -12,7 +12,7 @@
 class KRDashlineContactPropertyCell final : public KRPropertyPhoneNumberCell {
 public:
     static base::Ref<KRDashlineContactPropertyCell> initWithStyle_reuseIdentifier(tk::TableViewCellStyle style,
-                                                                                 std::string reuseIdentifier) {
+                                                                                  std::string reuseIdentifier) {
         return base::adoptRef(new KRDashlineContactPropertyCell(style, std::move(reuseIdentifier)));
     }
 

@@ -40,7 +40,8 @@ template <typename Cell> void registerCarCell(KRContactView& table, const std::s
 
 }  // namespace
 
-base::Ref<KRDashlineContactViewController> KRDashlineContactViewController::initWithContact(base::Ref<KPContact> contact) {
+base::Ref<KRDashlineContactViewController> KRDashlineContactViewController::initWithContact(
+    base::Ref<KPContact> contact) {
     return base::adoptRef(new KRDashlineContactViewController(std::move(contact)));
 }
 
@@ -74,8 +75,8 @@ void KRDashlineContactViewController::viewDidLoad() {
     table->setDelegate(this);
     table->setTakesFocus(true);
     registerCarCell<KRDashlineContactPropertyCell>(*table, KRContactView::cellIdentifierForProperty(""));
-    registerCarCell<KRDashlineContactPropertyCell>(*table,
-                                                   KRContactView::cellIdentifierForProperty(KPContactPhoneNumbersProperty));
+    registerCarCell<KRDashlineContactPropertyCell>(
+        *table, KRContactView::cellIdentifierForProperty(KPContactPhoneNumbersProperty));
     registerCarCell<KRDashlineContactAddressPropertyCell>(
         *table, KRContactView::cellIdentifierForProperty(KPContactPostalAddressesProperty));
 

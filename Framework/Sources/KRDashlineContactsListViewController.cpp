@@ -59,9 +59,8 @@ KRDashlineContactsListViewController::KRDashlineContactsListViewController(tk::T
     // reference, never takes a strong one there, and hands the flag to the main queue.
     base::WeakPtr<KRDashlineContactsListViewController> weak(this);
     m_limitedUIObserver = base::NotificationCenter::defaultCenter().addObserver(
-        std::string(svc::kCarLimitedUIDidChangeNotification), nullptr, [weak](const base::Notification&) {
-            applyLimitedUILater(weak, svc::CarDisplay::get().limitsUserInterface());
-        });
+        std::string(svc::kCarLimitedUIDidChangeNotification), nullptr,
+        [weak](const base::Notification&) { applyLimitedUILater(weak, svc::CarDisplay::get().limitsUserInterface()); });
 }
 
 KRDashlineContactsListViewController::~KRDashlineContactsListViewController() {
@@ -100,7 +99,7 @@ void KRDashlineContactsListViewController::viewDidLayoutSubviews() {
 // ---- The car's restriction
 
 void KRDashlineContactsListViewController::applyLimitedUILater(base::WeakPtr<KRDashlineContactsListViewController> list,
-                                                                bool limited) {
+                                                               bool limited) {
     base::MainQueue::async([list = std::move(list), limited] {
         base::RefPtr<KRDashlineContactsListViewController> self = list.get();
         if (!self) return;
@@ -159,7 +158,7 @@ void KRDashlineContactsListViewController::databaseChanged() {
 // ---- Choosing people
 
 bool KRDashlineContactsListViewController::krDataSource_shouldAllowSelectingPersonWithRecordID(base::Object*,
-                                                                                             KRRecordID recordID) {
+                                                                                               KRRecordID recordID) {
     if (auto delegate = m_peoplePickerDelegate.lock()) {
         base::Ref keep(*this);
         if (!delegate->peoplePickerNavigationController_shouldAllowSelectingPersonWithRecordID(this, recordID))
@@ -180,7 +179,8 @@ void KRDashlineContactsListViewController::krDataSource_selectedPerson_atIndexPa
     base::Object*, KRRecordRef person, tk::IndexPath path, KRMemberCell*, bool) {
     base::Ref keep(*this);
     base::RefPtr<KPContact> contact = person ? KPContact::contactWithRecord(person) : nullptr;
-    if (!contact || !krDataSource_shouldAllowSelectingPersonWithRecordID(m_dataSource.get(), KRRecordGetRecordID(person))) {
+    if (!contact ||
+        !krDataSource_shouldAllowSelectingPersonWithRecordID(m_dataSource.get(), KRRecordGetRecordID(person))) {
         tableView()->deselectRowAtIndexPath_animated(path, true);
         return;
     }
@@ -192,8 +192,11 @@ void KRDashlineContactsListViewController::krDataSource_selectedPerson_atIndexPa
         navigation->pushViewController_animated(card.ptr(), true);
 }
 
-bool KRDashlineContactsListViewController::contactViewController_shouldPerformDefaultActionForContact_property_labeledValue(
-    KRContactViewController*, KPContact* contact, const std::string& property, KPLabeledValue* labeledValue) {
+bool KRDashlineContactsListViewController::
+    contactViewController_shouldPerformDefaultActionForContact_property_labeledValue(KRContactViewController*,
+                                                                                     KPContact* contact,
+                                                                                     const std::string& property,
+                                                                                     KPLabeledValue* labeledValue) {
     base::Ref keep(*this);
     using Opt = KRDashlineContactsListViewControllerDelegate::
         Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson_property_identifier;

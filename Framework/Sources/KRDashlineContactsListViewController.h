@@ -31,7 +31,8 @@ class KRDashlineContactsListViewController final
     : public tk::TableViewController,
       public KRMembersDataSourceDelegate,
       public KRContactViewControllerDelegate,
-      public KRContactViewControllerDelegate::Opt_contactViewController_shouldPerformDefaultActionForContact_property_labeledValue {
+      public KRContactViewControllerDelegate::
+          Opt_contactViewController_shouldPerformDefaultActionForContact_property_labeledValue {
 public:
     // The plain style.
     static base::Ref<KRDashlineContactsListViewController> init() { return initWithStyle(tk::TableViewStylePlain); }

@@ -75,9 +75,8 @@ TEST_F(KRDashlineContactViewControllerTests, OnAKnobDisplayRowsCarryTitledButton
         // Rows are the card's height and 40 more, at least the table's row height.
         EXPECT_GE(card->tableView_heightForRowAtIndexPath(table, *table->indexPathForCell(row)), 88) << i;
     }
-    EXPECT_FALSE(card->tableView_canPerformAction_forRowAtIndexPath_withSender(table, "copy",
-                                                                                *table->indexPathForCell(rows[0]),
-                                                                                nullptr));
+    EXPECT_FALSE(card->tableView_canPerformAction_forRowAtIndexPath_withSender(
+        table, "copy", *table->indexPathForCell(rows[0]), nullptr));
 
     // The knob's press on the second row's button calls that number.
     driver->tap(*rows[1]->transportIcon1());
@@ -177,10 +176,15 @@ TEST_F(KRDashlineKnobTransportButtonTests, TitlesFollowTheTransportType) {
         int64_t type;
         const char* title;
     } steps[] = {
-        {KRTransportTypePhone, "call"}, {KRTransportTypeMessage, "text"}, {KRTransportTypeMap, "map"},
+        {KRTransportTypePhone, "call"},
+        {KRTransportTypeMessage, "text"},
+        {KRTransportTypeMap, "map"},
         {42, "map"},  // an unknown type keeps the title
-        {KRTransportTypeMail, ""},     {KRTransportTypeMessage, "text"}, {KRTransportTypeVideoCall, ""},
-        {KRTransportTypePhone, "call"}, {0, ""},
+        {KRTransportTypeMail, ""},
+        {KRTransportTypeMessage, "text"},
+        {KRTransportTypeVideoCall, ""},
+        {KRTransportTypePhone, "call"},
+        {0, ""},
     };
     for (const Step& step : steps) {
         button->setTransportType(step.type);

@@ -115,8 +115,7 @@ TEST_F(KRDashlineContactsListTests, TheBannerFollowsTheRestrictionAndTheEmptyLis
         EXPECT_EQ(banner->frame(), table->bounds()) << c.name;
         EXPECT_EQ(banner->superview(), table) << c.name;
         EXPECT_EQ(table->subviews().back().ptr(), banner) << c.name;
-        EXPECT_FALSE(table->isScrollEnabled() || table->allowsSelection() || table->isUserInteractionEnabled())
-            << c.name;
+        EXPECT_FALSE(table->isScrollEnabled() || table->allowsSelection() || table->isUserInteractionEnabled()) << c.name;
     }
 }
 
