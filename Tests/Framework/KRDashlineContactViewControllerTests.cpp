@@ -3,6 +3,7 @@
 // tap do, and the host's say over a value's default action.
 
 #include "DashlineFixtures.h"
+#include "PictureFixtures.h"
 
 #include "KRDashlineContactNameView.h"
 #include "KRDashlineContactPropertyCell.h"
@@ -162,6 +163,35 @@ TEST_F(KRDashlineContactViewControllerTests, TheHostDefaultMakesATouchScreenCoun
     auto* call = dynamic_cast<KRDashlineKnobTransportButton*>(rows[0]->transportIcon1());
     ASSERT_TRUE(call);
     EXPECT_EQ(call->currentTitle(), "call");
+}
+
+TEST_F(KRDashlineContactViewControllerTests, TheNameViewMakesRoomForThePhotoAtTheRight) {
+    base::Ref<KRRecord> plain = addPerson(kinroll.get(), Saving::Pending, "Ann", "Plain");
+    base::Ref<KRRecord> pictured = addPerson(kinroll.get(), Saving::Pending, "Ann", "Pictured");
+    ASSERT_TRUE(picture_fixtures::storePhoto(pictured.ptr(), 120, {0, 0, 120, 120}));
+    ASSERT_TRUE(KRKinrollSave(kinroll.get()));
+
+    base::Ref<KRDashlineContactNameView> without =
+        KRDashlineContactNameView::initWithName(KPContact::contactWithRecord(plain.ptr()).get());
+    base::Ref<KRDashlineContactNameView> with =
+        KRDashlineContactNameView::initWithName(KPContact::contactWithRecord(pictured.ptr()).get());
+    ASSERT_FALSE(without->photoImageView());
+    ASSERT_TRUE(with->photoImageView());
+    const float nameWidth = with->nameLabel()->sizeThatFits({0, 0}).width;
+    EXPECT_EQ(with->sizeThatFits({0, 0}).width, nameWidth + 44 + 16);
+    EXPECT_EQ(with->sizeThatFits({0, 0}).height, 44);
+    EXPECT_EQ(without->sizeThatFits({0, 0}).width, without->nameLabel()->sizeThatFits({0, 0}).width);
+    EXPECT_EQ(with->photoImageView()->layer()->cornerRadius(), 22);
+    EXPECT_TRUE(with->photoImageView()->clipsToBounds());
+
+    with->setFrame(tk::Rect{{0, 0}, {300, 44}});
+    with->layoutSubviews();
+    EXPECT_EQ(with->photoImageView()->frame(), (tk::Rect{{256, 0}, {44, 44}}));
+    EXPECT_EQ(with->nameLabel()->frame().size.width, 240);
+    EXPECT_EQ(with->nameLabel()->frame().origin.y, 6);
+    without->setFrame(tk::Rect{{0, 0}, {300, 44}});
+    without->layoutSubviews();
+    EXPECT_EQ(without->nameLabel()->frame().size.width, 300);
 }
 
 // Knob buttons name their action; types without a title clear it, others keep it.
