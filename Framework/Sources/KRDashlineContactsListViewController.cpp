@@ -124,6 +124,8 @@ void KRDashlineContactsListViewController::postMessageOverlay(const std::string&
         m_overlayView = KRDashlineNoContentBannerView::initWithFrame(list->bounds());
         list->addSubview(m_overlayView.get());
     }
+    // Over what the list shows now, wherever it was scrolled to.
+    m_overlayView->setFrame(list->bounds());
     m_overlayView->setTitleString(message);
     m_overlayView->setHidden(false);
     tk::TableView* table = tableView();

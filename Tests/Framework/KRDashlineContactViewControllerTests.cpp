@@ -37,6 +37,7 @@ TEST_F(KRDashlineContactViewControllerTests, OnAKnobDisplayRowsCarryTitledButton
     ASSERT_TRUE(name);
     EXPECT_EQ(name->nameLabel()->text(), "Ann Phone");
     EXPECT_FALSE(name->photoImageView());
+    EXPECT_GT(name->frame().size.width, 0);
     EXPECT_LE(name->frame().size.width, card->contactView()->frame().size.width * 0.6f);
 
     KRContactView* table = card->contactView();
@@ -132,6 +133,25 @@ TEST_F(KRDashlineContactViewControllerTests, UnderTouchRowsCarryGlyphButtonsAndT
     driver->settle();
     ASSERT_EQ(opened().size(), 1u);
     EXPECT_TRUE(isTelURL(opened()[0], "0100")) << opened()[0];
+}
+
+// Under touch the address row has no button and keeps the card's own layout;
+// its rows are tall enough for their lines at the car's text size.
+TEST_F(KRDashlineContactViewControllerTests, UnderTouchTheAddressRowHasNoButtonAndItsLinesFit) {
+    connectTouchScreen();
+    addPersonWith("Street", {"555-0100"}, {}, {"1 Main Street"});
+    showBrowser();
+    testing_support::LogCapture log;
+    KRDashlineContactViewController* card = tapRow("Street");
+    ASSERT_TRUE(card);
+    std::vector<KRPropertySimpleCell*> rows = cardCells(*card, std::string(KPContactPostalAddressesProperty));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(dynamic_cast<KRDashlineKnobTransportButton*>(rows[0]->transportIcon1()));
+    EXPECT_EQ(rows[0]->transportIcon1()->transportType(), 0);
+    EXPECT_TRUE(rows[0]->transportIcon1()->isHidden());
+    rows[0]->layoutIfNeeded();
+    for (const std::string& message : log.messages())
+        EXPECT_EQ(message.find("Unable to satisfy constraints"), std::string::npos) << message;
 }
 
 TEST_F(KRDashlineContactViewControllerTests, AHostWithoutTheValueQuestionLetsTheRowTapCall) {

@@ -13,9 +13,11 @@ using KRDashlineContactsListThreadedTests = DashlineTest;
 
 TEST_F(KRDashlineContactsListThreadedTests, TheRestrictionFromTheDevicesThreadSwitchesTheBannerOnTheMainQueue) {
     connectTouchScreen();
-    addPersonWith("Phone", {"555-0100"});
+    for (int i = 0; i < 12; ++i) addPersonWith("Phone" + std::to_string(i), {"555-01" + std::to_string(10 + i)});
     showBrowser();
     ASSERT_TRUE(!list()->overlayView() || list()->overlayView()->isHidden());
+    // The banner covers what the list shows when the restriction comes, wherever it was scrolled to.
+    list()->tableView()->setContentOffset({0, 300});
 
     svc::CarDisplay::standIn().setLimitsUserInterfaceFromDeviceThread(true);
     // Nothing changed on the device's thread.
@@ -26,6 +28,8 @@ TEST_F(KRDashlineContactsListThreadedTests, TheRestrictionFromTheDevicesThreadSw
     ASSERT_TRUE(list()->overlayView());
     EXPECT_FALSE(list()->overlayView()->isHidden());
     EXPECT_EQ(list()->overlayView()->titleString(), "Contacts access is limited");
+    EXPECT_EQ(list()->overlayView()->frame(), list()->tableView()->bounds());
+    EXPECT_EQ(list()->overlayView()->frame().origin.y, 300);
     EXPECT_FALSE(list()->tableView()->isScrollEnabled());
 
     svc::CarDisplay::standIn().setLimitsUserInterfaceFromDeviceThread(false);
