@@ -46,12 +46,12 @@ public:
     virtual void setStyleProvider(base::RefPtr<KRStyleProviderProtocol> styleProvider);
 
     // An empty text removes the label.
-    void setLabelText(const std::string& text);
+    virtual void setLabelText(const std::string& text);
     // None removes the badge.
     void setBadgeIcon(base::RefPtr<tk::Image> icon);
     // Places the badge and the label in the label column.
     virtual void layoutLabel();
-    tk::Rect frameForLabel() const;
+    virtual tk::Rect frameForLabel() const;
     tk::Rect frameForBadge() const;
     // How far the label moves down so that its baseline meets the value's first line.
     float labelBaselineAdjustment() const;
