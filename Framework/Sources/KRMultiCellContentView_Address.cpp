@@ -56,14 +56,14 @@ const KRMultiCellContentViewClass& KRMultiCellContentView_Address::rowClass() {
 }
 
 base::Array KRMultiCellContentView_Address::lineInfosForPropertyGroup_info(KRAbstractPropertyGroup* group,
-                                                                          const base::Dictionary* info) {
+                                                                           const base::Dictionary* info) {
     auto* values = dynamic_cast<KRPropertyGroup*>(group);
     if (!values || !info) return {};
     return values->lineInfosForInfo(*info).value_or(base::Array());
 }
 
 std::string KRMultiCellContentView_Address::streetTextForPropertyGroup_info(KRAbstractPropertyGroup* group,
-                                                                           const base::Dictionary* info) {
+                                                                            const base::Dictionary* info) {
     auto* values = dynamic_cast<KRPropertyGroup*>(group);
     if (!values || !info) return {};
     const base::Value address = values->propertyValueForInfo(*info);
@@ -107,9 +107,9 @@ tk::Size KRMultiCellContentView_Address::layoutSubviewsForView_usingSize_propert
     int64_t rows = row ? int64_t(row->m_lineSubviews.size()) : 0;
     // Measuring, or a row whose grid is still to be built: the item's own layout.
     if (rows == 0)
-        rows = editorRowsForLineInfos_streetRows(
-            lineInfosForPropertyGroup_info(group, info),
-            calculateStreetRowsForText(streetTextForPropertyGroup_info(group, info)));
+        rows =
+            editorRowsForLineInfos_streetRows(lineInfosForPropertyGroup_info(group, info),
+                                              calculateStreetRowsForText(streetTextForPropertyGroup_info(group, info)));
     rows = std::max<int64_t>(rows, 1);
     const float total = height * float(rows);
     if (!row) return tk::Size(size.width, total);
@@ -164,8 +164,8 @@ tk::Size KRMultiCellContentView_Address::layoutSubviewsForView_usingSize_propert
     }
 
     tk::Rect labelFrame, valueFrame;
-    computeLabelViewFrame_valueViewFrame_forSize_styleProvider_whenEditing(&labelFrame, &valueFrame, size,
-                                                                           styleProvider, true);
+    computeLabelViewFrame_valueViewFrame_forSize_styleProvider_whenEditing(&labelFrame, &valueFrame, size, styleProvider,
+                                                                           true);
     labelFrame.size.height = total;
     valueFrame.size.height = total;
     applyLayout(*row, labelFrame, valueFrame, true);
@@ -251,8 +251,7 @@ bool KRMultiCellContentView_Address::shapeDiffersFrom(const base::Array& lineInf
     }
     const std::optional<size_t> streetLine = streetLineIndex(lineInfos);
     if (!streetLine) return m_streetRange.found();
-    return !m_streetRange.found() || m_streetRange.location != *streetLine ||
-           int64_t(m_streetRange.length) != streetRows;
+    return !m_streetRange.found() || m_streetRange.location != *streetLine || int64_t(m_streetRange.length) != streetRows;
 }
 
 void KRMultiCellContentView_Address::setPropertyGroupInfo(std::optional<base::Dictionary> info) {
@@ -312,8 +311,8 @@ void KRMultiCellContentView_Address::reload() {
                 fields.push_back(field);
                 rowViews.push_back(field.ptr());
                 if (j == 0) continue;
-                base::RefPtr<tk::View> divider = styleProvider() ? styleProvider()->newCardDividerViewVertical(true)
-                                                                 : nullptr;
+                base::RefPtr<tk::View> divider =
+                    styleProvider() ? styleProvider()->newCardDividerViewVertical(true) : nullptr;
                 if (divider) {
                     divider->setAlpha(isEditing() ? 1 : 0);
                     addSubview(divider.get());
@@ -466,8 +465,7 @@ void KRMultiCellContentView_Address::addStreetFieldAnimated(bool animated) {
 
     field->setFrame(previous);
     if (divider) {
-        const tk::Rect like =
-            sample ? sample->frame() : zerothHorizontalDividerFrameForValueViewRect(valueViewRect());
+        const tk::Rect like = sample ? sample->frame() : zerothHorizontalDividerFrameForValueViewRect(valueViewRect());
         divider->setFrame(tk::Rect(like.origin.x, previous.maxY() + valueInsets(styleProvider(), isEditing()).bottom,
                                    like.size.width, like.size.height));
     }

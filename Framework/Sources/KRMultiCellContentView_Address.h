@@ -29,10 +29,9 @@
 #include <utility>
 #include <vector>
 
-class KRMultiCellContentView_Address final
-    : public KRMultiCellContentView_DisplayAlternate,
-      public tk::ViewAnimationDelegate,
-      public tk::ViewAnimationDelegate::Opt_animationDidStop_finished_context {
+class KRMultiCellContentView_Address final : public KRMultiCellContentView_DisplayAlternate,
+                                             public tk::ViewAnimationDelegate,
+                                             public tk::ViewAnimationDelegate::Opt_animationDidStop_finished_context {
 public:
     static const KRMultiCellContentViewClass& rowClass();
     const KRMultiCellContentViewClass& viewClass() const override { return rowClass(); }
@@ -87,8 +86,7 @@ public:
     void addStreetFieldAnimated(bool animated);
     void removeStreetFieldAtIndex(size_t index, bool animated);
     // The end of an animated removal.
-    void animationDidStop_finished_context(const std::string& animationID, bool finished,
-                                           const void* context) override;
+    void animationDidStop_finished_context(const std::string& animationID, bool finished, const void* context) override;
 
     void textFieldTextDidChange(tk::TextField* field) override;
     void textFieldDidEndEditing(tk::TextField* field) override;

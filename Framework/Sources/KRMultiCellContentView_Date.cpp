@@ -58,8 +58,8 @@ void KRMultiCellContentView_Date::reload() {
     KRMultiCellContentView::reload();
     dropDateField();
     KRStyleProviderProtocol* provider = styleProvider();
-    m_dateField = KRDateField::initWithFrame(firstValueFrameForValueViewFrame_styleProvider_whenEditing(
-        valueViewRect(), provider, isEditing()));
+    m_dateField = KRDateField::initWithFrame(
+        firstValueFrameForValueViewFrame_styleProvider_whenEditing(valueViewRect(), provider, isEditing()));
     addSubview(m_dateField.get());
     if (provider) {
         m_dateField->label()->setLetterpressStyle(provider->letterpressStyle());

@@ -57,16 +57,16 @@ KRSwellTextView& KRMultiCellContentView_Note::swellTextViewForReuse() {
 }
 
 void KRMultiCellContentView_Note::setupTextView_withStyleProvider_whenEditing(KRSwellTextView& textView,
-                                                                             KRStyleProviderProtocol* styleProvider,
-                                                                             bool editing) {
+                                                                              KRStyleProviderProtocol* styleProvider,
+                                                                              bool editing) {
     if (!styleProvider) return;
     textView.setMaxHeight(styleProvider->cardMaxHeightForSwellTextViewWhenEditing(editing));
     if (KRFontRef font = styleProvider->cardValueTextFont()) textView.setFont(*font);
 }
 
 std::string KRMultiCellContentView_Note::labelTextForPropertyGroup_info_styleProvider(KRAbstractPropertyGroup* group,
-                                                                                     const base::Dictionary* info,
-                                                                                     KRStyleProviderProtocol*) {
+                                                                                      const base::Dictionary* info,
+                                                                                      KRStyleProviderProtocol*) {
     auto* values = dynamic_cast<KRPropertyGroup*>(group);
     return values && info ? values->labelTextForInfo(*info).value_or("") : std::string();
 }
@@ -104,8 +104,8 @@ tk::Size KRMultiCellContentView_Note::layoutSubviewsForView_usingSize_propertyGr
 
     // Measuring.
     tk::Rect labelFrame, valueFrame;
-    computeLabelViewFrame_valueViewFrame_forSize_styleProvider_whenEditing(&labelFrame, &valueFrame, size,
-                                                                           styleProvider, editing);
+    computeLabelViewFrame_valueViewFrame_forSize_styleProvider_whenEditing(&labelFrame, &valueFrame, size, styleProvider,
+                                                                           editing);
     const tk::Rect field = firstValueFrameForValueViewFrame_styleProvider_whenEditing(valueFrame, styleProvider, editing);
     KRSwellTextView& measuring = swellTextViewForReuse();
     setupTextView_withStyleProvider_whenEditing(measuring, styleProvider, editing);
