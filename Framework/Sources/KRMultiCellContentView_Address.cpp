@@ -16,14 +16,6 @@ constexpr const char* kStreetInsertAnimation = "com.orvane.kinroll.streetAnimati
 constexpr const char* kStreetRemoveAnimation = "com.orvane.kinroll.streetAnimationRemove";
 constexpr double kStreetAnimationDuration = 0.3;
 
-float rowHeight(KRStyleProviderProtocol* provider, bool editing) {
-    return provider ? provider->personViewRowHeightWhenEditing(editing) : 0;
-}
-
-KRInsets valueInsets(KRStyleProviderProtocol* provider, bool editing) {
-    return provider ? provider->cardValueInsetsWhenEditing(editing) : KRInsets{};
-}
-
 const base::Array* partsOfLine(const base::Value& line) { return line.asArray(); }
 
 std::string keyOfPart(const base::Value& part) {
@@ -102,7 +94,7 @@ tk::Size KRMultiCellContentView_Address::layoutSubviewsForView_usingSize_propert
             view, size, group, info, styleProvider, false, &KRMultiCellContentView_Rows::rowsForPropertyGroup_info);
     KRMultiCellContentView::layoutSubviewsForView_usingSize_propertyGroup_info_styleProvider_whenEditing(
         view, size, group, info, styleProvider, true);
-    const float height = rowHeight(styleProvider, true);
+    const float height = rowHeightWithStyleProvider_whenEditing(styleProvider, true);
     auto* row = dynamic_cast<KRMultiCellContentView_Address*>(view);
     int64_t rows = row ? int64_t(row->m_lineSubviews.size()) : 0;
     // Measuring, or a row whose grid is still to be built: the item's own layout.
@@ -115,7 +107,7 @@ tk::Size KRMultiCellContentView_Address::layoutSubviewsForView_usingSize_propert
     if (!row) return tk::Size(size.width, total);
 
     const tk::Rect value = row->valueViewRect();
-    const KRInsets insets = valueInsets(styleProvider, true);
+    const KRInsets insets = valueInsetsWithStyleProvider_whenEditing(styleProvider, true);
     const float valueWidth = value.size.width;
     tk::Rect field = firstValueFrameForValueViewFrame_styleProvider_whenEditing(value, styleProvider, true);
     tk::Rect divider = zerothHorizontalDividerFrameForValueViewRect(value);
@@ -466,8 +458,10 @@ void KRMultiCellContentView_Address::addStreetFieldAnimated(bool animated) {
     field->setFrame(previous);
     if (divider) {
         const tk::Rect like = sample ? sample->frame() : zerothHorizontalDividerFrameForValueViewRect(valueViewRect());
-        divider->setFrame(tk::Rect(like.origin.x, previous.maxY() + valueInsets(styleProvider(), isEditing()).bottom,
-                                   like.size.width, like.size.height));
+        divider->setFrame(
+            tk::Rect(like.origin.x,
+                     previous.maxY() + valueInsetsWithStyleProvider_whenEditing(styleProvider(), isEditing()).bottom,
+                     like.size.width, like.size.height));
     }
 
     if (auto delegate = lockedUpdateDelegate(); delegate.get())
@@ -478,7 +472,7 @@ void KRMultiCellContentView_Address::addStreetFieldAnimated(bool animated) {
     }
     field->setAlpha(1);
     if (divider) divider->setAlpha(1);
-    moveRowsFrom_by(line, rowHeight(styleProvider(), isEditing()));
+    moveRowsFrom_by(line, rowHeightWithStyleProvider_whenEditing(styleProvider(), isEditing()));
     if (animated) commitAnimations();
     if (auto delegate = lockedUpdateDelegate(); delegate.get())
         delegate->multiCellContentView_didResizeAnimated(this, animated);
@@ -507,7 +501,7 @@ void KRMultiCellContentView_Address::removeStreetFieldAtIndex(size_t index, bool
         delegate->multiCellContentView_willResizeAnimated(this, animated);
     context->field->setAlpha(0);
     if (context->divider) context->divider->setAlpha(0);
-    moveRowsFrom_by(index + 1, -rowHeight(styleProvider(), isEditing()));
+    moveRowsFrom_by(index + 1, -rowHeightWithStyleProvider_whenEditing(styleProvider(), isEditing()));
 
     --m_streetRange.length;
     clearTextFieldDelegates(*context->field);

@@ -11,14 +11,6 @@
 
 namespace {
 
-float rowHeight(KRStyleProviderProtocol* provider, bool editing) {
-    return provider ? provider->personViewRowHeightWhenEditing(editing) : 0;
-}
-
-KRInsets valueInsets(KRStyleProviderProtocol* provider, bool editing) {
-    return provider ? provider->cardValueInsetsWhenEditing(editing) : KRInsets{};
-}
-
 KRFontRef labelFont(KRStyleProviderProtocol* provider, bool editing) {
     if (!provider) return nullptr;
     return editing ? provider->cardLabelEditingTextFont() : provider->cardLabelTextFont();
@@ -77,7 +69,7 @@ tk::Size KRMultiCellContentView_Note::layoutSubviewsForView_usingSize_propertyGr
     const tk::Size one =
         KRMultiCellContentView::layoutSubviewsForView_usingSize_propertyGroup_info_styleProvider_whenEditing(
             view, size, group, info, styleProvider, editing);
-    const KRInsets insets = valueInsets(styleProvider, editing);
+    const KRInsets insets = valueInsetsWithStyleProvider_whenEditing(styleProvider, editing);
     if (auto* row = dynamic_cast<KRMultiCellContentView_Note*>(view)) {
         float height = one.height;
         if (KRSwellTextView* text = row->m_textView.get()) {
@@ -152,7 +144,7 @@ void KRMultiCellContentView_Note::setLabelText(const std::string& text) {
 tk::Rect KRMultiCellContentView_Note::frameForLabel() const {
     KRStyleProviderProtocol* provider = styleProvider();
     const KRInsets labelInsets = provider ? provider->cardLabelInsets() : KRInsets{};
-    const KRInsets insets = valueInsets(provider, isEditing());
+    const KRInsets insets = valueInsetsWithStyleProvider_whenEditing(provider, isEditing());
     const tk::Rect column = labelViewRect();
     const float width = column.size.width - (labelInsets.left + labelInsets.right);
     tk::Rect frame(column.origin.x + labelInsets.left, insets.top + labelBaselineAdjustment(), width, 0);
@@ -228,7 +220,8 @@ tk::Rect KRMultiCellContentView_Note::focusRectForView(const tk::View* view) con
     const tk::Rect selection = m_textView->rectForSelection();
     if (selection == tk::Rect::zero()) {
         const tk::Rect value = valueViewRect();
-        return tk::Rect(value.origin.x, value.origin.y, value.size.width, rowHeight(styleProvider(), isEditing()));
+        return tk::Rect(value.origin.x, value.origin.y, value.size.width,
+                        rowHeightWithStyleProvider_whenEditing(styleProvider(), isEditing()));
     }
     // The selection in the row's coordinates, as the rest of the row's rectangles.
     return m_textView->convertRect_toView(selection, this);

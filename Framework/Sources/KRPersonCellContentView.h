@@ -28,6 +28,13 @@ public:
     static tk::Rect firstValueFrameForValueViewFrame_styleProvider_whenEditing(const tk::Rect& valueViewFrame,
                                                                                KRStyleProviderProtocol* styleProvider,
                                                                                bool editing);
+    // One row's height and the value insets for the editing flag; zero without a provider.
+    static float rowHeightWithStyleProvider_whenEditing(KRStyleProviderProtocol* styleProvider, bool editing) {
+        return styleProvider ? styleProvider->personViewRowHeightWhenEditing(editing) : 0;
+    }
+    static KRInsets valueInsetsWithStyleProvider_whenEditing(KRStyleProviderProtocol* styleProvider, bool editing) {
+        return styleProvider ? styleProvider->cardValueInsetsWhenEditing(editing) : KRInsets{};
+    }
     // Lays the view out for the size (without a view only measures); answers the row's size.
     static tk::Size layoutSubviewsForView_usingSize_styleProvider_whenEditing(KRPersonCellContentView* view,
                                                                               const tk::Size& size,
