@@ -656,10 +656,17 @@ std::string KRModel::_headerForSortKey(const std::optional<std::string>& key) {
 }
 
 void KRModel::_noteRepeatedHeaders() {
+    // While a worker makes the sort data again, headers of the old collator
+    // over the new data repeat until it has finished (which reads the
+    // sections again): forcing another rebuild here would only move the
+    // data on under the rows about to be read.
+    if (m_rebuildingSortData) return;
     std::set<std::string> seen;
     for (uint32_t i = 0; i < m_sectionLists.count; ++i) {
         if (!seen.insert(m_sectionLists.entries[i].header).second) {
-            KRModelDatabase::forceResetSortData(m_kinroll.ptr());
+            // The handle sorts by its new collator from now on: so do the
+            // headers of the next section list.
+            if (KRModelDatabase::forceResetSortData(m_kinroll.ptr())) m_headerSortKeyToHeaderString.reset();
             return;
         }
     }

@@ -80,7 +80,7 @@ std::optional<std::string> copySortSectionKey(KRRecordRef person, int ordering) 
 
 int64_t dataGeneration(KRKinrollRef kinroll) { return KRKinrollGetDataGeneration(kinroll); }
 
-void forceResetSortData(KRKinrollRef kinroll) { KRKinrollForceResetSortData(kinroll); }
+bool forceResetSortData(KRKinrollRef kinroll) { return KRKinrollForceResetSortData(kinroll); }
 
 bool sortDataIsOutdated(KRKinrollRef kinroll) { return KRKinrollSortDataIsOutdated(kinroll); }
 

@@ -50,8 +50,8 @@ std::vector<base::Ref<KRRecord>> copyArrayOfPreferredNamePeopleForGroupsAndSourc
 std::optional<std::string> copySortSectionKey(KRRecordRef person, int ordering);
 
 int64_t dataGeneration(KRKinrollRef kinroll);
-// Recomputes the stored sort data of every person.
-void forceResetSortData(KRKinrollRef kinroll);
+// Recomputes the stored sort data of every person; whether it was written.
+bool forceResetSortData(KRKinrollRef kinroll);
 // Whether the stored sort data was made for another locale than the current
 // one (or by an earlier version), and its rebuild through a handle of its own
 // on the directory (for a worker).

@@ -403,6 +403,13 @@ private:
     ValueRow valueRowAtIndexPath(const Layout& layout, tk::IndexPath indexPath) const;
     void reloadBottomActionsIfAllowed(bool reload, bool favorites, bool texting, bool sharing, bool conferencing);
 
+    // ---- Alert groups (KRPersonTableViewDataSource_Alerts.cpp).
+    // Takes the vibration flag and replaces the sound property's groups in
+    // the stores by new ones, read from the people, for the contexts the flag
+    // gives; drops the shown lists and reloads the table. The groups of other
+    // properties stay, with their edits.
+    void rebuildAlertGroupsAllowingVibrations(bool allows);
+
     using Store = std::unordered_map<KRPropertyGroupIdentifier, base::Ref<KRPropertyGroup>>;
 
     base::RefPtr<KRKinroll> m_kinroll;

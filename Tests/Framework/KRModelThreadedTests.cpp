@@ -139,13 +139,18 @@ TEST_F(KRModelThreadedTests, SortDataIsMadeAgainOnAWorkerWhileTheListIsRead) {
 
     base::Locale::setCurrentIdentifier("zh_TW");
     openGate();
-    // While the worker's commit has not reached the main thread the list may
-    // answer nothing for a moment (when it lands between the sections and the
-    // rows of every retry), but never a part of a page.
+    // Before and after the worker's commit, and before its notice reaches
+    // the main thread (the old collator's headers then repeat over the new
+    // data), the list answers whole pages.
     for (int i = 0; i < 20; ++i) {
         model->invalidateDisplayedMembers();
-        const size_t rows = model->displayedMembersInRange({0, 20}).size();
-        EXPECT_TRUE(rows == 20u || rows == 0u) << rows;
+        EXPECT_EQ(model->displayedMembersInRange({0, 20}).size(), 20u);
+    }
+    // The worker has committed; its notice waits on the main queue.
+    joinLoads();
+    for (int i = 0; i < 3; ++i) {
+        model->invalidateDisplayedMembers();
+        EXPECT_EQ(model->displayedMembersInRange({0, 20}).size(), 20u);
     }
     addPerson(kinroll.ptr(), Saving::Saved, "", "張");
     joinLoads();

@@ -305,7 +305,12 @@ TEST_F(KRPersonTableViewDataSourceWriteBackTest, a_failed_add_or_link_is_reporte
         addNumber("+1 415 555 0177");
 
         KRTestFailOperation(failing);
+        testing_support::LogCapture log;
         EXPECT_FALSE(writeAndSave());
+        EXPECT_EQ(log.messages(),
+                  std::vector<std::string>{failing == KRTestOperation::AddRecord
+                                               ? "the new record of a read-only card could not be added to the database"
+                                               : "the new record of a read-only card could not be linked to the card"});
         EXPECT_EQ(storedPersonCount(), before) << "no record the card does not show";
         EXPECT_TRUE(source->hasChanges());
         ASSERT_TRUE(source->preinsertedPerson());
