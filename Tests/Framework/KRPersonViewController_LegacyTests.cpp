@@ -5,6 +5,7 @@
 #include "KPUIContact/KRUnknownPersonViewController_Modern.h"
 #include "KRCapabilitiesManager.h"
 #include "KRFrameworkBundles.h"
+#include "KRPersonContainerView.h"
 #include "KRNamePropertyGroup.h"
 #include "KRNewPersonViewController.h"
 #include "KRPersonTableViewActionsDelegate.h"
@@ -717,6 +718,10 @@ TEST_F(KRPersonViewController_LegacyWindowTests, AnOlderHostEditsALinkedContactA
     ASSERT_TRUE(card->isViewLoaded());
     KRPersonTableViewDataSource* source = card->dataSource();
     EXPECT_EQ(source->tableView(), card->helper()->controllerTableView());
+    KRPersonContainerView* container = card->helper()->personContainerView();
+    ASSERT_TRUE(container);
+    EXPECT_EQ(container->tableView(), card->helper()->controllerTableView());
+    EXPECT_EQ(container->tableView()->helper(), card->helper());
     EXPECT_EQ(source->people().size(), 1u);
 
     tapRightButton();
