@@ -369,7 +369,12 @@ public:
     // Layout for a mode.
     void updateHeadersAndFootersForEditing_animated(bool editing, bool animated);
     void updateSectionHeaderAndFooterHeightsForEditing(bool editing);
-    void prepareView() { updateHeadersAndFootersForEditing_animated(m_editing, false); }
+    // The toolkit's table takes header and footer only when handed them: the
+    // table the card was just given has them from here.
+    void prepareView() {
+        updateHeadersAndFootersForEditing_animated(m_editing, false);
+        supplyHeaderAndFooterViewsToTable();
+    }
     // The header and the footer laid out again without animation.
     void sizeToFit();
 

@@ -6,6 +6,9 @@
 #include "KRCapabilitiesManager.h"
 #include "KRFrameworkBundles.h"
 #include "KRPersonContainerView.h"
+#include "KRPersonNameDisplayView.h"
+#include "KRPersonTableHeaderView.h"
+#include "TableActionFixtures.h"
 #include "KRNamePropertyGroup.h"
 #include "KRNewPersonViewController.h"
 #include "KRPersonTableViewActionsDelegate.h"
@@ -29,6 +32,8 @@
 #include "Toolkit/BarButtonItem.h"
 #include "Toolkit/NavigationController.h"
 #include "Toolkit/NavigationItem.h"
+#include "Toolkit/Recorder.h"
+#include "Toolkit/TableView.h"
 #include "Toolkit/StateRestorationCoder.h"
 
 #include <gtest/gtest.h>
@@ -782,6 +787,88 @@ TEST_F(KRPersonViewController_LegacyWindowTests, AnOlderHostEditsALinkedContactA
     numbers = source->propertyGroupForProperty_context(kKRPersonPhoneProperty, 0);
     ASSERT_TRUE(numbers);
     EXPECT_EQ(numbers->propertyValueAtIndex(0), Value("+1 415 555 0199")) << "delivered after Done";
+}
+
+// The host's answer to a tapped number: YES opens its telephone address, NO
+// runs nothing; the card shows its header with the name and its footer.
+class TapAnswer : public base::Object,
+                  public KRPersonViewControllerDelegate,
+                  public KRPersonViewControllerDelegate::
+                      Opt_personViewController_shouldPerformDefaultActionForPerson_property_identifier {
+public:
+    bool answer = true;
+    std::vector<KRPropertyID> asked;
+    bool personViewController_shouldPerformDefaultActionForPerson_property_identifier(KRPersonViewController*,
+                                                                                      KRRecordRef, KRPropertyID property,
+                                                                                      KRMultiValueIdentifier) override {
+        asked.push_back(property);
+        return answer;
+    }
+};
+
+TEST_F(KRPersonViewController_LegacyWindowTests, ATappedNumberOpensItsAddressOnlyWhenTheHostSaysYes) {
+    table_action_fixtures::setUpCallingDevice();
+    KRRecordRef local = KRKinrollCopyDefaultSource(kinroll.get()).get();
+    KRRecordRef ann = KRTestSeedPerson(kinroll.get(), local,
+                                       {{kKRPersonFirstNameProperty, Value("Ann")},
+                                        {kKRPersonLastNameProperty, Value("Lee")},
+                                        {kKRPersonPhoneProperty, phones({"+1 415 555 0100"})}});
+    KRRecordRef annAtWork = KRTestSeedPerson(kinroll.get(), local, {{kKRPersonFirstNameProperty, Value("Ann")}});
+    ASSERT_TRUE(ann && annAtWork);
+    ASSERT_TRUE(KRUIPerson::personWithKRPerson(ann)->linkToPerson(*KRUIPerson::personWithKRPerson(annAtWork)));
+    ASSERT_TRUE(KRKinrollSave(kinroll.get()));
+    runUntilIdle();
+
+    RefPtr<KRPersonViewController> made = KRPersonViewController::initWithKinroll(kinroll.get());
+    card = dynamic_cast<KRPersonViewController_Legacy*>(made.get());
+    ASSERT_TRUE(card);
+    made = nullptr;
+    Ref<TapAnswer> host = base::makeRef<TapAnswer>();
+    card->setPersonViewDelegate(host.ptr());
+    card->setDisplayedPerson(ann);
+    navigation = tk::NavigationController::initWithRootViewController(card.get());
+    driver->show(navigation.get());
+    driver->settle();
+    KRPersonTableViewDataSource* source = card->dataSource();
+    tk::TableView* table = source->tableView();
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(source->tableHeaderView());
+    KRPersonTableHeaderView* header = source->tableHeaderView();
+    EXPECT_TRUE(header->window());
+    EXPECT_EQ(table->tableHeaderView(), header->superview());
+    ASSERT_TRUE(header->displayView()->namePropertyGroup());
+    EXPECT_EQ(header->displayView()->namePropertyGroup()->copyCompositeName(), std::optional<std::string>("Ann Lee"));
+    EXPECT_TRUE(table->tableFooterView());
+
+    const KRPropertyGroupList* groups = source->propertyGroupsForEditing(false);
+    ASSERT_TRUE(groups);
+    const int64_t section = source->sectionIndexForProperty_propertyGroupContext_withPropertyGroups_whenEditing(
+        kKRPersonPhoneProperty, 0, *groups, false);
+    ASSERT_NE(section, kKRPersonTableNotFound);
+    ASSERT_TRUE(table->cellForRowAtIndexPath({section, 0}));
+    auto openedURLs = [] {
+        std::vector<std::string> out;
+        for (const tk::RecordedEvent& event : tk::Recorder::shared().events("openURL"))
+            out.push_back(*event.info.get("url").asString());
+        return out;
+    };
+    for (bool answer : {false, true}) {
+        SCOPED_TRACE(answer);
+        tk::Recorder::shared().clear();
+        host->answer = answer;
+        host->asked.clear();
+        source->tableView_didSelectRowAtIndexPath(table, {section, 0});
+        driver->settle();
+        EXPECT_EQ(host->asked, std::vector<KRPropertyID>{kKRPersonPhoneProperty});
+        const std::vector<std::string> opened = openedURLs();
+        if (!answer) {
+            EXPECT_TRUE(opened.empty());
+            continue;
+        }
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].rfind("tel:", 0), 0u) << opened[0];
+        EXPECT_NE(opened[0].find("4155550100"), std::string::npos) << opened[0];
+    }
 }
 
 }  // namespace
