@@ -1,6 +1,7 @@
 #pragma once
-// The legacy card's action cell of a video call: with an icon, its text and
-// the icon form one centred row, text first, 5 points apart.
+// The legacy card's video-call row: the title and the camera image side by
+// side, centred in the row, the title first, 5 points apart. Without an image
+// the cell lays out as any cell.
 
 #include "Toolkit/TableViewCell.h"
 
@@ -13,7 +14,7 @@ public:
 
     void layoutSubviews() override;
 
-protected:
+private:
     KRConferenceCell(tk::TableViewCellStyle style, std::string reuseIdentifier)
         : tk::TableViewCell(style, std::move(reuseIdentifier)) {}
 };
