@@ -71,6 +71,7 @@ void KRPersonTableViewDataSource::setStyleProvider(base::RefPtr<KRStyleProviderP
     for (auto& [identifier, group] : m_propertyGroupsStore) group->setStyleProvider(m_styleProvider);
     if (m_unusedPropertyGroupsStore)
         for (auto& [identifier, group] : *m_unusedPropertyGroupsStore) group->setStyleProvider(m_styleProvider);
+    headerFooterStyleProviderDidChange();
 }
 
 void KRPersonTableViewDataSource::setTableView(base::RefPtr<tk::TableView> table) {
@@ -82,6 +83,7 @@ void KRPersonTableViewDataSource::setTableView(base::RefPtr<tk::TableView> table
         table->setDelegate(this);
     }
     m_tableView = std::move(table);
+    if (!m_tableView) dropHeaderAndFooter();
 }
 
 // ---- Settings
@@ -158,13 +160,16 @@ bool KRPersonTableViewDataSource::isPropertyOptional(KRPropertyID property) cons
 }
 
 void KRPersonTableViewDataSource::setPrimaryProperty_countryCode(KRPropertyID property,
-                                                                 const std::optional<std::string>&) {
+                                                                 const std::optional<std::string>& countryCode) {
     if (property == m_primaryProperty) return;
     m_primaryProperty = property;
+    m_primaryPropertyCountryCode = countryCode;
     if (property == kKRPersonPhoneProperty) setAllowsSendingTextMessage_andReload(false, true);
+    if (m_headerView) m_headerView->setPrimaryProperty_countryCode(property, countryCode);
     actionsDelegate()->reloadBottomActions();
     invalidateAllPropertyGroups();
     if (m_tableView) m_tableView->reloadData();
+    sizeToFit();
 }
 
 KRActionsController* KRPersonTableViewDataSource::actionsController() {
@@ -699,78 +704,6 @@ KRPersonTableViewDataSource::ValueRow KRPersonTableViewDataSource::valueRowAtInd
     found.group = section->group;
     getIndex_editableFlag_forGroupRow(&found.index, &found.editable, *section->group, indexPath.row, layout.editing);
     return found;
-}
-
-base::RefPtr<tk::TableViewCell> KRPersonTableViewDataSource::tableView_cellForRowAtIndexPath(tk::TableView* table,
-                                                                                             tk::IndexPath indexPath) {
-    ValueRow value = valueRowAtIndexPath(layoutWhenEditing(m_editing), indexPath);
-    if (!value.group) {
-        // A plain row until the card's action and linked-card cells are built.
-        static const std::string identifier = "KRPersonTableViewPlainCell";
-        if (base::RefPtr<tk::TableViewCell> cell = table->dequeueReusableCellWithIdentifier(identifier)) return cell;
-        return tk::TableViewCell::initWithStyle_reuseIdentifier(0, identifier);
-    }
-    base::Dictionary info = rowInfoForIndex_editableFlag(value.index, value.editable);
-    const std::string identifier = KRMultiCellContentView::reuseIdentifierForPropertyGroup_info(value.group.get(), &info);
-    base::RefPtr<KRMultiCell> cell =
-        base::dynamicPointerCast<KRMultiCell>(table->dequeueReusableCellWithIdentifier(identifier));
-    if (!cell) {
-        cell = KRMultiCell::initWithStyle_reuseIdentifier(0, identifier);
-        cell->setLayoutManager(cellLayoutManager());
-        cell->setMultiCellContentView(
-            KRMultiCellContentView::initWithFrame_property(tk::Rect(), value.group->property()).ptr());
-    }
-    // The update delegate is none while the row is configured.
-    KRMultiCellContentView* row = cell->multiCellContentView();
-    row->setUpdateDelegate(nullptr);
-    row->setPropertyGroup_andInfo(value.group, std::move(info));
-    row->setStyleProvider(m_styleProvider);
-    row->setAllowsEditing(m_allowsEditing);
-    row->reloadIfNeeded_reloadFromModel(true, true);
-    cell->setEditing_animated(m_editing, false);
-    return cell;
-}
-
-float KRPersonTableViewDataSource::tableView_heightForRowAtIndexPath(tk::TableView* table, tk::IndexPath indexPath) {
-    const bool editing = m_editing;
-    const float rowHeight = m_styleProvider ? m_styleProvider->personViewRowHeightWhenEditing(editing) : 0;
-    const Layout layout = layoutWhenEditing(editing);
-    const Section* section = layout.section(indexPath.section);
-    if (!section) return rowHeight;
-    const float width =
-        cellLayoutManager()
-            ->widthForCellContentViewInTableView_whenEditing_isShowingDeleteConfirmation_accessoryViewBounds(
-                table, editing, false, tk::Rect());
-    const ValueRow value = valueRowAtIndexPath(layout, indexPath);
-    if (value.group) {
-        const base::Dictionary info = rowInfoForIndex_editableFlag(value.index, value.editable);
-        return KRMultiCellContentView::sizeThatFits_forPropertyGroup_info_styleProvider_whenEditing(
-                   tk::Size(width, std::numeric_limits<float>::max()), value.group.get(), &info, m_styleProvider.get(),
-                   editing)
-            .height;
-    }
-    float height = rowHeight;
-    int64_t actionIndex = indexPath.row;
-    const ActionList* actions = &section->actions;
-    ActionList bottom;
-    switch (section->kind) {
-    case SectionKind::Group: actionIndex -= groupRowCount(*section->group, editing); break;
-    case SectionKind::Bottom:
-        bottom = shownActions(
-            actionsDelegate()->actionsForProperty_withActionGrouping(-1, kKRPersonTableActionGroupingBottom));
-        return KRPersonTableTinyActionCellContentView::heightForActionCount_buttonHeight(
-            bottom.size(), m_styleProvider ? m_styleProvider->cardActionButtonHeight() : 0);
-    case SectionKind::CardActions:
-        if (m_styleProvider)
-            height = m_styleProvider->cardActionButtonHeight() +
-                     (indexPath.row > 0 ? m_styleProvider->cardActionButtonSpacing() : 0);
-        break;
-    default: break;
-    }
-    if (actionIndex >= 0 && actionIndex < int64_t(actions->size()))
-        if (tk::View* content = (*actions)[size_t(actionIndex)]->actionContentView())
-            return content->sizeThatFits(tk::Size(width, std::numeric_limits<float>::max())).height;
-    return height;
 }
 
 void KRPersonTableViewDataSource::setPartiallySelectedCell(base::RefPtr<tk::TableViewCell> cell) {

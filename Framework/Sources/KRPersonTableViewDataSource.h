@@ -21,9 +21,13 @@
 // Main thread only.
 
 #include "KRActionsController.h"
+#include "KRMultiCellContentView.h"
 #include "KRNamePropertyGroup.h"
 #include "KRPersonCellLayoutManager.h"
 #include "KRPersonCellLayoutManagerDelegate.h"
+#include "KRLabelViewWithVariablePositioning.h"
+#include "KRPersonTableFooterView.h"
+#include "KRPersonTableHeaderView.h"
 #include "KRPersonAdditions.h"
 #include "KRPersonImageDataDelegate.h"
 #include "KRPersonTableViewActionsDelegate.h"
@@ -57,14 +61,22 @@ using KRPropertyGroupList = std::vector<base::Ref<KRPropertyGroup>>;
 // kKRPersonTableNotFound when none has them.
 int64_t KRIndexOfPropertyGroupForProperty(const KRPropertyGroupList& groups, KRPropertyID property, int64_t context);
 
-class KRPersonTableViewDataSource : public base::Object,
-                                    public tk::TableViewDataSource,
-                                    public tk::TableViewDataSource::Opt_numberOfSectionsInTableView,
-                                    public tk::TableViewDelegate,
-                                    public tk::TableViewDelegate::Opt_tableView_heightForRowAtIndexPath,
-                                    public KRPrimaryValueDelegate,
-                                    public KRPersonCellLayoutManagerDelegate,
-                                    public KRPersonImageDataSource {
+class KRPersonTableViewDataSource
+    : public base::Object,
+      public tk::TableViewDataSource,
+      public tk::TableViewDataSource::Opt_numberOfSectionsInTableView,
+      public tk::TableViewDelegate,
+      public tk::TableViewDelegate::Opt_tableView_heightForRowAtIndexPath,
+      public tk::TableViewDelegate::Opt_tableView_willDisplayCell_forRowAtIndexPath,
+      public tk::TableViewDelegate::Opt_tableView_willSelectRowAtIndexPath,
+      public tk::TableViewDelegate::Opt_tableView_didSelectRowAtIndexPath,
+      public tk::TableViewDelegate::Opt_tableView_heightForHeaderInSection,
+      public tk::TableViewDelegate::Opt_tableView_shouldShowMenuForRowAtIndexPath,
+      public tk::TableViewDelegate::Opt_tableView_canPerformAction_forRowAtIndexPath_withSender,
+      public tk::TableViewDelegate::Opt_tableView_performAction_forRowAtIndexPath_withSender,
+      public KRPrimaryValueDelegate,
+      public KRPersonCellLayoutManagerDelegate,
+      public KRPersonImageDataSource {
 public:
     using ActionList = KRPersonTableActionDataSource::ActionList;
 
@@ -86,7 +98,8 @@ public:
     // Settings. The setters with andReload rebuild the bottom actions when
     // actions are allowed and a reload is asked; the plain setters ask.
     bool allowsEditing() const { return m_allowsEditing; }
-    void setAllowsEditing(bool allows) { m_allowsEditing = allows; }
+    // Also the card header's.
+    void setAllowsEditing(bool allows);
     bool allowsActions() const { return m_allowsActions; }
     void setAllowsActions(bool allows);
     // YES only while the database is available.
@@ -103,7 +116,8 @@ public:
     void setAllowsConferencing_andReload(bool allows, bool reload);
     void setAllowsConferencing(bool allows) { setAllowsConferencing_andReload(allows, true); }
     bool allowsDeletion() const { return m_allowsDeletion; }
-    void setAllowsDeletion(bool allows) { m_allowsDeletion = allows; }
+    // Updates the footer's delete button.
+    void setAllowsDeletion(bool allows);
     // Read when the groups are next built.
     bool allowsSounds() const { return m_allowsSounds; }
     void setAllowsSounds(bool allows) { m_allowsSounds = allows; }
@@ -111,7 +125,8 @@ public:
     bool allowsVibrations() const { return m_allowsVibrations; }
     void setAllowsVibrations(bool allows);
     bool shouldShowContactSourcesStringAsMessage() const { return m_shouldShowContactSourcesStringAsMessage; }
-    void setShouldShowContactSourcesStringAsMessage(bool show) { m_shouldShowContactSourcesStringAsMessage = show; }
+    // Switching it off leaves the message as it is.
+    void setShouldShowContactSourcesStringAsMessage(bool show);
     bool badgeEmailPropertiesForMailVIP() const { return m_badgeEmailPropertiesForMailVIP; }
     void setBadgeEmailPropertiesForMailVIP(bool badge) { m_badgeEmailPropertiesForMailVIP = badge; }
     bool allowsVoiceFavorite() const;
@@ -258,12 +273,13 @@ public:
     int64_t tableView_numberOfRowsInSection(tk::TableView*, int64_t section) override {
         return numberOfRowsInSection_whenEditing(section, m_editing);
     }
-    // A value row gets a multi cell hosting the row view of its property,
-    // bound to its item; other rows a plain cell for now.
+    // Each row gets the cell of its kind (tableView_cell_orTag_forRowAtIndexPath_allowDequeing),
+    // which the style provider prepares.
     base::RefPtr<tk::TableViewCell> tableView_cellForRowAtIndexPath(tk::TableView* table,
                                                                     tk::IndexPath indexPath) override;
     // A value row (the add row too) is measured without a view by its row
-    // class at the width the layout manager leaves it; the bottom row is the
+    // class at the width the layout manager leaves it beside its badge; an
+    // "add" cell takes the style provider's row height; the bottom row is the
     // height of its button grid, a card-action row a button and the spacing
     // above it (none on the first row); every other row the style provider's
     // row height. An action with a content view of its own takes that view's
@@ -271,6 +287,108 @@ public:
     float tableView_heightForRowAtIndexPath(tk::TableView* table, tk::IndexPath indexPath) override;
     // The row info binding a value row to its group's item.
     static base::Dictionary rowInfoForIndex_editableFlag(int64_t index, bool editable);
+
+    // ---- Header, footer and messages (KRPersonTableViewDataSource_HeaderFooter.cpp) ----
+    //
+    // The card header (or a client's in its place) rides in a container that
+    // is the table's header view while the header scrolls with the table; when
+    // it does not, the controller shows it above the table. The footer (the
+    // own one, with the delete button and the attribution, or a client's) is
+    // the table's footer view.
+
+    // The card header; none while a custom header is set.
+    KRPersonTableHeaderView* tableHeaderView() const;
+    // The old header lets go of its delegates.
+    void setTableHeaderView(base::RefPtr<KRPersonTableHeaderView> header);
+    // A new card header, configured for the card.
+    base::Ref<KRPersonTableHeaderView> newHeaderView();
+    tk::View* customPersonTableHeaderView() const { return m_customPersonTableHeaderView.get(); }
+    // A new view drops the card header; the header is placed again in any case.
+    void setCustomPersonTableHeaderView(base::RefPtr<tk::View> view);
+    // The custom header, else the card header when made (never makes one).
+    tk::View* realHeaderView() const;
+    // Made on first use.
+    tk::View* tableHeaderViewContainer();
+    void updateTableHeaderViewAnimated(bool animated) {
+        updateTableHeaderViewAnimated_andSkipTableViewHeaderHeightNotification(animated, false);
+    }
+    // Only while a table is attached. The height notice goes out only when the height changed.
+    void updateTableHeaderViewAnimated_andSkipTableViewHeaderHeightNotification(bool animated, bool skip);
+    void notifyHeaderViewHeightDidChange();
+    KRPersonImageView* personImageView();
+    // Whether the header scrolls with the table in the current mode.
+    bool headerViewScrolls() const;
+
+    // The card header's texts (made on demand); each setter sizes the card to fit.
+    std::optional<std::string> alternateName();
+    void setAlternateName(std::optional<std::string> name);
+    std::optional<std::string> message();
+    void setMessage(std::optional<std::string> message);
+    tk::Font* messageFont();
+    void setMessageFont(base::RefPtr<tk::Font> font);
+    std::optional<std::string> messageDetail();
+    void setMessageDetail(std::optional<std::string> detail);
+    tk::Font* messageDetailFont();
+    void setMessageDetailFont(base::RefPtr<tk::Font> font);
+    base::RefPtr<tk::View> customMessageView();
+    void setCustomMessageView(base::RefPtr<tk::View> view);
+    // The header's extra view and its alignment; the setters place the header again.
+    tk::View* personHeaderView();
+    void setPersonHeaderView(base::RefPtr<tk::View> view);
+    bool shouldAlignPersonHeaderViewToImage();
+    void setShouldAlignPersonHeaderViewToImage(bool aligns);
+
+    // The own footer; none while a custom footer is set.
+    KRPersonTableFooterView* tableFooterView() const;
+    // The own footer, made on demand (none while a custom footer is set).
+    KRPersonTableFooterView* _footerView();
+    tk::View* customPersonTableFooterView() const { return m_customPersonTableFooterView.get(); }
+    void setCustomPersonTableFooterView(base::RefPtr<tk::View> view);
+    void updateTableFooterViewAnimated(bool animated);
+    std::optional<std::string> attribution() const;
+    bool isAttributionEnabled() const;
+    void setAttribution_enabled_target_action(std::optional<std::string> attribution, bool enabled, base::Object* target,
+                                              tk::Selector action);
+    // The delete button, titled for the linked people that can be deleted;
+    // none when deletion is not allowed or nobody can be deleted.
+    void _updateDeleteButtonIfNeededForFooterView(KRPersonTableFooterView* footer);
+    void reloadDeleteButton() { _updateDeleteButtonIfNeededForFooterView(m_footerView.get()); }
+
+    // What the table shows above and below its sections.
+    tk::View* viewForHeaderInTableView(tk::TableView* table);
+    // The fitted header's height plus the delegate's padding; 0 when the header does not scroll.
+    float heightForHeaderInTableView(tk::TableView* table);
+    tk::View* viewForFooterInTableView(tk::TableView* table);
+    float heightForFooterInTableView(tk::TableView* table);
+    float lastReturnedHeaderHeight() const { return m_lastReturnedHeaderHeight; }
+    // Gives the table the header container and the footer with their heights,
+    // as the table asks for them (the card's table does at every reload).
+    void supplyHeaderAndFooterViewsToTable();
+
+    // Layout for a mode.
+    void updateHeadersAndFootersForEditing_animated(bool editing, bool animated);
+    void updateSectionHeaderAndFooterHeightsForEditing(bool editing);
+    void prepareView() { updateHeadersAndFootersForEditing_animated(m_editing, false); }
+    // The header and the footer laid out again without animation.
+    void sizeToFit();
+
+    // Section header views.
+    KRLabelViewWithVariablePositioning* _linkingHeaderView();
+    tk::View* _notesHeaderView();
+
+    // Messages.
+    // The centred label of a card that shows one property and has no value
+    // for it; none while no property is displayed.
+    tk::Label* noValueLabel();
+    static std::string titleForNoValueWithProperty(KRPropertyID property);
+    // In the table only in display mode, with no groups, exactly one displayed
+    // property and no linked-cards section; centred below the header.
+    void reloadNoValueLabelAnimated(bool animated);
+    // The primary source names of the linked people, in order; none without people.
+    std::optional<std::string> _contactSourcesString() const;
+    void updateContactSourcesStringIfNeeded();
+
+    // ---- end of header, footer and messages ----
 
     // The card cell of which a part (label, value, the whole row or a custom
     // part) is shown selected; none when no part is.
@@ -359,6 +477,109 @@ public:
 
     // ---- end of delegate, write-back, reloads and notices ----
 
+    // ---- Rows and cells: the cell of every kind of row, accessories and
+    // badges, backgrounds, heights, section headers, taps and the copy menu
+    // (KRPersonTableViewDataSource_Cells.cpp) ----
+
+    // The tags of the cells the data source builds; action rows and the bottom row get none.
+    static constexpr int64_t kOtherGroupRowTag = 0;
+    static constexpr int64_t kValueRowTag = 10;
+    static constexpr int64_t kAddRowTag = 11;
+    static constexpr int64_t kAlertRowTag = 12;
+    static constexpr int64_t kPrimaryPropertyActionRowTag = 100;
+    static constexpr int64_t kAddFieldRowTag = 200;
+    static constexpr int64_t kLinkedCardRowTag = 201;
+    static constexpr int64_t kLinkAnotherContactRowTag = 202;
+
+    // With an out cell, builds the cell of a row (current mode); without one
+    // only answers the row's tag (tag mode: nothing is made, nothing logged).
+    // A row of no kind gets a plain cell and a warning.
+    void tableView_cell_orTag_forRowAtIndexPath_allowDequeing(tk::TableView* table,
+                                                              base::RefPtr<tk::TableViewCell>* outCell, int64_t* outTag,
+                                                              tk::IndexPath indexPath, bool allowDequeing);
+    // A group's row: value, add, alert rows and the empty note.
+    base::RefPtr<tk::TableViewCell> ieTableViewCellForPropertyGroup_tableView_indexPath_editing_allowDequeing_tag(
+        KRPropertyGroup* group, tk::TableView* table, tk::IndexPath indexPath, bool editing, bool allowDequeing,
+        int64_t* outTag);
+    // The row shows the first shown action from its position on in the list.
+    base::RefPtr<tk::TableViewCell> tableViewCellForActions_tableView_row_editing_allowDequeing(const ActionList& actions,
+                                                                                                tk::TableView* table,
+                                                                                                int64_t row, bool editing,
+                                                                                                bool allowDequeing);
+    base::RefPtr<tk::TableViewCell> actionCellForTableView_withReuseIdentifier_isConference_hasCustomContent(
+        tk::TableView* table, const std::string& identifier, bool isConference, bool hasCustomContent,
+        bool allowDequeing = true);
+    base::RefPtr<tk::TableViewCell> addValueCellForTableView_withReuseIdentifier(tk::TableView* table,
+                                                                                 const std::string& identifier,
+                                                                                 bool allowDequeing = true);
+    base::RefPtr<tk::TableViewCell> linkedCardCellForTableView_withReuseIdentifier(tk::TableView* table,
+                                                                                   const std::string& identifier,
+                                                                                   bool allowDequeing = true);
+    // The group of a position and a new row info for it (no group: nothing).
+    void _getDataProvider_andInfo_forIndexPath(base::RefPtr<KRPropertyGroup>* outGroup, base::Dictionary* outInfo,
+                                               tk::IndexPath indexPath);
+    // A value row's badge, or none; the caller owns it.
+    base::RefPtr<tk::View> newAccessoryViewWhenEditing_forDataProvider_info(bool editing, KRPropertyGroup* group,
+                                                                            const base::Dictionary& info);
+    bool canSelectLabelForPropertyGroup_info(KRPropertyGroup* group, const base::Dictionary& info);
+    void _updateBackgroundForCell_atIndexPath(tk::TableViewCell* cell, tk::IndexPath indexPath);
+
+    // The table's questions (current mode).
+    void tableView_willDisplayCell_forRowAtIndexPath(tk::TableView* table, tk::TableViewCell* cell,
+                                                     tk::IndexPath indexPath) override;
+    std::optional<tk::IndexPath> tableView_willSelectRowAtIndexPath(tk::TableView* table,
+                                                                    tk::IndexPath indexPath) override;
+    void tableView_didSelectRowAtIndexPath(tk::TableView* table, tk::IndexPath indexPath) override;
+    bool tableView_wantsHeaderForSection(tk::TableView* table, int64_t section);
+    float tableView_heightForHeaderInSection(tk::TableView* table, int64_t section) override;
+    bool tableView_shouldIndentWhileEditingRowAtIndexPath(tk::TableView*, tk::IndexPath) { return true; }
+    float marginForTableView(tk::TableView*) { return 9.0f; }
+    // Copy, offered only for a value with text, in display mode.
+    bool tableView_shouldShowMenuForRowAtIndexPath(tk::TableView* table, tk::IndexPath indexPath) override;
+    bool tableView_canPerformAction_forRowAtIndexPath_withSender(tk::TableView* table, const std::string& action,
+                                                                 tk::IndexPath indexPath, base::Object* sender) override;
+    void tableView_performAction_forRowAtIndexPath_withSender(tk::TableView* table, const std::string& action,
+                                                              tk::IndexPath indexPath, base::Object* sender) override;
+
+    // Taps.
+    void valueAtIndex_selectedForPropertyGroup_withMemberCell_forEditing(int64_t index, KRPropertyGroup* group,
+                                                                         tk::TableViewCell* cell, bool editing);
+    void showLinkedCardAtRow(int64_t row);
+    void addFieldCellWillSelect(tk::TableViewCell* cell);
+    void addFieldCellSelected(tk::TableViewCell* cell);
+    // The related-names row's button (edit mode only).
+    void presentRelatedNamesPicker(base::Object* sender);
+
+    // Part selection: the cell is recorded as partially selected and the
+    // style provider draws it.
+    void selectLabelPartForCell(tk::TableViewCell* cell);
+    void selectValuePartForCell(tk::TableViewCell* cell);
+    void selectWholePartForCell(tk::TableViewCell* cell);
+    void selectCustomPartWithFrame_occupiedCorners_forCell(const tk::Rect& frame, KRInt corners, tk::TableViewCell* cell);
+    void unselectAllCellParts();
+
+    // The value rows' update delegate, set on each row once it is configured; not retained.
+    KRMultiCellContentViewUpdateDelegate* multiCellDelegate() const { return m_multiCellDelegate.unsafeGet(); }
+    void setMultiCellDelegate(KRMultiCellContentViewUpdateDelegate* delegate) { m_multiCellDelegate = delegate; }
+    // The row being edited and its position: a reload of that row gives its
+    // cell this very view.
+    KRMultiCellContentView* lastActiveMultiCellContentView() const { return m_lastActiveMultiCellContentView.get(); }
+    const std::optional<tk::IndexPath>& lastActiveMultiCellIndexPath() const { return m_lastActiveMultiCellIndexPath; }
+    void setLastActiveMultiCellContentView(base::RefPtr<KRMultiCellContentView> view);
+    // The properties whose add row shows an "add" cell instead of an editor (edit mode only).
+    bool usesAddNewValueCellForProperty(KRPropertyID property) const;
+    void setUsesAddNewValueCell_forProperty(bool uses, KRPropertyID property);
+    bool shouldUseAddNewValueCellForProperty(KRPropertyID property) const {
+        return m_editing && usesAddNewValueCellForProperty(property);
+    }
+    // While set, a tap on a value row without a label divider does nothing.
+    bool selectedPropertyForCellWithoutLabelDivider() const { return m_selectedPropertyForCellWithoutLabelDivider; }
+    void setSelectedPropertyForCellWithoutLabelDivider(bool selected) {
+        m_selectedPropertyForCellWithoutLabelDivider = selected;
+    }
+
+    // ---- end of rows and cells ----
+
 protected:
     // Subclasses of the tests that only answer rows.
     KRPersonTableViewDataSource() : KRPersonTableViewDataSource(0) {}
@@ -411,6 +632,24 @@ private:
     void rebuildAlertGroupsAllowingVibrations(bool allows);
 
     using Store = std::unordered_map<KRPropertyGroupIdentifier, base::Ref<KRPropertyGroup>>;
+
+    // ---- Header, footer and messages ----
+    void headerFooterStyleProviderDidChange();
+    void dropHeaderAndFooter();
+    void supplyHeaderViewToTable();
+    void supplyFooterViewToTable();
+    KRPersonTableHeaderView* headerView();
+    base::RefPtr<KRPersonTableHeaderView> m_headerView;
+    base::RefPtr<tk::View> m_customPersonTableHeaderView;
+    base::RefPtr<tk::View> m_tableHeaderViewContainer;
+    float m_lastReturnedHeaderHeight = 0;
+    base::RefPtr<KRPersonTableFooterView> m_footerView;
+    base::RefPtr<tk::View> m_customPersonTableFooterView;
+    base::RefPtr<KRLabelViewWithVariablePositioning> m_linkingHeaderView;
+    std::optional<base::RefPtr<tk::View>> m_notesHeaderView;
+    base::RefPtr<tk::Label> m_noValueLabel;
+    std::optional<std::string> m_primaryPropertyCountryCode;
+    // ---- end of header, footer and messages ----
 
     base::RefPtr<KRKinroll> m_kinroll;
     std::vector<base::Ref<KRUIPerson>> m_people;
@@ -470,4 +709,29 @@ private:
     void _startObservingNotices();
     void _stopObservingNotices();
     // ---- end of delegate, write-back, reloads and notices ----
+
+    // ---- Rows and cells ----
+    // What a position shows (tag mode and cell building read the same answer).
+    enum class RowKind { None, GroupRow, Actions, Bottom, AddField, LinkedCard, LinkAnotherContact, PrimaryAction };
+    struct RowTarget {
+        RowKind kind = RowKind::None;
+        base::RefPtr<KRPropertyGroup> group;
+        ActionList actions;
+        int64_t row = 0;  // in the group, the actions or the section
+        int64_t tag = 0;
+    };
+    RowTarget rowTargetAtIndexPath(tk::IndexPath indexPath);
+    int64_t tagForGroupRow(const KRPropertyGroup& group, int64_t row, bool editing) const;
+    bool isAddNewValueRow(const KRPropertyGroup& group, int64_t row, bool editing) const;
+    base::RefPtr<tk::TableViewCell> dequeue(tk::TableView* table, const std::string& identifier, bool allowDequeing);
+    bool isVideoCalled(const std::optional<std::string>& value) const;
+    bool isEmphasizedRow(KRPropertyGroup& group, int64_t index) const;
+    // The value row whose text the copy menu offers; no group when there is none.
+    ValueRow copyableValueAtIndexPath(tk::IndexPath indexPath);
+    base::WeakDelegate<KRMultiCellContentViewUpdateDelegate> m_multiCellDelegate;
+    base::RefPtr<KRMultiCellContentView> m_lastActiveMultiCellContentView;
+    std::optional<tk::IndexPath> m_lastActiveMultiCellIndexPath;
+    std::vector<KRPropertyID> m_addNewValueProperties;
+    bool m_selectedPropertyForCellWithoutLabelDivider = false;
+    // ---- end of rows and cells ----
 };

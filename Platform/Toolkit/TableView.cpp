@@ -56,6 +56,22 @@ void TableView::setTableFooterView(base::RefPtr<View> v) {
     if (!m_needsReload) placeVisibleViews();
 }
 
+void TableView::setTableHeaderViewHeight(float height) {
+    if (!m_tableHeader) return;
+    Rect frame = m_tableHeader->frame();
+    frame.size.height = height;
+    m_tableHeader->setFrame(frame);
+    if (!m_needsReload) placeVisibleViews();
+}
+
+void TableView::setTableFooterViewHeight(float height) {
+    if (!m_tableFooter) return;
+    Rect frame = m_tableFooter->frame();
+    frame.size.height = height;
+    m_tableFooter->setFrame(frame);
+    if (!m_needsReload) placeVisibleViews();
+}
+
 // Data -----------------------------------------------------------------------------------
 
 void TableView::loadCounts() {

@@ -693,6 +693,11 @@ TEST_F(KRPersonTableViewDataSourceTableTest, measured_value_row_heights_equal_th
 TEST_F(KRPersonTableViewDataSourceTest, rows_that_are_no_values_take_the_heights_of_what_they_show) {
     card({person(1, 0)}, kPhoneEmailURLNote, SpacedActionsStyle::make());
     source->setAllowsSounds(false);
+    // Only the host's own buttons in the bottom grid.
+    source->setAllowsSendingTextMessage(false);
+    source->setAllowsConferencing(false);
+    source->setAllowsSharing(false);
+    source->setAllowsAddToFavorites(false);
     source->setAllowsActions(true);
     source->setLinkingDelegate(LinkedCards::make(1, false));
     addAction("card first", -1, 7, 0);

@@ -3,6 +3,7 @@
 // and records, in order, the name of every operation it receives.
 
 #include "KRPersonTableViewDataSource.h"
+#include "KRPickerViewController.h"
 
 #include <algorithm>
 #include <map>
@@ -22,11 +23,25 @@ public:
 
     size_t count(const std::string& operation) const { return size_t(std::count(calls.begin(), calls.end(), operation)); }
 
+    // What the taps handed over.
+    struct Selection {
+        int64_t index;
+        KRPropertyGroup* group;
+        tk::TableViewCell* cell;
+        bool editing;
+    };
+    std::vector<Selection> selections;
+    base::RefPtr<KRPickerViewController> picker;
+    tk::View* pickerView = nullptr;
+    int64_t pushedRow = -1;
+
     void personTableViewDataSource_selectedImageForEditing(KRPersonTableViewDataSource*, bool) override {
         record("personTableViewDataSource_selectedImageForEditing");
     }
     bool personTableViewDataSource_selectedPropertyAtIndex_inPropertyGroup_withMemberCell_forEditing(
-        KRPersonTableViewDataSource*, int64_t, KRPropertyGroup*, tk::TableViewCell*, bool) override {
+        KRPersonTableViewDataSource*, int64_t index, KRPropertyGroup* group, tk::TableViewCell* cell,
+        bool editing) override {
+        selections.push_back({index, group, cell, editing});
         return answer("personTableViewDataSource_selectedPropertyAtIndex_inPropertyGroup_withMemberCell_forEditing");
     }
     void personTableViewDataSource_selectedCallActionForPropertyAtIndex_inPropertyGroup(KRPersonTableViewDataSource*,
@@ -57,8 +72,11 @@ public:
         record("personTableViewDataSource_removeNonScrollableHeaderViewAnimated");
     }
     void personTableViewDataSource_presentPickerViewController_fromView_forIndexPath(KRPersonTableViewDataSource*,
-                                                                                     KRPickerViewController*, tk::View*,
+                                                                                     KRPickerViewController* shown,
+                                                                                     tk::View* view,
                                                                                      tk::IndexPath) override {
+        picker = shown;
+        pickerView = view;
         record("personTableViewDataSource_presentPickerViewController_fromView_forIndexPath");
     }
     bool personTableViewDataSourceShouldPresentDatePickerViaDelegate(KRPersonTableViewDataSource*) override {
@@ -127,7 +145,8 @@ public:
     bool presentPeoplePickerNavigationControllerForRelatedNames(tk::TableViewCell*) override {
         return answer("presentPeoplePickerNavigationControllerForRelatedNames");
     }
-    void personTableViewDataSource_pushLinkedCardAtRow(KRPersonTableViewDataSource*, int64_t) override {
+    void personTableViewDataSource_pushLinkedCardAtRow(KRPersonTableViewDataSource*, int64_t row) override {
+        pushedRow = row;
         record("personTableViewDataSource_pushLinkedCardAtRow");
     }
     void presentLinkingPeoplePickerForPersonTableViewDataSource(KRPersonTableViewDataSource*) override {

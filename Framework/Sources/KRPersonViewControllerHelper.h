@@ -1,0 +1,318 @@
+#pragma once
+// The brain shared by the legacy card controllers (person, new person,
+// unknown person): each makes one helper and hands it nearly all its work.
+// The helper keeps the database handle, the style provider and the displayed
+// person (or the linked people shown together), builds the card's view,
+// answers the card table's data source, follows database changes and
+// presents the card's dialogs, pickers and popovers.
+//
+//   auto helper = KRPersonViewControllerHelper::initWithViewController_style(controller, 0);
+//   helper->setDataSource(dataSource);
+//   helper->setDisplayedPerson(KRUIPerson::personWithKRPerson(record));
+//
+// The controller is not retained (it owns the helper); it answers the
+// optional questions of KRPersonViewControllerHelperOwner it implements.
+//
+// Main thread only.
+
+#include "KRPersonAdditions.h"
+#include "KRPersonEditDelegate.h"
+#include "KRPersonTableViewDataSourceDelegate.h"
+#include "KRUIPerson.h"
+
+#include "Base/Object.h"
+#include "Base/Protocol.h"
+#include "Base/Ref.h"
+#include "Base/Value.h"
+#include "ContactsDatabase/KRTypes.h"
+#include "Toolkit/ActionSheet.h"
+#include "Toolkit/AlertView.h"
+#include "Toolkit/BarButtonItem.h"
+#include "Toolkit/PopoverController.h"
+#include "Toolkit/TableView.h"
+#include "Toolkit/ViewController.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class KRActionSheetDelegate;
+class KRCardContentProvider;
+class KRDatePickerViewController;
+class KRPeoplePickerNavigationController;
+class KRPersonTableViewDataSource;
+class KRPersonTableViewLinkingDelegate;
+class KRPersonViewControllerHelper;
+class KRStyleProviderProtocol;
+
+// What the helper may ask of the controller that owns it; each question is
+// asked only when the controller implements it.
+class KRPersonViewControllerHelperOwner : public base::Protocol {
+public:
+    // The controller takes a new handle itself (and moves its change callbacks).
+    struct Opt_setKinroll {
+        virtual ~Opt_setKinroll() = default;
+        virtual void setKinroll(KRKinrollRef kinroll) = 0;
+    };
+    struct Opt_updateTitle {
+        virtual ~Opt_updateTitle() = default;
+        virtual void updateTitle() = 0;
+    };
+    // The card reloaded after its displayed people changed.
+    struct Opt_helperDidReloadAfterChangingDisplayedPeople {
+        virtual ~Opt_helperDidReloadAfterChangingDisplayedPeople() = default;
+        virtual void helperDidReloadAfterChangingDisplayedPeople(KRPersonViewControllerHelper* helper) = 0;
+    };
+    struct Opt_saveChanges {
+        virtual ~Opt_saveChanges() = default;
+        virtual void saveChanges() = 0;
+    };
+    // Editing of a single row (a swipe, the note) started or ended outside edit mode.
+    struct Opt_helper_didToggleEditingWhileInViewMode {
+        virtual ~Opt_helper_didToggleEditingWhileInViewMode() = default;
+        virtual void helper_didToggleEditingWhileInViewMode(KRPersonViewControllerHelper* helper, bool editing) = 0;
+    };
+    struct Opt_tableView_willBeginEditingRowAtIndexPath {
+        virtual ~Opt_tableView_willBeginEditingRowAtIndexPath() = default;
+        virtual void tableView_willBeginEditingRowAtIndexPath(tk::TableView* table, tk::IndexPath indexPath) = 0;
+    };
+    struct Opt_tableView_didEndEditingRowAtIndexPath {
+        virtual ~Opt_tableView_didEndEditingRowAtIndexPath() = default;
+        virtual void tableView_didEndEditingRowAtIndexPath(tk::TableView* table, tk::IndexPath indexPath) = 0;
+    };
+    struct Opt_kr_heightToFitForViewInPopoverView {
+        virtual ~Opt_kr_heightToFitForViewInPopoverView() = default;
+        virtual float kr_heightToFitForViewInPopoverView() = 0;
+    };
+};
+
+class KRPersonViewControllerHelper : public base::Object, public KRPersonTableViewDataSourceDelegate {
+public:
+    // The controller is not retained; the style number picks the style provider.
+    static base::Ref<KRPersonViewControllerHelper> initWithViewController_style(tk::ViewController* controller,
+                                                                                int64_t style);
+    ~KRPersonViewControllerHelper() override;
+
+    tk::ViewController* viewController() const;
+
+    // ---- Wiring (the data source and its linking delegate are not retained)
+    KRPersonTableViewDataSource* dataSource() const;
+    void setDataSource(KRPersonTableViewDataSource* dataSource);
+    KRPersonTableViewLinkingDelegate* linkingDelegate() const;
+    void setLinkingDelegate(KRPersonTableViewLinkingDelegate* delegate);
+    // Not retained.
+    KRPersonEditDelegate* editDelegate() override { return m_editDelegate.unsafeGet(); }
+    void setEditDelegate(KRPersonEditDelegate* delegate) override { m_editDelegate = delegate; }
+
+    // ---- Handle
+    // The handle held; without one, the first displayed person's, else a new one.
+    KRKinrollRef kinroll();
+    void setKinroll(KRKinrollRef kinroll);
+    // The handle held, without making one.
+    KRKinrollRef existingKinroll() const { return m_kinroll.get(); }
+
+    // ---- Style
+    KRStyleProviderProtocol* styleProvider() const { return m_styleProvider.get(); }
+    void setStyleProvider(base::RefPtr<KRStyleProviderProtocol> provider);
+
+    // ---- People
+    KRUIPerson* displayedPerson() const { return m_displayedPerson.get(); }
+    void setDisplayedPerson(base::RefPtr<KRUIPerson> person);
+    const std::vector<base::Ref<KRUIPerson>>& displayedPeople() const { return m_displayedPeople; }
+    void _updateDisplayedPeople() { _updateDisplayedPeopleForcingReloadData(false); }
+    void updateDisplayedPeopleAndReloadData() { _updateDisplayedPeopleForcingReloadData(true); }
+    void _updateDisplayedPeopleForcingReloadData(bool force);
+    void setDisplayedPeople_forceReload(const std::vector<base::Ref<KRUIPerson>>& people, bool force);
+    // Nothing: the database's default list.
+    const std::optional<KRPropertyList>& displayedProperties() const { return m_displayedProperties; }
+    // Does not reload.
+    void setDisplayedProperties(std::optional<KRPropertyList> properties) {
+        m_displayedProperties = std::move(properties);
+    }
+    bool isReadonly() const;
+
+    // ---- Data
+    void reloadData();
+    void reloadNameData();
+    // The edited values go into the records (not saved).
+    void updateRecord();
+    // The card is about to save itself: its next local change is swallowed.
+    void ignoreNextLocalChange() { ++m_ignoredLocalChangeCount; }
+    // A save that was announced did not happen after all.
+    void cancelIgnoringNextLocalChange();
+    uint32_t ignoredLocalChangeCount() const { return m_ignoredLocalChangeCount; }
+    void kinrollChangedLocally(const base::Dictionary* info);
+    // Answer whether the card stays (NO: the edit delegate asked it to go).
+    bool updatePeopleDataForExternalChange() { return _updatePeopleDataForExternalChangeWithFullReload(false); }
+    bool updateAllDataForExternalChange() { return _updatePeopleDataForExternalChangeWithFullReload(true); }
+    void updateTableDataForExternalChange() { reloadData(); }
+    bool _updatePeopleDataForExternalChangeWithFullReload(bool full);
+
+    // ---- View
+    tk::TableView* controllerTableView() const { return m_controllerTableView.get(); }
+    void updateEditButton();
+    // The system Cancel item with no target, made on first use.
+    tk::BarButtonItem* reusableCancelButton();
+    void viewWillDisappear(bool animated);
+    void applicationWillSuspend();
+
+    // ---- Flags
+    void setAllowsActions(bool allows);
+    bool allowsSettingAsPreferredCardForName() const { return m_allowsSettingAsPreferredCardForName; }
+    void setAllowsSettingAsPreferredCardForName(bool allows) { m_allowsSettingAsPreferredCardForName = allows; }
+    bool allowsAddingToKinroll() const { return m_allowsAddingToKinroll; }
+    void setAllowsAddingToKinroll(bool allows) { m_allowsAddingToKinroll = allows; }
+    // The flag, and only while the controller is not (inside) the content of its own popover.
+    bool showsPeoplePickerCancelButton() const;
+    void setShowsPeoplePickerCancelButton(bool shows) { m_showsPeoplePickerCancelButton = shows; }
+    bool savesNewContactOnSuspend() const { return m_savesNewContactOnSuspend; }
+    void setSavesNewContactOnSuspend(bool saves) { m_savesNewContactOnSuspend = saves; }
+    bool automaticallySetEditing() const { return m_automaticallySetEditing; }
+    void setAutomaticallySetEditing(bool automatic) { m_automaticallySetEditing = automatic; }
+    bool isLocation() const { return m_isLocation; }
+    void setIsLocation(bool location) { m_isLocation = location; }
+    const std::optional<std::string>& addToPersonButtonTitle() const { return m_addToPersonButtonTitle; }
+    void setAddToPersonButtonTitle(std::optional<std::string> title) { m_addToPersonButtonTitle = std::move(title); }
+    bool disablePopoverUpdates() const { return m_disablePopoverUpdates; }
+    void setDisablePopoverUpdates(bool disable) { m_disablePopoverUpdates = disable; }
+    void updateAllowsSettingAsPreferredCardForName() {}
+    // The add-to-favourites action changes the list itself: its own
+    // notification is swallowed.
+    void ignoreNextFavoritesChange() { ++m_ignoredFavoritesChangeCount; }
+
+    // ---- Presentation (KRPersonViewControllerHelper_Presentation.cpp)
+    tk::View* activeDialog() const { return m_activeDialog.get(); }
+    // Only swaps the reference: a dialog that was up stays up.
+    void setActiveDialog(base::RefPtr<tk::View> dialog);
+    // Dismisses the active dialog, if any, and forgets it.
+    void clearActiveDialog();
+    tk::PopoverController* presentationPopover() const { return m_presentationPopover.get(); }
+    bool hasPopoverController() const;
+    void kr_updatePopoverSize();
+    float kr_heightToFitForViewInPopoverView();
+    // Ends the data source's pinning, always.
+    void dismissPickerViewController(tk::ViewController* picker);
+
+    // ---- Value taps and their actions (KRPersonViewControllerHelper_Actions.cpp)
+    bool personTableViewDataSource_selectedPropertyAtIndex_inPropertyGroup_withMemberCell_forEditing(
+        KRPersonTableViewDataSource* dataSource, int64_t index, KRPropertyGroup* group, tk::TableViewCell* cell,
+        bool editing) override;
+    void personTableViewDataSource_selectedCallActionForPropertyAtIndex_inPropertyGroup(
+        KRPersonTableViewDataSource* dataSource, int64_t index, KRPropertyGroup* group) override;
+    void personTableViewDataSource_selectedSMSActionForPropertyAtIndex_inPropertyGroup(
+        KRPersonTableViewDataSource* dataSource, int64_t index, KRPropertyGroup* group) override;
+    void personTableViewDataSource_selectedAddToFavoritesActionForPropertyAtIndex_inPropertyGroup_entryType(
+        KRPersonTableViewDataSource* dataSource, int64_t index, KRPropertyGroup* group, int entryType) override;
+    void personTableViewDataSource_conference_person_property_identifier(KRPersonTableViewDataSource* dataSource,
+                                                                         base::Object* sender, KRUIPerson* person,
+                                                                         KRPropertyID property,
+                                                                         KRMultiValueIdentifier identifier) override;
+    // ---- end of value taps and their actions
+
+    // ---- The card table's questions (KRPersonTableViewDataSourceDelegate)
+    void personTableViewDataSource_selectedImageForEditing(KRPersonTableViewDataSource* dataSource,
+                                                           bool editing) override;
+    // The flows of deleting, adding to contacts, linking and related names
+    // are not part of the card yet: these do nothing.
+    void personTableViewDataSourceSelectedDeletePerson(KRPersonTableViewDataSource*) override {}
+    void personTableViewDataSourceSelectedAddToContacts(KRPersonTableViewDataSource*) override {}
+    bool presentPeoplePickerNavigationControllerForRelatedNames(tk::TableViewCell*) override { return false; }
+    void personTableViewDataSource_pushLinkedCardAtRow(KRPersonTableViewDataSource*, int64_t) override {}
+    void presentLinkingPeoplePickerForPersonTableViewDataSource(KRPersonTableViewDataSource*) override {}
+    void personTableViewDataSource_addNonScrollableHeaderView_animated(KRPersonTableViewDataSource* dataSource,
+                                                                       tk::View* headerView, bool animated) override;
+    void personTableViewDataSource_removeNonScrollableHeaderViewAnimated(KRPersonTableViewDataSource* dataSource,
+                                                                         bool animated) override;
+    void personTableViewDataSource_presentPickerViewController_fromView_forIndexPath(
+        KRPersonTableViewDataSource* dataSource, KRPickerViewController* picker, tk::View* view,
+        tk::IndexPath indexPath) override;
+    bool personTableViewDataSourceShouldPresentDatePickerViaDelegate(KRPersonTableViewDataSource* dataSource) override;
+    void personTableViewDataSourceWillPresentDatePickerViewController(KRPersonTableViewDataSource* dataSource) override;
+    bool isPresentingDatePickerViewControllerForPersonTableViewDataSource(KRPersonTableViewDataSource*) override {
+        return bool(m_datePickerController);
+    }
+    void personTableViewDataSource_presentDatePickerViewController_fromView_passthroughViews_forIndexPath(
+        KRPersonTableViewDataSource* dataSource, KRDatePickerViewController* picker, tk::View* view,
+        const std::vector<base::Ref<tk::View>>& passthroughViews, tk::IndexPath indexPath) override;
+    void personTableViewDataSource_dismissDatePickerViewController(KRPersonTableViewDataSource* dataSource,
+                                                                   KRDatePickerViewController* picker) override;
+    void personTableViewDataSource_didBeginEditingProperty(KRPersonTableViewDataSource* dataSource,
+                                                           KRPropertyID property) override;
+    void personTableViewDataSource_didUpdateValueForProperty(KRPersonTableViewDataSource* dataSource,
+                                                             KRPropertyID property) override;
+    void personTableViewDataSource_didFinishEditingProperty(KRPersonTableViewDataSource* dataSource,
+                                                            KRPropertyID property) override;
+    void personTableViewDataSourceDidSwipeToDelete(KRPersonTableViewDataSource* dataSource) override;
+    void personTableViewDataSource_presentActionSheet_fromView(KRPersonTableViewDataSource* dataSource,
+                                                               tk::ActionSheet* sheet, tk::View* view) override;
+    void personTableViewDataSource_didDismissActionSheet(KRPersonTableViewDataSource* dataSource,
+                                                         tk::ActionSheet* sheet) override;
+    bool personTableViewDataSourceIsLocation(KRPersonTableViewDataSource*) override { return m_isLocation; }
+    void personTableViewDataSource_shareContact(KRPersonTableViewDataSource* dataSource, base::Object* sender) override;
+    bool personTableViewDataSource_shouldShowAction(KRPersonTableViewDataSource* dataSource,
+                                                    KRPersonTableAction* action) override;
+    void tableView_willBeginEditingRowAtIndexPath(tk::TableView* tableView, tk::IndexPath indexPath) override;
+    void tableView_didEndEditingRowAtIndexPath(tk::TableView* tableView, tk::IndexPath indexPath) override;
+    bool personTableViewDataSourceShouldShowLinkedPeople(KRPersonTableViewDataSource* dataSource) override;
+    bool personTableViewDataSourceShouldShowContactSources(KRPersonTableViewDataSource* dataSource) override;
+    void personTableViewDataSourceShouldIgnoreNextLocalChange(KRPersonTableViewDataSource*) override {
+        ignoreNextLocalChange();
+    }
+    bool personTableViewDataSourceIsInPopover(KRPersonTableViewDataSource* dataSource) override;
+    bool personTableViewDataSourceShouldShowHeader(KRPersonTableViewDataSource* dataSource) override;
+    float personTableViewDataSourceHeaderPadding(KRPersonTableViewDataSource* dataSource) override;
+    void personTableViewDataSource_willUpdateForEditing(KRPersonTableViewDataSource* dataSource, bool editing) override;
+    void personTableViewDataSource_scrollViewDidScroll(KRPersonTableViewDataSource* dataSource,
+                                                       tk::ScrollView* scrollView) override;
+    void personTableViewDataSourceDidReloadData(KRPersonTableViewDataSource* dataSource) override;
+    void personTableViewDataSourceHeaderHeightDidChange(KRPersonTableViewDataSource* dataSource) override;
+
+protected:
+    KRPersonViewControllerHelper(tk::ViewController* controller, int64_t style);
+
+private:
+    template <typename Opt> Opt* owner() const { return base::implements<Opt>(viewController()); }
+    void favoritesListChanged();
+
+    base::WeakPtr<tk::ViewController> m_viewController;
+    base::WeakDelegate<KRPersonEditDelegate> m_editDelegate;
+    std::optional<KRPropertyList> m_displayedProperties;
+    base::RefPtr<KRDatePickerViewController> m_datePickerController;
+    bool m_datePickerInputViewAnimating = false;
+    bool m_willPresentDatePicker = false;
+    base::RefPtr<tk::View> m_activeDialog;
+    base::RefPtr<base::Object> m_deletionDelegate;
+    base::RefPtr<KRActionSheetDelegate> m_actionSheetDelegate;
+    bool m_allowsSettingAsPreferredCardForName = false;
+    bool m_didPush = false;
+    bool m_automaticallySetEditing = true;
+    bool m_allowsAddingToKinroll = false;
+    bool m_showsPeoplePickerCancelButton = false;
+    bool m_savesNewContactOnSuspend = false;
+    base::RefPtr<KRKinroll> m_kinroll;
+    base::RefPtr<KRStyleProviderProtocol> m_styleProvider;
+    base::RefPtr<KRCardContentProvider> m_cardContentProvider;
+    bool m_cardContentProviderIsOverriding = false;
+    base::RefPtr<tk::View> m_cardContentProviderHeaderView;
+    int32_t m_selectedContentIndex = 0;
+    bool m_isLocation = false;
+    std::optional<std::string> m_addToPersonButtonTitle;
+    base::RefPtr<tk::BarButtonItem> m_reusableCancelButton;
+    base::RefPtr<tk::TableView> m_controllerTableView;
+    uint32_t m_ignoredLocalChangeCount = 0;
+    std::optional<tk::IndexPath> m_popoverCellIndexPath;
+    std::optional<tk::IndexPath> m_popoverViewInCellIndexPath;
+    base::RefPtr<tk::PopoverController> m_presentationPopover;
+    base::RefPtr<KRPeoplePickerNavigationController> m_linkingPeoplePicker;
+    base::RefPtr<KRPeoplePickerNavigationController> m_addToContactsPeoplePicker;
+    base::RefPtr<KRPeoplePickerNavigationController> m_relatedNamesPeoplePicker;
+    base::WeakPtr<tk::View> m_relatedNameCellContentView;
+    bool m_disablePopoverUpdates = false;
+    int32_t m_ignoredFavoritesChangeCount = 0;
+    bool m_didAddUnknownPersonActions = false;
+    base::RefPtr<KRUIPerson> m_displayedPerson;
+    std::vector<base::Ref<KRUIPerson>> m_displayedPeople;
+    base::WeakPtr<KRPersonTableViewDataSource> m_dataSource;
+    base::WeakPtr<KRPersonTableViewLinkingDelegate> m_linkingDelegate;
+};
