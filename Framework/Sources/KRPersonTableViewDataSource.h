@@ -566,6 +566,10 @@ public:
     KRMultiCellContentView* lastActiveMultiCellContentView() const { return m_lastActiveMultiCellContentView.get(); }
     const std::optional<tk::IndexPath>& lastActiveMultiCellIndexPath() const { return m_lastActiveMultiCellIndexPath; }
     void setLastActiveMultiCellContentView(base::RefPtr<KRMultiCellContentView> view);
+    // The row view shown with a cell of the style provider's custom cell class.
+    void _setMultiCellContentView_forCustomPropertyCell(base::RefPtr<KRMultiCellContentView> view,
+                                                        tk::TableViewCell* cell);
+    KRMultiCellContentView* _multiCellContentViewForCustomPropertyCell(tk::TableViewCell* cell) const;
     // The properties whose add row shows an "add" cell instead of an editor (edit mode only).
     bool usesAddNewValueCellForProperty(KRPropertyID property) const;
     void setUsesAddNewValueCell_forProperty(bool uses, KRPropertyID property);
@@ -733,5 +737,10 @@ private:
     std::optional<tk::IndexPath> m_lastActiveMultiCellIndexPath;
     std::vector<KRPropertyID> m_addNewValueProperties;
     bool m_selectedPropertyForCellWithoutLabelDivider = false;
+    std::vector<std::pair<base::WeakPtr<base::Object>, base::Ref<KRMultiCellContentView>>>
+        m_multiCellContentViewsByCustomCell;
+    // When the edit menu last began to fade: a tap that dismisses it selects nothing.
+    base::ObserverToken m_menuWillHideObserver;
+    std::optional<double> m_menuFadeStart;
     // ---- end of rows and cells ----
 };

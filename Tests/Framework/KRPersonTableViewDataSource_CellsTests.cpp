@@ -20,6 +20,7 @@
 #include "TableActionFixtures.h"
 
 #include "Base/Bundle.h"
+#include "Base/ClassRegistry.h"
 #include "Drawing/BitmapContext.h"
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRMultiValue.h"
@@ -400,6 +401,39 @@ TEST_F(KRPersonTableViewDataSourceCellsTest, primary_property_rows_take_conferen
     EXPECT_TRUE(sawConference);
 }
 
+// A host's own value cell.
+class HostCardCell final : public tk::TableViewCell {
+public:
+    HostCardCell() : tk::TableViewCell(tk::TableViewCellStyleValue2, "") {}
+};
+class HostCellStyle final : public KRStyleProvider {
+public:
+    KRClassName customCardCellClass() override { return "HostCardCell"; }
+};
+
+TEST_F(KRPersonTableViewDataSourceCellsTest, a_custom_cell_class_shows_values_with_the_row_paired_beside_it) {
+    base::ClassRegistry::registerClass("HostCardCell",
+                                       [] { return RefPtr<base::Object>(base::adoptRef(new HostCardCell)); });
+    linkedContact();
+    showCard(base::adoptRef(new HostCellStyle));
+    const tk::IndexPath path = rowOf(kKRPersonPhoneProperty, 1);
+    auto* cell = dynamic_cast<HostCardCell*>(cellAt(path));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->tag(), Source::kValueRowTag);
+    KRMultiCellContentView* row = source->_multiCellContentViewForCustomPropertyCell(cell);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->usesCustomPropertyCell());
+    EXPECT_FALSE(row->isDescendantOfView(cell));
+    EXPECT_EQ(row->cell(), cell);
+    EXPECT_EQ(row->propertyGroupInfo(), Source::rowInfoForIndex_editableFlag(1, true));
+    // Reused for another row, the cell keeps its row, bound again.
+    table->reloadRowsAtIndexPaths_withRowAnimation({path}, tk::TableViewRowAnimationNone);
+    table->layoutIfNeeded();
+    EXPECT_EQ(source->_multiCellContentViewForCustomPropertyCell(cellAt(path)), row);
+    releaseTestObjects();
+    base::ClassRegistry::unregisterClass("HostCardCell");
+}
+
 // ---- Badges
 
 struct BadgeCase {
@@ -747,6 +781,13 @@ TEST_F(KRPersonTableViewDataSourceCellsTest, copy_puts_a_value_on_the_pasteboard
     source->setLastActiveMultiCellContentView(noteCell->multiCellContentView());
     EXPECT_FALSE(source->tableView_canPerformAction_forRowAtIndexPath_withSender(table.get(), "copy", note, nullptr));
     source->setLastActiveMultiCellContentView(nullptr);
+
+    // The tap that dismisses the menu selects nothing while it fades.
+    ASSERT_TRUE(table->longPressRowAtIndexPath(phone));
+    tk::MenuController::shared().setMenuVisible(false);
+    EXPECT_FALSE(table->tapRowAtIndexPath(rowOf(kKRPersonEmailProperty, 0)));
+    advanceBy(2 * tk::MenuController::kAnimationDuration);
+    EXPECT_TRUE(table->tapRowAtIndexPath(rowOf(kKRPersonEmailProperty, 0)));
 
     // No copy while editing.
     setEditing(true);
