@@ -696,12 +696,6 @@ void KRPersonTableViewDataSource::presentRelatedNamesPicker(base::Object* sender
     if (auto delegate = m_delegate.lock()) delegate->presentPeoplePickerNavigationControllerForRelatedNames(cell);
 }
 
-void KRPersonTableViewDataSource::setLastActiveMultiCellContentView(base::RefPtr<KRMultiCellContentView> view) {
-    m_lastActiveMultiCellIndexPath.reset();
-    if (view && view->cell() && m_tableView) m_lastActiveMultiCellIndexPath = m_tableView->indexPathForCell(view->cell());
-    m_lastActiveMultiCellContentView = std::move(view);
-}
-
 bool KRPersonTableViewDataSource::usesAddNewValueCellForProperty(KRPropertyID property) const {
     return std::find(m_addNewValueProperties.begin(), m_addNewValueProperties.end(), property) !=
            m_addNewValueProperties.end();
