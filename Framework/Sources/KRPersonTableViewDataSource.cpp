@@ -123,6 +123,10 @@ void KRPersonTableViewDataSource::setAllowsConferencing_andReload(bool allows, b
 
 void KRPersonTableViewDataSource::setAllowsVibrations(bool allows) {
     if (!KRCapabilitiesManager::defaultCapabilitiesManager().hasVibratorCapability()) return;
+    // Alert groups: the flag decides the sound property's contexts, so once
+    // the stores are built its groups are made again for the new contexts
+    // (KRPersonTableViewDataSource_Alerts.cpp).
+    if (allows != m_allowsVibrations && m_unusedPropertyGroupsStore) rebuildAlertGroupsAllowingVibrations(allows);
     m_allowsVibrations = allows;
     // (write-back and notices) The vibration list is observed while vibrations are allowed.
     if (allows) _registerForVibrationsChangedNotifications();
@@ -365,9 +369,15 @@ std::optional<KRPropertyGroupList> KRPersonTableViewDataSource::newPropertyGroup
                              (property == kKRPersonRelatedNamesProperty && isMeCard) || property == m_insertionProperty;
         _enumerateContextPointersForProperty_usingBlock(property, [&](int64_t context, bool*) {
             KRPropertyGroup* group = propertyGroupForProperty_context_createIfEmpty(property, context, createIfEmpty);
-            // Alert groups show only on a card that allows sounds.
+            // Alert groups show only on a card that allows sounds, and only
+            // with an alert to show in the mode, following the card's
+            // vibration flag.
             if (property == kKRPersonSoundProperty && !m_allowsSounds) return;
             if (!group) return;
+            if (property == kKRPersonSoundProperty) {
+                if (!group->shouldShowAlertsWhenEditing(editing)) return;
+                group->setAllowsVibrations(m_allowsVibrations);
+            }
             if (property == m_insertionProperty) {
                 group->setPropertyValue_atIndex(m_insertionValue, kKRPropertyGroupInsertionItemIndex);
                 std::optional<std::string> label = m_insertionLabel;

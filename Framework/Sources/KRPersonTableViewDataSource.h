@@ -74,6 +74,7 @@ class KRPersonTableViewDataSource
       public tk::TableViewDelegate::Opt_tableView_willSelectRowAtIndexPath,
       public tk::TableViewDelegate::Opt_tableView_didSelectRowAtIndexPath,
       public tk::TableViewDelegate::Opt_tableView_heightForHeaderInSection,
+      public tk::TableViewDelegate::Opt_tableView_viewForHeaderInSection,
       public tk::TableViewDelegate::Opt_tableView_shouldShowMenuForRowAtIndexPath,
       public tk::TableViewDelegate::Opt_tableView_canPerformAction_forRowAtIndexPath_withSender,
       public tk::TableViewDelegate::Opt_tableView_performAction_forRowAtIndexPath_withSender,
@@ -546,6 +547,8 @@ public:
     void tableView_didSelectRowAtIndexPath(tk::TableView* table, tk::IndexPath indexPath) override;
     bool tableView_wantsHeaderForSection(tk::TableView* table, int64_t section);
     float tableView_heightForHeaderInSection(tk::TableView* table, int64_t section) override;
+    // The notes header for the note group, the linking header for linked cards.
+    base::RefPtr<tk::View> tableView_viewForHeaderInSection(tk::TableView* table, int64_t section) override;
     bool tableView_shouldIndentWhileEditingRowAtIndexPath(tk::TableView*, tk::IndexPath) { return true; }
     float marginForTableView(tk::TableView*) { return 9.0f; }
     // Copy, offered only for a value with text, in display mode.
@@ -580,6 +583,10 @@ public:
     KRMultiCellContentView* lastActiveMultiCellContentView() const { return m_lastActiveMultiCellContentView.get(); }
     const std::optional<tk::IndexPath>& lastActiveMultiCellIndexPath() const { return m_lastActiveMultiCellIndexPath; }
     void setLastActiveMultiCellContentView(base::RefPtr<KRMultiCellContentView> view);
+    // The row view shown with a cell of the style provider's custom cell class.
+    void _setMultiCellContentView_forCustomPropertyCell(base::RefPtr<KRMultiCellContentView> view,
+                                                        tk::TableViewCell* cell);
+    KRMultiCellContentView* _multiCellContentViewForCustomPropertyCell(tk::TableViewCell* cell) const;
     // The properties whose add row shows an "add" cell instead of an editor (edit mode only).
     bool usesAddNewValueCellForProperty(KRPropertyID property) const;
     void setUsesAddNewValueCell_forProperty(bool uses, KRPropertyID property);
@@ -791,6 +798,13 @@ private:
     ValueRow valueRowAtIndexPath(const Layout& layout, tk::IndexPath indexPath) const;
     void reloadBottomActionsIfAllowed(bool reload, bool favorites, bool texting, bool sharing, bool conferencing);
 
+    // ---- Alert groups (KRPersonTableViewDataSource_Alerts.cpp).
+    // Takes the vibration flag and replaces the sound property's groups in
+    // the stores by new ones, read from the people, for the contexts the flag
+    // gives; drops the shown lists and reloads the table. The groups of other
+    // properties stay, with their edits.
+    void rebuildAlertGroupsAllowingVibrations(bool allows);
+
     using Store = std::unordered_map<KRPropertyGroupIdentifier, base::Ref<KRPropertyGroup>>;
 
     // ---- Header, footer and messages ----
@@ -893,6 +907,11 @@ private:
     std::optional<tk::IndexPath> m_lastActiveMultiCellIndexPath;
     std::vector<KRPropertyID> m_addNewValueProperties;
     bool m_selectedPropertyForCellWithoutLabelDivider = false;
+    std::vector<std::pair<base::WeakPtr<base::Object>, base::Ref<KRMultiCellContentView>>>
+        m_multiCellContentViewsByCustomCell;
+    // When the edit menu last began to fade: a tap that dismisses it selects nothing.
+    base::ObserverToken m_menuWillHideObserver;
+    std::optional<double> m_menuFadeStart;
     // ---- end of rows and cells ----
 
     // ---- Table editing ----

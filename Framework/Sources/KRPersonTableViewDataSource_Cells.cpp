@@ -21,8 +21,10 @@
 #include "Base/Bundle.h"
 #include "Base/ClassRegistry.h"
 #include "Base/Log.h"
+#include "Base/RunLoop.h"
 #include "ContactsDatabase/KRConstants.h"
 #include "Toolkit/ImageView.h"
+#include "Toolkit/MenuController.h"
 #include "Toolkit/Pasteboard.h"
 
 #include <algorithm>
@@ -123,6 +125,10 @@ KRPersonTableViewDataSource::RowTarget KRPersonTableViewDataSource::rowTargetAtI
 
 base::RefPtr<tk::TableViewCell> KRPersonTableViewDataSource::tableView_cellForRowAtIndexPath(tk::TableView* table,
                                                                                              tk::IndexPath indexPath) {
+    if (!m_menuWillHideObserver)
+        m_menuWillHideObserver = base::NotificationCenter::defaultCenter().addObserver(
+            tk::MenuControllerWillHideMenuNotification, nullptr,
+            [this](const base::Notification&) { m_menuFadeStart = base::RunLoop::main().now(); });
     base::RefPtr<tk::TableViewCell> cell;
     tableView_cell_orTag_forRowAtIndexPath_allowDequeing(table, &cell, nullptr, indexPath, true);
     if (m_styleProvider && cell)
@@ -228,14 +234,23 @@ base::RefPtr<tk::TableViewCell> KRPersonTableViewDataSource::
     getIndex_editableFlag_forGroupRow(&index, &editable, *group, row, editing);
     const base::Dictionary info = rowInfoForIndex_editableFlag(index, editable);
     const std::string identifier = KRMultiCellContentView::reuseIdentifierForPropertyGroup_info(group, &info);
-    base::RefPtr<KRMultiCell> cell = base::dynamicPointerCast<KRMultiCell>(dequeue(table, identifier, allowDequeing));
-    if (!cell) {
-        cell = KRMultiCell::initWithStyle_reuseIdentifier(0, identifier);
-        cell->setLayoutManager(cellLayoutManager());
-    }
-    cell->setEditingDisabled(table && table->swipedRow().has_value());
-
     KRStyleProviderProtocol* style = m_styleProvider.get();
+    base::RefPtr<tk::TableViewCell> cell = dequeue(table, identifier, allowDequeing);
+    if (!cell) {
+        // A custom cell class of the style provider, else the card's own multi cell.
+        if (const KRClassName custom = style ? style->customCardCellClass() : KRClassName(); !custom.empty())
+            if ((cell = base::dynamicPointerCast<tk::TableViewCell>(base::ClassRegistry::create(custom))))
+                cell->setReuseIdentifier(identifier);
+        if (!cell) {
+            base::Ref<KRMultiCell> made = KRMultiCell::initWithStyle_reuseIdentifier(0, identifier);
+            made->setLayoutManager(cellLayoutManager());
+            cell = made.ptr();
+        }
+    }
+    // A custom cell keeps its row beside it, not as a subview.
+    auto* multi = dynamic_cast<KRMultiCell*>(cell.get());
+    if (multi) multi->setEditingDisabled(table && table->swipedRow().has_value());
+
     if (style) {
         const bool alert = property == kKRPersonSoundProperty;
         cell->setAccessoryType(tk::TableViewCellAccessoryType(alert ? style->cardCellAccessoryTypeRingtone()
@@ -243,8 +258,10 @@ base::RefPtr<tk::TableViewCell> KRPersonTableViewDataSource::
         cell->setEditingAccessoryType(tk::TableViewCellAccessoryType(alert ? style->cardCellAccessoryTypeEditRingtone()
                                                                            : style->cardCellAccessoryTypeEdit()));
     }
-    cell->setAccessoryView(newAccessoryViewWhenEditing_forDataProvider_info(false, group, info));
-    cell->setEditingAccessoryView(newAccessoryViewWhenEditing_forDataProvider_info(true, group, info));
+    if (multi) {
+        multi->setAccessoryView(newAccessoryViewWhenEditing_forDataProvider_info(false, group, info));
+        multi->setEditingAccessoryView(newAccessoryViewWhenEditing_forDataProvider_info(true, group, info));
+    }
 
     // The row being edited stays with its position; a cell whose own row is
     // that view (now shown by another position) gets a new one.
@@ -252,19 +269,20 @@ base::RefPtr<tk::TableViewCell> KRPersonTableViewDataSource::
     base::RefPtr<KRMultiCellContentView> view;
     if (edited && m_lastActiveMultiCellIndexPath == indexPath) view = edited;
     else {
-        view = cell->multiCellContentView();
+        view = multi ? multi->multiCellContentView() : _multiCellContentViewForCustomPropertyCell(cell.get());
         if (!view || view.get() == edited)
             view = KRMultiCellContentView::initWithFrame_property(cell->bounds(), property);
     }
     KR_ASSERT(view, "multiCellContentView should not be NULL");
-    cell->setMultiCellContentView(view);
+    if (multi) multi->setMultiCellContentView(view);
+    else _setMultiCellContentView_forCustomPropertyCell(view, cell.get());
 
     // Configured without an update delegate, so that configuring reports nothing.
     view->setUpdateDelegate(nullptr);
     view->setPropertyGroup_andInfo(base::RefPtr<KRAbstractPropertyGroup>(group), info);
     view->setStyleProvider(m_styleProvider);
     view->setCell(cell.get());
-    view->setUsesCustomPropertyCell(false);
+    view->setUsesCustomPropertyCell(!multi);
 
     tk::TableViewCellSelectionStyle selection =
         style ? tk::TableViewCellSelectionStyle(style->cardCellSelectionStyle()) : tk::TableViewCellSelectionStyleBlue;
@@ -467,13 +485,14 @@ bool KRPersonTableViewDataSource::canSelectLabelForPropertyGroup_info(KRProperty
 void KRPersonTableViewDataSource::_updateBackgroundForCell_atIndexPath(tk::TableViewCell* cell, tk::IndexPath indexPath) {
     KRStyleProviderProtocol* style = m_styleProvider.get();
     if (!cell || !style || !base::linkedOnOrAfter(base::kSDKVersionCode4)) return;
+    const Layout layout = layoutWhenEditing(m_editing);
     if (auto* chameleon = dynamic_cast<KRChameleonCell*>(cell)) {
         chameleon->setStyleProvider(m_styleProvider);
-        const bool linking = indexPath.section == indexOfLinkingUISectionWhenEditing(m_editing);
+        const bool linking = indexPath.section == layout.linking;
         chameleon->setKrCellStyle(int32_t(linking ? style->krCellStyleForCardTableLinkingUI()
                                                   : style->krCellStyleForCardTableWhenEditing(m_editing)));
     }
-    const bool disabled = m_editing && _isReadonlyAtIndexPath(indexPath);
+    const bool disabled = m_editing && !valueRowAtIndexPath(layout, indexPath).editable;
     cell->setBackgroundColor(disabled ? style->cardCellDisabledBackgroundColor() : style->cardCellBackgroundColor());
     // Cells whose rows or buttons draw their own texts are not given text labels.
     if (!dynamic_cast<KRMultiCell*>(cell) && !dynamic_cast<KRPersonTableTinyActionCell*>(cell)) {
@@ -563,8 +582,13 @@ float KRPersonTableViewDataSource::tableView_heightForHeaderInSection(tk::TableV
     const Section* section = layout.section(sectionIndex);
     if (section && section->kind == SectionKind::Group && section->group->property() == kKRPersonNoteProperty)
         return style->cardNotesHeaderViewHeight();
-    // The linked cards' header is measured by the header code that makes it.
-    if (sectionIndex == layout.linking || m_editing) return 0;
+    if (sectionIndex == layout.linking) {
+        KRLabelViewWithVariablePositioning* header = _linkingHeaderView();
+        if (!header) return 0;
+        header->sizeToFit();
+        return header->frame().size.height;
+    }
+    if (m_editing) return 0;
     if (sectionIndex == layout.bottom) return style->cardSectionHeaderHeightForBottomActions();
     if (sectionIndex == layout.cardActions) return style->cardSectionHeaderHeightForFirstCardActions();
     if (layout.cardActions != kKRPersonTableNotFound && sectionIndex > layout.cardActions &&
@@ -573,10 +597,23 @@ float KRPersonTableViewDataSource::tableView_heightForHeaderInSection(tk::TableV
     return 0;
 }
 
+base::RefPtr<tk::View> KRPersonTableViewDataSource::tableView_viewForHeaderInSection(tk::TableView* table,
+                                                                                     int64_t sectionIndex) {
+    if (!tableView_wantsHeaderForSection(table, sectionIndex)) return nullptr;
+    const Layout layout = layoutWhenEditing(m_editing);
+    const Section* section = layout.section(sectionIndex);
+    if (section && section->kind == SectionKind::Group && section->group->property() == kKRPersonNoteProperty)
+        return base::RefPtr<tk::View>(_notesHeaderView());
+    if (sectionIndex == layout.linking) return base::RefPtr<tk::View>(_linkingHeaderView());
+    return nullptr;
+}
+
 // ---- Taps
 
 std::optional<tk::IndexPath> KRPersonTableViewDataSource::tableView_willSelectRowAtIndexPath(tk::TableView* table,
                                                                                              tk::IndexPath indexPath) {
+    if (m_menuFadeStart && base::RunLoop::main().now() - *m_menuFadeStart < tk::MenuController::kAnimationDuration)
+        return std::nullopt;
     if (m_editing) return indexPath;
     RowTarget target = rowTargetAtIndexPath(indexPath);
     if (target.kind != RowKind::GroupRow || target.group->property() == kKRPersonSoundProperty) return indexPath;
@@ -694,6 +731,22 @@ void KRPersonTableViewDataSource::presentRelatedNamesPicker(base::Object* sender
     if (!cell) return;
     setLastActiveMultiCellContentView(cell->multiCellContentView());
     if (auto delegate = m_delegate.lock()) delegate->presentPeoplePickerNavigationControllerForRelatedNames(cell);
+}
+
+void KRPersonTableViewDataSource::_setMultiCellContentView_forCustomPropertyCell(
+    base::RefPtr<KRMultiCellContentView> view, tk::TableViewCell* cell) {
+    auto& pairs = m_multiCellContentViewsByCustomCell;
+    pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
+                               [cell](const auto& pair) { return pair.first.expired() || pair.first.refersTo(cell); }),
+                pairs.end());
+    if (view && cell) pairs.emplace_back(base::WeakPtr<base::Object>(cell), *view);
+}
+
+KRMultiCellContentView* KRPersonTableViewDataSource::_multiCellContentViewForCustomPropertyCell(
+    tk::TableViewCell* cell) const {
+    for (const auto& [held, view] : m_multiCellContentViewsByCustomCell)
+        if (held.refersTo(cell)) return view.ptr();
+    return nullptr;
 }
 
 bool KRPersonTableViewDataSource::usesAddNewValueCellForProperty(KRPropertyID property) const {

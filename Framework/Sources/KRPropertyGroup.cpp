@@ -183,8 +183,8 @@ void KRPropertyGroup::_clearAllCachedInfo() {
 }
 
 void KRPropertyGroup::_addValuesToCache() {
-    // The sound property's working copies come with the alert groups.
-    if (isSound()) return;
+    // The sound property's working copies hold its alerts (KRPropertyGroupAlerts.cpp).
+    if (isSound()) return _addAlertValuesToCache();
     for (const base::Ref<KRUIPerson>& person : _peopleInCache()) {
         base::Value value = person->copyPropertyValue(m_property);
         if (!value.isAbsent()) setCachedValue(*person, std::move(value));
@@ -201,7 +201,8 @@ void KRPropertyGroup::reloadFromModel() {
     m_countryChangedItems.clear();
     _addValuesToCache();
 
-    if (!isSound()) {
+    if (isSound()) _reloadAlertItems();
+    else {
         const std::vector<base::Ref<KRUIPerson>> inCache = _peopleInCache();
         std::vector<base::Ref<KRUIPerson>> sorted;
         for (int pass = 0; pass < 2; ++pass)
@@ -653,9 +654,10 @@ std::optional<std::string> KRPropertyGroup::_stringRepresentationOfPropertyValue
     return std::nullopt;
 }
 
-// Rows. The sound group's rows come with the alert groups: until then it has none.
+// Rows. The sound group's rows are its shown alerts (KRPropertyGroupAlerts.cpp).
 
 int64_t KRPropertyGroup::rowCountWhenEditing(bool editing) const {
+    if (isSound()) return int64_t(shownAlertPositionsWhenEditing(editing).size());
     if (!editing) return itemCount();
     int64_t rows = 0;
     for (const auto& dictionary : m_recordInfoDictionaries) rows += dictionary->listCount();
@@ -673,6 +675,7 @@ int64_t checkedListCount(const KRRecordInfoDictionary& dictionary) {
 }  // namespace
 
 int64_t KRPropertyGroup::rowForIndex_editableFlag_whenEditing(int64_t index, bool editable, bool editing) const {
+    if (isSound()) return alertRowForIndex_whenEditing(index, editing);
     if (!isRealIndex(index)) return kKRPropertyGroupNotFound;
     const KRRecordInfoDictionary& item = *m_recordInfoDictionaries[size_t(index)];
     const bool hasList = editable ? item.writable.has_value() : item.readonly.has_value();
@@ -687,7 +690,11 @@ void KRPropertyGroup::getIndex_andEditableFlag_forRow_whenEditing(int64_t* outIn
                                                                   bool editing) const {
     int64_t index = kKRPropertyGroupNotFound;
     bool editable = false;
-    if (!editing) {
+    // Every alert row is writable: every person's alerts can be set.
+    if (isSound()) {
+        index = alertIndexForRow_whenEditing(row, editing);
+        editable = true;
+    } else if (!editing) {
         if (row >= 0 && row < itemCount()) {
             index = row;
             editable = m_recordInfoDictionaries[size_t(row)]->writable.has_value();
@@ -717,6 +724,7 @@ void KRPropertyGroup::getIndex_andEditableFlag_forRow_whenEditing(int64_t* outIn
 std::vector<int64_t> KRPropertyGroup::rowsToInsertInTransition(bool toEditing) const {
     std::vector<int64_t> rows;
     if (!toEditing) return rows;
+    if (isSound()) return alertRowsToInsertWhenEditing();
     int64_t first = 0;
     for (const auto& dictionary : m_recordInfoDictionaries) {
         const int64_t count = checkedListCount(*dictionary);

@@ -211,6 +211,45 @@ public:
     void setService_atIndex(const std::optional<std::string>& service, int64_t index);
     std::optional<std::string> shortServiceForService(const std::optional<std::string>& service) const;
 
+    // ---- Alert groups: the sound property's groups (KRPropertyGroupAlerts.cpp).
+    // The alerts are ringtone (-1), call vibration (-101), text tone (-2) and
+    // text vibration (-102), always in that order. The context picks them: 0
+    // all, 1 the call alerts, 2 the text alerts; the vibrations only while
+    // vibrations are allowed. Every alert of the group is one fixed item that
+    // every linked person takes part in, read-only people included, and that
+    // is written back to all of them. A sound identifier the tone library no
+    // longer knows counts as not set.
+    //
+    // An alert's position among the group's items; kKRPropertyGroupNotFound
+    // when it is not part of the group.
+    int64_t indexOfRingtoneInAlertEquivalentMultiValue() const;
+    int64_t indexOfCallVibrationInAlertEquivalentMultiValue() const;
+    int64_t indexOfTextToneInAlertEquivalentMultiValue() const;
+    int64_t indexOfTextVibrationInAlertEquivalentMultiValue() const;
+    // The alert identifier at a position; 0 when none is there.
+    KRMultiValueIdentifier alertIdentifierAtIndex(int64_t index) const;
+    // Whether some linked person has a sound set for the alert that the tone
+    // library still knows.
+    bool hasRingtone() const;
+    bool hasTextTone() const;
+    bool hasCallVibration() const;
+    bool hasTextVibration() const;
+    // The rows shown: while editing every alert the device supports, in
+    // display mode the alerts that are set (a tone also when only its
+    // vibration is).
+    bool shouldShowRingtoneWhenEditing(bool editing) const;
+    bool shouldShowTextToneWhenEditing(bool editing) const;
+    bool shouldShowCallVibrationWhenEditing(bool editing) const;
+    bool shouldShowTextVibrationWhenEditing(bool editing) const;
+    bool shouldShowAlertsWhenEditing(bool editing) const;
+    // Whether the linked people disagree about the alert at the position.
+    bool hasMultipleAlertsAtIndex(int64_t index) const;
+    // Only on a device with a vibrator. A loaded group reads its people again,
+    // so that its items are those of the new set of alerts.
+    void setAllowsVibrations(bool allows);
+    // Has the vibration list read again, once the group has asked about a vibration.
+    void refreshVibrations();
+
 protected:
     KRPropertyGroup(KRPropertyID property, int64_t context);
 
@@ -330,4 +369,32 @@ private:
     bool m_allowsVibrations = false;
     // Addresses whose country was changed since the last reload.
     std::vector<base::Ref<KRRecordInfoDictionary>> m_countryChangedItems;
+
+    // ---- Alert groups (KRPropertyGroupAlerts.cpp).
+    // The person's alerts read from the record, one entry per alert of the
+    // group in order, the null marker for none, each labelled with its
+    // alert's label.
+    base::Ref<KRMultiValue> createSoundEquivalentMultiValue(const KRUIPerson& person) const;
+    void _addAlertValuesToCache();
+    // One item per alert, listing every person.
+    void _reloadAlertItems();
+    // The value of the alert at the position in the person's working copy
+    // (nothing when it has no such entry).
+    base::Value alertValueForPerson_atIndex(const KRUIPerson& person, int64_t index) const;
+    bool _hasNonNullSoundForIdentifier(KRMultiValueIdentifier identifier) const;
+    bool isValidSound_forIdentifier(const std::string& sound, KRMultiValueIdentifier identifier) const;
+    bool shouldShowAlert_whenEditing(KRMultiValueIdentifier identifier, bool editing) const;
+    // The positions of the alerts shown for the mode, in row order.
+    std::vector<int64_t> shownAlertPositionsWhenEditing(bool editing) const;
+    int64_t alertRowForIndex_whenEditing(int64_t index, bool editing) const;
+    int64_t alertIndexForRow_whenEditing(int64_t row, bool editing) const;
+    std::vector<int64_t> alertRowsToInsertWhenEditing() const;
+    // The text of an alert row.
+    base::Value alertValueForInfo(const base::Dictionary& info) const;
+    // Every person of the item gets the sound (nothing: none).
+    void _setAlertValue_atIndex(const base::Value& value, int64_t index);
+    bool alertGroupCanSave() const;
+    void _writeAlertsBack();
+    // Set once the group has asked the vibration list about a vibration.
+    mutable bool m_usesVibrationStore = false;
 };

@@ -208,6 +208,8 @@ void KRPropertyGroup::setPropertyValue_atIndex(const base::Value& value, int64_t
         m_valueForItemBeingDeleted = value;
     } else if (index == kKRPropertyGroupNewItemIndex) {
         m_preinsertedValue = value;
+    } else if (isRealIndex(index) && isSound()) {
+        _setAlertValue_atIndex(value, index);
     } else if (isRealIndex(index)) {
         KRRecordInfoDictionary& dictionary = *m_recordInfoDictionaries[size_t(index)];
         _updateCacheWithPropertyValue(value, m_propertyLabels[size_t(index)], dictionary, true, false);
@@ -285,6 +287,8 @@ bool KRPropertyGroup::canDeleteAtIndex_editableFlag(int64_t index, bool editable
 }
 
 bool KRPropertyGroup::canSave() const {
+    // An alert group has something to show when some alert is set.
+    if (isSound()) return alertGroupCanSave();
     for (const auto& item : m_recordInfoDictionaries)
         for (auto lists : {KRRecordInfoDictionary::Lists::Writable, KRRecordInfoDictionary::Lists::Readonly})
             if (!_isEmptyValue_isPreinserted(bestValueOfDictionary(*item, lists).value, false)) return true;
@@ -372,8 +376,9 @@ bool KRPropertyGroup::removeItemAtRow_whenEditing(int64_t row, bool editing) {
 void KRPropertyGroup::updateRecord() {
     if (!hasChanges()) return;
     KR_ASSERT(_isEmptyValue_isPreinserted(m_preinsertedValue, true), "expected no preinserted value when told to update");
-    // The sound property is written per alert, with the alert groups.
-    if (!isSound())
+    // The sound property is written per alert, for every person (KRPropertyGroupAlerts.cpp).
+    if (isSound()) _writeAlertsBack();
+    else
         for (const base::Ref<KRUIPerson>& person : _peopleInCache()) {
             if (person->isReadonly()) continue;
             const CachedValue* cached = cachedValueForPerson(person.ptr());

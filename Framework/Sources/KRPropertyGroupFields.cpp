@@ -94,8 +94,8 @@ std::optional<std::string> KRPropertyGroup::labelTextForInfo(const base::Diction
 // Field texts.
 
 base::Value KRPropertyGroup::valueForKey_info(std::string_view key, const base::Dictionary& info) {
+    if (isSound()) return alertValueForInfo(info);
     const base::Value value = propertyValueForInfo(info);
-    if (isSound()) return {};
     if (valueType() != kKRDictionaryPropertyType) {
         if (m_property == kKRPersonPhoneProperty)
             if (const std::string* text = value.asString())

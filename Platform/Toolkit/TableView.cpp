@@ -56,21 +56,16 @@ void TableView::setTableFooterView(base::RefPtr<View> v) {
     if (!m_needsReload) placeVisibleViews();
 }
 
-void TableView::setTableHeaderViewHeight(float height) {
-    if (!m_tableHeader) return;
-    Rect frame = m_tableHeader->frame();
+void TableView::setHeightOfHeaderOrFooter(View* view, float height) {
+    if (!view) return;
+    Rect frame = view->frame();
     frame.size.height = height;
-    m_tableHeader->setFrame(frame);
+    view->setFrame(frame);
     if (!m_needsReload) placeVisibleViews();
 }
 
-void TableView::setTableFooterViewHeight(float height) {
-    if (!m_tableFooter) return;
-    Rect frame = m_tableFooter->frame();
-    frame.size.height = height;
-    m_tableFooter->setFrame(frame);
-    if (!m_needsReload) placeVisibleViews();
-}
+void TableView::setTableHeaderViewHeight(float height) { setHeightOfHeaderOrFooter(m_tableHeader.get(), height); }
+void TableView::setTableFooterViewHeight(float height) { setHeightOfHeaderOrFooter(m_tableFooter.get(), height); }
 
 // Data -----------------------------------------------------------------------------------
 

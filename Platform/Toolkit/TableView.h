@@ -358,6 +358,7 @@ private:
     class RowMenuTarget;
     static std::optional<IndexPath> mapThroughUpdate(const AppliedUpdate& applied, IndexPath ip);
     void setNeedsReload();
+    void setHeightOfHeaderOrFooter(View* view, float height);
     void ensureLoaded();
     void loadCounts();
     void computeLayout();

@@ -1,6 +1,6 @@
 #include "KRPersonContainerView.h"
 
-#include "CardTableDelegateRecorder.h"
+#include "RecordingDataSourceDelegate.h"
 
 #include "KRPersonTableViewDataSource.h"
 #include "KRStyleProvider.h"
@@ -15,7 +15,7 @@ namespace {
 
 using base::Ref;
 using base::RefPtr;
-using card_table_testing::CardTableDelegateRecorder;
+using data_source_fixtures::RecordingDataSourceDelegate;
 
 constexpr float kHeaderHeight = 100, kTabsHeight = 30, kShadowHeight = 6, kBorderHeight = 1;
 
@@ -23,6 +23,7 @@ constexpr float kHeaderHeight = 100, kTabsHeight = 30, kShadowHeight = 6, kBorde
 // view 100 points high, with tabs 30 high, a pocket shadow and a border.
 struct Card {
     Card() {
+        recorder->answers["personTableViewDataSourceShouldShowHeader"] = true;
         source->setStyleProvider(KRStyleProvider::defaultStyleProvider());
         source->setDelegate(recorder.ptr());
         source->setTableView(table);
@@ -46,7 +47,7 @@ struct Card {
         table->layoutIfNeeded();
     }
 
-    Ref<CardTableDelegateRecorder> recorder = CardTableDelegateRecorder::create();
+    Ref<RecordingDataSourceDelegate> recorder = RecordingDataSourceDelegate::make();
     Ref<KRPersonTableViewDataSource> source = KRPersonTableViewDataSource::init();
     Ref<KRPersonTableView> table = KRPersonTableView::initWithFrame(tk::makeRect(0, 0, 320, 400));
     Ref<KRPersonContainerView> container = KRPersonContainerView::initWithFrame(tk::makeRect(0, 0, 320, 400));
@@ -255,14 +256,14 @@ TEST_F(KRPersonContainerViewTest, ANewTableReplacesTheOldOneBehindEverything) {
 }
 
 TEST_F(KRPersonContainerViewTest, AWidthChangePlacesTheHeaderAgain) {
-    card().recorder->heard.clear();
+    card().recorder->calls.clear();
     card().header->setFrame(tk::makeRect(0, 0, 320, 60));
     card().container->setFrame(tk::makeRect(0, 0, 320, 500));
-    EXPECT_TRUE(card().recorder->heard.empty());
+    EXPECT_TRUE(card().recorder->calls.empty());
     EXPECT_FLOAT_EQ(card().table->tableHeaderView()->frame().size.height, kHeaderHeight);
 
     card().container->setFrame(tk::makeRect(0, 0, 300, 500));
-    EXPECT_EQ(card().recorder->heard, (std::vector<std::string>{"remove header", "height changed"}));
+    EXPECT_EQ(card().recorder->count("personTableViewDataSourceHeaderHeightDidChange"), 1u);
     EXPECT_FLOAT_EQ(card().table->tableHeaderView()->frame().size.height, 60);
 }
 

@@ -20,6 +20,7 @@
 #include "TableActionFixtures.h"
 
 #include "Base/Bundle.h"
+#include "Base/ClassRegistry.h"
 #include "Drawing/BitmapContext.h"
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRMultiValue.h"
@@ -400,6 +401,39 @@ TEST_F(KRPersonTableViewDataSourceCellsTest, primary_property_rows_take_conferen
     EXPECT_TRUE(sawConference);
 }
 
+// A host's own value cell.
+class HostCardCell final : public tk::TableViewCell {
+public:
+    HostCardCell() : tk::TableViewCell(tk::TableViewCellStyleValue2, "") {}
+};
+class HostCellStyle final : public KRStyleProvider {
+public:
+    KRClassName customCardCellClass() override { return "HostCardCell"; }
+};
+
+TEST_F(KRPersonTableViewDataSourceCellsTest, a_custom_cell_class_shows_values_with_the_row_paired_beside_it) {
+    base::ClassRegistry::registerClass("HostCardCell",
+                                       [] { return RefPtr<base::Object>(base::adoptRef(new HostCardCell)); });
+    linkedContact();
+    showCard(base::adoptRef(new HostCellStyle));
+    const tk::IndexPath path = rowOf(kKRPersonPhoneProperty, 1);
+    auto* cell = dynamic_cast<HostCardCell*>(cellAt(path));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->tag(), Source::kValueRowTag);
+    KRMultiCellContentView* row = source->_multiCellContentViewForCustomPropertyCell(cell);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->usesCustomPropertyCell());
+    EXPECT_FALSE(row->isDescendantOfView(cell));
+    EXPECT_EQ(row->cell(), cell);
+    EXPECT_EQ(row->propertyGroupInfo(), Source::rowInfoForIndex_editableFlag(1, true));
+    // Reused for another row, the cell keeps its row, bound again.
+    table->reloadRowsAtIndexPaths_withRowAnimation({path}, tk::TableViewRowAnimationNone);
+    table->layoutIfNeeded();
+    EXPECT_EQ(source->_multiCellContentViewForCustomPropertyCell(cellAt(path)), row);
+    releaseTestObjects();
+    base::ClassRegistry::unregisterClass("HostCardCell");
+}
+
 // ---- Badges
 
 struct BadgeCase {
@@ -506,6 +540,31 @@ TEST_F(KRPersonTableViewDataSourceCellsTest, the_row_being_edited_keeps_its_view
         EXPECT_TRUE(heard == "should begin" || heard == "did begin" || heard.rfind("end ", 0) == 0) << heard;
 }
 
+TEST_F(KRPersonTableViewDataSourceCellsTest, the_highlighted_value_is_emphasised_and_marked_important_when_asked) {
+    linkedContact();
+    auto phones = KRRecordCopyValue(people[0]->record(), kKRPersonPhoneProperty);
+    const KRMultiValueIdentifier second = KRMultiValueGetIdentifierAtIndex(phones.asObjectOf<KRMultiValue>().get(), 1);
+    for (bool important : {false, true}) {
+        SCOPED_TRACE(important ? "important" : "plain");
+        showCard(KRStyleProvider::defaultStyleProvider(), [&](Source& card) {
+            card.setHighlightedItemForProperty_withIdentifier_person_important(kKRPersonPhoneProperty, second,
+                                                                               people[0]->record(), important);
+        });
+        std::vector<std::pair<bool, bool>> shown;
+        for (int64_t row = 0; row < 2; ++row) {
+            auto* cell = dynamic_cast<KRMultiCell*>(cellAt(rowOf(kKRPersonPhoneProperty, row)));
+            ASSERT_TRUE(cell);
+            shown.emplace_back(cell->multiCellContentView()->isEmphasized(), cell->multiCellContentView()->isImportant());
+        }
+        EXPECT_EQ(shown, (std::vector<std::pair<bool, bool>>{{false, false}, {true, important}}));
+        // Rows of other properties are not emphasised.
+        auto* email = dynamic_cast<KRMultiCell*>(cellAt(rowOf(kKRPersonEmailProperty, 0)));
+        ASSERT_TRUE(email);
+        EXPECT_FALSE(email->multiCellContentView()->isEmphasized());
+        source->setTableView(nullptr);
+    }
+}
+
 // ---- Add rows, heights and section headers
 
 TEST_F(KRPersonTableViewDataSourceCellsTest, an_add_new_cell_replaces_the_editor_of_an_add_row_at_the_default_height) {
@@ -550,12 +609,19 @@ TEST_F(KRPersonTableViewDataSourceCellsTest, section_headers_follow_the_style_pr
         {"phone group", rowOf(kKRPersonPhoneProperty, 0).section, false, 0},
         {"note group", rowOf(kKRPersonNoteProperty, 0).section, true, 17},
         {"first card actions", s.card, false, 0},
-        {"linked cards", s.linking, true, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(source->tableView_wantsHeaderForSection(table.get(), c.section), c.wanted) << c.what;
         EXPECT_FLOAT_EQ(source->tableView_heightForHeaderInSection(table.get(), c.section), c.height) << c.what;
     }
+    // The linked cards' header is the linking header view, as tall as it fits.
+    RefPtr<tk::View> linking = source->tableView_viewForHeaderInSection(table.get(), s.linking);
+    ASSERT_TRUE(linking);
+    EXPECT_EQ(linking.get(), source->_linkingHeaderView());
+    EXPECT_TRUE(source->tableView_wantsHeaderForSection(table.get(), s.linking));
+    EXPECT_GT(source->tableView_heightForHeaderInSection(table.get(), s.linking), 0);
+    EXPECT_FLOAT_EQ(source->tableView_heightForHeaderInSection(table.get(), s.linking), linking->frame().size.height);
+    EXPECT_FALSE(source->tableView_viewForHeaderInSection(table.get(), rowOf(kKRPersonPhoneProperty, 0).section));
     // With every section wanting a header, the action sections take their own heights.
     class AllHeaders final : public KRStyleProvider {
     public:
@@ -750,6 +816,13 @@ TEST_F(KRPersonTableViewDataSourceCellsTest, copy_puts_a_value_on_the_pasteboard
     source->setLastActiveMultiCellContentView(noteCell->multiCellContentView());
     EXPECT_FALSE(source->tableView_canPerformAction_forRowAtIndexPath_withSender(table.get(), "copy", note, nullptr));
     source->setLastActiveMultiCellContentView(nullptr);
+
+    // The tap that dismisses the menu selects nothing while it fades.
+    ASSERT_TRUE(table->longPressRowAtIndexPath(phone));
+    tk::MenuController::shared().setMenuVisible(false);
+    EXPECT_FALSE(table->tapRowAtIndexPath(rowOf(kKRPersonEmailProperty, 0)));
+    advanceBy(2 * tk::MenuController::kAnimationDuration);
+    EXPECT_TRUE(table->tapRowAtIndexPath(rowOf(kKRPersonEmailProperty, 0)));
 
     // No copy while editing.
     setEditing(true);

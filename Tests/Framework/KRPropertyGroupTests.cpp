@@ -437,11 +437,8 @@ TEST_F(KRPropertyGroupTests, EditsStayWithinEachSourcesPolicy) {
     auto reader = person({{kKRPersonPhoneProperty, strings({{Value("1"), kHome}})}}, readonlySource());
     EXPECT_FALSE(group(kKRPersonPhoneProperty, {reader})->allowsAdding());
 
-    // The sound property has no items, rows or new values until its alerts do.
-    auto sound = group(kKRPersonSoundProperty, {bob});
-    EXPECT_EQ(sound->itemCount(), 0);
-    EXPECT_EQ(sound->rowCountWhenEditing(true), 0);
-    EXPECT_FALSE(sound->allowsAdding());
+    // The sound property's alerts are fixed: nothing is added to them.
+    EXPECT_FALSE(group(kKRPersonSoundProperty, {bob})->allowsAdding());
 }
 
 TEST_F(KRPropertyGroupTests, EmptinessDecidesWhatCanBeSavedAndDeleted) {
