@@ -1,7 +1,5 @@
 #include "KRCustomContentCell.h"
 
-KRCustomContentCell::~KRCustomContentCell() { setCustomContentView(nullptr); }
-
 void KRCustomContentCell::setCustomContentView(base::RefPtr<tk::View> view) {
     if (m_customContentView && m_customContentView->superview() == contentView())
         m_customContentView->removeFromSuperview();

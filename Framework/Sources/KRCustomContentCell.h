@@ -1,6 +1,6 @@
 #pragma once
-// A legacy card action cell that shows the action's own content view over
-// its whole content view.
+// A legacy card row that shows a view of its own (a plug-in's or an action's),
+// filling the cell's content view.
 
 #include "Toolkit/TableViewCell.h"
 
@@ -10,18 +10,17 @@ public:
                                                                         std::string reuseIdentifier) {
         return base::adoptRef(new KRCustomContentCell(style, std::move(reuseIdentifier)));
     }
-    ~KRCustomContentCell() override;
 
     tk::View* customContentView() const { return m_customContentView.get(); }
-    // Held; added to the content view and sized to it.
+    // Takes the old view out of the content view; the new one fills it and
+    // follows its size.
     void setCustomContentView(base::RefPtr<tk::View> view);
-    // A reused cell shows no content view until it is given one.
+    // A reused cell starts without a custom view.
     void prepareForReuse() override;
 
-protected:
+private:
     KRCustomContentCell(tk::TableViewCellStyle style, std::string reuseIdentifier)
         : tk::TableViewCell(style, std::move(reuseIdentifier)) {}
 
-private:
     base::RefPtr<tk::View> m_customContentView;
 };

@@ -582,14 +582,30 @@ float KRPersonTableViewDataSource::tableView_heightForHeaderInSection(tk::TableV
     const Section* section = layout.section(sectionIndex);
     if (section && section->kind == SectionKind::Group && section->group->property() == kKRPersonNoteProperty)
         return style->cardNotesHeaderViewHeight();
-    // The linked cards' header is measured by the header code that makes it.
-    if (sectionIndex == layout.linking || m_editing) return 0;
+    if (sectionIndex == layout.linking) {
+        KRLabelViewWithVariablePositioning* header = _linkingHeaderView();
+        if (!header) return 0;
+        header->sizeToFit();
+        return header->frame().size.height;
+    }
+    if (m_editing) return 0;
     if (sectionIndex == layout.bottom) return style->cardSectionHeaderHeightForBottomActions();
     if (sectionIndex == layout.cardActions) return style->cardSectionHeaderHeightForFirstCardActions();
     if (layout.cardActions != kKRPersonTableNotFound && sectionIndex > layout.cardActions &&
         sectionIndex < layout.cardActions + layout.cardActionsCount)
         return style->cardSectionHeaderHeightForFollowingCardActions();
     return 0;
+}
+
+base::RefPtr<tk::View> KRPersonTableViewDataSource::tableView_viewForHeaderInSection(tk::TableView* table,
+                                                                                     int64_t sectionIndex) {
+    if (!tableView_wantsHeaderForSection(table, sectionIndex)) return nullptr;
+    const Layout layout = layoutWhenEditing(m_editing);
+    const Section* section = layout.section(sectionIndex);
+    if (section && section->kind == SectionKind::Group && section->group->property() == kKRPersonNoteProperty)
+        return base::RefPtr<tk::View>(_notesHeaderView());
+    if (sectionIndex == layout.linking) return base::RefPtr<tk::View>(_linkingHeaderView());
+    return nullptr;
 }
 
 // ---- Taps
@@ -731,12 +747,6 @@ KRMultiCellContentView* KRPersonTableViewDataSource::_multiCellContentViewForCus
     for (const auto& [held, view] : m_multiCellContentViewsByCustomCell)
         if (held.refersTo(cell)) return view.ptr();
     return nullptr;
-}
-
-void KRPersonTableViewDataSource::setLastActiveMultiCellContentView(base::RefPtr<KRMultiCellContentView> view) {
-    m_lastActiveMultiCellIndexPath.reset();
-    if (view && view->cell() && m_tableView) m_lastActiveMultiCellIndexPath = m_tableView->indexPathForCell(view->cell());
-    m_lastActiveMultiCellContentView = std::move(view);
 }
 
 bool KRPersonTableViewDataSource::usesAddNewValueCellForProperty(KRPropertyID property) const {

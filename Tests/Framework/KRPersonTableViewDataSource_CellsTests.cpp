@@ -534,7 +534,35 @@ TEST_F(KRPersonTableViewDataSourceCellsTest, the_row_being_edited_keeps_its_view
     ASSERT_TRUE(other);
     EXPECT_NE(other->multiCellContentView(), edited.get());
     EXPECT_EQ(other->multiCellContentView()->propertyGroupInfo(), Source::rowInfoForIndex_editableFlag(1, true));
-    EXPECT_TRUE(updates->heard.empty());
+    // The reloads told the update delegate nothing but the edited row's focus
+    // coming and going.
+    for (const std::string& heard : updates->heard)
+        EXPECT_TRUE(heard == "should begin" || heard == "did begin" || heard.rfind("end ", 0) == 0) << heard;
+}
+
+TEST_F(KRPersonTableViewDataSourceCellsTest, the_highlighted_value_is_emphasised_and_marked_important_when_asked) {
+    linkedContact();
+    auto phones = KRRecordCopyValue(people[0]->record(), kKRPersonPhoneProperty);
+    const KRMultiValueIdentifier second = KRMultiValueGetIdentifierAtIndex(phones.asObjectOf<KRMultiValue>().get(), 1);
+    for (bool important : {false, true}) {
+        SCOPED_TRACE(important ? "important" : "plain");
+        showCard(KRStyleProvider::defaultStyleProvider(), [&](Source& card) {
+            card.setHighlightedItemForProperty_withIdentifier_person_important(kKRPersonPhoneProperty, second,
+                                                                               people[0]->record(), important);
+        });
+        std::vector<std::pair<bool, bool>> shown;
+        for (int64_t row = 0; row < 2; ++row) {
+            auto* cell = dynamic_cast<KRMultiCell*>(cellAt(rowOf(kKRPersonPhoneProperty, row)));
+            ASSERT_TRUE(cell);
+            shown.emplace_back(cell->multiCellContentView()->isEmphasized(), cell->multiCellContentView()->isImportant());
+        }
+        EXPECT_EQ(shown, (std::vector<std::pair<bool, bool>>{{false, false}, {true, important}}));
+        // Rows of other properties are not emphasised.
+        auto* email = dynamic_cast<KRMultiCell*>(cellAt(rowOf(kKRPersonEmailProperty, 0)));
+        ASSERT_TRUE(email);
+        EXPECT_FALSE(email->multiCellContentView()->isEmphasized());
+        source->setTableView(nullptr);
+    }
 }
 
 // ---- Add rows, heights and section headers
@@ -581,12 +609,19 @@ TEST_F(KRPersonTableViewDataSourceCellsTest, section_headers_follow_the_style_pr
         {"phone group", rowOf(kKRPersonPhoneProperty, 0).section, false, 0},
         {"note group", rowOf(kKRPersonNoteProperty, 0).section, true, 17},
         {"first card actions", s.card, false, 0},
-        {"linked cards", s.linking, true, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(source->tableView_wantsHeaderForSection(table.get(), c.section), c.wanted) << c.what;
         EXPECT_FLOAT_EQ(source->tableView_heightForHeaderInSection(table.get(), c.section), c.height) << c.what;
     }
+    // The linked cards' header is the linking header view, as tall as it fits.
+    RefPtr<tk::View> linking = source->tableView_viewForHeaderInSection(table.get(), s.linking);
+    ASSERT_TRUE(linking);
+    EXPECT_EQ(linking.get(), source->_linkingHeaderView());
+    EXPECT_TRUE(source->tableView_wantsHeaderForSection(table.get(), s.linking));
+    EXPECT_GT(source->tableView_heightForHeaderInSection(table.get(), s.linking), 0);
+    EXPECT_FLOAT_EQ(source->tableView_heightForHeaderInSection(table.get(), s.linking), linking->frame().size.height);
+    EXPECT_FALSE(source->tableView_viewForHeaderInSection(table.get(), rowOf(kKRPersonPhoneProperty, 0).section));
     // With every section wanting a header, the action sections take their own heights.
     class AllHeaders final : public KRStyleProvider {
     public:

@@ -8,6 +8,7 @@
 #include "AccountSeeding.h"
 #include "RecordingDataSourceDelegate.h"
 
+#include "KRCapabilitiesManager.h"
 #include "KRPersonTableView.h"
 #include "KRStyleProvider.h"
 
@@ -62,6 +63,11 @@ protected:
         delegate->answers["personTableViewDataSourceShouldShowHeader"] = true;
         delegate->headerPadding = 7;
     }
+    void TearDown() override {
+        // The bottom actions ask whether video calls are available: the manager then listens to the identity service.
+        KRCapabilitiesManager::_setDefaultCapabilitiesManager(nullptr);
+        WindowTest::TearDown();
+    }
     void releaseTestObjects() override {
         if (source) source->setTableView(nullptr);
         source = nullptr;
@@ -70,8 +76,7 @@ protected:
     }
 
     // A saved person in `from` (the default source when none) with these numbers.
-    Ref<KRUIPerson> person(const std::string& first, std::vector<std::string> numbers = {},
-                           KRRecordRef from = nullptr) {
+    Ref<KRUIPerson> person(const std::string& first, std::vector<std::string> numbers = {}, KRRecordRef from = nullptr) {
         std::map<KRPropertyID, Value> values{{kKRPersonFirstNameProperty, Value(first)}};
         if (!numbers.empty()) {
             Ref<KRMultiValue> list = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
@@ -83,8 +88,9 @@ protected:
         return *KRUIPerson::initWithKRPerson(KRTestSeedPerson(kinroll.get(), from, values));
     }
     // The card of the people, showing these properties, in a table on screen, reloaded as the helper does.
-    KRPersonTableViewDataSource& show(std::vector<Ref<KRUIPerson>> people,
-                                      std::optional<KRPropertyList> properties = KRPersonAdditions::copyDefaultDisplayedProperties()) {
+    KRPersonTableViewDataSource& show(
+        std::vector<Ref<KRUIPerson>> people,
+        std::optional<KRPropertyList> properties = KRPersonAdditions::copyDefaultDisplayedProperties()) {
         source = KRPersonTableViewDataSource::init();
         source->setKinroll(kinroll.get());
         source->setStyleProvider(style);
