@@ -33,6 +33,8 @@
 #include "KRPersonTableViewActionsDelegate.h"
 #include "KRPersonTableViewDataSourceDelegate.h"
 #include "KRPersonTableViewLinkingDelegate.h"
+#include "KRPersonPickersDelegate.h"
+#include "KRPersonTableViewMultiCellDelegate.h"
 #include "KRPrimaryValueDelegate.h"
 #include "KRPropertyGroup.h"
 #include "KRPropertyGroupIdentifier.h"
@@ -754,6 +756,18 @@ public:
 
     // ---- end of focus, pinning and keyboard ----
 
+    // ---- Multi-cell and pickers delegates (KRPersonTableViewDataSource_MultiCell.cpp) ----
+    // The delegate of the value rows, their pickers and the card header's
+    // name editor, made on first use with this data source, its style
+    // provider and the pickers delegate.
+    KRPersonTableViewMultiCellDelegate* multiCellContentViewDelegate();
+    // Applies the pickers' results; made on first use.
+    KRPersonPickersDelegate* pickersDelegate();
+    // What the value rows are given: a delegate set with setMultiCellDelegate,
+    // else the own one.
+    KRMultiCellContentViewUpdateDelegate* updateDelegateForRows();
+    // ---- end of multi-cell and pickers delegates ----
+
 protected:
     // Subclasses of the tests that only answer rows.
     KRPersonTableViewDataSource() : KRPersonTableViewDataSource(0) {}
@@ -942,4 +956,9 @@ private:
     // The field that takes the focus for the active row or a header row.
     tk::View* entryFieldForIndexPath(tk::IndexPath indexPath);
     // ---- end of focus, pinning and keyboard ----
+
+    // ---- Multi-cell and pickers delegates ----
+    base::RefPtr<KRPersonTableViewMultiCellDelegate> m_multiCellContentViewDelegate;
+    base::RefPtr<KRPersonPickersDelegate> m_pickersDelegate;
+    // ---- end of multi-cell and pickers delegates ----
 };

@@ -296,7 +296,7 @@ base::RefPtr<tk::TableViewCell> KRPersonTableViewDataSource::
 
     view->reloadIfNeeded_reloadFromModel(true, true);
     cell->setEditing_animated(editing, false);
-    view->setUpdateDelegate(multiCellDelegate());
+    view->setUpdateDelegate(updateDelegateForRows());
     cell->setTag(tag);
     return cell;
 }

@@ -95,14 +95,16 @@ public:
     };
 };
 
-class KRPersonViewControllerHelper : public base::Object,
-                                     public KRPersonTableViewDataSourceDelegate,
-                                     public KRPickerViewControllerDismissDelegate,
-                                     public KRPickerViewControllerDismissDelegate::Opt_dismissPickerViewController,
-                                     public tk::PopoverControllerDelegate,
-                                     public tk::PopoverControllerDelegate::Opt_popoverControllerShouldDismissPopover,
-                                     public tk::PopoverControllerDelegate::Opt_popoverControllerDidDismissPopover,
-                                     public KRPopoverRepresentDelegate {
+class KRPersonViewControllerHelper
+    : public base::Object,
+      public KRPersonTableViewDataSourceDelegate,
+      public KRPersonTableViewDataSourceDelegate::Opt_personTableViewDataSourceCancelIgnoringNextLocalChange,
+      public KRPickerViewControllerDismissDelegate,
+      public KRPickerViewControllerDismissDelegate::Opt_dismissPickerViewController,
+      public tk::PopoverControllerDelegate,
+      public tk::PopoverControllerDelegate::Opt_popoverControllerShouldDismissPopover,
+      public tk::PopoverControllerDelegate::Opt_popoverControllerDidDismissPopover,
+      public KRPopoverRepresentDelegate {
 public:
     // The controller is not retained; the style number picks the style provider.
     static base::Ref<KRPersonViewControllerHelper> initWithViewController_style(tk::ViewController* controller,
@@ -305,6 +307,9 @@ public:
     bool personTableViewDataSourceShouldShowContactSources(KRPersonTableViewDataSource* dataSource) override;
     void personTableViewDataSourceShouldIgnoreNextLocalChange(KRPersonTableViewDataSource*) override {
         ignoreNextLocalChange();
+    }
+    void personTableViewDataSourceCancelIgnoringNextLocalChange(KRPersonTableViewDataSource*) override {
+        cancelIgnoringNextLocalChange();
     }
     bool personTableViewDataSourceIsInPopover(KRPersonTableViewDataSource* dataSource) override;
     bool personTableViewDataSourceShouldShowHeader(KRPersonTableViewDataSource* dataSource) override;

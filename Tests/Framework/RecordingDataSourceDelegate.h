@@ -12,7 +12,10 @@
 
 namespace data_source_fixtures {
 
-class RecordingDataSourceDelegate final : public base::Object, public KRPersonTableViewDataSourceDelegate {
+class RecordingDataSourceDelegate final
+    : public base::Object,
+      public KRPersonTableViewDataSourceDelegate,
+      public KRPersonTableViewDataSourceDelegate::Opt_personTableViewDataSourceCancelIgnoringNextLocalChange {
 public:
     static base::Ref<RecordingDataSourceDelegate> make() { return base::adoptRef(new RecordingDataSourceDelegate); }
 
@@ -154,6 +157,9 @@ public:
     }
     void personTableViewDataSourceShouldIgnoreNextLocalChange(KRPersonTableViewDataSource*) override {
         record("personTableViewDataSourceShouldIgnoreNextLocalChange");
+    }
+    void personTableViewDataSourceCancelIgnoringNextLocalChange(KRPersonTableViewDataSource*) override {
+        record("personTableViewDataSourceCancelIgnoringNextLocalChange");
     }
     bool personTableViewDataSourceIsInPopover(KRPersonTableViewDataSource*) override {
         return answer("personTableViewDataSourceIsInPopover");
