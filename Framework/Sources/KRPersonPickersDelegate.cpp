@@ -29,7 +29,8 @@ void KRPersonPickersDelegate::setHelper(KRPersonViewControllerHelper* helper) { 
 KRMultiCellContentView* KRPersonPickersDelegate::_contentViewForPicker(KRPickerViewController* picker) {
     auto* row = picker ? dynamic_cast<KRMultiCellContentView*>(picker->context().get()) : nullptr;
     if (row && !row->wantsLabelDivider())
-        if (KRPersonTableViewDataSource* source = dataSource()) source->setSelectedPropertyForCellWithoutLabelDivider(false);
+        if (KRPersonTableViewDataSource* source = dataSource())
+            source->setSelectedPropertyForCellWithoutLabelDivider(false);
     return row;
 }
 
@@ -109,8 +110,7 @@ bool KRPersonPickersDelegate::pickerViewController_shouldDismissAfterSelectingIt
             _dismissProfilesPicker_afterSelectingItem(picker, item);
         else if (dynamic_cast<KRPropertyPickerViewController*>(picker))
             _dismissPropertyPicker_afterSelectingItem(picker, item);
-        else
-            KR_LOG_WARNING("ignored unknown picker " + picker->description());
+        else KR_LOG_WARNING("ignored unknown picker " + picker->description());
     }
     if (KRPersonTableViewDataSource* source = dataSource()) source->unselectAllCellParts();
     picker->setContext(nullptr);
@@ -146,8 +146,7 @@ void KRPersonPickersDelegate::_dismissRingtonePicker_afterSelectingItem(KRPicker
         delegate->personTableViewDataSource_didUpdateValueForProperty(source.get(), kKRPersonSoundProperty);
 }
 
-bool KRPersonPickersDelegate::saveAlert_atIndex_ofGroup(const base::Value& item, int64_t index,
-                                                        KRPropertyGroup* group) {
+bool KRPersonPickersDelegate::saveAlert_atIndex_ofGroup(const base::Value& item, int64_t index, KRPropertyGroup* group) {
     KRPersonTableViewDataSource* source = dataSource();
     const KRMultiValueIdentifier slot = group->alertIdentifierAtIndex(index);
     KR_ASSERT(slot != 0, "failed to find a valid soundIdentifier for alert at index " + std::to_string(index) +
@@ -155,9 +154,8 @@ bool KRPersonPickersDelegate::saveAlert_atIndex_ofGroup(const base::Value& item,
     if (slot == 0) return false;
     const std::string* tone = item.asString();
     for (const base::Ref<KRUIPerson>& person : source->people())
-        KRPersonSetSoundIdentifierForMultiValueIdentifier(person->record(),
-                                                          slot, tone ? std::optional<std::string_view>(*tone)
-                                                                     : std::nullopt);
+        KRPersonSetSoundIdentifierForMultiValueIdentifier(person->record(), slot,
+                                                          tone ? std::optional<std::string_view>(*tone) : std::nullopt);
     auto delegate = source->delegate();
     if (delegate) delegate->personTableViewDataSourceShouldIgnoreNextLocalChange(source);
     base::RefPtr<KRError> error;
@@ -182,8 +180,7 @@ void KRPersonPickersDelegate::_dismissCountryPicker_afterSelectingItem(KRPickerV
     followInsertionValue(group.get(), index);
 
     tk::TableView* table = source->tableView();
-    const std::optional<tk::IndexPath> path =
-        table && row->cell() ? table->indexPathForCell(row->cell()) : std::nullopt;
+    const std::optional<tk::IndexPath> path = table && row->cell() ? table->indexPathForCell(row->cell()) : std::nullopt;
     if (!path) return;
     bool cancelledPinning = false;
     if (source->pinningMultiCellIndexPath() == path) {
@@ -191,9 +188,8 @@ void KRPersonPickersDelegate::_dismissCountryPicker_afterSelectingItem(KRPickerV
         cancelledPinning = true;
     }
     table->beginUpdates();
-    table->reloadRowsAtIndexPaths_withRowAnimation(
-        {*path}, source->tableViewRowAnimationForUpdateAction_isFirstRow(KRPersonTableViewDataSource::kReloadRowsAction,
-                                                                         false));
+    table->reloadRowsAtIndexPaths_withRowAnimation({*path}, source->tableViewRowAnimationForUpdateAction_isFirstRow(
+                                                                KRPersonTableViewDataSource::kReloadRowsAction, false));
     source->_endTableViewUpdatesWithoutScroll();
     if (cancelledPinning)
         if (auto* cell = dynamic_cast<KRMultiCell*>(table->cellForRowAtIndexPath(*path)))

@@ -24,12 +24,12 @@ class KRPropertyGroup;
 class KRPersonTableViewDataSource;
 class KRPersonViewControllerHelper;
 
-class KRPersonPickersDelegate : public base::Object,
-                                public KRPickerViewControllerDelegate,
-                                public KRLabelPickerViewControllerDelegate,
-                                public KRLabelPickerViewControllerDelegate::
-                                    Opt_labelPickerViewController_shouldDismissAfterSelectingLabel,
-                                public KRLabelPickerViewControllerDelegate::Opt_labelPickerViewController_didDeleteLabel {
+class KRPersonPickersDelegate
+    : public base::Object,
+      public KRPickerViewControllerDelegate,
+      public KRLabelPickerViewControllerDelegate,
+      public KRLabelPickerViewControllerDelegate::Opt_labelPickerViewController_shouldDismissAfterSelectingLabel,
+      public KRLabelPickerViewControllerDelegate::Opt_labelPickerViewController_didDeleteLabel {
 public:
     static base::Ref<KRPersonPickersDelegate> init() { return base::adoptRef(new KRPersonPickersDelegate); }
 
@@ -45,8 +45,7 @@ public:
     // Label picker: the label chosen (nothing leaves the item as it was); YES.
     bool labelPickerViewController_shouldDismissAfterSelectingLabel(KRLabelPickerViewController* picker,
                                                                     const std::optional<std::string>& label) override;
-    void labelPickerViewController_didDeleteLabel(KRLabelPickerViewController* picker,
-                                                  const std::string& label) override;
+    void labelPickerViewController_didDeleteLabel(KRLabelPickerViewController* picker, const std::string& label) override;
     // Other pickers: the item by the picker's class; YES.
     bool pickerViewController_shouldDismissAfterSelectingItem(KRPickerViewController* picker,
                                                               const base::Value& item) override;

@@ -51,9 +51,7 @@ void setIndexOfRow(KRMultiCellContentView* row, int64_t index) {
 
 KRPersonTableViewMultiCellDelegate::~KRPersonTableViewMultiCellDelegate() = default;
 
-KRPersonTableViewDataSource* KRPersonTableViewMultiCellDelegate::dataSource() const {
-    return m_dataSource.get().get();
-}
+KRPersonTableViewDataSource* KRPersonTableViewMultiCellDelegate::dataSource() const { return m_dataSource.get().get(); }
 
 KRPersonPickersDelegate* KRPersonTableViewMultiCellDelegate::pickersDelegate() const {
     return m_pickersDelegate.get().get();
@@ -97,8 +95,8 @@ void KRPersonTableViewMultiCellDelegate::multiCellContentView_touchesEndedForVie
     if (!source || !group || !row->propertyGroupInfo()) return;
     base::Ref keepRow(*row);
     const KRPropertyID property = group->property();
-    const bool onLabel = part && part == row->label() &&
-                         source->canSelectLabelForPropertyGroup_info(group, *row->propertyGroupInfo());
+    const bool onLabel =
+        part && part == row->label() && source->canSelectLabelForPropertyGroup_info(group, *row->propertyGroupInfo());
     const bool onPicker = part && part == row->pickerView();
     if (onLabel) {
         if (property == kKRPersonSoundProperty) {
@@ -154,8 +152,7 @@ void KRPersonTableViewMultiCellDelegate::multiCellContentView_entryFieldDidBegin
 }
 
 void KRPersonTableViewMultiCellDelegate::updateValueOfHeaderNameEditor(KRMultiCellContentView* row,
-                                                                       const base::Value& value,
-                                                                       const base::Value& key) {
+                                                                       const base::Value& value, const base::Value& key) {
     KRPersonTableViewDataSource* source = dataSource();
     auto* names = dynamic_cast<KRNamePropertyGroup*>(row->propertyGroup());
     KR_ASSERT(names && source->tableHeaderView() && names == source->tableHeaderView()->namePropertyGroup(),
@@ -169,8 +166,8 @@ void KRPersonTableViewMultiCellDelegate::updateValueOfHeaderNameEditor(KRMultiCe
         delegate->personTableViewDataSource_didUpdateValueForProperty(source, names->propertyForRow(nameRow));
 }
 
-void KRPersonTableViewMultiCellDelegate::performBatchKeepingEditingOf(
-    KRMultiCellContentView* row, const std::function<void(tk::TableView*)>& batch) {
+void KRPersonTableViewMultiCellDelegate::performBatchKeepingEditingOf(KRMultiCellContentView* row,
+                                                                      const std::function<void(tk::TableView*)>& batch) {
     KRPersonTableViewDataSource* source = dataSource();
     tk::TableView* table = source->tableView();
     table->beginUpdates();
@@ -206,15 +203,15 @@ void KRPersonTableViewMultiCellDelegate::multiCellContentView_entryField_didUpda
     const bool canDelete = group->canDeleteAtIndex_editableFlag(index, editable);
 
     std::optional<tk::IndexPath> indexPath;
-    if (couldDelete != canDelete) indexPath = source->_indexPathForPropertyGroup_index_editableFlag(group.get(), index, editable);
+    if (couldDelete != canDelete)
+        indexPath = source->_indexPathForPropertyGroup_index_editableFlag(group.get(), index, editable);
     tk::TableView* table = source->tableView();
     if (!couldDelete && canDelete && table) {
         KR_ASSERT(indexPath, "expected to find index path for this property group, index, and writable flag");
         if (indexPath && indexPath->row == table->numberOfRowsInSection(indexPath->section) - 1 &&
             group->allowsAdding()) {
-            const tk::TableViewRowAnimation animation =
-                source->tableViewRowAnimationForUpdateAction_isFirstRow(KRPersonTableViewDataSource::kInsertRowsAction,
-                                                                        false);
+            const tk::TableViewRowAnimation animation = source->tableViewRowAnimationForUpdateAction_isFirstRow(
+                KRPersonTableViewDataSource::kInsertRowsAction, false);
             if (source->usesAddNewValueCellForProperty(property))
                 source->setShouldUseAddNewValueCell_forProperty(true, property);
             const tk::IndexPath at = *indexPath;
@@ -223,7 +220,8 @@ void KRPersonTableViewMultiCellDelegate::multiCellContentView_entryField_didUpda
                 int64_t newIndex = kKRPropertyGroupNotFound;
                 bool newEditable = true;
                 group->getIndex_andEditableFlag_forRow_whenEditing(&newIndex, &newEditable, at.row, true);
-                row->setPropertyGroupInfo(KRPersonTableViewDataSource::rowInfoForIndex_editableFlag(newIndex, newEditable));
+                row->setPropertyGroupInfo(
+                    KRPersonTableViewDataSource::rowInfoForIndex_editableFlag(newIndex, newEditable));
                 source->invalidateAllPropertyGroups();
                 if (group->allowsAdding())
                     batchTable->insertRowsAtIndexPaths_withRowAnimation({tk::IndexPath{at.section, at.row + 1}},
@@ -232,11 +230,13 @@ void KRPersonTableViewMultiCellDelegate::multiCellContentView_entryField_didUpda
         }
     }
     if (indexPath) source->updateCellEditingStyleAtIndexPath(*indexPath);
-    if (auto delegate = source->delegate()) delegate->personTableViewDataSource_didUpdateValueForProperty(source.get(), property);
+    if (auto delegate = source->delegate())
+        delegate->personTableViewDataSource_didUpdateValueForProperty(source.get(), property);
 }
 
-void KRPersonTableViewMultiCellDelegate::multiCellContentView_entryFieldDidEndEditing_forKey(
-    KRMultiCellContentView* row, tk::View*, const base::Value& key) {
+void KRPersonTableViewMultiCellDelegate::multiCellContentView_entryFieldDidEndEditing_forKey(KRMultiCellContentView* row,
+                                                                                             tk::View*,
+                                                                                             const base::Value& key) {
     KRPersonTableViewDataSource* source = dataSource();
     if (!source) return;
     source->setMultiCellContentViewForWillEndEditing(nullptr);
@@ -250,32 +250,34 @@ void KRPersonTableViewMultiCellDelegate::multiCellContentViewDidEndEditing(KRMul
     if (!source || !row) return;
     base::Ref keepRow(*row);
     if (isHeaderNameEditor(row)) {
-        if (KRPersonTableHeaderView* header = source->tableHeaderView()) header->displayView()->reloadNameDataAnimated(false);
+        if (KRPersonTableHeaderView* header = source->tableHeaderView())
+            header->displayView()->reloadNameDataAnimated(false);
         return;
     }
     if (source->lastActiveMultiCellContentView() == row) source->setLastActiveMultiCellContentView(nullptr);
     base::RefPtr<KRPropertyGroup> group = groupOfRow(row);
-    KR_ASSERT(group && row->propertyGroupInfo(),
-              "Should have info for the data provider if it's a property group.");
+    KR_ASSERT(group && row->propertyGroupInfo(), "Should have info for the data provider if it's a property group.");
     if (!group || !row->propertyGroupInfo()) return;
     const int64_t index = KRPropertyGroup::indexFromInfo(*row->propertyGroupInfo());
     KR_ASSERT(index != kKRPropertyGroupNotFound, "expected an item index for the row that ended editing");
     if (index == kKRPropertyGroupNotFound) return;
     const bool editable = KRPropertyGroup::editableFlagFromInfo(*row->propertyGroupInfo());
-    std::optional<tk::IndexPath> indexPath = source->_indexPathForPropertyGroup_index_editableFlag(group.get(), index, editable);
+    std::optional<tk::IndexPath> indexPath =
+        source->_indexPathForPropertyGroup_index_editableFlag(group.get(), index, editable);
     if (!indexPath) indexPath = indexPathForRow(row);
     if (indexPath && source->pinningMultiCellIndexPath() == indexPath) return;
 
     tk::TableView* table = source->tableView();
     const KRPropertyID property = group->property();
-    const bool noteOutsideEditing = property == kKRPersonNoteProperty && !source->isEditing() &&
-                                    !(table && table->swipedRow());
+    const bool noteOutsideEditing =
+        property == kKRPersonNoteProperty && !source->isEditing() && !(table && table->swipedRow());
     KR_ASSERT(source->isEditing() || noteOutsideEditing || (table && table->swipedRow()),
               "expected table view to be editing");
     if (property == kKRPersonAddressProperty && index >= 0) group->trimValueForCountryCodeAtIndex(index);
     KR_ASSERT(indexPath, "expected to find index path for this property group and index");
     if (indexPath && table) tidyRowAfterEditing(row, group.get(), *indexPath);
-    if (auto delegate = source->delegate()) delegate->personTableViewDataSource_didFinishEditingProperty(source.get(), property);
+    if (auto delegate = source->delegate())
+        delegate->personTableViewDataSource_didFinishEditingProperty(source.get(), property);
 }
 
 void KRPersonTableViewMultiCellDelegate::tidyRowAfterEditing(KRMultiCellContentView* row, KRPropertyGroup* group,
@@ -297,9 +299,9 @@ void KRPersonTableViewMultiCellDelegate::tidyRowAfterEditing(KRMultiCellContentV
     bool removesRow = !isLastRow;
     if (isLastRow) {
         const bool alwaysShowsNotes = m_styleProvider && m_styleProvider->cardAlwaysShowsNotes();
-        removesRow = noteOutsideEditing ? !alwaysShowsNotes
-                                        : !isMultiValueProperty(property) && !allowsAddingBefore &&
-                                              group->rowCountWhenEditing(true) > 1;
+        removesRow = noteOutsideEditing
+                         ? !alwaysShowsNotes
+                         : !isMultiValueProperty(property) && !allowsAddingBefore && group->rowCountWhenEditing(true) > 1;
     }
 
     if (removesRow) {
@@ -316,8 +318,8 @@ void KRPersonTableViewMultiCellDelegate::tidyRowAfterEditing(KRMultiCellContentV
                 setIndexOfRow(row, kBeingDeletedIndex);
             }
             if (group->removeItemAtRow_whenEditing(indexPath.row, editing) && !sectionDeleted)
-                source->_updateCellsForDataProvider_afterDeleteAtIndex_isInsertionIndex_inTableView(group, index,
-                                                                                                     wasInsertion, batchTable);
+                source->_updateCellsForDataProvider_afterDeleteAtIndex_isInsertionIndex_inTableView(
+                    group, index, wasInsertion, batchTable);
             if (!allowsAddingBefore && property != kKRPersonNoteProperty) {
                 const int64_t rowsNow = group->rowCountWhenEditing(editing);
                 if (group->allowsAdding()) {
@@ -403,8 +405,7 @@ void KRPersonTableViewMultiCellDelegate::presentPicker_forRow_fromView(KRPickerV
             source, picker, part, indexPath.value_or(tk::IndexPath{kKRPersonTableNotFound, kKRPersonTableNotFound}));
 }
 
-bool KRPersonTableViewMultiCellDelegate::itemOfRow(KRMultiCellContentView* row, KRPropertyGroup** group,
-                                                   int64_t* index) {
+bool KRPersonTableViewMultiCellDelegate::itemOfRow(KRMultiCellContentView* row, KRPropertyGroup** group, int64_t* index) {
     *group = groupOfRow(row);
     KR_ASSERT(*group && row->propertyGroupInfo(), "must have info for property group data provider");
     if (!*group || !row->propertyGroupInfo()) return false;
@@ -426,8 +427,9 @@ void KRPersonTableViewMultiCellDelegate::_multiCellContentView_selectedLabel(KRM
     } else if (label) {
         include.push_back(*label);
     }
-    const auto defaults = KRItemLabelPicker::defaultLabelsForPropertyGroup_index_kinroll_outBestLabelIndex_forceIncludeLabels(
-        group, index, source->kinroll(), nullptr, include);
+    const auto defaults =
+        KRItemLabelPicker::defaultLabelsForPropertyGroup_index_kinroll_outBestLabelIndex_forceIncludeLabels(
+            group, index, source->kinroll(), nullptr, include);
     if (!defaults || defaults->size() < 2) return;
     base::Ref<KRLabelPickerViewController> picker =
         KRLabelPickerViewController::initWithKinroll_propertyGroup_itemIndex_additionalLabels(nullptr, group, index,
@@ -469,7 +471,8 @@ void KRPersonTableViewMultiCellDelegate::_multiCellContentView_selectedService(K
     int64_t index = kKRPropertyGroupNotFound;
     if (!source || !itemOfRow(row, &group, &index)) return;
     base::RefPtr<KRServicePickerViewController> picker;
-    if (group->property() == kKRPersonInstantMessageProperty) picker = KRInstantMessageServicePickerViewController::init();
+    if (group->property() == kKRPersonInstantMessageProperty)
+        picker = KRInstantMessageServicePickerViewController::init();
     else picker = KRSocialProfileServicePickerViewController::init();
     picker->setSelectedService(group->serviceAtIndex(index));
     source->selectLabelPartForCell(row->cell());
@@ -485,9 +488,7 @@ void KRPersonTableViewMultiCellDelegate::_multiCellContentView_selectedAlert(KRM
     int64_t vibrationIndex = kKRPropertyGroupNotFound;
     bool call = true;
     switch (group->context()) {
-    case 1:
-        vibrationIndex = group->indexOfCallVibrationInAlertEquivalentMultiValue();
-        break;
+    case 1: vibrationIndex = group->indexOfCallVibrationInAlertEquivalentMultiValue(); break;
     case 2:
         vibrationIndex = group->indexOfTextVibrationInAlertEquivalentMultiValue();
         call = false;
@@ -501,8 +502,7 @@ void KRPersonTableViewMultiCellDelegate::_multiCellContentView_selectedAlert(KRM
             call = false;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     const base::Value value = group->propertyValueAtIndex(index);
     const std::string* selected = value.asString();
@@ -563,8 +563,7 @@ void KRPersonTableViewMultiCellDelegate::dateField_delegatePrepareToPresentDateP
         delegate->personTableViewDataSourceWillPresentDatePickerViewController(source);
 }
 
-void KRPersonTableViewMultiCellDelegate::dateField_delegatePresentDatePicker(KRDateField* field,
-                                                                             tk::DatePicker* picker) {
+void KRPersonTableViewMultiCellDelegate::dateField_delegatePresentDatePicker(KRDateField* field, tk::DatePicker* picker) {
     base::RefPtr<KRPersonTableViewDataSource> source = m_dataSource.get();
     auto delegate = source ? source->delegate() : nullptr;
     if (!delegate || !field) return;

@@ -60,8 +60,7 @@ public:
     bool multiCellContentView_entryFieldShouldBeginEditing(KRMultiCellContentView* row, tk::View* field) override;
     void multiCellContentView_entryFieldDidBeginEditing(KRMultiCellContentView* row, tk::View* field) override;
     void multiCellContentView_entryField_didUpdateValue_forKey(KRMultiCellContentView* row, tk::View* field,
-                                                               const base::Value& value,
-                                                               const base::Value& key) override;
+                                                               const base::Value& value, const base::Value& key) override;
     void multiCellContentView_entryFieldDidEndEditing_forKey(KRMultiCellContentView* row, tk::View* field,
                                                              const base::Value& key) override;
     void multiCellContentViewDidEndEditing(KRMultiCellContentView* row) override;

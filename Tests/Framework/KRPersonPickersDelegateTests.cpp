@@ -72,7 +72,8 @@ TEST_F(KRPersonPickersDelegateTest, EachPickerClassAppliesItsResultToTheRowsItem
     im.set(std::string(kKRPersonInstantMessageServiceKey), Value(std::string(kKRPersonInstantMessageServiceJabber)));
     auto labelPicker = [] {
         Ref<KRLabelPickerViewController> picker =
-            KRLabelPickerViewController::initWithKinroll_propertyGroup_itemIndex_additionalLabels(nullptr, nullptr, 0, {});
+            KRLabelPickerViewController::initWithKinroll_propertyGroup_itemIndex_additionalLabels(nullptr, nullptr, 0,
+                                                                                                  {});
         picker->setSelectionAction(KRLabelPickerViewController::shouldDismissAfterSelectingLabelAction());
         return Ref<KRPickerViewController>(picker);
     };
@@ -80,12 +81,10 @@ TEST_F(KRPersonPickersDelegateTest, EachPickerClassAppliesItsResultToTheRowsItem
     auto country = [](KRPropertyGroup& g) { return g.countryCodeAtIndex(0); };
     auto service = [](KRPropertyGroup& g) { return g.serviceAtIndex(0); };
     const std::vector<Case> cases{
-        {"label", kKRPersonPhoneProperty, strings({"+1 415 555 0100"}),
-         labelPicker,
-         Value(std::string(kKRWorkLabel)), label, std::string(kKRWorkLabel)},
-        {"label, cancelled", kKRPersonPhoneProperty, strings({"+1 415 555 0100"}),
-         labelPicker,
-         Value(), label, std::string(kKRHomeLabel)},
+        {"label", kKRPersonPhoneProperty, strings({"+1 415 555 0100"}), labelPicker, Value(std::string(kKRWorkLabel)),
+         label, std::string(kKRWorkLabel)},
+        {"label, cancelled", kKRPersonPhoneProperty, strings({"+1 415 555 0100"}), labelPicker, Value(), label,
+         std::string(kKRHomeLabel)},
         {"country", kKRPersonAddressProperty, dictionaries(address),
          [] { return Ref<KRPickerViewController>(KRCountryPickerViewController::init()); }, Value("de"), country,
          std::string("de")},
@@ -94,8 +93,7 @@ TEST_F(KRPersonPickersDelegateTest, EachPickerClassAppliesItsResultToTheRowsItem
          std::string("us")},
         {"instant-message service", kKRPersonInstantMessageProperty, dictionaries(im),
          [] { return Ref<KRPickerViewController>(KRInstantMessageServicePickerViewController::init()); },
-         Value(std::string(kKRPersonInstantMessageServiceICQ)), service,
-         std::string(kKRPersonInstantMessageServiceICQ)},
+         Value(std::string(kKRPersonInstantMessageServiceICQ)), service, std::string(kKRPersonInstantMessageServiceICQ)},
         {"picker of no known class", kKRPersonInstantMessageProperty, dictionaries(im),
          [] { return Ref<KRPickerViewController>(KRServicePickerViewController::init()); },
          Value(std::string(kKRPersonInstantMessageServiceICQ)), service,
@@ -125,7 +123,8 @@ TEST_F(KRPersonPickersDelegateTest, ALabelOrCountryOfTheInsertionFollowsIntoTheI
     KRPropertyGroup* phones = group(kKRPersonPhoneProperty);
     const int64_t insertion = phones->insertionIndex();
     ASSERT_NE(insertion, kKRPropertyGroupNotFound);
-    KRMultiCellContentView* row = rowView(*source->_indexPathForPropertyGroup_index_editableFlag(phones, insertion, true));
+    KRMultiCellContentView* row =
+        rowView(*source->_indexPathForPropertyGroup_index_editableFlag(phones, insertion, true));
     ASSERT_TRUE(row);
     Ref<KRLabelPickerViewController> picker =
         KRLabelPickerViewController::initWithKinroll_propertyGroup_itemIndex_additionalLabels(nullptr, nullptr, 0, {});
@@ -137,6 +136,47 @@ TEST_F(KRPersonPickersDelegateTest, ALabelOrCountryOfTheInsertionFollowsIntoTheI
     EXPECT_EQ(*source->additionalLabels(), std::vector<std::string>{"Boat"});
     pickers()->labelPickerViewController_didDeleteLabel(picker.ptr(), "Boat");
     EXPECT_TRUE(source->additionalLabels()->empty());
+}
+
+TEST_F(KRPersonPickersDelegateTest, AnotherCountryReloadsThePinnedAddressRowAndEditingGoesOnInIt) {
+    base::Dictionary address;
+    address.set(std::string(kKRPersonAddressStreetKey), Value("1 Main St"));
+    address.set(std::string(kKRPersonAddressCountryCodeKey), Value("us"));
+    base::Dictionary home = address;
+    home.set(std::string(kKRPersonAddressStreetKey), Value("2 Home Rd"));
+    auto addresses = KRMultiValueCreateMutable(kKRMultiDictionaryPropertyType);
+    KRMultiValueAddValueAndLabel(addresses.ptr(), Value(home), kKRHomeLabel, nullptr);
+    people = {person({{kKRPersonAddressProperty, Value(RefPtr<base::Object>(addresses.ptr()))}})};
+    showCard({kKRPersonAddressProperty});
+    source->setInsertionProperty_value_label(kKRPersonAddressProperty, Value(address), std::nullopt);
+    source->resetPropertyGroupStores();
+    setEditing(true);
+    KRPropertyGroup* shown = group(kKRPersonAddressProperty);
+    const int64_t insertion = shown->insertionIndex();
+    ASSERT_NE(insertion, kKRPropertyGroupNotFound);
+    const tk::IndexPath path = *source->_indexPathForPropertyGroup_index_editableFlag(shown, insertion, true);
+    RefPtr<KRMultiCellContentView> row = rowView(path);
+    ASSERT_TRUE(row);
+    source->setPinningMultiCellIndexPath(path);
+    Ref<KRCountryPickerViewController> picker = openedFrom(KRCountryPickerViewController::init(), row.get());
+
+    // The same country again changes nothing.
+    const size_t batches = batchCount();
+    EXPECT_TRUE(pickers()->pickerViewController_shouldDismissAfterSelectingItem(picker.ptr(), Value("us")));
+    EXPECT_EQ(batchCount(), batches);
+    EXPECT_EQ(source->pinningMultiCellIndexPath(), path);
+
+    picker->setContext(row);
+    EXPECT_TRUE(pickers()->pickerViewController_shouldDismissAfterSelectingItem(picker.ptr(), Value("de")));
+    EXPECT_EQ(shown->countryCodeAtIndex(insertion), std::optional<std::string>("de"));
+    const base::Dictionary* inserted = source->insertionValue().asDictionary();
+    ASSERT_TRUE(inserted);
+    EXPECT_EQ(inserted->get(kKRPersonAddressCountryCodeKey), Value("de"));
+    EXPECT_EQ(batchCount(), batches + 1);
+    EXPECT_FALSE(source->pinningMultiCellIndexPath());
+    KRMultiCellContentView* reloaded = rowView(path);
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(source->lastActiveMultiCellContentView(), reloaded);
 }
 
 TEST_F(KRPersonPickersDelegateTest, CancellingAToneKeepsItWhileNoToneClearsIt) {

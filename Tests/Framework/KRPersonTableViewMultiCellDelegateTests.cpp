@@ -125,9 +125,10 @@ TEST_F(KRPersonTableViewMultiCellDelegateTest, AnEmptiedValueLosesItsRowWhenItsE
 }
 
 TEST_F(KRPersonTableViewMultiCellDelegateTest, TabbingVisitsEveryTypingRowInOrderAndSkipsDateRows) {
-    people = {person({{kKRPersonPhoneProperty, strings({"+1 415 555 0100"})},
-                      {kKRPersonBirthdayProperty, Value(*KRDateByNormalizingToGMT(base::Date::fromUnixTime(7000 * 86400.0)))},
-                      {kKRPersonEmailProperty, strings({"ada@example.org"})}})};
+    people = {
+        person({{kKRPersonPhoneProperty, strings({"+1 415 555 0100"})},
+                {kKRPersonBirthdayProperty, Value(*KRDateByNormalizingToGMT(base::Date::fromUnixTime(7000 * 86400.0)))},
+                {kKRPersonEmailProperty, strings({"ada@example.org"})}})};
     showCard({kKRPersonPhoneProperty, kKRPersonBirthdayProperty, kKRPersonEmailProperty});
     setEditing(true);
     ASSERT_NE(sectionOf(kKRPersonBirthdayProperty), kKRPersonTableNotFound);
@@ -153,8 +154,9 @@ TEST_F(KRPersonTableViewMultiCellDelegateTest, TabbingVisitsEveryTypingRowInOrde
 }
 
 TEST_F(KRPersonTableViewMultiCellDelegateTest, TheLabelPickerOpensOnlyWithAChoiceOfLabels) {
-    people = {person({{kKRPersonPhoneProperty, strings({"+1 415 555 0100"})},
-                      {kKRPersonBirthdayProperty, Value(*KRDateByNormalizingToGMT(base::Date::fromUnixTime(7000 * 86400.0)))}})};
+    people = {person(
+        {{kKRPersonPhoneProperty, strings({"+1 415 555 0100"})},
+         {kKRPersonBirthdayProperty, Value(*KRDateByNormalizingToGMT(base::Date::fromUnixTime(7000 * 86400.0)))}})};
     showCard({kKRPersonPhoneProperty, kKRPersonBirthdayProperty});
     setEditing(true);
     KRPersonTableViewMultiCellDelegate* rows = source->multiCellContentViewDelegate();
