@@ -174,7 +174,8 @@ TEST_F(AddressRowTest, TheStreetGrowsAsItsLastRowIsTypedIntoAndShrinksAsAnEmptie
     auto& shown = row<Address>(group, info(0), true);
     ASSERT_TRUE(shown.streetRange().found());
     EXPECT_EQ(shown.streetRange().length, 1u);
-    KRHighlightingTextField* first = shown.entryFieldForRow(0);
+    // Kept: the row lets go of the field once it has been removed.
+    const base::Ref<KRHighlightingTextField> first(*shown.entryFieldForRow(0));
     EXPECT_EQ(shown.keyForField(*first).stringOr(), kKRPersonAddressStreetKey);
     EXPECT_EQ(first->placeholder(), group.placeholderTextForKey_info(kKRPersonAddressStreetKey, info(0)));
     driver->tap(*first);
@@ -212,7 +213,7 @@ TEST_F(AddressRowTest, TheStreetGrowsAsItsLastRowIsTypedIntoAndShrinksAsAnEmptie
     first->becomeFirstResponder();
     heard();
     first->setText("");
-    shown.textFieldTextDidChange(first);
+    shown.textFieldTextDidChange(first.ptr());
     EXPECT_EQ(heard(), std::vector<std::string>{"value B for Street"});
     tk::Recorder::shared().clear();
     first->resignFirstResponder();
