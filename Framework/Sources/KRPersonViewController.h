@@ -25,6 +25,9 @@
 
 class KRPersonViewController;
 class KRUIPerson;
+namespace tk {
+class TableViewCell;
+}
 
 class KRPersonViewControllerDelegate : public base::Protocol {
 public:
@@ -35,7 +38,7 @@ public:
             KRPersonViewController* controller, KRRecordRef person, KRPropertyID property,
             KRMultiValueIdentifier identifier) = 0;
     };
-    // The same with the tapped cell; asked in place of the one above when both are implemented.
+    // The same with the tapped row's cell; asked instead of the other when implemented.
     struct Opt_personViewController_shouldPerformDefaultActionForPerson_property_identifier_withMemberCell {
         virtual ~Opt_personViewController_shouldPerformDefaultActionForPerson_property_identifier_withMemberCell() =
             default;

@@ -19,9 +19,11 @@
 #include "KRPersonEditDelegate.h"
 #include "KRPickerViewController.h"
 #include "KRPopoverManager.h"
+#include "KRPersonTableView.h"
 #include "KRPersonTableViewDataSourceDelegate.h"
 #include "KRPersonViewController.h"
 #include "KRUIPerson.h"
+#include "KRUnknownPersonViewControllerDelegate.h"
 
 #include "Base/Object.h"
 #include "Base/Protocol.h"
@@ -44,10 +46,13 @@ class KRActionSheetDelegate;
 class KRCardContentProvider;
 class KRDatePickerViewController;
 class KRPeoplePickerNavigationController;
+class KRPersonContainerView;
 class KRPersonTableViewDataSource;
 class KRPersonTableViewLinkingDelegate;
 class KRPersonViewControllerHelper;
 class KRStyleProviderProtocol;
+// A social service whose profiles the card offers to post to or view.
+struct KRSocialPostService;
 
 // What the helper may ask of the controller that owns it; each question is
 // asked only when the controller implements it.
@@ -84,27 +89,43 @@ public:
         virtual ~Opt_tableView_didEndEditingRowAtIndexPath() = default;
         virtual void tableView_didEndEditingRowAtIndexPath(tk::TableView* table, tk::IndexPath indexPath) = 0;
     };
-    // The host's delegate of a person card.
-    struct Opt_personViewDelegate {
-        virtual ~Opt_personViewDelegate() = default;
-        virtual KRPersonViewControllerDelegate* personViewDelegate() const = 0;
-    };
     struct Opt_kr_heightToFitForViewInPopoverView {
         virtual ~Opt_kr_heightToFitForViewInPopoverView() = default;
         virtual float kr_heightToFitForViewInPopoverView() = 0;
     };
+
+    // ---- Value taps (KRPersonViewControllerHelper_Actions.cpp)
+    // The person card answers its delegate (none when it has none); so does
+    // the unknown-person card. Which of the two a controller answers decides
+    // what a tap does when its delegate says nothing.
+    struct Opt_personViewDelegate {
+        virtual ~Opt_personViewDelegate() = default;
+        virtual KRPersonViewControllerDelegate* personViewDelegate() const = 0;
+    };
+    struct Opt_unknownPersonViewDelegate {
+        virtual ~Opt_unknownPersonViewDelegate() = default;
+        virtual KRUnknownPersonViewControllerDelegate* unknownPersonViewDelegate() const = 0;
+    };
+    // Asked first, even while editing; NO ends the tap (handled, nothing done).
+    struct Opt_personViewControllerHelper_shouldContinueAfterSelectingPropertyAtIndex_inPropertyGroup {
+        virtual ~Opt_personViewControllerHelper_shouldContinueAfterSelectingPropertyAtIndex_inPropertyGroup() = default;
+        virtual bool personViewControllerHelper_shouldContinueAfterSelectingPropertyAtIndex_inPropertyGroup(
+            KRPersonViewControllerHelper* helper, int64_t index, KRPropertyGroup* group) = 0;
+    };
+    // ---- end of value taps
 };
 
-class KRPersonViewControllerHelper
-    : public base::Object,
-      public KRPersonTableViewDataSourceDelegate,
-      public KRPersonTableViewDataSourceDelegate::Opt_personTableViewDataSourceCancelIgnoringNextLocalChange,
-      public KRPickerViewControllerDismissDelegate,
-      public KRPickerViewControllerDismissDelegate::Opt_dismissPickerViewController,
-      public tk::PopoverControllerDelegate,
-      public tk::PopoverControllerDelegate::Opt_popoverControllerShouldDismissPopover,
-      public tk::PopoverControllerDelegate::Opt_popoverControllerDidDismissPopover,
-      public KRPopoverRepresentDelegate {
+class KRPersonViewControllerHelper : public base::Object,
+                                     public KRPersonTableViewDataSourceDelegate,
+                                     public KRPersonTableViewDataSourceDelegate::
+                                         Opt_personTableViewDataSourceCancelIgnoringNextLocalChange,
+                                     public KRPickerViewControllerDismissDelegate,
+                                     public KRPickerViewControllerDismissDelegate::Opt_dismissPickerViewController,
+                                     public tk::PopoverControllerDelegate,
+                                     public tk::PopoverControllerDelegate::Opt_popoverControllerShouldDismissPopover,
+                                     public tk::PopoverControllerDelegate::Opt_popoverControllerDidDismissPopover,
+                                     public KRPopoverRepresentDelegate,
+                                     public KRPersonTableViewHelper {
 public:
     // The controller is not retained; the style number picks the style provider.
     static base::Ref<KRPersonViewControllerHelper> initWithViewController_style(tk::ViewController* controller,
@@ -178,7 +199,9 @@ public:
     void applicationDidResume();
     void didDismissModalViewController() {}
     // The controller's view when loaded (never loads it).
-    tk::View* personContainerView() const;
+    KRPersonContainerView* personContainerView() const;
+    // Touches the card's table handled go to the edit delegate.
+    void personTableView_touchesBegan(KRPersonTableView* table, const std::vector<tk::Touch>& touches) override;
     tk::TableView* controllerTableView() const { return m_controllerTableView.get(); }
     void updateEditButton();
     // The system Cancel item with no target, made on first use.
@@ -257,6 +280,40 @@ public:
                                                                          base::Object* sender, KRUIPerson* person,
                                                                          KRPropertyID property,
                                                                          KRMultiValueIdentifier identifier) override;
+    // A social profile, a chat, or the property's default action.
+    void performActionForPropertyAtIndex_inPropertyGroup_forCell(int64_t index, KRPropertyGroup* group,
+                                                                 tk::TableViewCell* cell);
+    void performDefaultActionForPropertyAtIndex_inPropertyGroup(int64_t index, KRPropertyGroup* group);
+    // One of the actions controller's actions (KRActionKind) on the value; the
+    // context is the favourites entry type.
+    void performAction_forPropertyAtIndex_inPropertyGroup_withContext(int action, int64_t index, KRPropertyGroup* group,
+                                                                      int context);
+    void performAction_forPropertyAtIndex_inPropertyGroup(int action, int64_t index, KRPropertyGroup* group) {
+        performAction_forPropertyAtIndex_inPropertyGroup_withContext(action, index, group, 0);
+    }
+    void performSocialProfileActionForPropertyAtIndex_inPropertyGroup_forCell(int64_t index, KRPropertyGroup* group,
+                                                                              tk::TableViewCell* cell);
+    // Post to or view the profile, asked in a sheet while the service is available.
+    void performTwitterActionForPropertyValue_cell(const base::Value& profile, tk::TableViewCell* cell);
+    void performWeiboActionForPropertyValue_cell(const base::Value& profile, tk::TableViewCell* cell);
+    void twitterActionSheet_clickedButtonAtIndex(tk::ActionSheet* sheet, int64_t index);
+    void weiboActionSheet_clickedButtonAtIndex(tk::ActionSheet* sheet, int64_t index);
+    void showTweetSheetForPropertyValue(const base::Value& profile);
+    void showWeiboSheetForPropertyValue(const base::Value& profile);
+    // Opens the profile's web address when it has one, else the address made
+    // of service and user name (the service's own application first, when it
+    // can open); an address that cannot be opened shows an alert.
+    void openSocialProfile(const base::Value& profile);
+    void performInstantMessageActionForPropertyAtIndex_inPropertyGroup_forCell(int64_t index, KRPropertyGroup* group,
+                                                                               tk::TableViewCell* cell);
+    // The social network's chat of an instant-message address of its own
+    // services; nothing for any other.
+    static std::optional<std::string> _chatURLWithPropertyValue(const base::Value& address);
+    // A video call to the value (phone number or e-mail address) of the person.
+    void conference_person_property_identifier(KRUIPerson* person, KRPropertyID property,
+                                               KRMultiValueIdentifier identifier);
+    // The composer of the last post (a svc::SocialComposer), until it finishes.
+    base::Object* socialComposer() const { return m_socialComposer.get(); }
     // ---- end of value taps and their actions
 
     // ---- The card table's questions (KRPersonTableViewDataSourceDelegate)
@@ -375,4 +432,11 @@ private:
     std::vector<base::Ref<KRUIPerson>> m_displayedPeople;
     base::WeakPtr<KRPersonTableViewDataSource> m_dataSource;
     base::WeakPtr<KRPersonTableViewLinkingDelegate> m_linkingDelegate;
+
+    // ---- Value taps and their actions
+    void performSocialAction(const KRSocialPostService& service, const base::Value& profile, tk::TableViewCell* cell);
+    void socialSheetClicked(const KRSocialPostService& service, tk::ActionSheet* sheet, int64_t index);
+    void showPostSheet(std::string_view service, const base::Value& profile);
+    base::RefPtr<base::Object> m_socialComposer;
+    // ---- end of value taps and their actions
 };

@@ -3,6 +3,7 @@
 #include "KRDelayedNotificationSender.h"
 #include "KRFrameworkBundles.h"
 #include "KRPeoplePickerNavigationController.h"
+#include "KRPersonTableViewActionsDelegate.h"
 #include "KRPersonTableViewDataSource.h"
 #include "KRPersonTableViewLinkingDelegate.h"
 #include "KRStyleProviderProtocol.h"
@@ -353,7 +354,11 @@ bool KRPersonViewController_Legacy::saveChangesReportingSuccess() {
     const bool linkChanges = m_dataSource->linkingDelegate()->hasLinkChanges();
     if (!nameChanges && !imageChanges && !linkChanges && !m_dataSource->hasChanges()) return true;
     if (!m_dataSource->canSave()) return true;
-    m_helper->updateRecord();
+    if (!m_helper->updateRecord()) {
+        // Nothing was written: the edits stay on the card for another try.
+        KR_LOG_ERROR("Saving the person card failed: its edits could not be written into the records");
+        return false;
+    }
     person->updatePersonKindFromName();
     // Only a save that happens raises a local change to swallow.
     m_helper->ignoreNextLocalChange();
@@ -383,6 +388,41 @@ void KRPersonViewController_Legacy::cancelEditing(bool endEditing) {
     Ref keep(*this);
     m_helper->updateDisplayedPeopleAndReloadData();
     if (endEditing) setEditing_saveChanges_animated(false, false, true);
+}
+
+// ---- The host's own actions --------------------------------------------------------------
+
+RefPtr<KRPersonTableAction> KRPersonViewController_Legacy::
+    addActionWithTitle_shortTitle_target_selector_forProperty_withActionGrouping_ordering(
+        std::string title, std::optional<std::string> shortTitle, base::Object* target,
+        const KRPersonTableAction::Selector& selector, KRPropertyID property, int32_t grouping, int32_t ordering) {
+    return m_dataSource->actionsDelegate()
+        ->addActionWithTitle_shortTitle_target_selector_property_actionGrouping_ordering(
+            std::move(title), std::move(shortTitle), target, selector, property, grouping, ordering);
+}
+
+RefPtr<KRPersonTableAction> KRPersonViewController_Legacy::
+    addActionWithTitle_content_target_selector_forProperty_withActionGrouping_ordering(
+        std::string title, base::RefPtr<tk::View> content, base::Object* target,
+        const KRPersonTableAction::Selector& selector, KRPropertyID property, int32_t grouping, int32_t ordering) {
+    return m_dataSource->actionsDelegate()->addActionWithTitle_content_target_selector_property_actionGrouping_ordering(
+        std::move(title), std::move(content), target, selector, property, grouping, ordering);
+}
+
+void KRPersonViewController_Legacy::removeActionWithSelector_target_forProperty_withActionGrouping_ordering(
+    const KRPersonTableAction::Selector& selector, base::Object* target, KRPropertyID property, int32_t grouping,
+    int32_t ordering) {
+    m_dataSource->actionsDelegate()->removeActionWithSelector_target_property_actionGrouping_ordering(
+        selector, target, property, grouping, ordering);
+}
+
+void KRPersonViewController_Legacy::setActionShouldPickHighlightedItem(bool pick) {
+    m_dataSource->actionsDelegate()->setActionShouldPickHighlightedValue(pick);
+}
+
+KRButtonRef KRPersonViewController_Legacy::newActionButton() {
+    KRStyleProviderProtocol* style = m_helper->styleProvider();
+    return style ? style->newCardActionButton() : nullptr;
 }
 
 // ---- Navigation --------------------------------------------------------------------------

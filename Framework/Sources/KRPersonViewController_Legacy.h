@@ -13,7 +13,9 @@
 // Main thread only.
 
 #include "Categories/ViewController+KRViewControllerType.h"
+#include "KRAppearanceTypes.h"
 #include "KRPersonEditDelegate.h"
+#include "KRPersonTableAction.h"
 #include "KRPersonViewController.h"
 #include "KRPersonViewControllerHelper.h"
 
@@ -170,6 +172,27 @@ public:
     void helper_didToggleEditingWhileInViewMode(KRPersonViewControllerHelper* helper, bool editing) override;
     void tableView_willBeginEditingRowAtIndexPath(tk::TableView* table, tk::IndexPath indexPath) override;
     void tableView_didEndEditingRowAtIndexPath(tk::TableView* table, tk::IndexPath indexPath) override;
+
+    // ---- The host's own actions, kept by the data source's actions delegate
+    base::RefPtr<KRPersonTableAction>
+    addActionWithTitle_shortTitle_target_selector_forProperty_withActionGrouping_ordering(
+        std::string title, std::optional<std::string> shortTitle, base::Object* target,
+        const KRPersonTableAction::Selector& selector, KRPropertyID property, int32_t grouping, int32_t ordering);
+    base::RefPtr<KRPersonTableAction> addActionWithTitle_target_selector_forProperty_withActionGrouping_ordering(
+        std::string title, base::Object* target, const KRPersonTableAction::Selector& selector, KRPropertyID property,
+        int32_t grouping, int32_t ordering) {
+        return addActionWithTitle_shortTitle_target_selector_forProperty_withActionGrouping_ordering(
+            std::move(title), std::nullopt, target, selector, property, grouping, ordering);
+    }
+    base::RefPtr<KRPersonTableAction> addActionWithTitle_content_target_selector_forProperty_withActionGrouping_ordering(
+        std::string title, base::RefPtr<tk::View> content, base::Object* target,
+        const KRPersonTableAction::Selector& selector, KRPropertyID property, int32_t grouping, int32_t ordering);
+    void removeActionWithSelector_target_forProperty_withActionGrouping_ordering(
+        const KRPersonTableAction::Selector& selector, base::Object* target, KRPropertyID property, int32_t grouping,
+        int32_t ordering);
+    void setActionShouldPickHighlightedItem(bool pick);
+    // A new button of the card's style (the caller keeps it).
+    KRButtonRef newActionButton();
 
     // ---- Companions
     KRPersonViewControllerHelper* helper() const { return m_helper.ptr(); }

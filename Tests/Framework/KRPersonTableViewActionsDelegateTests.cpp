@@ -67,10 +67,7 @@ class KRPersonTableViewActionsDelegateTest : public testing_support::DatabaseHan
 public:
     void SetUp() override {
         DatabaseHandleTest::SetUp();
-        auto& device = svc::Capabilities::standIn();
-        for (auto key : {svc::capability::kAnyTelephony, svc::capability::kCellularTelephony, svc::capability::kSMS,
-                         svc::capability::kVideoCalls})
-            device.set(key, true);
+        table_delegate_fixtures::setUpCallingDevice();
         recorder = TableDelegateRecorder::make();
     }
     void TearDown() override {

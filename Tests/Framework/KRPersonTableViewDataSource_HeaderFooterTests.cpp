@@ -3,6 +3,7 @@
 // button by the people that can be deleted, the no-value label and the
 // accounts message.
 
+#include "KRCapabilitiesManager.h"
 #include "KRPersonTableViewDataSource.h"
 
 #include "AccountSeeding.h"
@@ -73,6 +74,8 @@ protected:
         source = nullptr;
         table = nullptr;
         root = nullptr;
+        // The card's actions asked the capabilities; the manager goes with the test.
+        KRCapabilitiesManager::_setDefaultCapabilitiesManager(nullptr);
     }
 
     // A saved person in `from` (the default source when none) with these numbers.

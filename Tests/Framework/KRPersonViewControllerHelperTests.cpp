@@ -53,10 +53,9 @@ public:
     bool presentDatePickerInPopover() override { return true; }
 };
 
-class SizeAdjuster final
-    : public base::Object,
-      public KRPersonEditDelegate,
-      public KRPersonEditDelegate::Opt_adjustedPopoverContentSizeForPersonView_suggestedSize {
+class SizeAdjuster final : public base::Object,
+                           public KRPersonEditDelegate,
+                           public KRPersonEditDelegate::Opt_adjustedPopoverContentSizeForPersonView_suggestedSize {
 public:
     tk::Size adjustedPopoverContentSizeForPersonView_suggestedSize(KRPersonViewController*, tk::Size suggested) override {
         ++asked;

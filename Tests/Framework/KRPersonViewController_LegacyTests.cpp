@@ -5,8 +5,10 @@
 #include "KPUIContact/KRUnknownPersonViewController_Modern.h"
 #include "KRCapabilitiesManager.h"
 #include "KRFrameworkBundles.h"
+#include "KRPersonContainerView.h"
 #include "KRNamePropertyGroup.h"
 #include "KRNewPersonViewController.h"
+#include "KRPersonTableViewActionsDelegate.h"
 #include "KRPersonTableViewDataSource.h"
 #include "KRPersonTableViewLinkingDelegate.h"
 #include "KRPersonViewControllerHelper.h"
@@ -114,6 +116,20 @@ protected:
         controller->helper()->setLinkingDelegate(linking.get());
         controller->setDisplayedPerson(person);
         linking->tableReloads = linking->linkingReloads = 0;
+    }
+    // A saved person shown on a new card (her saving's own change already delivered).
+    Ref<KRRecord> cardOf(const std::string& first) {
+        Ref<KRRecord> person = addPerson(kinroll.get(), Saving::Saved, first);
+        runUntilIdle();
+        makeCard(person.ptr());
+        return person;
+    }
+    // The card's view loaded and its edit delegate a new listener.
+    Ref<SaveListener> listenOnShownCard() {
+        controller->view();
+        Ref<SaveListener> listener = base::adoptRef(new SaveListener);
+        controller->setEditDelegate(listener.ptr());
+        return listener;
     }
     // A change saved through the card's own handle, as another part of the
     // application makes it: the card hears it as a local change.
@@ -260,6 +276,24 @@ TEST_F(KRPersonViewController_LegacyTests, TheCardIsWiredToItsHelperAndItsCallba
     EXPECT_EQ(KRTestChangeCallbackRegistrationCount(kinroll.get()), 1u);
     EXPECT_EQ(KRTestChangeCallbackRegistrationCount(kinroll.get(), true), 1u);
 
+    // The host's own actions go to the data source's actions delegate.
+    struct Host final : base::Object {
+        void call(base::Object*) {}
+    };
+    Ref<Host> host = base::adoptRef(new Host);
+    const auto selector = KR_TABLE_ACTION_SELECTOR(Host, call);
+    KRPersonTableViewActionsDelegate* actions = controller->dataSource()->actionsDelegate();
+    EXPECT_TRUE(controller->addActionWithTitle_target_selector_forProperty_withActionGrouping_ordering(
+        "Call back", host.ptr(), selector, kKRPersonPhoneProperty, kKRPersonTableActionGroupingBottom, 2));
+    EXPECT_TRUE(actions->hasActionWithTitle_target_selector_property_actionGrouping_ordering(
+        "Call back", host.ptr(), selector, kKRPersonPhoneProperty, kKRPersonTableActionGroupingBottom, 2));
+    controller->removeActionWithSelector_target_forProperty_withActionGrouping_ordering(
+        selector, host.ptr(), kKRPersonPhoneProperty, kKRPersonTableActionGroupingBottom, 2);
+    EXPECT_FALSE(actions->hasActionWithTitle_target_selector_property_actionGrouping_ordering(
+        "Call back", host.ptr(), selector, kKRPersonPhoneProperty, kKRPersonTableActionGroupingBottom, 2));
+    controller->setActionShouldPickHighlightedItem(true);
+    EXPECT_TRUE(actions->actionShouldPickHighlightedValue());
+
     // Setting the same handle changes no registration.
     controller->setKinroll(kinroll.get());
     EXPECT_EQ(KRTestChangeCallbackRegistrationCount(kinroll.get()), 1u);
@@ -361,24 +395,8 @@ TEST_F(KRPersonViewController_LegacyTests, ALocalChangeReloadsTheTableForAShownP
     EXPECT_EQ(linking->tableReloads, 1);
 }
 
-TEST_F(KRPersonViewController_LegacyTests, TheCardsOwnSaveIsSwallowedOnceAndTheNextChangeIsHandled) {
-    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
-    runUntilIdle();
-    makeCard(ann.ptr());
-    controller->helper()->ignoreNextLocalChange();
-    renameThroughCardHandle(ann.ptr(), "Anne");
-    runUntilIdle();
-    EXPECT_EQ(linking->tableReloads, 0);
-    EXPECT_EQ(controller->helper()->ignoredLocalChangeCount(), 0u);
-    renameThroughCardHandle(ann.ptr(), "Annie");
-    runUntilIdle();
-    EXPECT_EQ(linking->tableReloads, 1);
-}
-
 TEST_F(KRPersonViewController_LegacyTests, AnExternalChangeReloadsNothingWhenTheEditDelegateWantsTheCardGone) {
-    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
-    runUntilIdle();
-    makeCard(ann.ptr());
+    Ref<KRRecord> ann = cardOf("Ann");
     EXPECT_TRUE(controller->handleExternalChange());
     EXPECT_EQ(linking->linkingReloads, 1);
 
@@ -397,9 +415,7 @@ TEST_F(KRPersonViewController_LegacyTests, AnExternalChangeReloadsNothingWhenThe
 // ---- Holding back while editing ---------------------------------------------------------
 
 TEST_F(KRPersonViewController_LegacyTests, ChangesMadeWhileEditingArriveWhenEditingEnds) {
-    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
-    runUntilIdle();
-    makeCard(ann.ptr());
+    Ref<KRRecord> ann = cardOf("Ann");
     const KRRecordID id = KRRecordGetRecordID(ann.ptr());
 
     // Not animated: delivered at once on Done.
@@ -441,9 +457,7 @@ TEST_F(KRPersonViewController_LegacyTests, ChangesMadeWhileEditingArriveWhenEdit
 }
 
 TEST_F(KRPersonViewController_LegacyTests, ARefusedEndOfEditingKeepsTheCardEditingWithItsHeldMessages) {
-    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
-    runUntilIdle();
-    makeCard(ann.ptr());
+    Ref<KRRecord> ann = cardOf("Ann");
     Ref<EditingListener> listener = base::adoptRef(new EditingListener);
     Ref<EditGate> gate = base::adoptRef(new EditGate);
     controller->setPersonViewDelegate(listener.ptr());
@@ -467,9 +481,7 @@ TEST_F(KRPersonViewController_LegacyTests, ARefusedEndOfEditingKeepsTheCardEditi
 }
 
 TEST_F(KRPersonViewController_LegacyTests, ASwipeOrANoteEditedInViewModeHoldsChangesUntilItEnds) {
-    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
-    runUntilIdle();
-    makeCard(ann.ptr());
+    Ref<KRRecord> ann = cardOf("Ann");
     KRPersonViewControllerHelper* helper = controller->helper();
     struct Rows final : base::Object,
                         KRPersonEditDelegate,
@@ -510,9 +522,7 @@ TEST_F(KRPersonViewController_LegacyTests, ASwipeOrANoteEditedInViewModeHoldsCha
 }
 
 TEST_F(KRPersonViewController_LegacyTests, ANewHandleWhileEditingDropsTheHeldMessages) {
-    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
-    runUntilIdle();
-    makeCard(ann.ptr());
+    Ref<KRRecord> ann = cardOf("Ann");
     controller->setEditing_animated(true, false);
     renameThroughCardHandle(ann.ptr(), "Anne");
     runUntilIdle();
@@ -526,13 +536,9 @@ TEST_F(KRPersonViewController_LegacyTests, ANewHandleWhileEditingDropsTheHeldMes
 // ---- Saving -------------------------------------------------------------------------------
 
 TEST_F(KRPersonViewController_LegacyTests, DoneSavesTheEditsAndSwallowsOnlyTheCardsOwnChange) {
-    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
-    runUntilIdle();
+    Ref<KRRecord> ann = cardOf("Ann");
     const KRRecordID id = KRRecordGetRecordID(ann.ptr());
-    makeCard(ann.ptr());
-    controller->view();
-    Ref<SaveListener> listener = base::adoptRef(new SaveListener);
-    controller->setEditDelegate(listener.ptr());
+    Ref<SaveListener> listener = listenOnShownCard();
 
     // Nothing changed: nothing is written, nobody hears of it.
     const int savesBefore = KRTestGetCounters().saves;
@@ -561,13 +567,9 @@ TEST_F(KRPersonViewController_LegacyTests, DoneSavesTheEditsAndSwallowsOnlyTheCa
 }
 
 TEST_F(KRPersonViewController_LegacyTests, AFailedSaveKeepsTheCardEditingAndSwallowsNoForeignChange) {
-    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
-    runUntilIdle();
+    Ref<KRRecord> ann = cardOf("Ann");
     const KRRecordID id = KRRecordGetRecordID(ann.ptr());
-    makeCard(ann.ptr());
-    controller->view();
-    Ref<SaveListener> listener = base::adoptRef(new SaveListener);
-    controller->setEditDelegate(listener.ptr());
+    Ref<SaveListener> listener = listenOnShownCard();
 
     controller->setEditing_animated(true, false);
     typeFirstName(*controller->dataSource(), "Anne");
@@ -592,6 +594,33 @@ TEST_F(KRPersonViewController_LegacyTests, AFailedSaveKeepsTheCardEditingAndSwal
     renameThroughCardHandle(ann.ptr(), "Annie");
     runUntilIdle();
     EXPECT_EQ(linking->tableReloads, 1);
+}
+
+TEST_F(KRPersonViewController_LegacyTests, EditsThatCannotBeWrittenKeepTheCardEditingWithoutSaving) {
+    // A read-only card takes its edits into a new linked record, which the database refuses here.
+    KRRecordRef directory = KRTestSeedReadonlySource(kinroll.get());
+    KRRecordRef grace = KRTestSeedPerson(kinroll.get(), directory, {{kKRPersonFirstNameProperty, Value("Grace")}});
+    ASSERT_TRUE(grace);
+    runUntilIdle();
+    makeCard(grace);
+    Ref<SaveListener> listener = listenOnShownCard();
+    const int savesBefore = KRTestGetCounters().saves;
+
+    controller->setEditing_animated(true, false);
+    typeFirstName(*controller->dataSource(), "Gracie");
+    KRTestFailOperation(KRTestOperation::AddRecord);
+    testing_support::LogCapture log;
+    controller->setEditing_animated(false, false);
+    EXPECT_TRUE(controller->isEditing());
+    EXPECT_TRUE(controller->dataSource()->hasChanges()) << "the edits wait for another try";
+    EXPECT_EQ(KRTestGetCounters().saves, savesBefore);
+    EXPECT_EQ(controller->helper()->ignoredLocalChangeCount(), 0u);
+    EXPECT_TRUE(listener->names.empty());
+    EXPECT_TRUE(log.contains("Saving the person card failed: its edits could not be written into the records"));
+
+    controller->setEditing_animated(false, false);
+    EXPECT_FALSE(controller->isEditing());
+    EXPECT_EQ(listener->names.size(), 1u);
 }
 
 // ---- State restoration ------------------------------------------------------------------
@@ -716,6 +745,10 @@ TEST_F(KRPersonViewController_LegacyWindowTests, AnOlderHostEditsALinkedContactA
     ASSERT_TRUE(card->isViewLoaded());
     KRPersonTableViewDataSource* source = card->dataSource();
     EXPECT_EQ(source->tableView(), card->helper()->controllerTableView());
+    KRPersonContainerView* container = card->helper()->personContainerView();
+    ASSERT_TRUE(container);
+    EXPECT_EQ(container->tableView(), card->helper()->controllerTableView());
+    EXPECT_EQ(container->tableView()->helper(), card->helper());
     EXPECT_EQ(source->people().size(), 1u);
 
     tapRightButton();

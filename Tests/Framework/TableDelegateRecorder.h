@@ -1,5 +1,6 @@
 #pragma once
-// A legacy card table delegate that records what the card asks and tells it:
+// A device that can do everything the card's actions need, and a legacy
+// card table delegate that records what the card asks and tells it:
 // the sheets it is handed (shown at once in a view of its own, so a test can
 // tap them), the value actions with the item index and group they name, and
 // the share and video-call requests. Questions answer as scripted.
@@ -8,6 +9,7 @@
 #include "KRPersonTableViewDataSourceDelegate.h"
 
 #include "Base/Ref.h"
+#include "Services/DeviceCapabilities.h"
 #include "Toolkit/ActionSheet.h"
 #include "Toolkit/View.h"
 
@@ -15,6 +17,14 @@
 #include <vector>
 
 namespace table_delegate_fixtures {
+
+// A device that calls, texts and makes video calls.
+inline void setUpCallingDevice() {
+    auto& device = svc::Capabilities::standIn();
+    for (auto key : {svc::capability::kAnyTelephony, svc::capability::kCellularTelephony, svc::capability::kSMS,
+                     svc::capability::kVideoCalls})
+        device.set(key, true);
+}
 
 struct Told {
     explicit Told(std::string what, int64_t index = -1, base::RefPtr<KRPropertyGroup> group = nullptr, int entryType = -1,
