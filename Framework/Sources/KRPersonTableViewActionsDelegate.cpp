@@ -273,12 +273,13 @@ void KRPersonTableViewActionsDelegate::reloadBottomActionDataForFavorites_textin
     }
 
     if (sharing) {
+        // Only a card that may share asks whether it is a location card.
         KRPersonTableViewDataSourceDelegate* delegate = source->delegate();
-        const bool location = delegate && delegate->personTableViewDataSourceIsLocation(source);
+        const bool mayShare = actions && source->allowsSharing();
+        const bool location = mayShare && delegate && delegate->personTableViewDataSourceIsLocation(source);
         const bool shows =
-            actions && source->allowsSharing() &&
-            ((mms || mail || msgwave) ||
-             (location && (capabilities.isTwitterServiceAvailable() || capabilities.isWeiboServiceAvailable())));
+            mayShare && ((mms || mail || msgwave) || (location && (capabilities.isTwitterServiceAvailable() ||
+                                                                   capabilities.isWeiboServiceAvailable())));
         if (!shows) removeBottomAction(shareSelector(), kKRPersonTableActionNoProperty);
         else if (location)
             addBottomAction("MAPS_CARD_SHARE_LOCATION", std::nullopt, shareSelector(), kKRPersonTableActionNoProperty, 1);
@@ -339,20 +340,19 @@ void KRPersonTableViewActionsDelegate::reloadBottomActionsAnimated_favorites_tex
     KRPersonTableViewDataSource* source = dataSource();
     if (!source || source->isEditing()) return;
     base::Ref<KRPersonTableViewActionsDelegate> keep(*this);
+    base::RefPtr<tk::TableView> table = source->tableView();
+    AnimationsScope scope(animated);
+    // The update starts before the actions change, so that a table that has
+    // not loaded yet takes the counts of before.
+    if (table) table->beginUpdates();
     const int64_t before = bottomSection();
     reloadBottomActionDataForFavorites_texting_sharing_conferencing(favorites, texting, sharing, conferencing);
     const int64_t after = bottomSection();
-    if ((before == kKRPersonTableNotFound) == (after == kKRPersonTableNotFound)) {
-        reloadBottomActionCellAnimated(animated);
-        return;
-    }
-    base::RefPtr<tk::TableView> table = source->tableView();
-    if (!table) return;
-    AnimationsScope scope(animated);
-    table->beginUpdates();
-    if (before != kKRPersonTableNotFound) table->deleteSections_withRowAnimation({before}, kUpdateAnimation);
-    else table->insertSections_withRowAnimation({after}, kUpdateAnimation);
-    table->endUpdates();
+    if ((before == kKRPersonTableNotFound) == (after == kKRPersonTableNotFound)) reloadBottomActionCellAnimated(animated);
+    else if (table && before != kKRPersonTableNotFound)
+        table->deleteSections_withRowAnimation({before}, kUpdateAnimation);
+    else if (table) table->insertSections_withRowAnimation({after}, kUpdateAnimation);
+    if (table) table->endUpdates();
 }
 
 void KRPersonTableViewActionsDelegate::reloadBottomActionCellAnimated(bool animated) {
@@ -415,8 +415,8 @@ int64_t KRPersonTableViewActionsDelegate::_sectionForAction(const KRPersonTableA
 }
 
 void KRPersonTableViewActionsDelegate::reloadCardData() {
-    KRPersonTableViewDataSource* source = dataSource();
-    if (source && source->tableView()) source->tableView()->reloadData();
+    if (KRPersonTableViewDataSource* source = dataSource())
+        source->reloadDataIncludingHeaderView_invalidatePropertyData(false, false);
 }
 
 base::RefPtr<KRPersonTableAction> KRPersonTableViewActionsDelegate::
@@ -482,23 +482,22 @@ void KRPersonTableViewActionsDelegate::removeActionWithSelector_target_property_
     action->setDelegate(nullptr);
     KRPersonTableViewDataSource* source = dataSource();
     const int64_t section = _sectionForAction(action.ptr());
-    const int64_t rowsBefore =
-        section != kKRPersonTableNotFound && source ? source->numberOfRowsInSection_whenEditing(section, false) : 0;
-    m_actionDataSource->removeAction(action.ptr());
     if (section == kKRPersonTableNotFound) {
+        m_actionDataSource->removeAction(action.ptr());
         reloadCardData();
         return;
     }
-    base::RefPtr<tk::TableView> table = source ? source->tableView() : nullptr;
-    if (!table) return;
+    const int64_t rowsBefore = source->numberOfRowsInSection_whenEditing(section, false);
+    base::RefPtr<tk::TableView> table = source->tableView();
     AnimationsScope scope(animated);
+    // As above: the table takes its counts before the action goes.
+    if (table) table->beginUpdates();
+    m_actionDataSource->removeAction(action.ptr());
+    if (!table) return;
     if (grouping == kBottom && actionCountForBottomGroupingExcludingProperty_excludedPropertyGroupContext(
-                                   kKRPersonTableActionNoProperty, 0) >= 1) {
+                                   kKRPersonTableActionNoProperty, 0) >= 1)
         reloadBottomActionCellAnimated(animated);
-        return;
-    }
-    table->beginUpdates();
-    if (grouping != kBottom && rowsBefore >= 2) table->reloadSections_withRowAnimation({section}, kUpdateAnimation);
+    else if (grouping != kBottom && rowsBefore >= 2) table->reloadSections_withRowAnimation({section}, kUpdateAnimation);
     else table->deleteSections_withRowAnimation({section}, kUpdateAnimation);
     table->endUpdates();
 }
@@ -687,14 +686,19 @@ void KRPersonTableViewActionsDelegate::presentDifferentiationSheetIfNeededForAct
 
 namespace {
 
-// The item of the value in the property's group (context 0); the person is
-// the given one, else the card's first.
-KRPropertyGroup* groupAndIndex(KRPersonTableViewDataSource& source, KRUIPerson* person, KRPropertyID property,
-                               KRMultiValueIdentifier identifier, int64_t* outIndex) {
-    KRPropertyGroup* group = source.propertyGroupForProperty_context(property, 0);
-    if (!person && !source.people().empty()) person = source.people().front().ptr();
-    *outIndex = group ? group->indexOfIdentifier_person(identifier, person) : kKRPropertyGroupNotFound;
-    return group;
+// Tells the data source's delegate to run a value action on the item of the
+// value in the property's group (context 0); the person is the given one,
+// else the card's first.
+using ValueAction = void (KRPersonTableViewDataSourceDelegate::*)(KRPersonTableViewDataSource*, int64_t,
+                                                                  KRPropertyGroup*);
+void tellValueAction(KRPersonTableViewDataSource* source, ValueAction action, KRUIPerson* person, KRPropertyID property,
+                     KRMultiValueIdentifier identifier) {
+    KRPersonTableViewDataSourceDelegate* delegate = source ? source->delegate() : nullptr;
+    if (!delegate) return;
+    KRPropertyGroup* group = source->propertyGroupForProperty_context(property, 0);
+    if (!person && !source->people().empty()) person = source->people().front().ptr();
+    const int64_t index = group ? group->indexOfIdentifier_person(identifier, person) : kKRPropertyGroupNotFound;
+    (delegate->*action)(source, index, group);
 }
 
 }  // namespace
@@ -702,23 +706,19 @@ KRPropertyGroup* groupAndIndex(KRPersonTableViewDataSource& source, KRUIPerson* 
 void KRPersonTableViewActionsDelegate::callContact_person_property_identifier(base::Object*, KRUIPerson* person,
                                                                               KRPropertyID property,
                                                                               KRMultiValueIdentifier identifier) {
-    KRPersonTableViewDataSource* source = dataSource();
-    KRPersonTableViewDataSourceDelegate* delegate = source ? source->delegate() : nullptr;
-    if (!delegate) return;
-    int64_t index = kKRPropertyGroupNotFound;
-    KRPropertyGroup* group = groupAndIndex(*source, person, property, identifier, &index);
-    delegate->personTableViewDataSource_selectedCallActionForPropertyAtIndex_inPropertyGroup(source, index, group);
+    tellValueAction(dataSource(),
+                    &KRPersonTableViewDataSourceDelegate::
+                        personTableViewDataSource_selectedCallActionForPropertyAtIndex_inPropertyGroup,
+                    person, property, identifier);
 }
 
 void KRPersonTableViewActionsDelegate::sendTextMessage_person_property_identifier(base::Object*, KRUIPerson* person,
                                                                                   KRPropertyID property,
                                                                                   KRMultiValueIdentifier identifier) {
-    KRPersonTableViewDataSource* source = dataSource();
-    KRPersonTableViewDataSourceDelegate* delegate = source ? source->delegate() : nullptr;
-    if (!delegate) return;
-    int64_t index = kKRPropertyGroupNotFound;
-    KRPropertyGroup* group = groupAndIndex(*source, person, property, identifier, &index);
-    delegate->personTableViewDataSource_selectedSMSActionForPropertyAtIndex_inPropertyGroup(source, index, group);
+    tellValueAction(dataSource(),
+                    &KRPersonTableViewDataSourceDelegate::
+                        personTableViewDataSource_selectedSMSActionForPropertyAtIndex_inPropertyGroup,
+                    person, property, identifier);
 }
 
 void KRPersonTableViewActionsDelegate::conference_person_property_identifier(base::Object* sender, KRUIPerson* person,

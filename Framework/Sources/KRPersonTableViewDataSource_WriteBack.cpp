@@ -138,7 +138,7 @@ void KRPersonTableViewDataSource::reloadDataIncludingHeaderView_invalidateProper
         m_namePropertyGroup = nullptr;
         namePropertyGroup()->reloadFromModel();
     }
-    actionsDelegate()->reloadBottomActionsAnimated_favorites_texting_sharing_conferencing(false, true, true, true, true);
+    actionsDelegate()->reloadBottomActionDataForFavorites_texting_sharing_conferencing(true, true, true, true);
     if (includingHeader) imageDataDelegate()->resetImageData();
     if (m_tableView) m_tableView->reloadData();
     _reloadHeaderAndFooterIncludingHeaderView(includingHeader);

@@ -4,7 +4,8 @@
 //
 // What stands here is what the card's table asks of it: whether the
 // linked-cards section is there and how many rows it has. It knows no linked
-// cards yet: it answers no rows and no section. A card may be given another
+// cards yet: it answers no rows and no section, and the card shows its one
+// person alone. A card may be given another
 // linking delegate (KRPersonTableViewDataSource::setLinkingDelegate), which
 // overrides these questions.
 
@@ -42,6 +43,20 @@ public:
     // YES when the record was unlinked and its row is gone from numberOfLinkedCardRows.
     virtual bool manuallyUnlinkCardAtRow(int64_t) { return false; }
 
+    // Settings of the card that the host makes (kept and answered only).
+    bool shouldShowLinkedPeople() const { return m_shouldShowLinkedPeople; }
+    void setShouldShowLinkedPeople(bool show) { m_shouldShowLinkedPeople = show; }
+    bool shouldShowLinkingUIOnCard() const { return m_shouldShowLinkingUIOnCard; }
+    void setShouldShowLinkingUIOnCard(bool show) { m_shouldShowLinkingUIOnCard = show; }
+
+    // The linked-cards rows show their records again.
+    virtual void reloadLinkingUI() {}
+    // The list of linked records is read again.
+    virtual void reloadLinkedInfos() {}
+    // Links made or undone on the card and not yet written into the records.
+    virtual bool hasLinkChanges() { return false; }
+    virtual void _finalizeLinkChanges() {}
+
     // The answer on linking another contact is asked again when this is set.
     bool updateShouldAllowLinkingAnotherContact() const { return m_updateShouldAllowLinkingAnotherContact; }
     void setUpdateShouldAllowLinkingAnotherContact(bool update) { m_updateShouldAllowLinkingAnotherContact = update; }
@@ -53,4 +68,6 @@ private:
     base::WeakPtr<base::Object> m_helper;
     base::WeakPtr<KRPersonTableViewDataSource> m_dataSource;
     bool m_updateShouldAllowLinkingAnotherContact = false;
+    bool m_shouldShowLinkedPeople = false;
+    bool m_shouldShowLinkingUIOnCard = false;
 };

@@ -1,8 +1,9 @@
 #pragma once
-// The public person card. Its initialisers answer the current implementation,
-// KRPersonViewController_Modern, made with the same arguments; the legacy card
-// is not part of this library, so with the legacy interface on, and for a
-// subclass, they answer nothing.
+// The public person card. The implementation is chosen at every creation:
+// with the legacy interface on, the legacy card (KRPersonViewController_Legacy);
+// otherwise the current one, KRPersonViewController_Modern, made with the same
+// arguments, for this class itself, and nothing (with an error logged) for a
+// subclass.
 //
 //   RefPtr<KRPersonViewController> card = KRPersonViewController::initWithKinroll(kinroll);
 //   auto* current = static_cast<KRPersonViewController_Modern*>(card.get());
@@ -12,6 +13,7 @@
 // Main thread only.
 
 #include "ContactsDatabase/KRTypes.h"
+#include "Toolkit/TableView.h"
 
 #include "Base/Bundle.h"
 #include "Base/Protocol.h"
@@ -22,6 +24,10 @@
 #include <typeinfo>
 
 class KRPersonViewController;
+class KRUIPerson;
+namespace tk {
+class TableViewCell;
+}
 
 class KRPersonViewControllerDelegate : public base::Protocol {
 public:
@@ -31,6 +37,47 @@ public:
         virtual bool personViewController_shouldPerformDefaultActionForPerson_property_identifier(
             KRPersonViewController* controller, KRRecordRef person, KRPropertyID property,
             KRMultiValueIdentifier identifier) = 0;
+    };
+    // The same with the tapped row's cell; asked instead of the other when implemented.
+    struct Opt_personViewController_shouldPerformDefaultActionForPerson_property_identifier_withMemberCell {
+        virtual ~Opt_personViewController_shouldPerformDefaultActionForPerson_property_identifier_withMemberCell() =
+            default;
+        virtual bool personViewController_shouldPerformDefaultActionForPerson_property_identifier_withMemberCell(
+            KRPersonViewController* controller, KRRecordRef person, KRPropertyID property,
+            KRMultiValueIdentifier identifier, tk::TableViewCell* cell) = 0;
+    };
+    // Sent first whenever the legacy card switches editing, also when the switch is then refused.
+    struct Opt_personViewController_willSetEditing_animated {
+        virtual ~Opt_personViewController_willSetEditing_animated() = default;
+        virtual void personViewController_willSetEditing_animated(KRPersonViewController* controller, bool editing,
+                                                                  bool animated) = 0;
+    };
+    // The Link button of a card shown in a linking people picker was tapped.
+    struct Opt_personViewController_requestedLinkForPerson {
+        virtual ~Opt_personViewController_requestedLinkForPerson() = default;
+        virtual void personViewController_requestedLinkForPerson(KRPersonViewController* controller,
+                                                                 KRUIPerson* person) = 0;
+    };
+    // The legacy card's table.
+    struct Opt_personViewController_didLoadScrollView {
+        virtual ~Opt_personViewController_didLoadScrollView() = default;
+        virtual void personViewController_didLoadScrollView(KRPersonViewController* controller,
+                                                            tk::ScrollView* scrollView) = 0;
+    };
+    struct Opt_personViewController_scrollViewDidScroll {
+        virtual ~Opt_personViewController_scrollViewDidScroll() = default;
+        virtual void personViewController_scrollViewDidScroll(KRPersonViewController* controller,
+                                                              tk::ScrollView* scrollView) = 0;
+    };
+    struct Opt_personViewController_didReloadDataInScrollView {
+        virtual ~Opt_personViewController_didReloadDataInScrollView() = default;
+        virtual void personViewController_didReloadDataInScrollView(KRPersonViewController* controller,
+                                                                    tk::ScrollView* scrollView) = 0;
+    };
+    // The host shows the card in a popover of its own.
+    struct Opt_isPersonViewControllerInCustomPopover {
+        virtual ~Opt_isPersonViewControllerInCustomPopover() = default;
+        virtual bool isPersonViewControllerInCustomPopover(KRPersonViewController* controller) = 0;
     };
 };
 

@@ -7,11 +7,31 @@
 #include "KRPeoplePickerNavigationController.h"
 #include "KRPersonTableViewDataSource.h"
 #include "KRPersonTableViewLinkingDelegate.h"
+#include "KRCardContentPluginManager.h"
+#include "KRPersonAdditions.h"
+#include "KRPersonTableAction.h"
 #include "KRStyleProvider.h"
 
 #include "Base/NotificationCenter.h"
 #include "ContactsDatabase/KRFavorites.h"
+#include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRKinroll.h"
+#include "Toolkit/NavigationItem.h"
+#include "Toolkit/Screen.h"
+
+using base::Ref;
+using base::RefPtr;
+
+namespace {
+
+bool samePeople(const std::vector<base::Ref<KRUIPerson>>& a, const std::vector<base::Ref<KRUIPerson>>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!a[i]->isEqual(b[i].ptr())) return false;
+    return true;
+}
+
+}  // namespace
 
 base::Ref<KRPersonViewControllerHelper> KRPersonViewControllerHelper::initWithViewController_style(
     tk::ViewController* controller, int64_t style) {
@@ -21,15 +41,28 @@ base::Ref<KRPersonViewControllerHelper> KRPersonViewControllerHelper::initWithVi
 KRPersonViewControllerHelper::KRPersonViewControllerHelper(tk::ViewController* controller, int64_t style)
     : m_viewController(controller) {
     setStyleProvider(KRStyleProvider::defaultStyleProviderForStyle(style));
-    base::NotificationCenter::defaultCenter().addOwnedObserver(
-        this, std::string(KRFavoritesListChangedNotification), nullptr,
-        [weak = base::WeakPtr<KRPersonViewControllerHelper>(this)](const base::Notification&) {
-            if (auto helper = weak.get()) helper->favoritesListChanged();
+    base::WeakPtr<KRPersonViewControllerHelper> weak = this;
+    KRCapabilitiesManager& capabilities = KRCapabilitiesManager::defaultCapabilitiesManager();
+    if (capabilities.isConferencingEverGonnaBeAvailable()) {
+        m_listensToConferencingAvailability = true;
+        capabilities.addIdoraServiceAvailabilityListener(this, [weak](const base::Notification&) {
+            if (auto helper = weak.get())
+                if (KRPersonTableViewDataSource* dataSource = helper->dataSource()) dataSource->reloadConferencing();
         });
+    }
+    base::NotificationCenter::defaultCenter().addOwnedObserver(this, std::string(KRFavoritesListChangedNotification),
+                                                               nullptr, [weak](const base::Notification&) {
+                                                                   if (auto helper = weak.get())
+                                                                       helper->favoritesListChanged();
+                                                               });
 }
 
 KRPersonViewControllerHelper::~KRPersonViewControllerHelper() {
+    if (m_listensToConferencingAvailability)
+        KRCapabilitiesManager::defaultCapabilitiesManager().removeIdoraServiceAvailabilityListener(this);
     base::NotificationCenter::defaultCenter().removeObservers(this);
+    clearActiveDialog();
+    if (m_presentationPopover) m_presentationPopover->setDelegate(nullptr);
 }
 
 tk::ViewController* KRPersonViewControllerHelper::viewController() const {
@@ -40,7 +73,12 @@ KRPersonTableViewDataSource* KRPersonViewControllerHelper::dataSource() const {
     return m_dataSource.expired() ? nullptr : m_dataSource.unsafeTyped();
 }
 
-void KRPersonViewControllerHelper::setDataSource(KRPersonTableViewDataSource* dataSource) { m_dataSource = dataSource; }
+void KRPersonViewControllerHelper::setDataSource(KRPersonTableViewDataSource* dataSource) {
+    m_dataSource = dataSource;
+    if (!dataSource) return;
+    dataSource->setKinroll(m_kinroll.get());
+    dataSource->setStyleProvider(m_styleProvider);
+}
 
 KRPersonTableViewLinkingDelegate* KRPersonViewControllerHelper::linkingDelegate() const {
     return m_linkingDelegate.expired() ? nullptr : m_linkingDelegate.unsafeTyped();
@@ -50,50 +88,327 @@ void KRPersonViewControllerHelper::setLinkingDelegate(KRPersonTableViewLinkingDe
     m_linkingDelegate = delegate;
 }
 
-KRKinrollRef KRPersonViewControllerHelper::kinroll() { return m_kinroll.get(); }
+KRPersonViewControllerDelegate* KRPersonViewControllerHelper::personViewDelegate() const {
+    auto* o = owner<KRPersonViewControllerHelperOwner::Opt_personViewDelegate>();
+    return o ? o->personViewDelegate() : nullptr;
+}
+
+// ---- Handle ------------------------------------------------------------------------------
+
+KRKinrollRef KRPersonViewControllerHelper::kinroll() {
+    if (!m_kinroll && !m_displayedPeople.empty()) setKinroll(m_displayedPeople.front()->kinroll());
+    if (!m_kinroll) {
+        RefPtr<KRKinroll> opened = KRKinrollCreateWithOptionsAndPolicy(nullptr, 1);
+        if (opened) setKinroll(opened.get());
+    }
+    return m_kinroll.get();
+}
 
 void KRPersonViewControllerHelper::setKinroll(KRKinrollRef kinroll) {
     if (kinroll == m_kinroll.get()) return;
     m_kinroll = kinroll;
+    if (KRPersonTableViewDataSource* source = dataSource()) source->setKinroll(kinroll);
 }
 
 void KRPersonViewControllerHelper::setStyleProvider(base::RefPtr<KRStyleProviderProtocol> provider) {
     if (provider == m_styleProvider) return;
     m_styleProvider = std::move(provider);
+    if (KRPersonTableViewDataSource* source = dataSource()) source->setStyleProvider(m_styleProvider);
 }
+
+// ---- People ------------------------------------------------------------------------------
 
 void KRPersonViewControllerHelper::setDisplayedPerson(base::RefPtr<KRUIPerson> person) {
     if (person == m_displayedPerson) return;
+    if (person && m_displayedPerson && person->isEqual(m_displayedPerson.get()) &&
+        person->record() == m_displayedPerson->record())
+        return;
+    Ref keep(*this);
     m_displayedPerson = std::move(person);
     _updateDisplayedPeople();
+    clearActiveDialog();
 }
 
 void KRPersonViewControllerHelper::_updateDisplayedPeopleForcingReloadData(bool force) {
-    std::vector<base::Ref<KRUIPerson>> people;
-    if (m_displayedPerson) people.push_back(base::Ref<KRUIPerson>(*m_displayedPerson));
+    KRPersonTableViewLinkingDelegate* linking = linkingDelegate();
+    if (linking) linking->reloadLinkingUI();
+    std::vector<Ref<KRUIPerson>> people;
+    if (m_displayedPerson) {
+        if (linking && linking->shouldShowLinkedPeople() && m_displayedPerson->linkedPeopleCount() >= 2)
+            people = m_displayedPerson->linkedPeople();
+        else people.push_back(Ref<KRUIPerson>(*m_displayedPerson));
+    }
     setDisplayedPeople_forceReload(people, force);
 }
 
-void KRPersonViewControllerHelper::setDisplayedPeople_forceReload(const std::vector<base::Ref<KRUIPerson>>& people,
-                                                                  bool /*force*/) {
-    m_displayedPeople = people;
+void KRPersonViewControllerHelper::setDisplayedPeople_forceReload(const std::vector<Ref<KRUIPerson>>& people,
+                                                                  bool force) {
+    Ref keep(*this);
+    const bool equal = samePeople(people, m_displayedPeople);
+    if (equal && !force) return;
+    KRPersonTableViewDataSource* source = dataSource();
+    if (!equal) {
+        m_displayedPeople = people;
+        // The first person's database becomes the card's, through the
+        // controller when it takes handles itself (its callbacks move along).
+        if (!m_displayedPeople.empty()) {
+            KRKinrollRef handle = m_displayedPeople.front()->kinroll();
+            if (handle && handle != m_kinroll.get()) {
+                if (auto* o = owner<KRPersonViewControllerHelperOwner::Opt_setKinroll>()) o->setKinroll(handle);
+                else setKinroll(handle);
+            }
+        }
+        if (!m_cardContentProviderIsOverriding) {
+            base::RefPtr<KRCardContentProvider> provider;
+            if (m_displayedPeople.size() == 1) {
+                KRCardContentProviderClass providerClass =
+                    KRCardContentPluginManager::init()->contentProviderClassForPerson(m_displayedPeople[0]->record());
+                provider = providerClass.initWithPerson(m_displayedPeople[0]->record());
+            }
+            _setCardContentProvider(std::move(provider));
+        }
+        if (source) {
+            source->setPeople(m_displayedPeople);
+            if (tk::TableView* table = source->tableView()) table->setContentOffset({0, 0});
+        }
+    }
+    if (m_controllerTableView) reloadData();
+    updateAllowsSettingAsPreferredCardForName();
+    if (auto* o = owner<KRPersonViewControllerHelperOwner::Opt_updateTitle>()) o->updateTitle();
+    if (auto* o = owner<KRPersonViewControllerHelperOwner::Opt_helperDidReloadAfterChangingDisplayedPeople>())
+        o->helperDidReloadAfterChangingDisplayedPeople(this);
 }
 
-bool KRPersonViewControllerHelper::isReadonly() const { return m_displayedPerson && m_displayedPerson->isRemote(); }
+bool KRPersonViewControllerHelper::isReadonly() const {
+    KRPersonTableViewLinkingDelegate* linking = linkingDelegate();
+    if (linking && linking->shouldShowLinkedPeople() && m_displayedPeople.size() > 1) return false;
+    return m_displayedPerson && m_displayedPerson->isRemote();
+}
 
-void KRPersonViewControllerHelper::reloadData() {}
-void KRPersonViewControllerHelper::reloadNameData() {}
-void KRPersonViewControllerHelper::updateRecord() {}
+void KRPersonViewControllerHelper::setAllowsActions(bool allows) {
+    if (KRPersonTableViewDataSource* source = dataSource()) source->setAllowsActions(allows);
+    updateAllowsSettingAsPreferredCardForName();
+}
+
+// ---- Card content provider ---------------------------------------------------------------
+
+void KRPersonViewControllerHelper::_setCardContentProvider(base::RefPtr<KRCardContentProvider> provider) {
+    if (!m_styleProvider || !m_styleProvider->shouldUseCardContentProviderWhenAvailable()) return;
+    if (provider == m_cardContentProvider) return;
+    m_cardContentProvider = std::move(provider);
+    m_cardContentProviderHeaderView = m_cardContentProvider ? m_cardContentProvider->newCustomHeaderView() : nullptr;
+    int64_t style = 0;
+    if (auto* styled = base::implements<KRCardContentProvider::Opt_style>(m_cardContentProvider.get()))
+        style = styled->style();
+    setStyleProvider(KRStyleProvider::defaultStyleProviderForStyle(style));
+    m_selectedContentIndex = m_cardContentProvider ? int32_t(m_cardContentProvider->defaultContentIndex()) : 0;
+}
+
+void KRPersonViewControllerHelper::setCardContentProvider(base::RefPtr<KRCardContentProvider> provider) {
+    _setCardContentProvider(std::move(provider));
+    m_cardContentProviderIsOverriding = true;
+}
+
+// ---- Data --------------------------------------------------------------------------------
+
+void KRPersonViewControllerHelper::reloadData() {
+    Ref keep(*this);
+    if (KRPersonTableViewLinkingDelegate* linking = linkingDelegate()) linking->reloadLinkedInfos();
+    if (KRPersonTableViewDataSource* source = dataSource()) source->reloadData();
+}
+
+void KRPersonViewControllerHelper::reloadNameData() {
+    Ref keep(*this);
+    // The data source's reload takes the header (the name) along.
+    if (KRPersonTableViewDataSource* source = dataSource()) source->reloadData();
+    if (KRPersonTableViewLinkingDelegate* linking = linkingDelegate()) linking->reloadLinkingUI();
+    updateAllowsSettingAsPreferredCardForName();
+}
+
+bool KRPersonViewControllerHelper::updateRecord() {
+    bool written = true;
+    if (KRPersonTableViewDataSource* source = dataSource()) written = source->updateRecord();
+    if (KRPersonTableViewLinkingDelegate* linking = linkingDelegate()) linking->_finalizeLinkChanges();
+    return written;
+}
 
 void KRPersonViewControllerHelper::cancelIgnoringNextLocalChange() {
     if (m_ignoredLocalChangeCount > 0) --m_ignoredLocalChangeCount;
 }
 
-void KRPersonViewControllerHelper::kinrollChangedLocally(const base::Dictionary* /*info*/) {}
+void KRPersonViewControllerHelper::kinrollChangedLocally(const base::Dictionary* info) {
+    KRPersonTableViewDataSource* source = dataSource();
+    KR_ASSERT(!source || !source->isEditing(), "Should delay local change notifications while editing.");
+    if (m_ignoredLocalChangeCount > 0) {
+        --m_ignoredLocalChangeCount;
+        return;
+    }
+    const base::Value* updated = info ? info->find(kKRChangeCallbackInfoUpdatedPeopleKey) : nullptr;
+    const base::Array* identifiers = updated ? updated->asArray() : nullptr;
+    if (!identifiers || identifiers->empty()) return;
+    auto isUpdated = [identifiers](const KRUIPerson& person) {
+        for (const base::Value& id : *identifiers)
+            if (id.asInteger() == int64_t(person.recordID())) return true;
+        return false;
+    };
+    auto isDisplayed = [this](const KRUIPerson& person) {
+        for (const Ref<KRUIPerson>& shown : m_displayedPeople)
+            if (shown->isEqual(&person)) return true;
+        return false;
+    };
+    // The records of the card: the people shown and every person linked with them.
+    std::vector<Ref<KRUIPerson>> records = m_displayedPeople;
+    if (m_displayedPerson)
+        for (const Ref<KRUIPerson>& linked : m_displayedPerson->linkedPeople()) records.push_back(linked);
+    bool displayedChange = false, linkedChange = false;
+    for (const Ref<KRUIPerson>& person : records) {
+        if (!isUpdated(*person)) continue;
+        if (isDisplayed(*person)) displayedChange = true;
+        else linkedChange = true;
+    }
+    if (displayedChange) reloadData();
+    else if (linkedChange)
+        if (KRPersonTableViewLinkingDelegate* linking = linkingDelegate()) linking->reloadLinkingUI();
+}
 
-bool KRPersonViewControllerHelper::_updatePeopleDataForExternalChangeWithFullReload(bool /*full*/) { return true; }
+bool KRPersonViewControllerHelper::_updatePeopleDataForExternalChangeWithFullReload(bool full) {
+    Ref keep(*this);
+    {
+        KRPersonEditDelegate* delegate = editDelegate();
+        if (auto* d = base::implements<KRPersonEditDelegate::Opt_shouldBeRemovedFromNavigationStack>(delegate)) {
+            RefPtr<base::Object> keepDelegate = dynamic_cast<base::Object*>(delegate);
+            if (d->shouldBeRemovedFromNavigationStack()) return false;
+        }
+    }
+    if (!m_displayedPerson) return true;
+    if (KRPersonTableViewLinkingDelegate* linking = linkingDelegate())
+        linking->setUpdateShouldAllowLinkingAnotherContact(true);
+    if (m_displayedPerson->recordWasDeleted()) setDisplayedPerson(m_displayedPerson->reloadFromDB());
+    else _updateDisplayedPeopleForcingReloadData(full);
+    return true;
+}
 
-void KRPersonViewControllerHelper::updateEditButton() {}
+void KRPersonViewControllerHelper::favoritesListChanged() {
+    if (m_ignoredFavoritesChangeCount > 0) {
+        --m_ignoredFavoritesChangeCount;
+        return;
+    }
+    if (KRPersonTableViewDataSource* source = dataSource()) source->reloadFavoritesData();
+}
+
+// ---- View --------------------------------------------------------------------------------
+
+tk::TableView* KRPersonViewControllerHelper::prepareViewWithPerson(KRUIPerson*) {
+    Ref keep(*this);
+    KRPersonTableViewDataSource* source = dataSource();
+    tk::ViewController* controller = viewController();
+    std::optional<KRPropertyList> properties = m_displayedProperties;
+    if (!properties) properties = KRPersonAdditions::copyDefaultDisplayedProperties();
+
+    const tk::Rect bounds = tk::Screen::mainScreen().bounds();
+    Ref<tk::View> container = tk::View::initWithFrame(bounds);
+    Ref<tk::TableView> table =
+        tk::TableView::initWithFrame_style(tk::Rect{{0, 0}, bounds.size}, tk::TableViewStyleGrouped);
+    table->setAutoresizingMask(tk::ViewAutoresizingFlexibleWidth | tk::ViewAutoresizingFlexibleHeight);
+    container->addSubview(table.ptr());
+    m_controllerTableView = table.ptr();
+    if (m_styleProvider && !m_styleProvider->cardTableShouldRemoveBackgroundView())
+        if (KRColorRef color = m_styleProvider->cardTableBackgroundColor()) table->setBackgroundColor(color);
+
+    if (source) {
+        source->setKinroll(kinroll());
+        source->setPeople(m_displayedPeople);
+        source->setDisplayedProperties_andRefreshUI(properties, false);
+        KRPersonEditDelegate* delegate = editDelegate();
+        if (auto* d = base::implements<KRPersonEditDelegate::Opt_insertProperty_insertValue_insertLabel>(delegate)) {
+            KRPropertyID property = -1;
+            base::Value value;
+            std::optional<std::string> label;
+            d->insertProperty_insertValue_insertLabel(&property, &value, &label);
+            source->setInsertionProperty_value_label(property, std::move(value), std::move(label));
+        }
+        source->reloadData();
+        source->setTableView(table.ptr());
+    }
+    if (controller) controller->setView(container.ptr());
+    return table.ptr();
+}
+
+void KRPersonViewControllerHelper::loadViewWithPerson_allowDeletion_allowActions(KRUIPerson* person, bool allowDeletion,
+                                                                                 bool allowActions) {
+    prepareViewWithPerson(person);
+    KRPersonTableViewDataSource* source = dataSource();
+    if (!source) return;
+    source->setAllowsDeletion(allowDeletion);
+    source->setAllowsActions(allowActions);
+    if (m_automaticallySetEditing)
+        if (tk::ViewController* controller = viewController()) source->setEditing(controller->isEditing());
+}
+
+void KRPersonViewControllerHelper::tellDelegatesScrollViewLoaded() {
+    KRPersonViewControllerDelegate* delegate = personViewDelegate();
+    auto* controller = dynamic_cast<KRPersonViewController*>(viewController());
+    if (auto* d = base::implements<KRPersonViewControllerDelegate::Opt_personViewController_didLoadScrollView>(delegate))
+        d->personViewController_didLoadScrollView(controller, m_controllerTableView.get());
+}
+
+void KRPersonViewControllerHelper::viewDidLoad() { tellDelegatesScrollViewLoaded(); }
+
+void KRPersonViewControllerHelper::viewDidUnload() {
+    if (KRPersonTableViewDataSource* source = dataSource()) source->setTableView(nullptr);
+    m_controllerTableView = nullptr;
+}
+
+void KRPersonViewControllerHelper::viewWillAppear(bool) {
+    m_didPush = false;
+    updateEditButton();
+    kr_updatePopoverSize();
+    tellDelegatesScrollViewLoaded();
+}
+
+void KRPersonViewControllerHelper::viewDidAppear(bool animated) {
+    tk::ViewController* controller = viewController();
+    if (controller && controller->isViewLoaded() && m_controllerTableView) {
+        if (auto selected = m_controllerTableView->indexPathForSelectedRow())
+            m_controllerTableView->deselectRowAtIndexPath_animated(*selected, animated);
+        m_controllerTableView->flashScrollIndicators();
+    }
+    tellDelegatesScrollViewLoaded();
+}
+
+void KRPersonViewControllerHelper::viewWillDisappear(bool) {
+    Ref keep(*this);
+    if (KRPersonTableViewDataSource* source = dataSource()) source->endEditingTransactions();
+    dismissPresentationPopover();
+    clearActiveDialog();
+}
+
+void KRPersonViewControllerHelper::applicationWillSuspend() {
+    Ref keep(*this);
+    dismissPresentationPopover();
+    m_datePickerController = nullptr;
+    clearActiveDialog();
+}
+
+void KRPersonViewControllerHelper::applicationDidResume() {
+    if (!m_controllerTableView) return;
+    if (auto selected = m_controllerTableView->indexPathForSelectedRow())
+        m_controllerTableView->deselectRowAtIndexPath_animated(*selected, true);
+}
+
+tk::View* KRPersonViewControllerHelper::personContainerView() const {
+    tk::ViewController* controller = viewController();
+    return controller && controller->isViewLoaded() ? controller->view() : nullptr;
+}
+
+void KRPersonViewControllerHelper::updateEditButton() {
+    KRPersonTableViewDataSource* source = dataSource();
+    tk::ViewController* controller = viewController();
+    if (!source || !controller || !source->allowsEditing()) return;
+    tk::BarButtonItem* button = controller->navigationItem()->rightBarButtonItem();
+    if (!button) return;
+    button->setEnabled(!source->isEditing() || source->canSave());
+}
 
 tk::BarButtonItem* KRPersonViewControllerHelper::reusableCancelButton() {
     if (!m_reusableCancelButton)
@@ -102,11 +417,11 @@ tk::BarButtonItem* KRPersonViewControllerHelper::reusableCancelButton() {
     return m_reusableCancelButton.get();
 }
 
-void KRPersonViewControllerHelper::viewWillDisappear(bool /*animated*/) {}
-void KRPersonViewControllerHelper::applicationWillSuspend() {}
-void KRPersonViewControllerHelper::setAllowsActions(bool /*allows*/) {}
 bool KRPersonViewControllerHelper::showsPeoplePickerCancelButton() const { return m_showsPeoplePickerCancelButton; }
-void KRPersonViewControllerHelper::favoritesListChanged() {}
+
+bool KRPersonViewControllerHelper::isNoteProperty(KRPropertyID property) const {
+    return property == kKRPersonNoteProperty;
+}
 
 // ---- The card table's questions
 
@@ -126,43 +441,96 @@ bool KRPersonViewControllerHelper::personTableViewDataSourceShouldPresentDatePic
     return (m_styleProvider && m_styleProvider->presentDatePickerInPopover()) || hasPopoverController();
 }
 
-void KRPersonViewControllerHelper::personTableViewDataSource_didBeginEditingProperty(KRPersonTableViewDataSource*,
-                                                                                     KRPropertyID) {}
+void KRPersonViewControllerHelper::personTableViewDataSource_didBeginEditingProperty(KRPersonTableViewDataSource* source,
+                                                                                     KRPropertyID property) {
+    if (!isNoteProperty(property)) return;
+    Ref keep(*this);
+    if (source && !source->isEditing())
+        if (auto* o = owner<KRPersonViewControllerHelperOwner::Opt_helper_didToggleEditingWhileInViewMode>())
+            o->helper_didToggleEditingWhileInViewMode(this, true);
+    auto delegate = m_editDelegate.lock();
+    if (auto* d = delegate.optional<KRPersonEditDelegate::Opt_notesFieldWillBecomeFirstResponderForPerson>())
+        d->notesFieldWillBecomeFirstResponderForPerson(displayedRecord());
+}
 
 void KRPersonViewControllerHelper::personTableViewDataSource_didUpdateValueForProperty(KRPersonTableViewDataSource*,
                                                                                        KRPropertyID property) {
     updateEditButton();
     auto delegate = m_editDelegate.lock();
     if (auto* d = delegate.optional<KRPersonEditDelegate::Opt_person_propertyDidChange>())
-        d->person_propertyDidChange(m_displayedPerson ? m_displayedPerson->record() : nullptr, property);
+        d->person_propertyDidChange(displayedRecord(), property);
 }
 
-void KRPersonViewControllerHelper::personTableViewDataSource_didFinishEditingProperty(KRPersonTableViewDataSource*,
-                                                                                      KRPropertyID) {}
+void KRPersonViewControllerHelper::personTableViewDataSource_didFinishEditingProperty(KRPersonTableViewDataSource* source,
+                                                                                      KRPropertyID property) {
+    if (!isNoteProperty(property)) return;
+    Ref keep(*this);
+    if (source && !source->isEditing()) {
+        // A note typed outside edit mode is saved at once.
+        if (auto* o = owner<KRPersonViewControllerHelperOwner::Opt_saveChanges>()) o->saveChanges();
+        if (auto* o = owner<KRPersonViewControllerHelperOwner::Opt_helper_didToggleEditingWhileInViewMode>())
+            o->helper_didToggleEditingWhileInViewMode(this, false);
+    }
+    auto delegate = m_editDelegate.lock();
+    if (auto* d = delegate.optional<KRPersonEditDelegate::Opt_notesFieldDidResignFirstResponderForPerson>())
+        d->notesFieldDidResignFirstResponderForPerson(displayedRecord());
+}
 
 void KRPersonViewControllerHelper::personTableViewDataSourceDidSwipeToDelete(KRPersonTableViewDataSource*) {
+    Ref keep(*this);
     if (auto* o = owner<KRPersonViewControllerHelperOwner::Opt_saveChanges>()) o->saveChanges();
 }
 
+// Sharing comes with the sharing delegate; until then the card offers none.
 void KRPersonViewControllerHelper::personTableViewDataSource_shareContact(KRPersonTableViewDataSource*, base::Object*) {}
 
 bool KRPersonViewControllerHelper::personTableViewDataSource_shouldShowAction(KRPersonTableViewDataSource*,
-                                                                              KRPersonTableAction*) {
-    return true;
+                                                                              KRPersonTableAction* action) {
+    if (!action) return true;
+    // Sharing is not offered until the card has a sharing delegate that can share.
+    const std::string& name = action->selector().name();
+    return name != "shareContact" && name != "shareContact:";
 }
 
-void KRPersonViewControllerHelper::tableView_willBeginEditingRowAtIndexPath(tk::TableView*, tk::IndexPath) {}
-void KRPersonViewControllerHelper::tableView_didEndEditingRowAtIndexPath(tk::TableView*, tk::IndexPath) {}
+void KRPersonViewControllerHelper::tableView_willBeginEditingRowAtIndexPath(tk::TableView* table,
+                                                                            tk::IndexPath indexPath) {
+    Ref keep(*this);
+    {
+        auto delegate = m_editDelegate.lock();
+        if (auto* d = delegate.optional<KRPersonEditDelegate::Opt_willShowDeleteButtonAtIndexPath>())
+            d->willShowDeleteButtonAtIndexPath(indexPath);
+    }
+    if (auto* o = owner<KRPersonViewControllerHelperOwner::Opt_tableView_willBeginEditingRowAtIndexPath>())
+        o->tableView_willBeginEditingRowAtIndexPath(table, indexPath);
+    if (auto* o = owner<KRPersonViewControllerHelperOwner::Opt_helper_didToggleEditingWhileInViewMode>())
+        o->helper_didToggleEditingWhileInViewMode(this, true);
+}
+
+void KRPersonViewControllerHelper::tableView_didEndEditingRowAtIndexPath(tk::TableView* table, tk::IndexPath indexPath) {
+    Ref keep(*this);
+    {
+        auto delegate = m_editDelegate.lock();
+        if (auto* d = delegate.optional<KRPersonEditDelegate::Opt_didRemoveDeleteButtonAtIndexPath>())
+            d->didRemoveDeleteButtonAtIndexPath(indexPath);
+    }
+    if (auto* o = owner<KRPersonViewControllerHelperOwner::Opt_tableView_didEndEditingRowAtIndexPath>())
+        o->tableView_didEndEditingRowAtIndexPath(table, indexPath);
+    if (auto* o = owner<KRPersonViewControllerHelperOwner::Opt_helper_didToggleEditingWhileInViewMode>())
+        o->helper_didToggleEditingWhileInViewMode(this, false);
+}
 
 bool KRPersonViewControllerHelper::personTableViewDataSourceShouldShowLinkedPeople(KRPersonTableViewDataSource*) {
-    return false;
+    KRPersonTableViewLinkingDelegate* linking = linkingDelegate();
+    return linking && linking->shouldShowLinkedPeople();
 }
 
 bool KRPersonViewControllerHelper::personTableViewDataSourceShouldShowContactSources(KRPersonTableViewDataSource*) {
     return false;
 }
 
-bool KRPersonViewControllerHelper::personTableViewDataSourceIsInPopover(KRPersonTableViewDataSource*) { return false; }
+bool KRPersonViewControllerHelper::personTableViewDataSourceIsInPopover(KRPersonTableViewDataSource*) {
+    return hasPopoverController();
+}
 
 bool KRPersonViewControllerHelper::personTableViewDataSourceShouldShowHeader(KRPersonTableViewDataSource*) {
     return true;
@@ -173,9 +541,20 @@ float KRPersonViewControllerHelper::personTableViewDataSourceHeaderPadding(KRPer
 void KRPersonViewControllerHelper::personTableViewDataSource_willUpdateForEditing(KRPersonTableViewDataSource*, bool) {}
 
 void KRPersonViewControllerHelper::personTableViewDataSource_scrollViewDidScroll(KRPersonTableViewDataSource*,
-                                                                                 tk::ScrollView*) {}
+                                                                                 tk::ScrollView* scrollView) {
+    KRPersonViewControllerDelegate* delegate = personViewDelegate();
+    using Opt = KRPersonViewControllerDelegate::Opt_personViewController_scrollViewDidScroll;
+    if (auto* d = base::implements<Opt>(delegate))
+        d->personViewController_scrollViewDidScroll(dynamic_cast<KRPersonViewController*>(viewController()), scrollView);
+}
 
-void KRPersonViewControllerHelper::personTableViewDataSourceDidReloadData(KRPersonTableViewDataSource*) {}
+void KRPersonViewControllerHelper::personTableViewDataSourceDidReloadData(KRPersonTableViewDataSource*) {
+    KRPersonViewControllerDelegate* delegate = personViewDelegate();
+    using Opt = KRPersonViewControllerDelegate::Opt_personViewController_didReloadDataInScrollView;
+    if (auto* d = base::implements<Opt>(delegate))
+        d->personViewController_didReloadDataInScrollView(dynamic_cast<KRPersonViewController*>(viewController()),
+                                                          m_controllerTableView.get());
+}
 
 void KRPersonViewControllerHelper::personTableViewDataSourceHeaderHeightDidChange(KRPersonTableViewDataSource*) {
     auto delegate = m_editDelegate.lock();

@@ -17,8 +17,12 @@
 
 #include "KRPersonAdditions.h"
 #include "KRPersonEditDelegate.h"
+#include "KRPickerViewController.h"
+#include "KRPopoverManager.h"
 #include "KRPersonTableViewDataSourceDelegate.h"
+#include "KRPersonViewController.h"
 #include "KRUIPerson.h"
+#include "KRUnknownPersonViewControllerDelegate.h"
 
 #include "Base/Object.h"
 #include "Base/Protocol.h"
@@ -45,6 +49,8 @@ class KRPersonTableViewDataSource;
 class KRPersonTableViewLinkingDelegate;
 class KRPersonViewControllerHelper;
 class KRStyleProviderProtocol;
+// A social service whose profiles the card offers to post to or view.
+struct KRSocialPostService;
 
 // What the helper may ask of the controller that owns it; each question is
 // asked only when the controller implements it.
@@ -85,9 +91,36 @@ public:
         virtual ~Opt_kr_heightToFitForViewInPopoverView() = default;
         virtual float kr_heightToFitForViewInPopoverView() = 0;
     };
+
+    // ---- Value taps (KRPersonViewControllerHelper_Actions.cpp)
+    // The person card answers its delegate (none when it has none); so does
+    // the unknown-person card. Which of the two a controller answers decides
+    // what a tap does when its delegate says nothing.
+    struct Opt_personViewDelegate {
+        virtual ~Opt_personViewDelegate() = default;
+        virtual KRPersonViewControllerDelegate* personViewDelegate() const = 0;
+    };
+    struct Opt_unknownPersonViewDelegate {
+        virtual ~Opt_unknownPersonViewDelegate() = default;
+        virtual KRUnknownPersonViewControllerDelegate* unknownPersonViewDelegate() const = 0;
+    };
+    // Asked first, even while editing; NO ends the tap (handled, nothing done).
+    struct Opt_personViewControllerHelper_shouldContinueAfterSelectingPropertyAtIndex_inPropertyGroup {
+        virtual ~Opt_personViewControllerHelper_shouldContinueAfterSelectingPropertyAtIndex_inPropertyGroup() = default;
+        virtual bool personViewControllerHelper_shouldContinueAfterSelectingPropertyAtIndex_inPropertyGroup(
+            KRPersonViewControllerHelper* helper, int64_t index, KRPropertyGroup* group) = 0;
+    };
+    // ---- end of value taps
 };
 
-class KRPersonViewControllerHelper : public base::Object, public KRPersonTableViewDataSourceDelegate {
+class KRPersonViewControllerHelper : public base::Object,
+                                     public KRPersonTableViewDataSourceDelegate,
+                                     public KRPickerViewControllerDismissDelegate,
+                                     public KRPickerViewControllerDismissDelegate::Opt_dismissPickerViewController,
+                                     public tk::PopoverControllerDelegate,
+                                     public tk::PopoverControllerDelegate::Opt_popoverControllerShouldDismissPopover,
+                                     public tk::PopoverControllerDelegate::Opt_popoverControllerDidDismissPopover,
+                                     public KRPopoverRepresentDelegate {
 public:
     // The controller is not retained; the style number picks the style provider.
     static base::Ref<KRPersonViewControllerHelper> initWithViewController_style(tk::ViewController* controller,
@@ -135,8 +168,9 @@ public:
     // ---- Data
     void reloadData();
     void reloadNameData();
-    // The edited values go into the records (not saved).
-    void updateRecord();
+    // The edited values go into the records (not saved); NO when the card
+    // could not write them.
+    bool updateRecord();
     // The card is about to save itself: its next local change is swallowed.
     void ignoreNextLocalChange() { ++m_ignoredLocalChangeCount; }
     // A save that was announced did not happen after all.
@@ -150,12 +184,29 @@ public:
     bool _updatePeopleDataForExternalChangeWithFullReload(bool full);
 
     // ---- View
+    // Builds the card's view (the person argument is not used: the displayed people are).
+    tk::TableView* prepareViewWithPerson(KRUIPerson* person);
+    void loadViewWithPerson_allowDeletion_allowActions(KRUIPerson* person, bool allowDeletion, bool allowActions);
+    void viewDidLoad();
+    void viewDidUnload();
+    void viewWillAppear(bool animated);
+    void viewDidAppear(bool animated);
+    void applicationDidResume();
+    void didDismissModalViewController() {}
+    // The controller's view when loaded (never loads it).
+    tk::View* personContainerView() const;
     tk::TableView* controllerTableView() const { return m_controllerTableView.get(); }
     void updateEditButton();
     // The system Cancel item with no target, made on first use.
     tk::BarButtonItem* reusableCancelButton();
     void viewWillDisappear(bool animated);
     void applicationWillSuspend();
+
+    // ---- Card content provider
+    // The host's choice, kept across changes of the displayed people.
+    void setCardContentProvider(base::RefPtr<KRCardContentProvider> provider);
+    void _setCardContentProvider(base::RefPtr<KRCardContentProvider> provider);
+    KRCardContentProvider* cardContentProvider() const { return m_cardContentProvider.get(); }
 
     // ---- Flags
     void setAllowsActions(bool allows);
@@ -182,17 +233,31 @@ public:
     void ignoreNextFavoritesChange() { ++m_ignoredFavoritesChangeCount; }
 
     // ---- Presentation (KRPersonViewControllerHelper_Presentation.cpp)
+    // The one dialog the card shows (an action sheet or an alert with a
+    // cancel button). A new one only takes the reference: a dialog that was
+    // up stays up. Nothing dismisses the one held with its cancel button.
     tk::View* activeDialog() const { return m_activeDialog.get(); }
-    // Only swaps the reference: a dialog that was up stays up.
     void setActiveDialog(base::RefPtr<tk::View> dialog);
-    // Dismisses the active dialog, if any, and forgets it.
-    void clearActiveDialog();
+    void clearActiveDialog() { setActiveDialog(nullptr); }
+    // A sheet went away: it is no longer the active dialog.
+    void client_didDismissActionSheet(base::Object* client, tk::ActionSheet* sheet);
+    tk::View* viewForActionSheet() const;
+    // The navigation controller, else the parent, else the card controller.
+    tk::ViewController* viewControllerToPresentModal() const;
+    void presentModalViewController(tk::ViewController* controller);
+    void pushViewController_animated(tk::ViewController* controller, bool animated);
+    void pushViewController(tk::ViewController* controller) { pushViewController_animated(controller, true); }
     tk::PopoverController* presentationPopover() const { return m_presentationPopover.get(); }
     bool hasPopoverController() const;
     void kr_updatePopoverSize();
     float kr_heightToFitForViewInPopoverView();
-    // Ends the data source's pinning, always.
-    void dismissPickerViewController(tk::ViewController* picker);
+    // A value picker the card presented is done.
+    void dismissPickerViewController(KRPickerViewController* picker) override;
+    bool popoverControllerShouldDismissPopover(tk::PopoverController* popover) override;
+    void popoverControllerDidDismissPopover(tk::PopoverController* popover) override;
+    // The field a picker popover was opened from, found again in its row.
+    base::RefPtr<tk::View> viewToRepresentPopover(tk::PopoverController* popover) override;
+    KRDatePickerViewController* datePickerViewController() const { return m_datePickerController.get(); }
 
     // ---- Value taps and their actions (KRPersonViewControllerHelper_Actions.cpp)
     bool personTableViewDataSource_selectedPropertyAtIndex_inPropertyGroup_withMemberCell_forEditing(
@@ -208,6 +273,40 @@ public:
                                                                          base::Object* sender, KRUIPerson* person,
                                                                          KRPropertyID property,
                                                                          KRMultiValueIdentifier identifier) override;
+    // A social profile, a chat, or the property's default action.
+    void performActionForPropertyAtIndex_inPropertyGroup_forCell(int64_t index, KRPropertyGroup* group,
+                                                                 tk::TableViewCell* cell);
+    void performDefaultActionForPropertyAtIndex_inPropertyGroup(int64_t index, KRPropertyGroup* group);
+    // One of the actions controller's actions (KRActionKind) on the value; the
+    // context is the favourites entry type.
+    void performAction_forPropertyAtIndex_inPropertyGroup_withContext(int action, int64_t index, KRPropertyGroup* group,
+                                                                      int context);
+    void performAction_forPropertyAtIndex_inPropertyGroup(int action, int64_t index, KRPropertyGroup* group) {
+        performAction_forPropertyAtIndex_inPropertyGroup_withContext(action, index, group, 0);
+    }
+    void performSocialProfileActionForPropertyAtIndex_inPropertyGroup_forCell(int64_t index, KRPropertyGroup* group,
+                                                                              tk::TableViewCell* cell);
+    // Post to or view the profile, asked in a sheet while the service is available.
+    void performTwitterActionForPropertyValue_cell(const base::Value& profile, tk::TableViewCell* cell);
+    void performWeiboActionForPropertyValue_cell(const base::Value& profile, tk::TableViewCell* cell);
+    void twitterActionSheet_clickedButtonAtIndex(tk::ActionSheet* sheet, int64_t index);
+    void weiboActionSheet_clickedButtonAtIndex(tk::ActionSheet* sheet, int64_t index);
+    void showTweetSheetForPropertyValue(const base::Value& profile);
+    void showWeiboSheetForPropertyValue(const base::Value& profile);
+    // Opens the profile's web address when it has one, else the address made
+    // of service and user name (the service's own application first, when it
+    // can open); an address that cannot be opened shows an alert.
+    void openSocialProfile(const base::Value& profile);
+    void performInstantMessageActionForPropertyAtIndex_inPropertyGroup_forCell(int64_t index, KRPropertyGroup* group,
+                                                                               tk::TableViewCell* cell);
+    // The social network's chat of an instant-message address of its own
+    // services; nothing for any other.
+    static std::optional<std::string> _chatURLWithPropertyValue(const base::Value& address);
+    // A video call to the value (phone number or e-mail address) of the person.
+    void conference_person_property_identifier(KRUIPerson* person, KRPropertyID property,
+                                               KRMultiValueIdentifier identifier);
+    // The composer of the last post (a svc::SocialComposer), until it finishes.
+    base::Object* socialComposer() const { return m_socialComposer.get(); }
     // ---- end of value taps and their actions
 
     // ---- The card table's questions (KRPersonTableViewDataSourceDelegate)
@@ -274,6 +373,13 @@ protected:
 private:
     template <typename Opt> Opt* owner() const { return base::implements<Opt>(viewController()); }
     void favoritesListChanged();
+    void dismissPresentationPopover();
+    void presentInPopover(tk::ViewController* content, tk::View* anchor, std::optional<tk::IndexPath> row,
+                          unsigned directions);
+    KRPersonViewControllerDelegate* personViewDelegate() const;
+    void tellDelegatesScrollViewLoaded();
+    bool isNoteProperty(KRPropertyID property) const;
+    KRRecordRef displayedRecord() const { return m_displayedPerson ? m_displayedPerson->record() : nullptr; }
 
     base::WeakPtr<tk::ViewController> m_viewController;
     base::WeakDelegate<KRPersonEditDelegate> m_editDelegate;
@@ -302,7 +408,7 @@ private:
     base::RefPtr<tk::TableView> m_controllerTableView;
     uint32_t m_ignoredLocalChangeCount = 0;
     std::optional<tk::IndexPath> m_popoverCellIndexPath;
-    std::optional<tk::IndexPath> m_popoverViewInCellIndexPath;
+    std::vector<size_t> m_popoverViewInCellPath;
     base::RefPtr<tk::PopoverController> m_presentationPopover;
     base::RefPtr<KRPeoplePickerNavigationController> m_linkingPeoplePicker;
     base::RefPtr<KRPeoplePickerNavigationController> m_addToContactsPeoplePicker;
@@ -311,8 +417,16 @@ private:
     bool m_disablePopoverUpdates = false;
     int32_t m_ignoredFavoritesChangeCount = 0;
     bool m_didAddUnknownPersonActions = false;
+    bool m_listensToConferencingAvailability = false;
     base::RefPtr<KRUIPerson> m_displayedPerson;
     std::vector<base::Ref<KRUIPerson>> m_displayedPeople;
     base::WeakPtr<KRPersonTableViewDataSource> m_dataSource;
     base::WeakPtr<KRPersonTableViewLinkingDelegate> m_linkingDelegate;
+
+    // ---- Value taps and their actions
+    void performSocialAction(const KRSocialPostService& service, const base::Value& profile, tk::TableViewCell* cell);
+    void socialSheetClicked(const KRSocialPostService& service, tk::ActionSheet* sheet, int64_t index);
+    void showPostSheet(std::string_view service, const base::Value& profile);
+    base::RefPtr<base::Object> m_socialComposer;
+    // ---- end of value taps and their actions
 };

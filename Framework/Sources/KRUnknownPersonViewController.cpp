@@ -7,13 +7,13 @@
 
 base::RefPtr<KRUnknownPersonViewController> KRUnknownPersonViewController::initWithFormfileName_bundle_style(
     const std::optional<std::string>& formfileName, base::Bundle* bundle, int64_t style, const std::type_info& receiver) {
+    // The legacy card is not part of this library: nothing, whoever asks.
+    if (KRUIShouldUseLegacyUI()) return nullptr;
     if (receiver != typeid(KRUnknownPersonViewController)) {
         KR_LOG_WARNING("KRUnknownPersonViewController does not support subclassing in Ostra 7.0 and later. A nil "
                        "instance has been returned.");
         return nullptr;
     }
-    // The legacy card is not part of this library.
-    if (KRUIShouldUseLegacyUI()) return nullptr;
     return KRUnknownPersonViewController_Modern::initWithFormfileName_bundle_style(formfileName, bundle, style);
 }
 

@@ -10,6 +10,9 @@
 #include "Base/Protocol.h"
 
 class KRUnknownPersonViewController;
+namespace tk {
+class TableViewCell;
+}
 
 class KRUnknownPersonViewControllerDelegate : public base::Protocol {
 public:
@@ -26,5 +29,13 @@ public:
         virtual bool unknownPersonViewController_shouldPerformDefaultActionForPerson_property_identifier(
             KRUnknownPersonViewController* controller, KRRecordRef person, KRPropertyID property,
             KRMultiValueIdentifier identifier) = 0;
+    };
+    // The same with the tapped row's cell; asked instead of the other when implemented.
+    struct Opt_unknownPersonViewController_shouldPerformDefaultActionForPerson_property_identifier_withMemberCell {
+        virtual ~Opt_unknownPersonViewController_shouldPerformDefaultActionForPerson_property_identifier_withMemberCell() =
+            default;
+        virtual bool unknownPersonViewController_shouldPerformDefaultActionForPerson_property_identifier_withMemberCell(
+            KRUnknownPersonViewController* controller, KRRecordRef person, KRPropertyID property,
+            KRMultiValueIdentifier identifier, tk::TableViewCell* cell) = 0;
     };
 };

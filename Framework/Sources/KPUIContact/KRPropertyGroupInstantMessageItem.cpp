@@ -32,12 +32,16 @@ bool KRPropertyGroupInstantMessageItem::isEquivalentToItem(const KRPropertyGroup
 std::optional<base::URL> KRPropertyGroupInstantMessageItem::defaultActionURL() const {
     base::RefPtr<KPInstantMessageAddress> address = profile();
     if (!address || !address->username()) return std::nullopt;
-    const std::string& name = *address->username();
+    return chatURLForService_username(address->service(), *address->username());
+}
+
+std::optional<base::URL> KRPropertyGroupInstantMessageItem::chatURLForService_username(
+    const std::optional<std::string>& service, std::string_view name) {
     std::string userID;
-    if (isService(address->service(), KPInstantMessageServiceFacebook)) {
+    if (isService(service, KPInstantMessageServiceFacebook)) {
         userID = escapedURLComponent(name);
-    } else if (isService(address->service(), KPInstantMessageServiceJabber) &&
-               name.size() > KRInstantMessageChatHostSuffix.size() && name.ends_with(KRInstantMessageChatHostSuffix)) {
+    } else if (isService(service, KPInstantMessageServiceJabber) && name.size() > KRInstantMessageChatHostSuffix.size() &&
+               name.ends_with(KRInstantMessageChatHostSuffix)) {
         userID = escapedURLComponent(name.substr(0, name.size() - KRInstantMessageChatHostSuffix.size()));
     } else {
         return std::nullopt;

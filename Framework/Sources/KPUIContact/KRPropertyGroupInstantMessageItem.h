@@ -19,6 +19,11 @@ public:
     std::optional<std::string> displayLabel() const override;
     bool isEquivalentToItem(const KRPropertyGroupItem* other) const override;
     std::optional<base::URL> defaultActionURL() const override;
+    // The social network's chat with the user of an address of its own
+    // services (its own, or its Jabber chat: a name "@" + chat host, whose
+    // local part is the user); nothing for any other address.
+    static std::optional<base::URL> chatURLForService_username(const std::optional<std::string>& service,
+                                                               std::string_view username);
 
 private:
     friend class KRPropertyGroupItem;

@@ -1,0 +1,773 @@
+#include "KRPersonViewController_Legacy.h"
+
+#include "KPUIContact/KRNewPersonViewController_Modern.h"
+#include "KPUIContact/KRPersonViewController_Modern.h"
+#include "KPUIContact/KRUnknownPersonViewController_Modern.h"
+#include "KRCapabilitiesManager.h"
+#include "KRFrameworkBundles.h"
+#include "KRNamePropertyGroup.h"
+#include "KRNewPersonViewController.h"
+#include "KRPersonTableViewActionsDelegate.h"
+#include "KRPersonTableViewDataSource.h"
+#include "KRPersonTableViewLinkingDelegate.h"
+#include "KRPersonViewControllerHelper.h"
+#include "KRUnknownPersonViewController.h"
+
+#include "Base/Bundle.h"
+#include "Base/Preferences.h"
+#include "Base/RunLoop.h"
+#include "ContactsDatabase/KRConstants.h"
+#include "ContactsDatabase/KRKinroll.h"
+#include "ContactsDatabase/KRRecord.h"
+#include "ContactsDatabase/KRTestSupport.h"
+#include "Testing/DatabaseTest.h"
+#include "Testing/TestEnvironment.h"
+#include "Testing/ToolkitDriver.h"
+#include "Testing/WindowHarness.h"
+#include "Toolkit/ActionSheet.h"
+#include "Toolkit/BarButtonItem.h"
+#include "Toolkit/NavigationController.h"
+#include "Toolkit/NavigationItem.h"
+#include "Toolkit/StateRestorationCoder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using base::Ref;
+using base::RefPtr;
+using base::Value;
+
+// Counts what the card asks of its linked-cards section: reloadLinkedInfos
+// comes with every reload of the card's table, reloadLinkingUI alone is a
+// reload of the linking rows only.
+class CountingLinkingDelegate final : public KRPersonTableViewLinkingDelegate {
+public:
+    static Ref<CountingLinkingDelegate> make() { return base::adoptRef(new CountingLinkingDelegate); }
+    void reloadLinkingUI() override { ++linkingReloads; }
+    void reloadLinkedInfos() override { ++tableReloads; }
+    int linkingReloads = 0;
+    int tableReloads = 0;
+
+private:
+    CountingLinkingDelegate() : KRPersonTableViewLinkingDelegate(nullptr) {}
+};
+
+class EditingListener final : public base::Object,
+                              public KRPersonViewControllerDelegate,
+                              public KRPersonViewControllerDelegate::Opt_personViewController_willSetEditing_animated {
+public:
+    void personViewController_willSetEditing_animated(KRPersonViewController*, bool editing, bool) override {
+        switches.push_back(editing);
+    }
+    std::vector<bool> switches;
+};
+
+class EditGate final
+    : public base::Object,
+      public KRPersonEditDelegate,
+      public KRPersonEditDelegate::Opt_personViewController_shouldContinueAfterEditingConfirmed_forPerson {
+public:
+    bool personViewController_shouldContinueAfterEditingConfirmed_forPerson(KRPersonViewController*, bool,
+                                                                            KRRecordRef) override {
+        ++asked;
+        return allow;
+    }
+    bool allow = false;
+    int asked = 0;
+};
+
+// Hears the edit delegate's save messages.
+class SaveListener final : public base::Object,
+                           public KRPersonEditDelegate,
+                           public KRPersonEditDelegate::Opt_nameUpdatedForPerson,
+                           public KRPersonEditDelegate::Opt_imageUpdatedForPerson {
+public:
+    void nameUpdatedForPerson(KRRecordRef person) override { names.push_back(KRRecordGetRecordID(person)); }
+    void imageUpdatedForPerson(KRRecordRef) override { ++images; }
+    std::vector<KRRecordID> names;
+    int images = 0;
+};
+
+// The first name as the card's name group holds it, typed as the header's editor would.
+void typeFirstName(KRPersonTableViewDataSource& source, const std::string& first) {
+    KRNamePropertyGroup* names = source.namePropertyGroup();
+    ASSERT_TRUE(names);
+    names->setValue_atRow(base::Value(first), names->rowForProperty(kKRPersonFirstNameProperty));
+}
+
+class KRPersonViewController_LegacyTests : public testing_support::DatabaseHandleTest {
+protected:
+    void TearDown() override {
+        linking = nullptr;
+        controller = nullptr;
+        // The helpers asked the capabilities; the manager goes with the test.
+        KRCapabilitiesManager::_setDefaultCapabilitiesManager(nullptr);
+        DatabaseHandleTest::TearDown();
+    }
+
+    // A legacy card on `kinroll` showing a saved person, its linked-cards
+    // section counted.
+    void makeCard(KRRecordRef person) {
+        controller = KRPersonViewController_Legacy::initWithKinroll(kinroll.get());
+        linking = CountingLinkingDelegate::make();
+        controller->dataSource()->setLinkingDelegate(*linking);
+        controller->helper()->setLinkingDelegate(linking.get());
+        controller->setDisplayedPerson(person);
+        linking->tableReloads = linking->linkingReloads = 0;
+    }
+    // A change saved through the card's own handle, as another part of the
+    // application makes it: the card hears it as a local change.
+    void renameThroughCardHandle(KRRecordRef person, const std::string& first) {
+        ASSERT_TRUE(KRRecordSetValue(person, kKRPersonFirstNameProperty, base::Value(first)));
+        ASSERT_TRUE(KRKinrollSave(kinroll.get()));
+    }
+    // The first name stored, as a second handle reads it.
+    std::string storedFirstName(KRRecordID id) {
+        Ref<KRKinroll> fresh = open();
+        return firstName(KRKinrollGetPersonWithRecordID(fresh.ptr(), id));
+    }
+    // A change committed by another handle, seen at once.
+    void renameThroughOtherHandle(KRRecordID id, const std::string& first) {
+        Ref<KRKinroll> other = open();
+        KRRecordRef person = KRKinrollGetPersonWithRecordID(other.ptr(), id);
+        ASSERT_TRUE(person);
+        ASSERT_TRUE(KRRecordSetValue(person, kKRPersonFirstNameProperty, base::Value(first)));
+        ASSERT_TRUE(KRKinrollSave(other.ptr()));
+        KRTestCheckForExternalChanges(kinroll.get());
+    }
+
+    RefPtr<KRPersonViewController_Legacy> controller;
+    RefPtr<CountingLinkingDelegate> linking;
+};
+
+// ---- Which implementation the public controllers give ----------------------------------
+
+TEST_F(KRPersonViewController_LegacyTests, ThePublicControllersChooseTheirImplementationAtEveryCreation) {
+    struct Subclass {};
+    enum Kind { Person, NewPerson, UnknownPerson };
+    enum Answer { Legacy, Current, Nothing };
+    struct Case {
+        uint32_t linkedVersion;
+        bool modernPreference;  // the "KROldAppsUseModernUI" switch
+        Kind kind;
+        bool subclass;
+        Answer answer;
+        int logLevel;  // of the subclass message; 0: none
+    };
+    const Case cases[] = {
+        // An older host gets the legacy person card, also for a subclass; the
+        // legacy editor and unknown card are not here: nothing, without a message.
+        {6, false, Person, false, Legacy, 0},
+        {6, false, Person, true, Legacy, 0},
+        {6, false, NewPerson, false, Nothing, 0},
+        {6, false, NewPerson, true, Nothing, 0},
+        {6, false, UnknownPerson, false, Nothing, 0},
+        {6, false, UnknownPerson, true, Nothing, 0},
+        // A current host, or an older one with the switch on: the current
+        // card for the class itself, nothing and a message for a subclass.
+        {16, false, Person, false, Current, 0},
+        {16, false, Person, true, Nothing, 3},
+        {6, true, Person, false, Current, 0},
+        {6, true, Person, true, Nothing, 3},
+        {16, false, NewPerson, false, Current, 0},
+        {16, false, NewPerson, true, Nothing, 3},
+        {16, false, UnknownPerson, false, Current, 0},
+        {16, false, UnknownPerson, true, Nothing, 4},
+    };
+    const char* messages[] = {
+        "KRPersonViewController does not support subclassing in Ostra 7.0 and later. A nil instance has been returned.",
+        "KRNewPersonViewController does not support subclassing in Ostra 7.0 and later. A nil instance has been "
+        "returned.",
+        "KRUnknownPersonViewController does not support subclassing in Ostra 7.0 and later. A nil instance has been "
+        "returned.",
+    };
+    // Each case is a new process: the switch is read once per process.
+    auto newProcess = [this] {
+        base::resetProcessStateForTesting();
+        base::Preferences::setRoot(preferencesRoot());
+        base::Bundle::setMainBundle(mainBundleRoot(), "com.example.host", {});
+        KRTestSetDatabaseHomeDirectory(directory());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.linkedVersion << " " << c.modernPreference << " " << c.kind << " "
+                                        << c.subclass);
+        newProcess();
+        base::Preferences::anyApplication()->setValue("KROldAppsUseModernUI", base::Value(c.modernPreference));
+        base::setLinkedSDKVersion(c.linkedVersion);
+        testing_support::LogCapture log;
+        RefPtr<tk::ViewController> made;
+        bool isLegacy = false, isCurrent = false;
+        switch (c.kind) {
+        case Person: {
+            RefPtr<KRPersonViewController> card = KRPersonViewController::initWithFormfileName_bundle_kinroll_style(
+                std::nullopt, nullptr, kinroll.get(), 0, c.subclass ? typeid(Subclass) : typeid(KRPersonViewController));
+            isLegacy = dynamic_cast<KRPersonViewController_Legacy*>(card.get());
+            isCurrent = dynamic_cast<KRPersonViewController_Modern*>(card.get());
+            made = card;
+            break;
+        }
+        case NewPerson: {
+            RefPtr<KRNewPersonViewController> editor = KRNewPersonViewController::initWithFormfileName_bundle_style(
+                std::nullopt, nullptr, 0, c.subclass ? typeid(Subclass) : typeid(KRNewPersonViewController));
+            isCurrent = dynamic_cast<KRNewPersonViewController_Modern*>(editor.get());
+            made = editor;
+            break;
+        }
+        case UnknownPerson: {
+            RefPtr<KRUnknownPersonViewController> unknown =
+                KRUnknownPersonViewController::initWithFormfileName_bundle_style(
+                    std::nullopt, nullptr, 0, c.subclass ? typeid(Subclass) : typeid(KRUnknownPersonViewController));
+            isCurrent = dynamic_cast<KRUnknownPersonViewController_Modern*>(unknown.get());
+            made = unknown;
+            break;
+        }
+        }
+        EXPECT_EQ(isLegacy, c.answer == Legacy);
+        EXPECT_EQ(isCurrent, c.answer == Current);
+        EXPECT_EQ(bool(made), c.answer != Nothing);
+        std::vector<base::LogLine> lines = log.lines();
+        if (c.logLevel) {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_EQ(lines[0].level, c.logLevel);
+            EXPECT_EQ(lines[0].message, messages[c.kind]);
+        } else {
+            EXPECT_TRUE(lines.empty());
+        }
+    }
+
+    // The host's link level is asked at each creation, not once.
+    newProcess();
+    base::setLinkedSDKVersion(16);
+    EXPECT_TRUE(
+        dynamic_cast<KRPersonViewController_Modern*>(KRPersonViewController::initWithKinroll(kinroll.get()).get()));
+    base::setLinkedSDKVersion(6);
+    EXPECT_TRUE(
+        dynamic_cast<KRPersonViewController_Legacy*>(KRPersonViewController::initWithKinroll(kinroll.get()).get()));
+}
+
+// ---- Wiring and handles -----------------------------------------------------------------
+
+TEST_F(KRPersonViewController_LegacyTests, TheCardIsWiredToItsHelperAndItsCallbacksFollowTheHandle) {
+    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
+    makeCard(ann.ptr());
+    KRPersonViewControllerHelper* helper = controller->helper();
+    EXPECT_EQ(controller->dataSource()->delegate(), helper);
+    EXPECT_EQ(helper->dataSource(), controller->dataSource());
+    EXPECT_EQ(controller->dataSource()->kinroll(), kinroll.get());
+    EXPECT_EQ(controller->dataSource()->styleProvider(), helper->styleProvider());
+    EXPECT_EQ(controller->title(), KRLocalizedFrameworkString("INFO"));
+    EXPECT_EQ(controller->krViewControllerType(), 2);
+    EXPECT_EQ(KRTestChangeCallbackRegistrationCount(kinroll.get()), 1u);
+    EXPECT_EQ(KRTestChangeCallbackRegistrationCount(kinroll.get(), true), 1u);
+
+    // The host's own actions go to the data source's actions delegate.
+    struct Host final : base::Object {
+        void call(base::Object*) {}
+    };
+    Ref<Host> host = base::adoptRef(new Host);
+    const auto selector = KR_TABLE_ACTION_SELECTOR(Host, call);
+    KRPersonTableViewActionsDelegate* actions = controller->dataSource()->actionsDelegate();
+    EXPECT_TRUE(controller->addActionWithTitle_target_selector_forProperty_withActionGrouping_ordering(
+        "Call back", host.ptr(), selector, kKRPersonPhoneProperty, kKRPersonTableActionGroupingBottom, 2));
+    EXPECT_TRUE(actions->hasActionWithTitle_target_selector_property_actionGrouping_ordering(
+        "Call back", host.ptr(), selector, kKRPersonPhoneProperty, kKRPersonTableActionGroupingBottom, 2));
+    controller->removeActionWithSelector_target_forProperty_withActionGrouping_ordering(
+        selector, host.ptr(), kKRPersonPhoneProperty, kKRPersonTableActionGroupingBottom, 2);
+    EXPECT_FALSE(actions->hasActionWithTitle_target_selector_property_actionGrouping_ordering(
+        "Call back", host.ptr(), selector, kKRPersonPhoneProperty, kKRPersonTableActionGroupingBottom, 2));
+    controller->setActionShouldPickHighlightedItem(true);
+    EXPECT_TRUE(actions->actionShouldPickHighlightedValue());
+
+    // Setting the same handle changes no registration.
+    controller->setKinroll(kinroll.get());
+    EXPECT_EQ(KRTestChangeCallbackRegistrationCount(kinroll.get()), 1u);
+
+    // A person of another handle brings her handle to the card, through the
+    // controller: the callbacks move with it.
+    Ref<KRRecord> bob = addPerson(kinroll.get(), Saving::Saved, "Bob");
+    Ref<KRKinroll> other = open();
+    controller->setDisplayedPerson(KRKinrollGetPersonWithRecordID(other.ptr(), KRRecordGetRecordID(bob.ptr())));
+    EXPECT_EQ(helper->existingKinroll(), other.ptr());
+    EXPECT_EQ(controller->dataSource()->kinroll(), other.ptr());
+    EXPECT_EQ(KRTestChangeCallbackRegistrationCount(kinroll.get()), 0u);
+    EXPECT_EQ(KRTestChangeCallbackRegistrationCount(kinroll.get(), true), 0u);
+    EXPECT_EQ(KRTestChangeCallbackRegistrationCount(other.ptr()), 1u);
+    EXPECT_EQ(KRTestChangeCallbackRegistrationCount(other.ptr(), true), 1u);
+
+    // No longer observing external changes unregisters only that callback.
+    controller->setObservesExternalChanges(false);
+    EXPECT_EQ(KRTestChangeCallbackRegistrationCount(other.ptr()), 1u);
+    EXPECT_EQ(KRTestChangeCallbackRegistrationCount(other.ptr(), true), 0u);
+
+    // The card lets go of every registration when it goes.
+    controller = nullptr;
+    EXPECT_EQ(KRTestChangeCallbackRegistrationCount(other.ptr()), 0u);
+}
+
+TEST_F(KRPersonViewController_LegacyTests, AHelperWithoutHandleTakesTheDisplayedPersonsBeforeOpeningOne) {
+    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
+    // A helper of no controller: it keeps the handle itself.
+    Ref<KRPersonViewControllerHelper> helper = KRPersonViewControllerHelper::initWithViewController_style(nullptr, 0);
+    helper->setDisplayedPerson(KRUIPerson::personWithKRPerson(ann.ptr()));
+    EXPECT_EQ(helper->existingKinroll(), kinroll.get());
+    EXPECT_EQ(helper->kinroll(), kinroll.get());
+
+    Ref<KRPersonViewControllerHelper> empty = KRPersonViewControllerHelper::initWithViewController_style(nullptr, 0);
+    EXPECT_FALSE(empty->existingKinroll());
+    KRKinrollRef opened = empty->kinroll();
+    ASSERT_TRUE(opened);
+    EXPECT_NE(opened, kinroll.get());
+    EXPECT_EQ(empty->kinroll(), opened);
+}
+
+// ---- Displayed people -------------------------------------------------------------------
+
+TEST_F(KRPersonViewController_LegacyTests, TheSamePeopleReloadNothingUnlessForced) {
+    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
+    makeCard(ann.ptr());
+    controller->view();  // the card's table exists
+    linking->tableReloads = 0;
+    KRPersonViewControllerHelper* helper = controller->helper();
+    Ref<tk::ActionSheet> dialog =
+        tk::ActionSheet::initWithTitle_delegate_cancelButtonTitle_destructiveButtonTitle_otherButtonTitles(
+            "", nullptr, "Cancel", "", {});
+    helper->setActiveDialog(dialog.ptr());
+
+    // A new wrapper of the same record is the same person.
+    helper->setDisplayedPerson(KRUIPerson::personWithKRPerson(ann.ptr()));
+    EXPECT_EQ(linking->tableReloads, 0);
+    EXPECT_EQ(helper->activeDialog(), dialog.ptr());
+
+    helper->updateDisplayedPeopleAndReloadData();
+    EXPECT_EQ(linking->tableReloads, 1);
+    ASSERT_EQ(helper->displayedPeople().size(), 1u);
+    EXPECT_EQ(helper->displayedPeople()[0]->record(), ann.ptr());
+    EXPECT_EQ(controller->dataSource()->people().size(), 1u);
+
+    // Another person: a reload, and the dialog goes.
+    Ref<KRRecord> bob = addPerson(kinroll.get(), Saving::Saved, "Bob");
+    controller->setDisplayedPerson(bob.ptr());
+    EXPECT_EQ(linking->tableReloads, 2);
+    EXPECT_FALSE(helper->activeDialog());
+    EXPECT_EQ(controller->dataSource()->people().at(0)->record(), bob.ptr());
+}
+
+TEST_F(KRPersonViewController_LegacyTests, ALocalChangeReloadsTheTableForAShownPersonAndTheLinkingRowsForALinkedOne) {
+    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
+    Ref<KRRecord> annAtWork = addPerson(kinroll.get(), Saving::Saved, "Ann", "Work");
+    ASSERT_TRUE(
+        KRUIPerson::personWithKRPerson(ann.ptr())->linkToPerson(*KRUIPerson::personWithKRPerson(annAtWork.ptr())));
+    ASSERT_TRUE(KRKinrollSave(kinroll.get()));
+    Ref<KRRecord> bob = addPerson(kinroll.get(), Saving::Saved, "Bob");
+    runUntilIdle();
+    // Linked people are not shown together: the card shows Ann alone.
+    makeCard(ann.ptr());
+    ASSERT_EQ(controller->helper()->displayedPeople().size(), 1u);
+
+    renameThroughCardHandle(annAtWork.ptr(), "Annie");
+    runUntilIdle();
+    EXPECT_EQ(linking->linkingReloads, 1);
+    EXPECT_EQ(linking->tableReloads, 0);
+
+    renameThroughCardHandle(bob.ptr(), "Robert");
+    runUntilIdle();
+    EXPECT_EQ(linking->linkingReloads, 1);
+    EXPECT_EQ(linking->tableReloads, 0);
+
+    renameThroughCardHandle(ann.ptr(), "Anne");
+    runUntilIdle();
+    EXPECT_EQ(linking->tableReloads, 1);
+}
+
+TEST_F(KRPersonViewController_LegacyTests, TheCardsOwnSaveIsSwallowedOnceAndTheNextChangeIsHandled) {
+    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
+    runUntilIdle();
+    makeCard(ann.ptr());
+    controller->helper()->ignoreNextLocalChange();
+    renameThroughCardHandle(ann.ptr(), "Anne");
+    runUntilIdle();
+    EXPECT_EQ(linking->tableReloads, 0);
+    EXPECT_EQ(controller->helper()->ignoredLocalChangeCount(), 0u);
+    renameThroughCardHandle(ann.ptr(), "Annie");
+    runUntilIdle();
+    EXPECT_EQ(linking->tableReloads, 1);
+}
+
+TEST_F(KRPersonViewController_LegacyTests, AnExternalChangeReloadsNothingWhenTheEditDelegateWantsTheCardGone) {
+    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
+    runUntilIdle();
+    makeCard(ann.ptr());
+    EXPECT_TRUE(controller->handleExternalChange());
+    EXPECT_EQ(linking->linkingReloads, 1);
+
+    struct Leaver final : base::Object,
+                          KRPersonEditDelegate,
+                          KRPersonEditDelegate::Opt_shouldBeRemovedFromNavigationStack {
+        bool shouldBeRemovedFromNavigationStack() override { return true; }
+    };
+    Ref<Leaver> leaver = base::adoptRef(new Leaver);
+    controller->setEditDelegate(leaver.ptr());
+    linking->tableReloads = linking->linkingReloads = 0;
+    EXPECT_FALSE(controller->handleExternalChange());
+    EXPECT_EQ(linking->tableReloads + linking->linkingReloads, 0);
+}
+
+// ---- Holding back while editing ---------------------------------------------------------
+
+TEST_F(KRPersonViewController_LegacyTests, ChangesMadeWhileEditingArriveWhenEditingEnds) {
+    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
+    runUntilIdle();
+    makeCard(ann.ptr());
+    const KRRecordID id = KRRecordGetRecordID(ann.ptr());
+
+    // Not animated: delivered at once on Done.
+    controller->setEditing_animated(true, false);
+    renameThroughCardHandle(ann.ptr(), "Anne");
+    runUntilIdle();
+    renameThroughOtherHandle(id, "Annie");
+    runUntilIdle();
+    EXPECT_EQ(linking->tableReloads, 0);
+    controller->setEditing_animated(false, false);
+    // The held local change and the held table reload of the external one.
+    EXPECT_EQ(linking->tableReloads, 2);
+
+    // Animated: 0.3 s later.
+    linking->tableReloads = 0;
+    controller->setEditing_animated(true, true);
+    renameThroughCardHandle(ann.ptr(), "Ann");
+    runUntilIdle();
+    controller->setEditing_animated(false, true);
+    advanceBy(0.29);
+    EXPECT_EQ(linking->tableReloads, 0);
+    advanceBy(0.02);
+    EXPECT_EQ(linking->tableReloads, 1);
+    EXPECT_FALSE(controller->isDelayingChangeNotifications());
+
+    // Editing again before the timer: the messages wait for the next end.
+    linking->tableReloads = 0;
+    controller->setEditing_animated(true, true);
+    renameThroughCardHandle(ann.ptr(), "Anne");
+    runUntilIdle();
+    controller->setEditing_animated(false, true);
+    advanceBy(0.1);
+    controller->setEditing_animated(true, true);
+    advanceBy(1.0);
+    EXPECT_EQ(linking->tableReloads, 0);
+    EXPECT_TRUE(controller->isDelayingChangeNotifications());
+    controller->setEditing_animated(false, false);
+    EXPECT_EQ(linking->tableReloads, 1);
+}
+
+TEST_F(KRPersonViewController_LegacyTests, ARefusedEndOfEditingKeepsTheCardEditingWithItsHeldMessages) {
+    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
+    runUntilIdle();
+    makeCard(ann.ptr());
+    Ref<EditingListener> listener = base::adoptRef(new EditingListener);
+    Ref<EditGate> gate = base::adoptRef(new EditGate);
+    controller->setPersonViewDelegate(listener.ptr());
+    controller->setEditDelegate(gate.ptr());
+
+    controller->setEditing_animated(true, false);
+    renameThroughCardHandle(ann.ptr(), "Anne");
+    runUntilIdle();
+    controller->setEditing_animated(false, false);
+    EXPECT_EQ(gate->asked, 1);
+    EXPECT_EQ(listener->switches, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(controller->isEditing());
+    EXPECT_TRUE(controller->dataSource()->isEditing());
+    EXPECT_TRUE(controller->isDelayingChangeNotifications());
+    EXPECT_EQ(linking->tableReloads, 0);
+
+    gate->allow = true;
+    controller->setEditing_animated(false, false);
+    EXPECT_FALSE(controller->isEditing());
+    EXPECT_EQ(linking->tableReloads, 1);
+}
+
+TEST_F(KRPersonViewController_LegacyTests, ASwipeOrANoteEditedInViewModeHoldsChangesUntilItEnds) {
+    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
+    runUntilIdle();
+    makeCard(ann.ptr());
+    KRPersonViewControllerHelper* helper = controller->helper();
+    struct Rows final : base::Object,
+                        KRPersonEditDelegate,
+                        KRPersonEditDelegate::Opt_willShowDeleteButtonAtIndexPath,
+                        KRPersonEditDelegate::Opt_didRemoveDeleteButtonAtIndexPath,
+                        KRPersonEditDelegate::Opt_notesFieldWillBecomeFirstResponderForPerson,
+                        KRPersonEditDelegate::Opt_notesFieldDidResignFirstResponderForPerson {
+        void willShowDeleteButtonAtIndexPath(tk::IndexPath) override { heard.push_back("show"); }
+        void didRemoveDeleteButtonAtIndexPath(tk::IndexPath) override { heard.push_back("remove"); }
+        void notesFieldWillBecomeFirstResponderForPerson(KRRecordRef) override { heard.push_back("note begins"); }
+        void notesFieldDidResignFirstResponderForPerson(KRRecordRef) override { heard.push_back("note ends"); }
+        std::vector<std::string> heard;
+    };
+    Ref<Rows> rows = base::adoptRef(new Rows);
+    controller->setEditDelegate(rows.ptr());
+
+    helper->tableView_willBeginEditingRowAtIndexPath(nullptr, tk::IndexPath{1, 0});
+    EXPECT_TRUE(controller->isDelayingChangeNotifications());
+    renameThroughCardHandle(ann.ptr(), "Anne");
+    runUntilIdle();
+    EXPECT_EQ(linking->tableReloads, 0);
+    helper->tableView_didEndEditingRowAtIndexPath(nullptr, tk::IndexPath{1, 0});
+    EXPECT_FALSE(controller->isDelayingChangeNotifications());
+    EXPECT_EQ(linking->tableReloads, 1);
+
+    // Only the note counts.
+    helper->personTableViewDataSource_didBeginEditingProperty(controller->dataSource(), kKRPersonPhoneProperty);
+    EXPECT_FALSE(controller->isDelayingChangeNotifications());
+    helper->personTableViewDataSource_didBeginEditingProperty(controller->dataSource(), kKRPersonNoteProperty);
+    EXPECT_TRUE(controller->isDelayingChangeNotifications());
+    renameThroughCardHandle(ann.ptr(), "Annie");
+    runUntilIdle();
+    EXPECT_EQ(linking->tableReloads, 1);
+    helper->personTableViewDataSource_didFinishEditingProperty(controller->dataSource(), kKRPersonNoteProperty);
+    EXPECT_FALSE(controller->isDelayingChangeNotifications());
+    EXPECT_EQ(linking->tableReloads, 2);
+    EXPECT_EQ(rows->heard, (std::vector<std::string>{"show", "remove", "note begins", "note ends"}));
+}
+
+TEST_F(KRPersonViewController_LegacyTests, ANewHandleWhileEditingDropsTheHeldMessages) {
+    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
+    runUntilIdle();
+    makeCard(ann.ptr());
+    controller->setEditing_animated(true, false);
+    renameThroughCardHandle(ann.ptr(), "Anne");
+    runUntilIdle();
+    Ref<KRKinroll> other = open();
+    controller->setKinroll(other.ptr());
+    EXPECT_TRUE(controller->isDelayingChangeNotifications());
+    controller->setEditing_animated(false, false);
+    EXPECT_EQ(linking->tableReloads, 0);
+}
+
+// ---- Saving -------------------------------------------------------------------------------
+
+TEST_F(KRPersonViewController_LegacyTests, DoneSavesTheEditsAndSwallowsOnlyTheCardsOwnChange) {
+    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
+    runUntilIdle();
+    const KRRecordID id = KRRecordGetRecordID(ann.ptr());
+    makeCard(ann.ptr());
+    controller->view();
+    Ref<SaveListener> listener = base::adoptRef(new SaveListener);
+    controller->setEditDelegate(listener.ptr());
+
+    // Nothing changed: nothing is written, nobody hears of it.
+    const int savesBefore = KRTestGetCounters().saves;
+    controller->setEditing_animated(true, false);
+    controller->setEditing_animated(false, false);
+    EXPECT_EQ(KRTestGetCounters().saves, savesBefore);
+    EXPECT_EQ(controller->helper()->ignoredLocalChangeCount(), 0u);
+    EXPECT_TRUE(listener->names.empty());
+
+    controller->setEditing_animated(true, false);
+    typeFirstName(*controller->dataSource(), "Anne");
+    controller->setEditing_animated(false, false);
+    EXPECT_FALSE(controller->isEditing());
+    EXPECT_EQ(storedFirstName(id), "Anne");
+    EXPECT_EQ(listener->names, std::vector<KRRecordID>{id});
+    EXPECT_EQ(listener->images, 0);
+    linking->tableReloads = 0;
+    runUntilIdle();
+    // The card's own change, swallowed.
+    EXPECT_EQ(linking->tableReloads, 0);
+    EXPECT_EQ(controller->helper()->ignoredLocalChangeCount(), 0u);
+    // The next one is somebody else's.
+    renameThroughCardHandle(ann.ptr(), "Annie");
+    runUntilIdle();
+    EXPECT_EQ(linking->tableReloads, 1);
+}
+
+TEST_F(KRPersonViewController_LegacyTests, AFailedSaveKeepsTheCardEditingAndSwallowsNoForeignChange) {
+    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
+    runUntilIdle();
+    const KRRecordID id = KRRecordGetRecordID(ann.ptr());
+    makeCard(ann.ptr());
+    controller->view();
+    Ref<SaveListener> listener = base::adoptRef(new SaveListener);
+    controller->setEditDelegate(listener.ptr());
+
+    controller->setEditing_animated(true, false);
+    typeFirstName(*controller->dataSource(), "Anne");
+    KRTestFailOperation(KRTestOperation::Save);
+    testing_support::LogCapture log;
+    controller->setEditing_animated(false, true);
+    EXPECT_TRUE(controller->isEditing());
+    EXPECT_TRUE(controller->dataSource()->isEditing());
+    EXPECT_TRUE(listener->names.empty());
+    EXPECT_EQ(controller->helper()->ignoredLocalChangeCount(), 0u);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].level, 3);
+    EXPECT_EQ(log.lines()[0].message.find("Anne"), std::string::npos);
+    EXPECT_EQ(storedFirstName(id), "Ann");
+
+    // The user gives up; a change saved elsewhere through the handle is then heard.
+    KRKinrollRevert(kinroll.get());
+    controller->editCancel(nullptr);
+    advanceBy(0.5);
+    EXPECT_FALSE(controller->isEditing());
+    linking->tableReloads = 0;
+    renameThroughCardHandle(ann.ptr(), "Annie");
+    runUntilIdle();
+    EXPECT_EQ(linking->tableReloads, 1);
+}
+
+// ---- State restoration ------------------------------------------------------------------
+
+TEST_F(KRPersonViewController_LegacyTests, RestorationFindsTheStoredPersonOnlyUnderHerNames) {
+    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann", "Lee");
+    Ref<KRRecord> bob = addPerson(kinroll.get(), Saving::Saved, "Bob");
+    runUntilIdle();
+    const KRRecordID annID = KRRecordGetRecordID(ann.ptr());
+    makeCard(ann.ptr());
+    controller->setShouldShowLinkedPeople(true);
+    Ref<tk::StateRestorationCoder> stored = tk::StateRestorationCoder::create();
+    controller->encodeRestorableStateWithCoder(*stored);
+    EXPECT_EQ(stored->decodeStringForKey("FirstName"), "Ann");
+    EXPECT_EQ(stored->decodeStringForKey("LastName"), "Lee");
+    EXPECT_EQ(stored->decodeIntegerForKey("Identifier"), annID);
+
+    RefPtr<KRPersonViewController_Legacy> restored =
+        KRPersonViewController_Legacy::viewControllerWithRestorationIdentifierPath_coder({}, *stored);
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(KRRecordGetRecordID(restored->displayedPerson()), annID);
+    EXPECT_TRUE(restored->allowsCancel());
+    EXPECT_TRUE(restored->shouldShowLinkedPeople());
+    EXPECT_FALSE(restored->shouldShowLinkingUIOnCard());
+    restored = nullptr;
+
+    struct Case {
+        std::optional<std::string> first, last;
+        KRRecordID identifier;
+        bool found;
+    };
+    const Case cases[] = {
+        {"Ann", "Lee", annID, true},
+        // A name that was not stored always matches.
+        {"Ann", std::nullopt, annID, true},
+        {std::nullopt, std::nullopt, annID, true},
+        {"Anne", "Lee", annID, false},
+        {"Ann", "Li", annID, false},
+        // A stored name against a record without one.
+        {"Bob", "Lee", KRRecordGetRecordID(bob.ptr()), false},
+        {"Ann", "Lee", 0, false},
+        {"Ann", "Lee", 9999, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first.value_or("-") << " " << c.last.value_or("-") << " " << c.identifier);
+        Ref<tk::StateRestorationCoder> coder = tk::StateRestorationCoder::create();
+        if (c.first) coder->encodeString_forKey(*c.first, "FirstName");
+        if (c.last) coder->encodeString_forKey(*c.last, "LastName");
+        coder->encodeInteger_forKey(c.identifier, "Identifier");
+        testing_support::LogCapture log;
+        const size_t liveBefore = base::Object::liveObjectCount();
+        RefPtr<KRPersonViewController_Legacy> made =
+            KRPersonViewController_Legacy::viewControllerWithRestorationIdentifierPath_coder({}, *coder);
+        EXPECT_EQ(bool(made), c.found);
+        made = nullptr;
+        runUntilIdle();
+        // The handle opened for the look-up is let go on every path.
+        EXPECT_EQ(base::Object::liveObjectCount(), liveBefore);
+        for (const std::string& line : log.messages()) {
+            EXPECT_EQ(line.find("Ann"), std::string::npos) << line;
+            EXPECT_EQ(line.find("Lee"), std::string::npos) << line;
+            EXPECT_EQ(line.find(std::to_string(c.identifier)), std::string::npos) << line;
+        }
+    }
+}
+
+// ---- End to end ---------------------------------------------------------------------
+
+class KRPersonViewController_LegacyWindowTests : public testing_support::WindowTest<testing_support::DatabaseHandleTest> {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        // An older host: the legacy card.
+        base::setLinkedSDKVersion(6);
+    }
+    void releaseTestObjects() override {
+        navigation = nullptr;
+        card = nullptr;
+        KRCapabilitiesManager::_setDefaultCapabilitiesManager(nullptr);
+    }
+    void tapRightButton() {
+        tk::BarButtonItem* item = card->navigationItem()->rightBarButtonItem();
+        ASSERT_TRUE(item);
+        ASSERT_TRUE(item->isEnabled());
+        ASSERT_TRUE(item->sendAction());
+        driver->settle();
+    }
+    static Value phones(const std::vector<std::string>& numbers) {
+        Ref<KRMultiValue> values = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
+        for (const std::string& number : numbers)
+            KRMultiValueAddValueAndLabel(values.ptr(), Value(number), kKRHomeLabel, nullptr);
+        return Value(RefPtr<base::Object>(values.ptr()));
+    }
+
+    RefPtr<KRPersonViewController_Legacy> card;
+    RefPtr<tk::NavigationController> navigation;
+};
+
+TEST_F(KRPersonViewController_LegacyWindowTests, AnOlderHostEditsALinkedContactAndHearsOfChangesMadeMeanwhile) {
+    KRRecordRef local = KRKinrollCopyDefaultSource(kinroll.get()).get();
+    KRRecordRef ann = KRTestSeedPerson(
+        kinroll.get(), local,
+        {{kKRPersonFirstNameProperty, Value("Ann")}, {kKRPersonPhoneProperty, phones({"+1 415 555 0100"})}});
+    KRRecordRef annAtWork = KRTestSeedPerson(kinroll.get(), local, {{kKRPersonFirstNameProperty, Value("Ann")}});
+    ASSERT_TRUE(ann && annAtWork);
+    ASSERT_TRUE(KRUIPerson::personWithKRPerson(ann)->linkToPerson(*KRUIPerson::personWithKRPerson(annAtWork)));
+    ASSERT_TRUE(KRKinrollSave(kinroll.get()));
+    runUntilIdle();
+    const KRRecordID id = KRRecordGetRecordID(ann);
+
+    RefPtr<KRPersonViewController> made = KRPersonViewController::initWithKinroll(kinroll.get());
+    card = dynamic_cast<KRPersonViewController_Legacy*>(made.get());
+    ASSERT_TRUE(card);
+    made = nullptr;
+    Ref<SaveListener> listener = base::adoptRef(new SaveListener);
+    card->setEditDelegate(listener.ptr());
+    card->setAllowsEditing(true);
+    card->setDisplayedPerson(ann);
+    navigation = tk::NavigationController::initWithRootViewController(card.get());
+    driver->show(navigation.get());
+    driver->settle();
+    ASSERT_TRUE(card->isViewLoaded());
+    KRPersonTableViewDataSource* source = card->dataSource();
+    EXPECT_EQ(source->tableView(), card->helper()->controllerTableView());
+    EXPECT_EQ(source->people().size(), 1u);
+
+    tapRightButton();
+    ASSERT_TRUE(card->isEditing());
+    EXPECT_TRUE(source->isEditing());
+    EXPECT_EQ(card->navigationItem()->leftBarButtonItem(), card->helper()->reusableCancelButton());
+    typeFirstName(*source, "Anne");
+
+    // Meanwhile, another handle changes the number.
+    {
+        Ref<KRKinroll> other = open();
+        ASSERT_TRUE(KRRecordSetValue(KRKinrollGetPersonWithRecordID(other.ptr(), id), kKRPersonPhoneProperty,
+                                     phones({"+1 415 555 0199"})));
+        ASSERT_TRUE(KRKinrollSave(other.ptr()));
+    }
+    KRTestCheckForExternalChanges(kinroll.get());
+    driver->settle();
+    KRPropertyGroup* numbers = source->propertyGroupForProperty_context(kKRPersonPhoneProperty, 0);
+    ASSERT_TRUE(numbers);
+    EXPECT_EQ(numbers->propertyValueAtIndex(0), Value("+1 415 555 0100")) << "held while editing";
+
+    tapRightButton();
+    EXPECT_FALSE(card->isEditing());
+    EXPECT_FALSE(source->isEditing());
+    {
+        Ref<KRKinroll> second = open();
+        KRRecordRef stored = KRKinrollGetPersonWithRecordID(second.ptr(), id);
+        EXPECT_EQ(KRRecordCopyValue(stored, kKRPersonFirstNameProperty), Value("Anne"));
+    }
+    EXPECT_EQ(listener->names, std::vector<KRRecordID>{id});
+    numbers = source->propertyGroupForProperty_context(kKRPersonPhoneProperty, 0);
+    ASSERT_TRUE(numbers);
+    EXPECT_EQ(numbers->propertyValueAtIndex(0), Value("+1 415 555 0199")) << "delivered after Done";
+}
+
+}  // namespace
