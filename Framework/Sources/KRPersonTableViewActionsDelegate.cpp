@@ -340,20 +340,19 @@ void KRPersonTableViewActionsDelegate::reloadBottomActionsAnimated_favorites_tex
     KRPersonTableViewDataSource* source = dataSource();
     if (!source || source->isEditing()) return;
     base::Ref<KRPersonTableViewActionsDelegate> keep(*this);
+    base::RefPtr<tk::TableView> table = source->tableView();
+    AnimationsScope scope(animated);
+    // The update starts before the actions change, so that a table that has
+    // not loaded yet takes the counts of before.
+    if (table) table->beginUpdates();
     const int64_t before = bottomSection();
     reloadBottomActionDataForFavorites_texting_sharing_conferencing(favorites, texting, sharing, conferencing);
     const int64_t after = bottomSection();
-    if ((before == kKRPersonTableNotFound) == (after == kKRPersonTableNotFound)) {
-        reloadBottomActionCellAnimated(animated);
-        return;
-    }
-    base::RefPtr<tk::TableView> table = source->tableView();
-    if (!table) return;
-    AnimationsScope scope(animated);
-    table->beginUpdates();
-    if (before != kKRPersonTableNotFound) table->deleteSections_withRowAnimation({before}, kUpdateAnimation);
-    else table->insertSections_withRowAnimation({after}, kUpdateAnimation);
-    table->endUpdates();
+    if ((before == kKRPersonTableNotFound) == (after == kKRPersonTableNotFound)) reloadBottomActionCellAnimated(animated);
+    else if (table && before != kKRPersonTableNotFound)
+        table->deleteSections_withRowAnimation({before}, kUpdateAnimation);
+    else if (table) table->insertSections_withRowAnimation({after}, kUpdateAnimation);
+    if (table) table->endUpdates();
 }
 
 void KRPersonTableViewActionsDelegate::reloadBottomActionCellAnimated(bool animated) {
@@ -483,23 +482,22 @@ void KRPersonTableViewActionsDelegate::removeActionWithSelector_target_property_
     action->setDelegate(nullptr);
     KRPersonTableViewDataSource* source = dataSource();
     const int64_t section = _sectionForAction(action.ptr());
-    const int64_t rowsBefore =
-        section != kKRPersonTableNotFound && source ? source->numberOfRowsInSection_whenEditing(section, false) : 0;
-    m_actionDataSource->removeAction(action.ptr());
     if (section == kKRPersonTableNotFound) {
+        m_actionDataSource->removeAction(action.ptr());
         reloadCardData();
         return;
     }
-    base::RefPtr<tk::TableView> table = source ? source->tableView() : nullptr;
-    if (!table) return;
+    const int64_t rowsBefore = source->numberOfRowsInSection_whenEditing(section, false);
+    base::RefPtr<tk::TableView> table = source->tableView();
     AnimationsScope scope(animated);
+    // As above: the table takes its counts before the action goes.
+    if (table) table->beginUpdates();
+    m_actionDataSource->removeAction(action.ptr());
+    if (!table) return;
     if (grouping == kBottom && actionCountForBottomGroupingExcludingProperty_excludedPropertyGroupContext(
-                                   kKRPersonTableActionNoProperty, 0) >= 1) {
+                                   kKRPersonTableActionNoProperty, 0) >= 1)
         reloadBottomActionCellAnimated(animated);
-        return;
-    }
-    table->beginUpdates();
-    if (grouping != kBottom && rowsBefore >= 2) table->reloadSections_withRowAnimation({section}, kUpdateAnimation);
+    else if (grouping != kBottom && rowsBefore >= 2) table->reloadSections_withRowAnimation({section}, kUpdateAnimation);
     else table->deleteSections_withRowAnimation({section}, kUpdateAnimation);
     table->endUpdates();
 }

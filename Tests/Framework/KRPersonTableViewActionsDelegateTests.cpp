@@ -13,7 +13,7 @@
 #include "KRPersonTableViewDataSource.h"
 #include "KRStyleProvider.h"
 #include "TableActionFixtures.h"
-#include "TableDelegateRecorder.h"
+#include "RecordingDataSourceDelegate.h"
 
 #include "Base/Format.h"
 #include "ContactsDatabase/KRConstants.h"
@@ -39,8 +39,8 @@ namespace {
 using base::Ref;
 using base::RefPtr;
 using base::Value;
-using table_delegate_fixtures::TableDelegateRecorder;
-using table_delegate_fixtures::Told;
+using data_source_fixtures::RecordingDataSourceDelegate;
+using data_source_fixtures::Told;
 
 std::string text(std::string_view key) { return KRLocalizedFrameworkString(key); }
 
@@ -67,8 +67,10 @@ class KRPersonTableViewActionsDelegateTest : public testing_support::DatabaseHan
 public:
     void SetUp() override {
         DatabaseHandleTest::SetUp();
-        table_delegate_fixtures::setUpCallingDevice();
-        recorder = TableDelegateRecorder::make();
+        table_action_fixtures::setUpCallingDevice();
+        recorder = RecordingDataSourceDelegate::make();
+        recorder->answers["personTableViewDataSource_shouldShowAction"] = true;
+        recorder->showsSheets = true;
     }
     void TearDown() override {
         tk::ActionSheet::dismissAllForTesting();
@@ -159,7 +161,7 @@ public:
 
     std::vector<Ref<KRUIPerson>> people;
     RefPtr<KRPersonTableViewDataSource> source;
-    RefPtr<TableDelegateRecorder> recorder;
+    RefPtr<RecordingDataSourceDelegate> recorder;
     Ref<table_action_fixtures::Host> hostForMissing = base::makeRef<table_action_fixtures::Host>();
 };
 
@@ -245,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
                        noMailOrPictureMessages();
                        noMessagingService();
                        svc::Composers::standIn().setSocialServiceAvailable(svc::kSocialServiceTwitter, true);
-                       t.recorder->isLocation = true;
+                       t.recorder->answers["personTableViewDataSourceIsLocation"] = true;
                        t.card({t.person({})});
                    },
                    {"MAPS_CARD_SHARE_LOCATION"}},
@@ -255,7 +257,7 @@ INSTANTIATE_TEST_SUITE_P(
                        noMessagingService();
                        svc::Composers::standIn().setSocialServiceAvailable(svc::kSocialServiceTwitter, false);
                        svc::Composers::standIn().setSocialServiceAvailable(svc::kSocialServiceSinaWeibo, false);
-                       t.recorder->isLocation = true;
+                       t.recorder->answers["personTableViewDataSourceIsLocation"] = true;
                        t.card({t.person({})});
                    },
                    {}},
@@ -592,6 +594,32 @@ TEST_F(KRPersonTableViewActionsDelegateTableTest, a_client_section_comes_and_goe
     remove("second");
     EXPECT_EQ(table->numberOfSections(), sections);
     EXPECT_TRUE(tk::View::areAnimationsEnabled());
+}
+
+TEST_F(KRPersonTableViewActionsDelegateTableTest, a_table_that_has_not_loaded_yet_follows_the_changes_too) {
+    // Only the share action in the bottom row.
+    card({person({"+1 415 555 0100"})}, KRStyleProvider::defaultStyleProvider(), [](KRPersonTableViewDataSource& card) {
+        card.setAllowsSendingTextMessage(false);
+        card.setAllowsConferencing(false);
+        card.setAllowsAddToFavorites(false);
+    });
+    auto host = base::makeRef<table_action_fixtures::Host>();
+    auto selector =
+        KRPersonTableActionSelector::make<table_action_fixtures::Host>("mine", &table_action_fixtures::Host::share);
+    ASSERT_TRUE(actions().addActionWithTitle_shortTitle_target_selector_property_actionGrouping_ordering(
+        "Mine", std::nullopt, host.ptr(), selector, -1, 9, 0));
+    const int64_t sections = source->numberOfSectionsWhenEditing(false);
+    auto unloadedTable = [&] {
+        source->setTableView(nullptr);
+        table = tk::TableView::initWithFrame_style(tk::makeRect(0, 0, 320, 2000), tk::TableViewStyleGrouped);
+        source->setTableView(table);
+    };
+    unloadedTable();
+    source->setAllowsSharing(false);
+    EXPECT_EQ(table->numberOfSections(), sections - 1);
+    unloadedTable();
+    actions().removeActionWithSelector_target_property_actionGrouping_ordering(selector, host.ptr(), -1, 9, 0);
+    EXPECT_EQ(table->numberOfSections(), sections - 2);
 }
 
 TEST_F(KRPersonTableViewActionsDelegateTableTest, adding_a_favourite_reloads_its_row_and_the_favourites_button) {

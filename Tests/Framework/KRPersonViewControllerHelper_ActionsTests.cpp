@@ -7,10 +7,11 @@
 
 #include "KPUIContact/KRPropertyGroupInstantMessageItem.h"
 #include "KRCapabilitiesManager.h"
+#include "KRFavoritesList.h"
 #include "KRFrameworkBundles.h"
 #include "KRPersonTableViewDataSource.h"
 #include "KRStyleProvider.h"
-#include "TableDelegateRecorder.h"
+#include "TableActionFixtures.h"
 
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRMultiValue.h"
@@ -139,7 +140,7 @@ class KRPersonViewControllerHelperActionsTest : public testing_support::Database
 public:
     void SetUp() override {
         DatabaseHandleTest::SetUp();
-        table_delegate_fixtures::setUpCallingDevice();
+        table_action_fixtures::setUpCallingDevice();
         tk::Recorder::shared().clear();
     }
     void TearDown() override {
@@ -414,6 +415,36 @@ TEST_F(KRPersonViewControllerHelperActionsTest, a_twitter_profile_asks_post_or_v
     EXPECT_TRUE(tap(kKRPersonSocialProfileProperty, 0));
     EXPECT_TRUE(tk::ActionSheet::visibleSheets().empty());
     EXPECT_EQ(opened(), std::vector<std::string>{"https://twitter.com/bea"});
+}
+
+TEST_F(KRPersonViewControllerHelperActionsTest, adding_a_favourite_swallows_its_own_notice_and_no_later_one) {
+    // Voice favourites only, so that one entry leaves nothing more to add for a number.
+    svc::Identity::standIn().setAvailability(svc::identity::kVideoCallService, 0);
+    card(Kind::PersonCard);
+    source->setAllowsActions(true);
+    auto hasFavoritesButton = [&] {
+        auto bottom =
+            source->actionsDelegate()->actionsForProperty_withActionGrouping(-1, kKRPersonTableActionGroupingBottom);
+        for (const auto& action : bottom.value_or(KRPersonTableViewDataSource::ActionList{}))
+            if (action->title() == KRLocalizedFrameworkString("PHONE_ACTION_ADD_TO_FAVORITES")) return true;
+        return false;
+    };
+    ASSERT_TRUE(hasFavoritesButton());
+    KRPropertyGroup& phones = group(kKRPersonPhoneProperty);
+    for (int64_t index : {0, 1})
+        helper->personTableViewDataSource_selectedAddToFavoritesActionForPropertyAtIndex_inPropertyGroup_entryType(
+            source.get(), index, &phones, 0);
+    auto favorites = KRFavoritesList::sharedInstanceWithKinroll(kinroll.get());
+    ASSERT_EQ(favorites->entries().size(), 2u);
+    // The list's own notices came during the actions: the card did not reload for them.
+    EXPECT_TRUE(hasFavoritesButton());
+    // Adding one again changes nothing and announces nothing: no notice is left to swallow.
+    helper->personTableViewDataSource_selectedAddToFavoritesActionForPropertyAtIndex_inPropertyGroup_entryType(
+        source.get(), 0, &phones, 0);
+    ASSERT_EQ(favorites->entries().size(), 2u);
+    // The next change of the list is someone else's: the card follows it.
+    ASSERT_TRUE(favorites->moveEntryAtIndex_toIndex(0, 1));
+    EXPECT_FALSE(hasFavoritesButton());
 }
 
 TEST_F(KRPersonViewControllerHelperActionsTest,

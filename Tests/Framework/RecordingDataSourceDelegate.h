@@ -1,9 +1,15 @@
 #pragma once
 // A delegate of the legacy card's data source that answers what the test sets
-// and records, in order, the name of every operation it receives.
+// and records, in order, the name of every operation it receives; the value
+// actions, shares and video calls also with what they name, and the sheets it
+// is handed, shown at once in a view of its own when the test asks for it (so
+// that the test can tap them).
 
 #include "KRPersonTableViewDataSource.h"
 #include "KRPickerViewController.h"
+
+#include "Toolkit/ActionSheet.h"
+#include "Toolkit/View.h"
 
 #include <algorithm>
 #include <map>
@@ -11,6 +17,22 @@
 #include <vector>
 
 namespace data_source_fixtures {
+
+// One value action, share or video call, with what it names.
+struct Told {
+    explicit Told(std::string what, int64_t index = -1, base::RefPtr<KRPropertyGroup> group = nullptr, int entryType = -1,
+                  base::RefPtr<KRUIPerson> person = nullptr, KRPropertyID property = -1,
+                  KRMultiValueIdentifier identifier = -1)
+        : what(std::move(what)), index(index), group(std::move(group)), entryType(entryType), person(std::move(person)),
+          property(property), identifier(identifier) {}
+    std::string what;
+    int64_t index;
+    base::RefPtr<KRPropertyGroup> group;
+    int entryType;
+    base::RefPtr<KRUIPerson> person;
+    KRPropertyID property;
+    KRMultiValueIdentifier identifier;
+};
 
 class RecordingDataSourceDelegate final
     : public base::Object,
@@ -23,6 +45,23 @@ public:
     std::map<std::string, bool> answers;
     float headerPadding = 0;
     std::vector<std::string> calls;
+    // Actions with these titles are hidden even when actions show.
+    std::vector<std::string> hiddenActionTitles;
+    std::vector<Told> told;
+    // The sheets handed over, the views they were to come from, and those that went away.
+    bool showsSheets = false;
+    std::vector<base::Ref<tk::ActionSheet>> sheets;
+    std::vector<base::RefPtr<tk::View>> sheetSources;
+    std::vector<base::Ref<tk::ActionSheet>> dismissed;
+
+    // The titles of the last sheet's buttons.
+    std::vector<std::string> lastSheetButtons() const {
+        std::vector<std::string> titles;
+        if (sheets.empty()) return titles;
+        for (int64_t i = 0; i < sheets.back()->numberOfButtons(); ++i)
+            titles.push_back(sheets.back()->buttonTitleAtIndex(i));
+        return titles;
+    }
 
     size_t count(const std::string& operation) const { return size_t(std::count(calls.begin(), calls.end(), operation)); }
 
@@ -48,18 +87,21 @@ public:
         return answer("personTableViewDataSource_selectedPropertyAtIndex_inPropertyGroup_withMemberCell_forEditing");
     }
     void personTableViewDataSource_selectedCallActionForPropertyAtIndex_inPropertyGroup(KRPersonTableViewDataSource*,
-                                                                                        int64_t,
-                                                                                        KRPropertyGroup*) override {
+                                                                                        int64_t index,
+                                                                                        KRPropertyGroup* group) override {
         record("personTableViewDataSource_selectedCallActionForPropertyAtIndex_inPropertyGroup");
+        told.push_back(Told{"call", index, group});
     }
     void personTableViewDataSource_selectedSMSActionForPropertyAtIndex_inPropertyGroup(KRPersonTableViewDataSource*,
-                                                                                       int64_t,
-                                                                                       KRPropertyGroup*) override {
+                                                                                       int64_t index,
+                                                                                       KRPropertyGroup* group) override {
         record("personTableViewDataSource_selectedSMSActionForPropertyAtIndex_inPropertyGroup");
+        told.push_back(Told{"text", index, group});
     }
     void personTableViewDataSource_selectedAddToFavoritesActionForPropertyAtIndex_inPropertyGroup_entryType(
-        KRPersonTableViewDataSource*, int64_t, KRPropertyGroup*, int) override {
+        KRPersonTableViewDataSource*, int64_t index, KRPropertyGroup* group, int entryType) override {
         record("personTableViewDataSource_selectedAddToFavoritesActionForPropertyAtIndex_inPropertyGroup_entryType");
+        told.push_back(Told{"favorite", index, group, entryType});
     }
     void personTableViewDataSourceSelectedDeletePerson(KRPersonTableViewDataSource*) override {
         record("personTableViewDataSourceSelectedDeletePerson");
@@ -112,26 +154,34 @@ public:
     void personTableViewDataSourceDidSwipeToDelete(KRPersonTableViewDataSource*) override {
         record("personTableViewDataSourceDidSwipeToDelete");
     }
-    void personTableViewDataSource_presentActionSheet_fromView(KRPersonTableViewDataSource*, tk::ActionSheet*,
-                                                               tk::View*) override {
+    void personTableViewDataSource_presentActionSheet_fromView(KRPersonTableViewDataSource*, tk::ActionSheet* sheet,
+                                                               tk::View* view) override {
         record("personTableViewDataSource_presentActionSheet_fromView");
+        sheets.push_back(*sheet);
+        sheetSources.push_back(view);
+        if (showsSheets) sheet->showInView(m_sheetView.ptr());
     }
-    void personTableViewDataSource_didDismissActionSheet(KRPersonTableViewDataSource*, tk::ActionSheet*) override {
+    void personTableViewDataSource_didDismissActionSheet(KRPersonTableViewDataSource*, tk::ActionSheet* sheet) override {
         record("personTableViewDataSource_didDismissActionSheet");
+        dismissed.push_back(*sheet);
     }
     bool personTableViewDataSourceIsLocation(KRPersonTableViewDataSource*) override {
         return answer("personTableViewDataSourceIsLocation");
     }
     void personTableViewDataSource_shareContact(KRPersonTableViewDataSource*, base::Object*) override {
         record("personTableViewDataSource_shareContact");
+        told.push_back(Told{"share"});
     }
     void personTableViewDataSource_conference_person_property_identifier(KRPersonTableViewDataSource*, base::Object*,
-                                                                         KRUIPerson*, KRPropertyID,
-                                                                         KRMultiValueIdentifier) override {
+                                                                         KRUIPerson* person, KRPropertyID property,
+                                                                         KRMultiValueIdentifier identifier) override {
         record("personTableViewDataSource_conference_person_property_identifier");
+        told.push_back(Told{"conference", -1, nullptr, -1, person, property, identifier});
     }
-    bool personTableViewDataSource_shouldShowAction(KRPersonTableViewDataSource*, KRPersonTableAction*) override {
-        return answer("personTableViewDataSource_shouldShowAction");
+    bool personTableViewDataSource_shouldShowAction(KRPersonTableViewDataSource*, KRPersonTableAction* action) override {
+        return answer("personTableViewDataSource_shouldShowAction") &&
+               std::find(hiddenActionTitles.begin(), hiddenActionTitles.end(), action->title()) ==
+                   hiddenActionTitles.end();
     }
     void tableView_willBeginEditingRowAtIndexPath(tk::TableView*, tk::IndexPath) override {
         record("tableView_willBeginEditingRowAtIndexPath");
@@ -187,7 +237,7 @@ public:
     void setEditDelegate(KRPersonEditDelegate* delegate) override { m_editDelegate = delegate; }
 
 private:
-    RecordingDataSourceDelegate() = default;
+    RecordingDataSourceDelegate() : m_sheetView(tk::View::initWithFrame(tk::Rect(0, 0, 320, 480))) {}
     void record(const std::string& operation) { calls.push_back(operation); }
     bool answer(const std::string& operation) {
         record(operation);
@@ -195,6 +245,7 @@ private:
         return found != answers.end() && found->second;
     }
     KRPersonEditDelegate* m_editDelegate = nullptr;
+    base::Ref<tk::View> m_sheetView;
 };
 
 }  // namespace data_source_fixtures

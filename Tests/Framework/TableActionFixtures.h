@@ -1,10 +1,12 @@
 #pragma once
 // A host target for the legacy card's actions that records what it was sent,
-// and a log that outlives it, so a test can tell whether a gone target was called.
+// and a log that outlives it, so a test can tell whether a gone target was
+// called; and a device on which every built-in action of the card may exist.
 
 #include "KRPersonTableAction.h"
 
 #include "Base/Ref.h"
+#include "Services/DeviceCapabilities.h"
 
 #include <memory>
 #include <string>
@@ -30,6 +32,14 @@ public:
     }
     std::shared_ptr<std::vector<Sent>> log;
 };
+
+// A device that calls, texts and makes video calls.
+inline void setUpCallingDevice() {
+    auto& device = svc::Capabilities::standIn();
+    for (auto key : {svc::capability::kAnyTelephony, svc::capability::kCellularTelephony, svc::capability::kSMS,
+                     svc::capability::kVideoCalls})
+        device.set(key, true);
+}
 
 inline KRPersonTableAction::Selector share() { return KR_TABLE_ACTION_SELECTOR(Host, share); }
 inline KRPersonTableAction::Selector call() { return KR_TABLE_ACTION_SELECTOR(Host, call_person_property_identifier); }
