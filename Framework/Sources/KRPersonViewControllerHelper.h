@@ -115,17 +115,17 @@ public:
     // ---- end of value taps
 };
 
-class KRPersonViewControllerHelper : public base::Object,
-                                     public KRPersonTableViewDataSourceDelegate,
-                                     public KRPersonTableViewDataSourceDelegate::
-                                         Opt_personTableViewDataSourceCancelIgnoringNextLocalChange,
-                                     public KRPickerViewControllerDismissDelegate,
-                                     public KRPickerViewControllerDismissDelegate::Opt_dismissPickerViewController,
-                                     public tk::PopoverControllerDelegate,
-                                     public tk::PopoverControllerDelegate::Opt_popoverControllerShouldDismissPopover,
-                                     public tk::PopoverControllerDelegate::Opt_popoverControllerDidDismissPopover,
-                                     public KRPopoverRepresentDelegate,
-                                     public KRPersonTableViewHelper {
+class KRPersonViewControllerHelper
+    : public base::Object,
+      public KRPersonTableViewDataSourceDelegate,
+      public KRPersonTableViewDataSourceDelegate::Opt_personTableViewDataSourceCancelIgnoringNextLocalChange,
+      public KRPickerViewControllerDismissDelegate,
+      public KRPickerViewControllerDismissDelegate::Opt_dismissPickerViewController,
+      public tk::PopoverControllerDelegate,
+      public tk::PopoverControllerDelegate::Opt_popoverControllerShouldDismissPopover,
+      public tk::PopoverControllerDelegate::Opt_popoverControllerDidDismissPopover,
+      public KRPopoverRepresentDelegate,
+      public KRPersonTableViewHelper {
 public:
     // The controller is not retained; the style number picks the style provider.
     static base::Ref<KRPersonViewControllerHelper> initWithViewController_style(tk::ViewController* controller,
