@@ -41,11 +41,13 @@ KRPersonTableViewDataSource::KRPersonTableViewDataSource(int)
     : m_optionalProperties(KRPersonAdditions::copyOptionalProperties()),
       m_allowsSounds(KRCapabilitiesManager::defaultCapabilitiesManager().hasTelephonyCapability()),
       m_allowsVibrations(KRCapabilitiesManager::defaultCapabilitiesManager().hasVibratorCapability()) {
-    _startObservingNotices();  // (write-back and notices)
+    _startObservingNotices();   // (write-back and notices)
+    _startObservingKeyboard();  // (focus, pinning and keyboard)
 }
 
 KRPersonTableViewDataSource::~KRPersonTableViewDataSource() {
-    _stopObservingNotices();  // (write-back and notices)
+    _stopObservingNotices();     // (write-back and notices)
+    _tearDownFocusAndEditing();  // (focus, pinning and keyboard)
     if (m_tableView) {
         if (m_tableView->dataSource() == this) m_tableView->setDataSource(nullptr);
         if (m_tableView->delegate() == this) m_tableView->setDelegate(nullptr);

@@ -33,6 +33,8 @@
 #include "KRPersonTableViewActionsDelegate.h"
 #include "KRPersonTableViewDataSourceDelegate.h"
 #include "KRPersonTableViewLinkingDelegate.h"
+#include "KRPersonPickersDelegate.h"
+#include "KRPersonTableViewMultiCellDelegate.h"
 #include "KRPrimaryValueDelegate.h"
 #include "KRPropertyGroup.h"
 #include "KRPropertyGroupIdentifier.h"
@@ -40,12 +42,15 @@
 #include "KRUIPerson.h"
 
 #include "Base/NotificationCenter.h"
+#include "Base/RunLoop.h"
 #include "Base/Value.h"
 #include "ContactsDatabase/KRTypes.h"
 #include "Toolkit/TableView.h"
+#include "Toolkit/ViewAnimation.h"
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -77,7 +82,18 @@ class KRPersonTableViewDataSource
       public tk::TableViewDelegate::Opt_tableView_performAction_forRowAtIndexPath_withSender,
       public KRPrimaryValueDelegate,
       public KRPersonCellLayoutManagerDelegate,
-      public KRPersonImageDataSource {
+      public KRPersonImageDataSource,
+      // Table editing and focus.
+      public tk::TableViewDataSource::Opt_tableView_canEditRowAtIndexPath,
+      public tk::TableViewDataSource::Opt_tableView_commitEditingStyle_forRowAtIndexPath,
+      public tk::TableViewDelegate::Opt_tableView_editingStyleForRowAtIndexPath,
+      public tk::TableViewDelegate::Opt_tableView_titleForDeleteConfirmationButtonForRowAtIndexPath,
+      public tk::TableViewDelegate::Opt_tableView_willBeginEditingRowAtIndexPath,
+      public tk::TableViewDelegate::Opt_tableView_didEndEditingRowAtIndexPath,
+      public tk::TableViewDelegate::Opt_scrollViewDidScroll,
+      public tk::TableViewDelegate::Opt_scrollViewWillBeginDragging,
+      public tk::ViewAnimationDelegate,
+      public tk::ViewAnimationDelegate::Opt_animationDidStop_finished_context {
 public:
     using ActionList = KRPersonTableActionDataSource::ActionList;
 
@@ -581,9 +597,8 @@ public:
     // The properties whose add row shows an "add" cell instead of an editor (edit mode only).
     bool usesAddNewValueCellForProperty(KRPropertyID property) const;
     void setUsesAddNewValueCell_forProperty(bool uses, KRPropertyID property);
-    bool shouldUseAddNewValueCellForProperty(KRPropertyID property) const {
-        return m_editing && usesAddNewValueCellForProperty(property);
-    }
+    // Edit mode, and the add row has not become an editor (see _resetAddNewValueCells).
+    bool shouldUseAddNewValueCellForProperty(KRPropertyID property) const;
     // While set, a tap on a value row without a label divider does nothing.
     bool selectedPropertyForCellWithoutLabelDivider() const { return m_selectedPropertyForCellWithoutLabelDivider; }
     void setSelectedPropertyForCellWithoutLabelDivider(bool selected) {
@@ -591,6 +606,172 @@ public:
     }
 
     // ---- end of rows and cells ----
+
+    // ---- Table editing: the mode switch, row animations, swipe-to-delete,
+    // delete and insert buttons, adding fields, add-new cells
+    // (KRPersonTableViewDataSource_Editing.cpp) ----
+
+    // Update actions of tableViewRowAnimationForUpdateAction_isFirstRow.
+    enum UpdateAction : int {
+        kInsertSectionsAction = 1,
+        kDeleteSectionsAction = 2,
+        kReloadSectionsAction = 3,
+        kInsertRowsAction = 4,
+        kDeleteRowsAction = 5,
+        kReloadRowsAction = 6
+    };
+    // The keys of an animation dictionary: sets of sections and lists of
+    // index paths; insertions in the new numbering, the rest in the old one.
+    static constexpr const char* kInsertSectionsKey = "KRTVDS_InsertSectionsKey";
+    static constexpr const char* kDeleteSectionsKey = "KRTVDS_DeleteSectionsKey";
+    static constexpr const char* kReloadSectionsKey = "KRTVDS_ReloadSectionsKey";
+    static constexpr const char* kInsertRowsKey = "KRTVDS_InsertRowsKey";
+    static constexpr const char* kDeleteRowsKey = "KRTVDS_DeleteRowsKey";
+    struct AnimationDictionary {
+        std::set<int64_t> insertSections, deleteSections, reloadSections;
+        std::vector<tk::IndexPath> insertRows, deleteRows;
+        bool empty() const {
+            return insertSections.empty() && deleteSections.empty() && reloadSections.empty() && insertRows.empty() &&
+                   deleteRows.empty();
+        }
+    };
+
+    // The mode switch: the table changes in one animated batch (or reloads
+    // without animation). The mode the card is in only reaches the table.
+    void setEditing_animated(bool editing, bool animated);
+    // What the table does to go from the other mode's layout to this one's.
+    AnimationDictionary sectionAnimationsDictionaryForEditing(bool editing);
+    AnimationDictionary sectionAnimationsDictionaryForOriginalPropertyGroups_newPropertyGroups_whenEditing(
+        const KRPropertyGroupList& original, const KRPropertyGroupList& updated, bool editing);
+    // Display mode only: the row goes, and with the last value of a group the
+    // sections and action rows that showed only for it.
+    AnimationDictionary sectionAnimationsDictionaryForSwipeToDeleteAtIndexPath(tk::IndexPath indexPath);
+    // The groups read the records again and the sections that came, went or
+    // stayed change in one batch.
+    void reloadPropertyGroups();
+
+    tk::TableViewRowAnimation tableViewRowAnimationForUpdateAction_isFirstRow(int action, bool isFirstRow);
+    // Splits index paths into those of row 0 and the others, in order.
+    static void _getFirstRows_andOtherRows_fromIndexPaths(std::vector<tk::IndexPath>* firstRows,
+                                                          std::vector<tk::IndexPath>* otherRows,
+                                                          const std::vector<tk::IndexPath>& indexPaths);
+    // Ends the table's batch keeping its content offset.
+    void _endTableViewUpdatesWithoutScroll();
+
+    // The table's editing questions and operations (current mode).
+    bool tableView_canEditRowAtIndexPath(tk::TableView* table, tk::IndexPath indexPath) override;
+    tk::TableViewCellEditingStyle tableView_editingStyleForRowAtIndexPath(tk::TableView* table,
+                                                                          tk::IndexPath indexPath) override;
+    void tableView_commitEditingStyle_forRowAtIndexPath(tk::TableView* table, tk::TableViewCellEditingStyle style,
+                                                        tk::IndexPath indexPath) override;
+    std::string tableView_titleForDeleteConfirmationButtonForRowAtIndexPath(tk::TableView* table,
+                                                                            tk::IndexPath indexPath) override;
+    void tableView_willBeginEditingRowAtIndexPath(tk::TableView* table, tk::IndexPath indexPath) override;
+    void tableView_didEndEditingRowAtIndexPath(tk::TableView* table, tk::IndexPath indexPath) override;
+    // The editing control of a loaded row follows its value's deletability.
+    void updateCellEditingStyleAtIndexPath(tk::IndexPath indexPath);
+    // The shown rows after the removed item move up one index.
+    void _updateCellsForDataProvider_afterDeleteAtIndex_isInsertionIndex_inTableView(KRPropertyGroup* group,
+                                                                                     int64_t index, bool isInsertionIndex,
+                                                                                     tk::TableView* table);
+
+    // Add-new cells: the properties whose add row may be a one-line "add"
+    // cell (usesAddNewValueCellForProperty) and, while editing, those whose
+    // add row still is one (an open editor takes it off the list).
+    void _resetAddNewValueCells();
+    void setShouldUseAddNewValueCell_forProperty(bool uses, KRPropertyID property);
+    // The add row turns into an editor (or back) and takes the focus.
+    void swapAddNewValueCellForProperty_atIndexPath(KRPropertyID property, tk::IndexPath indexPath);
+
+    // A field chosen in the add-field picker: its section (or name row)
+    // comes in, is scrolled to, then focused.
+    void updateByAddingFieldForProperty_whenEditing(KRPropertyID property, bool editing);
+    void tableViewAddFieldUpdateAnimationsDidStop_finished_context(const std::string& animationID, bool finished,
+                                                                   const void* context);
+    void animationDidStop_finished_context(const std::string& animationID, bool finished, const void* context) override;
+    static constexpr const char* kEditingAnimationID = "KRPersonTableViewEditingAnimation";
+    static constexpr const char* kAddFieldAnimationID = "KRPersonTableViewDataSourceTableViewAddFieldAnimation";
+    // Pinning is cancelled this long after a new field took the focus.
+    static constexpr double kAddFieldCancelPinningDelay = 0.2;
+
+    // Around a change of the linked people: the section before, then the table follows.
+    int64_t prepareForLinkingUIUpdate();
+    void updateLinkingUI(int64_t previousLinkingSection);
+    bool isUnlinkingPerson() const { return m_isUnlinkingPerson; }
+
+    // ---- end of table editing ----
+
+    // ---- Focus, pinning and keyboard (KRPersonTableViewDataSource_Focus.cpp) ----
+
+    // The row of the header's name editor (section kKRPersonTableHeaderRowSection), or
+    // a row that is not loaded yet; a row named this way is focused when it shows.
+    void setLastActiveMultiCellIndexPath(std::optional<tk::IndexPath> indexPath);
+    bool attemptDelayedBecomeFirstResponder() const { return m_attemptDelayedBecomeFirstResponder; }
+    KRMultiCellContentView* multiCellContentViewForWillEndEditing() const {
+        return m_multiCellContentViewForWillEndEditing.get();
+    }
+    void setMultiCellContentViewForWillEndEditing(base::RefPtr<KRMultiCellContentView> view) {
+        m_multiCellContentViewForWillEndEditing = std::move(view);
+    }
+    void scrollToLastActiveEntryFieldAnimated(bool animated) {
+        scrollToLastActiveEntryFieldAnimated_becomeFirstResponder(animated, true);
+    }
+    void scrollToLastActiveEntryFieldAnimated_becomeFirstResponder(bool animated, bool becomeFirstResponder);
+
+    // Pinning keeps the keyboard up while the table reloads the edited row
+    // under its field, and gives the focus back to the same field afterwards.
+    void beginPinning();
+    void endPinning();
+    void cancelPinning();
+    bool isPinning() const { return m_pinningResponder != nullptr; }
+    tk::Responder* pinningResponder() const { return m_pinningResponder.get(); }
+    const std::optional<tk::IndexPath>& pinningMultiCellIndexPath() const { return m_pinningMultiCellIndexPath; }
+    void setPinningMultiCellIndexPath(std::optional<tk::IndexPath> indexPath) {
+        m_pinningMultiCellIndexPath = std::move(indexPath);
+    }
+    const std::vector<size_t>& pinningMultiCellRelativeIndexPath() const { return m_pinningMultiCellRelativeIndexPath; }
+    KRMultiCellContentView* pinningMultiCellContentViewAlternate() const {
+        return m_pinningMultiCellContentViewAlternate.get();
+    }
+    void setPinningMultiCellContentViewAlternate(base::RefPtr<KRMultiCellContentView> view) {
+        m_pinningMultiCellContentViewAlternate = std::move(view);
+    }
+    bool isPinningLocked() const { return m_isPinningLocked; }
+    void setPinningLocked(bool locked) { m_isPinningLocked = locked; }
+
+    // Set while the card itself moves the first responder, so that the end
+    // of the previous field's editing keeps the keyboard up.
+    bool isSettingFirstResponder() const { return m_isSettingFirstResponder; }
+    void setIsSettingFirstResponder(bool setting) { m_isSettingFirstResponder = setting; }
+    bool viewControllerWillSlideOut() const { return m_viewControllerWillSlideOut; }
+    void setViewControllerWillSlideOut(bool slides) { m_viewControllerWillSlideOut = slides; }
+    int64_t customKeyboardOutDirection() const { return m_customKeyboardOutDirection; }
+    void setCustomKeyboardOutDirection(int64_t direction) { m_customKeyboardOutDirection = direction; }
+    const std::optional<base::Dictionary>& cachedKeyboardInfo() const { return m_cachedKeyboardInfo; }
+
+    // The table's bottom insets follow the keyboard's overlap with it (none in a popover).
+    void adjustTableViewForKeyboardInfo_animated(const base::Dictionary* info, bool animated);
+    void _keyboardWillShow(const base::Notification& notice);
+    void _keyboardWillHide(const base::Notification& notice);
+    void _startObservingKeyboard();
+    void _stopObservingKeyboard();
+
+    void scrollViewDidScroll(tk::ScrollView* scrollView) override;
+    void scrollViewWillBeginDragging(tk::ScrollView* scrollView) override;
+
+    // ---- end of focus, pinning and keyboard ----
+
+    // ---- Multi-cell and pickers delegates (KRPersonTableViewDataSource_MultiCell.cpp) ----
+    // The delegate of the value rows, their pickers and the card header's
+    // name editor, made on first use with this data source, its style
+    // provider and the pickers delegate.
+    KRPersonTableViewMultiCellDelegate* multiCellContentViewDelegate();
+    // Applies the pickers' results; made on first use.
+    KRPersonPickersDelegate* pickersDelegate();
+    // What the value rows are given: a delegate set with setMultiCellDelegate,
+    // else the own one.
+    KRMultiCellContentViewUpdateDelegate* updateDelegateForRows();
+    // ---- end of multi-cell and pickers delegates ----
 
 protected:
     // Subclasses of the tests that only answer rows.
@@ -751,4 +932,38 @@ private:
     base::ObserverToken m_menuWillHideObserver;
     std::optional<double> m_menuFadeStart;
     // ---- end of rows and cells ----
+
+    // ---- Table editing ----
+    // The edit-mode working copy of the add-new properties.
+    // Nothing: the same as the properties that use add-new cells.
+    std::optional<std::vector<KRPropertyID>> m_shownAddNewValueProperties;
+    bool m_isUnlinkingPerson = false;
+    // The deferred cancel of pinning after a field was added.
+    base::TimerID m_addFieldCancelPinningTimer = 0;
+    void addRowsToTable(const std::vector<tk::IndexPath>& paths, int action);
+    // ---- end of table editing ----
+
+    // ---- Focus, pinning and keyboard ----
+    bool m_attemptDelayedBecomeFirstResponder = false;
+    base::RefPtr<KRMultiCellContentView> m_multiCellContentViewForWillEndEditing;
+    base::RefPtr<tk::Responder> m_pinningResponder;
+    std::optional<tk::IndexPath> m_pinningMultiCellIndexPath;
+    std::vector<size_t> m_pinningMultiCellRelativeIndexPath;
+    base::RefPtr<KRMultiCellContentView> m_pinningMultiCellContentViewAlternate;
+    bool m_isPinningLocked = false;
+    bool m_isSettingFirstResponder = false;
+    bool m_viewControllerWillSlideOut = false;
+    int64_t m_customKeyboardOutDirection = 0;
+    std::optional<base::Dictionary> m_cachedKeyboardInfo;
+    base::ObserverToken m_keyboardWillShowObserver, m_keyboardWillHideObserver;
+    // Called by the destructor: no notice, deferred call or held keyboard outlives the card.
+    void _tearDownFocusAndEditing();
+    // The field that takes the focus for the active row or a header row.
+    tk::View* entryFieldForIndexPath(tk::IndexPath indexPath);
+    // ---- end of focus, pinning and keyboard ----
+
+    // ---- Multi-cell and pickers delegates ----
+    base::RefPtr<KRPersonTableViewMultiCellDelegate> m_multiCellContentViewDelegate;
+    base::RefPtr<KRPersonPickersDelegate> m_pickersDelegate;
+    // ---- end of multi-cell and pickers delegates ----
 };

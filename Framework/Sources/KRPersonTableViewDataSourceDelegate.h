@@ -29,6 +29,13 @@ class KRUIPerson;
 
 class KRPersonTableViewDataSourceDelegate : public base::Protocol {
 public:
+    // A save announced with personTableViewDataSourceShouldIgnoreNextLocalChange
+    // failed: the change it announced will not come.
+    struct Opt_personTableViewDataSourceCancelIgnoringNextLocalChange {
+        virtual ~Opt_personTableViewDataSourceCancelIgnoringNextLocalChange() = default;
+        virtual void personTableViewDataSourceCancelIgnoringNextLocalChange(KRPersonTableViewDataSource* dataSource) = 0;
+    };
+
     // The header photo was tapped.
     virtual void personTableViewDataSource_selectedImageForEditing(KRPersonTableViewDataSource* dataSource,
                                                                    bool editing) = 0;

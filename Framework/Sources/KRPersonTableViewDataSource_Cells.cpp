@@ -296,7 +296,7 @@ base::RefPtr<tk::TableViewCell> KRPersonTableViewDataSource::
 
     view->reloadIfNeeded_reloadFromModel(true, true);
     cell->setEditing_animated(editing, false);
-    view->setUpdateDelegate(multiCellDelegate());
+    view->setUpdateDelegate(updateDelegateForRows());
     cell->setTag(tag);
     return cell;
 }
@@ -747,12 +747,6 @@ KRMultiCellContentView* KRPersonTableViewDataSource::_multiCellContentViewForCus
     for (const auto& [held, view] : m_multiCellContentViewsByCustomCell)
         if (held.refersTo(cell)) return view.ptr();
     return nullptr;
-}
-
-void KRPersonTableViewDataSource::setLastActiveMultiCellContentView(base::RefPtr<KRMultiCellContentView> view) {
-    m_lastActiveMultiCellIndexPath.reset();
-    if (view && view->cell() && m_tableView) m_lastActiveMultiCellIndexPath = m_tableView->indexPathForCell(view->cell());
-    m_lastActiveMultiCellContentView = std::move(view);
 }
 
 bool KRPersonTableViewDataSource::usesAddNewValueCellForProperty(KRPropertyID property) const {

@@ -82,6 +82,8 @@ base::Ref<KRPersonTableHeaderView> KRPersonTableViewDataSource::newHeaderView() 
     header->imageView()->setImageDataDelegate(images);
     header->setAllowsEditing(m_allowsEditing);
     header->setNamePropertyGroup(namePropertyGroup());
+    // The name editor's typing and the photo tap go to the rows' delegate.
+    header->setDelegate(multiCellContentViewDelegate());
     // A header made after the primary property was set shows it too.
     if (m_primaryProperty != -1) header->setPrimaryProperty_countryCode(m_primaryProperty, m_primaryPropertyCountryCode);
     header->setPersonForImageView(images->personForImageData());

@@ -38,6 +38,10 @@ public:
     // What a linked card's row shows: the name of its record's source and the person's name.
     virtual std::optional<std::string> sourceNameForCardAtRow(int64_t) { return std::nullopt; }
     virtual std::optional<std::string> personNameForCardAtRow(int64_t) { return std::nullopt; }
+    // Unlinking a linked card's record from the card (its delete button).
+    virtual bool canUnlinkCardAtRow(int64_t) { return false; }
+    // YES when the record was unlinked and its row is gone from numberOfLinkedCardRows.
+    virtual bool manuallyUnlinkCardAtRow(int64_t) { return false; }
 
     // Settings of the card that the host makes (kept and answered only).
     bool shouldShowLinkedPeople() const { return m_shouldShowLinkedPeople; }

@@ -115,15 +115,17 @@ public:
     // ---- end of value taps
 };
 
-class KRPersonViewControllerHelper : public base::Object,
-                                     public KRPersonTableViewDataSourceDelegate,
-                                     public KRPickerViewControllerDismissDelegate,
-                                     public KRPickerViewControllerDismissDelegate::Opt_dismissPickerViewController,
-                                     public tk::PopoverControllerDelegate,
-                                     public tk::PopoverControllerDelegate::Opt_popoverControllerShouldDismissPopover,
-                                     public tk::PopoverControllerDelegate::Opt_popoverControllerDidDismissPopover,
-                                     public KRPopoverRepresentDelegate,
-                                     public KRPersonTableViewHelper {
+class KRPersonViewControllerHelper
+    : public base::Object,
+      public KRPersonTableViewDataSourceDelegate,
+      public KRPersonTableViewDataSourceDelegate::Opt_personTableViewDataSourceCancelIgnoringNextLocalChange,
+      public KRPickerViewControllerDismissDelegate,
+      public KRPickerViewControllerDismissDelegate::Opt_dismissPickerViewController,
+      public tk::PopoverControllerDelegate,
+      public tk::PopoverControllerDelegate::Opt_popoverControllerShouldDismissPopover,
+      public tk::PopoverControllerDelegate::Opt_popoverControllerDidDismissPopover,
+      public KRPopoverRepresentDelegate,
+      public KRPersonTableViewHelper {
 public:
     // The controller is not retained; the style number picks the style provider.
     static base::Ref<KRPersonViewControllerHelper> initWithViewController_style(tk::ViewController* controller,
@@ -362,6 +364,9 @@ public:
     bool personTableViewDataSourceShouldShowContactSources(KRPersonTableViewDataSource* dataSource) override;
     void personTableViewDataSourceShouldIgnoreNextLocalChange(KRPersonTableViewDataSource*) override {
         ignoreNextLocalChange();
+    }
+    void personTableViewDataSourceCancelIgnoringNextLocalChange(KRPersonTableViewDataSource*) override {
+        cancelIgnoringNextLocalChange();
     }
     bool personTableViewDataSourceIsInPopover(KRPersonTableViewDataSource* dataSource) override;
     bool personTableViewDataSourceShouldShowHeader(KRPersonTableViewDataSource* dataSource) override;

@@ -56,9 +56,10 @@ public:
     // The action set, else pickerViewController_shouldDismissAfterSelectingItem.
     SelectionAction selectionAction() const;
     void setSelectionAction(SelectionAction action) { m_selectionAction = std::move(action); }
-    // The opener's object, not kept.
-    base::RefPtr<base::Object> context() const { return m_context.get(); }
-    void setContext(base::Object* context) { m_context = base::WeakPtr<base::Object>(context); }
+    // The opener's object (the card's row the picker edits), held until the
+    // picker goes or is given nothing.
+    base::RefPtr<base::Object> context() const { return m_context; }
+    void setContext(base::RefPtr<base::Object> context) { m_context = std::move(context); }
     const base::Value& defaultValue() const { return m_defaultValue; }
     void setDefaultValue(base::Value value) { m_defaultValue = std::move(value); }
     KRPickerViewControllerDelegate* delegate() const { return m_delegate.unsafeGet(); }
@@ -89,7 +90,7 @@ protected:
 
 private:
     SelectionAction m_selectionAction;
-    base::WeakPtr<base::Object> m_context;
+    base::RefPtr<base::Object> m_context;
     base::Value m_defaultValue;
     base::WeakDelegate<KRPickerViewControllerDelegate> m_delegate;
     base::WeakDelegate<KRPickerViewControllerDismissDelegate> m_dismissDelegate;

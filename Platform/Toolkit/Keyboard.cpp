@@ -37,6 +37,7 @@ Keyboard& Keyboard::shared() {
 void Keyboard::reset() {
     m_visible = false;
     m_automatic = true;
+    m_holds = 0;
     ++m_generation;
 }
 
@@ -97,7 +98,14 @@ void Keyboard::orderOutWithDuration(double duration) {
 void Keyboard::firstResponderChanged(bool showsKeyboard) {
     if (!m_automatic) return;
     if (showsKeyboard) show();
-    else hide();
+    else if (m_holds == 0) hide();
+}
+
+void Keyboard::releaseInputViews() {
+    if (m_holds == 0 || --m_holds > 0 || !m_automatic) return;
+    Window* window = Window::keyWindow();
+    Responder* first = window ? window->firstResponder() : nullptr;
+    if (!first || !(first->takesTextInput() || first->inputView())) hide();
 }
 
 }  // namespace tk

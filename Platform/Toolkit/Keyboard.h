@@ -43,8 +43,14 @@ public:
     void orderInWithDuration(double duration);
     void orderOutWithDuration(double duration);
 
-    // The first responder changed: show or hide as needed.
+    // The first responder changed: show or hide as needed. While input views
+    // are held (Responder::beginPinningInputViews) the keyboard does not hide.
     void firstResponderChanged(bool showsKeyboard);
+    void holdInputViews() { ++m_holds; }
+    // The last release hides the automatic keyboard when the key window's
+    // first responder shows none.
+    void releaseInputViews();
+    bool areInputViewsHeld() const { return m_holds > 0; }
     void reset();
 
 private:
@@ -53,6 +59,7 @@ private:
     bool m_visible = false;
     bool m_automatic = true;
     uint64_t m_generation = 0;
+    int m_holds = 0;
 };
 
 }  // namespace tk

@@ -1,5 +1,6 @@
 #include "Toolkit/Responder.h"
 
+#include "Toolkit/Keyboard.h"
 #include "Toolkit/Recorder.h"
 #include "Toolkit/Window.h"
 
@@ -28,6 +29,23 @@ bool Responder::becomeFirstResponder() {
     w->setFirstResponder(this);
     didBecomeFirstResponder();
     return true;
+}
+
+Responder::~Responder() {
+    // A pinned responder that goes lets the keyboard go with it.
+    if (m_pinsInputViews) Keyboard::shared().releaseInputViews();
+}
+
+void Responder::beginPinningInputViews() {
+    if (m_pinsInputViews) return;
+    m_pinsInputViews = true;
+    Keyboard::shared().holdInputViews();
+}
+
+void Responder::endPinningInputViews() {
+    if (!m_pinsInputViews) return;
+    m_pinsInputViews = false;
+    Keyboard::shared().releaseInputViews();
 }
 
 bool Responder::resignFirstResponder() {

@@ -21,6 +21,7 @@ struct Touch {
 
 class Responder : public base::Object {
 public:
+    ~Responder() override;
     virtual Responder* nextResponder() const { return nullptr; }
 
     virtual bool canBecomeFirstResponder() const { return false; }
@@ -34,6 +35,12 @@ public:
     // A view shown instead of the keyboard while this responder is first.
     virtual View* inputView() const { return nullptr; }
     virtual View* inputAccessoryView() const { return nullptr; }
+    // While pinned, the keyboard (or input view) stays on screen when this
+    // responder stops being first responder, as when its view is reloaded;
+    // unpinning lets it go unless the first responder still shows one.
+    void beginPinningInputViews();
+    void endPinningInputViews();
+    bool isPinningInputViews() const { return m_pinsInputViews; }
 
     // Touches travel up the chain unless handled.
     virtual void touchesBegan(const std::vector<Touch>& touches);
@@ -55,6 +62,9 @@ protected:
     virtual void didBecomeFirstResponder() {}
     virtual void didResignFirstResponder() {}
     friend class Window;
+
+private:
+    bool m_pinsInputViews = false;
 };
 
 }  // namespace tk

@@ -35,8 +35,7 @@ public:
 // The card's data source as the layout manager sees it: its edit mode, and
 // the manager's delegate. It shows one value row per name, each a multi cell
 // with the manager installed, and lets rows be swiped to delete.
-class CardRows final : public KRPersonTableViewDataSource,
-                       public tk::TableViewDataSource::Opt_tableView_commitEditingStyle_forRowAtIndexPath {
+class CardRows final : public KRPersonTableViewDataSource {
 public:
     static base::Ref<CardRows> create() { return base::adoptRef(new CardRows); }
 
@@ -54,6 +53,12 @@ public:
     }
     void tableView_commitEditingStyle_forRowAtIndexPath(tk::TableView*, tk::TableViewCellEditingStyle,
                                                         tk::IndexPath) override {}
+    bool tableView_canEditRowAtIndexPath(tk::TableView*, tk::IndexPath) override { return true; }
+    tk::TableViewCellEditingStyle tableView_editingStyleForRowAtIndexPath(tk::TableView*, tk::IndexPath) override {
+        return tk::TableViewCellEditingStyleDelete;
+    }
+    void tableView_willBeginEditingRowAtIndexPath(tk::TableView*, tk::IndexPath) override {}
+    void tableView_didEndEditingRowAtIndexPath(tk::TableView*, tk::IndexPath) override {}
     bool personCellLayoutManager_isCellInFullEditMode(KRPersonCellLayoutManager* asker, tk::TableViewCell*) override {
         EXPECT_EQ(asker, manager.ptr());
         return full;

@@ -672,7 +672,7 @@ TEST_F(KRPersonTableViewDataSourceTableTest, measured_value_row_heights_equal_th
                 EXPECT_EQ(shown->propertyGroupInfo(),
                           KRPersonTableViewDataSource::rowInfoForIndex_editableFlag(index, editable));
                 EXPECT_EQ(shown->isEditing(), editing);
-                EXPECT_FALSE(shown->updateDelegate());
+                EXPECT_EQ(shown->updateDelegate(), source->multiCellContentViewDelegate());
                 const float measured = source->tableView_heightForRowAtIndexPath(table.get(), path);
                 EXPECT_GT(measured, 0);
                 EXPECT_FLOAT_EQ(table->rectForRowAtIndexPath(path).height(), measured);

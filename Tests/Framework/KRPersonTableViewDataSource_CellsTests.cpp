@@ -534,7 +534,10 @@ TEST_F(KRPersonTableViewDataSourceCellsTest, the_row_being_edited_keeps_its_view
     ASSERT_TRUE(other);
     EXPECT_NE(other->multiCellContentView(), edited.get());
     EXPECT_EQ(other->multiCellContentView()->propertyGroupInfo(), Source::rowInfoForIndex_editableFlag(1, true));
-    EXPECT_TRUE(updates->heard.empty());
+    // The reloads told the update delegate nothing but the edited row's focus
+    // coming and going.
+    for (const std::string& heard : updates->heard)
+        EXPECT_TRUE(heard == "should begin" || heard == "did begin" || heard.rfind("end ", 0) == 0) << heard;
 }
 
 TEST_F(KRPersonTableViewDataSourceCellsTest, the_highlighted_value_is_emphasised_and_marked_important_when_asked) {

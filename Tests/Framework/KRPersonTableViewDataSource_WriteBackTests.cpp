@@ -378,7 +378,10 @@ TEST_F(KRPersonTableViewDataSourceWriteBackTest, a_reload_reads_what_was_changed
 
         delegate->calls.clear();
         source->reloadDataIncludingHeaderView_invalidatePropertyData(c.header, c.propertyData);
-        EXPECT_EQ(delegate->calls, std::vector<std::string>{"personTableViewDataSourceDidReloadData"});
+        // Told once, at the end; what the rebuilt bottom actions ask before is no notice.
+        EXPECT_EQ(delegate->count("personTableViewDataSourceDidReloadData"), 1u);
+        ASSERT_FALSE(delegate->calls.empty());
+        EXPECT_EQ(delegate->calls.back(), "personTableViewDataSourceDidReloadData");
         EXPECT_EQ(phonesBefore.expired(), c.propertyData) << "the groups are made again";
         EXPECT_EQ(namesBefore.expired(), c.header) << "the name group is made again";
         EXPECT_EQ(source->imageDataDelegate()->didChangePreferredPersonForImage(), !c.header)

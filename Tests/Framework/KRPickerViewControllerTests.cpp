@@ -108,7 +108,7 @@ TEST_F(KRPickerViewControllerTests, TheSelectionActionTheOpenerChoosesReplacesTh
     EXPECT_EQ(delegate->reports, (std::vector<std::string>{"item Skype"}));
 }
 
-TEST_F(KRPickerViewControllerTests, TheBarItemsCancelAndTheOpenersObjectsAreNotKept) {
+TEST_F(KRPickerViewControllerTests, TheBarItemsCancelAndOnlyTheContextOfTheOpenerIsKept) {
     base::Ref<tk::BarButtonItem> cancel = picker->cancelBarButtonItem();
     base::Ref<tk::BarButtonItem> done = picker->doneBarButtonItem();
     EXPECT_EQ(cancel->systemItem(), tk::BarButtonSystemItemCancel);
@@ -117,17 +117,20 @@ TEST_F(KRPickerViewControllerTests, TheBarItemsCancelAndTheOpenersObjectsAreNotK
     EXPECT_NE(cancel.ptr(), picker->cancelBarButtonItem().ptr());
     EXPECT_EQ(cancel->target(), picker.get());
 
-    // Neither the context, the delegate nor the dismiss delegate is kept;
-    // the default value and the style provider are.
+    // The context (the row the picker edits) is held until it is replaced,
+    // as are the default value and the style provider; neither delegate is.
     {
         base::Ref<PickersDelegateStandIn> passing = PickersDelegateStandIn::create();
         base::Ref<Context> context = base::adoptRef(new Context);
         picker->setContext(context.ptr());
         picker->setDelegate(passing.ptr());
         EXPECT_EQ(picker->context().get(), context.ptr());
-        EXPECT_EQ(context->retainCount(), 1);
+        EXPECT_EQ(context->retainCount(), 2);
         EXPECT_EQ(passing->retainCount(), 1);
     }
+    ASSERT_TRUE(picker->context());
+    EXPECT_EQ(picker->context()->retainCount(), 2);
+    picker->setContext(nullptr);
     EXPECT_FALSE(picker->context());
     EXPECT_FALSE(picker->delegate());
     picker->setDefaultValue(base::Value("kKRPersonURLProperty"));

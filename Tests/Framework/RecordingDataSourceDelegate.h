@@ -34,7 +34,10 @@ struct Told {
     KRMultiValueIdentifier identifier;
 };
 
-class RecordingDataSourceDelegate final : public base::Object, public KRPersonTableViewDataSourceDelegate {
+class RecordingDataSourceDelegate final
+    : public base::Object,
+      public KRPersonTableViewDataSourceDelegate,
+      public KRPersonTableViewDataSourceDelegate::Opt_personTableViewDataSourceCancelIgnoringNextLocalChange {
 public:
     static base::Ref<RecordingDataSourceDelegate> make() { return base::adoptRef(new RecordingDataSourceDelegate); }
 
@@ -204,6 +207,9 @@ public:
     }
     void personTableViewDataSourceShouldIgnoreNextLocalChange(KRPersonTableViewDataSource*) override {
         record("personTableViewDataSourceShouldIgnoreNextLocalChange");
+    }
+    void personTableViewDataSourceCancelIgnoringNextLocalChange(KRPersonTableViewDataSource*) override {
+        record("personTableViewDataSourceCancelIgnoringNextLocalChange");
     }
     bool personTableViewDataSourceIsInPopover(KRPersonTableViewDataSource*) override {
         return answer("personTableViewDataSourceIsInPopover");
