@@ -2,9 +2,11 @@
 // default list read from all of its linked people at once, with each item's
 // label, text and the people behind it, and the rows of display and editing
 // mode, and the name fields of the header; then the card's table in both
-// modes: its sections, their rows and heights, and the action buttons. Links
+// modes: its sections, their rows and heights, and the action buttons, with a
+// picture of the card header (legacy-card-header.png). Links
 // the first two people of the database when nobody is linked.
 #include "ExampleDemos.h"
+#include "ScreenPicture.h"
 
 #include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRProperties.h"
@@ -156,6 +158,9 @@ bool showLegacySections(const std::string& databaseDirectory) {
     auto table = tk::TableView::initWithFrame_style(tk::makeRect(0, 0, 320, 548), tk::TableViewStyleGrouped);
     card->setTableView(table);
     printTable(*card, *table, false);
+    // The card header as it shows above the table: the framed photo and the name block.
+    card->prepareView();
+    if (KRPersonTableHeaderView* header = card->tableHeaderView()) writeViewPicture(*header, "legacy-card-header");
     printTable(*card, *table, true);
     card->setTableView(nullptr);
     return true;

@@ -71,6 +71,7 @@ void KRPersonTableViewDataSource::setStyleProvider(base::RefPtr<KRStyleProviderP
     for (auto& [identifier, group] : m_propertyGroupsStore) group->setStyleProvider(m_styleProvider);
     if (m_unusedPropertyGroupsStore)
         for (auto& [identifier, group] : *m_unusedPropertyGroupsStore) group->setStyleProvider(m_styleProvider);
+    headerFooterStyleProviderDidChange();
 }
 
 void KRPersonTableViewDataSource::setTableView(base::RefPtr<tk::TableView> table) {
@@ -82,6 +83,7 @@ void KRPersonTableViewDataSource::setTableView(base::RefPtr<tk::TableView> table
         table->setDelegate(this);
     }
     m_tableView = std::move(table);
+    if (!m_tableView) dropHeaderAndFooter();
 }
 
 // ---- Settings
@@ -158,13 +160,16 @@ bool KRPersonTableViewDataSource::isPropertyOptional(KRPropertyID property) cons
 }
 
 void KRPersonTableViewDataSource::setPrimaryProperty_countryCode(KRPropertyID property,
-                                                                 const std::optional<std::string>&) {
+                                                                 const std::optional<std::string>& countryCode) {
     if (property == m_primaryProperty) return;
     m_primaryProperty = property;
+    m_primaryPropertyCountryCode = countryCode;
     if (property == kKRPersonPhoneProperty) setAllowsSendingTextMessage_andReload(false, true);
+    if (m_headerView) m_headerView->setPrimaryProperty_countryCode(property, countryCode);
     actionsDelegate()->reloadBottomActions();
     invalidateAllPropertyGroups();
     if (m_tableView) m_tableView->reloadData();
+    sizeToFit();
 }
 
 KRActionsController* KRPersonTableViewDataSource::actionsController() {

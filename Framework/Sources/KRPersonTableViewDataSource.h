@@ -24,6 +24,9 @@
 #include "KRNamePropertyGroup.h"
 #include "KRPersonCellLayoutManager.h"
 #include "KRPersonCellLayoutManagerDelegate.h"
+#include "KRLabelViewWithVariablePositioning.h"
+#include "KRPersonTableFooterView.h"
+#include "KRPersonTableHeaderView.h"
 #include "KRPersonAdditions.h"
 #include "KRPersonImageDataDelegate.h"
 #include "KRPersonTableViewActionsDelegate.h"
@@ -86,7 +89,8 @@ public:
     // Settings. The setters with andReload rebuild the bottom actions when
     // actions are allowed and a reload is asked; the plain setters ask.
     bool allowsEditing() const { return m_allowsEditing; }
-    void setAllowsEditing(bool allows) { m_allowsEditing = allows; }
+    // Also the card header's.
+    void setAllowsEditing(bool allows);
     bool allowsActions() const { return m_allowsActions; }
     void setAllowsActions(bool allows);
     // YES only while the database is available.
@@ -103,7 +107,8 @@ public:
     void setAllowsConferencing_andReload(bool allows, bool reload);
     void setAllowsConferencing(bool allows) { setAllowsConferencing_andReload(allows, true); }
     bool allowsDeletion() const { return m_allowsDeletion; }
-    void setAllowsDeletion(bool allows) { m_allowsDeletion = allows; }
+    // Updates the footer's delete button.
+    void setAllowsDeletion(bool allows);
     // Read when the groups are next built.
     bool allowsSounds() const { return m_allowsSounds; }
     void setAllowsSounds(bool allows) { m_allowsSounds = allows; }
@@ -111,7 +116,8 @@ public:
     bool allowsVibrations() const { return m_allowsVibrations; }
     void setAllowsVibrations(bool allows);
     bool shouldShowContactSourcesStringAsMessage() const { return m_shouldShowContactSourcesStringAsMessage; }
-    void setShouldShowContactSourcesStringAsMessage(bool show) { m_shouldShowContactSourcesStringAsMessage = show; }
+    // Switching it off leaves the message as it is.
+    void setShouldShowContactSourcesStringAsMessage(bool show);
     bool badgeEmailPropertiesForMailVIP() const { return m_badgeEmailPropertiesForMailVIP; }
     void setBadgeEmailPropertiesForMailVIP(bool badge) { m_badgeEmailPropertiesForMailVIP = badge; }
     bool allowsVoiceFavorite() const;
@@ -272,6 +278,108 @@ public:
     // The row info binding a value row to its group's item.
     static base::Dictionary rowInfoForIndex_editableFlag(int64_t index, bool editable);
 
+    // ---- Header, footer and messages (KRPersonTableViewDataSource_HeaderFooter.cpp) ----
+    //
+    // The card header (or a client's in its place) rides in a container that
+    // is the table's header view while the header scrolls with the table; when
+    // it does not, the controller shows it above the table. The footer (the
+    // own one, with the delete button and the attribution, or a client's) is
+    // the table's footer view.
+
+    // The card header; none while a custom header is set.
+    KRPersonTableHeaderView* tableHeaderView() const;
+    // The old header lets go of its delegates.
+    void setTableHeaderView(base::RefPtr<KRPersonTableHeaderView> header);
+    // A new card header, configured for the card.
+    base::Ref<KRPersonTableHeaderView> newHeaderView();
+    tk::View* customPersonTableHeaderView() const { return m_customPersonTableHeaderView.get(); }
+    // A new view drops the card header; the header is placed again in any case.
+    void setCustomPersonTableHeaderView(base::RefPtr<tk::View> view);
+    // The custom header, else the card header when made (never makes one).
+    tk::View* realHeaderView() const;
+    // Made on first use.
+    tk::View* tableHeaderViewContainer();
+    void updateTableHeaderViewAnimated(bool animated) {
+        updateTableHeaderViewAnimated_andSkipTableViewHeaderHeightNotification(animated, false);
+    }
+    // Only while a table is attached. The height notice goes out only when the height changed.
+    void updateTableHeaderViewAnimated_andSkipTableViewHeaderHeightNotification(bool animated, bool skip);
+    void notifyHeaderViewHeightDidChange();
+    KRPersonImageView* personImageView();
+    // Whether the header scrolls with the table in the current mode.
+    bool headerViewScrolls() const;
+
+    // The card header's texts (made on demand); each setter sizes the card to fit.
+    std::optional<std::string> alternateName();
+    void setAlternateName(std::optional<std::string> name);
+    std::optional<std::string> message();
+    void setMessage(std::optional<std::string> message);
+    tk::Font* messageFont();
+    void setMessageFont(base::RefPtr<tk::Font> font);
+    std::optional<std::string> messageDetail();
+    void setMessageDetail(std::optional<std::string> detail);
+    tk::Font* messageDetailFont();
+    void setMessageDetailFont(base::RefPtr<tk::Font> font);
+    base::RefPtr<tk::View> customMessageView();
+    void setCustomMessageView(base::RefPtr<tk::View> view);
+    // The header's extra view and its alignment; the setters place the header again.
+    tk::View* personHeaderView();
+    void setPersonHeaderView(base::RefPtr<tk::View> view);
+    bool shouldAlignPersonHeaderViewToImage();
+    void setShouldAlignPersonHeaderViewToImage(bool aligns);
+
+    // The own footer; none while a custom footer is set.
+    KRPersonTableFooterView* tableFooterView() const;
+    // The own footer, made on demand (none while a custom footer is set).
+    KRPersonTableFooterView* _footerView();
+    tk::View* customPersonTableFooterView() const { return m_customPersonTableFooterView.get(); }
+    void setCustomPersonTableFooterView(base::RefPtr<tk::View> view);
+    void updateTableFooterViewAnimated(bool animated);
+    std::optional<std::string> attribution() const;
+    bool isAttributionEnabled() const;
+    void setAttribution_enabled_target_action(std::optional<std::string> attribution, bool enabled, base::Object* target,
+                                              tk::Selector action);
+    // The delete button, titled for the linked people that can be deleted;
+    // none when deletion is not allowed or nobody can be deleted.
+    void _updateDeleteButtonIfNeededForFooterView(KRPersonTableFooterView* footer);
+    void reloadDeleteButton() { _updateDeleteButtonIfNeededForFooterView(m_footerView.get()); }
+
+    // What the table shows above and below its sections.
+    tk::View* viewForHeaderInTableView(tk::TableView* table);
+    // The fitted header's height plus the delegate's padding; 0 when the header does not scroll.
+    float heightForHeaderInTableView(tk::TableView* table);
+    tk::View* viewForFooterInTableView(tk::TableView* table);
+    float heightForFooterInTableView(tk::TableView* table);
+    float lastReturnedHeaderHeight() const { return m_lastReturnedHeaderHeight; }
+    // Gives the table the header container and the footer with their heights,
+    // as the table asks for them (the card's table does at every reload).
+    void supplyHeaderAndFooterViewsToTable();
+
+    // Layout for a mode.
+    void updateHeadersAndFootersForEditing_animated(bool editing, bool animated);
+    void updateSectionHeaderAndFooterHeightsForEditing(bool editing);
+    void prepareView() { updateHeadersAndFootersForEditing_animated(m_editing, false); }
+    // The header and the footer laid out again without animation.
+    void sizeToFit();
+
+    // Section header views.
+    KRLabelViewWithVariablePositioning* _linkingHeaderView();
+    tk::View* _notesHeaderView();
+
+    // Messages.
+    // The centred label of a card that shows one property and has no value
+    // for it; none while no property is displayed.
+    tk::Label* noValueLabel();
+    static std::string titleForNoValueWithProperty(KRPropertyID property);
+    // In the table only in display mode, with no groups, exactly one displayed
+    // property and no linked-cards section; centred below the header.
+    void reloadNoValueLabelAnimated(bool animated);
+    // The primary source names of the linked people, in order; none without people.
+    std::optional<std::string> _contactSourcesString() const;
+    void updateContactSourcesStringIfNeeded();
+
+    // ---- end of header, footer and messages ----
+
     // The card cell of which a part (label, value, the whole row or a custom
     // part) is shown selected; none when no part is.
     tk::TableViewCell* partiallySelectedCell() const { return m_partiallySelectedCell.get(); }
@@ -411,6 +519,24 @@ private:
     void rebuildAlertGroupsAllowingVibrations(bool allows);
 
     using Store = std::unordered_map<KRPropertyGroupIdentifier, base::Ref<KRPropertyGroup>>;
+
+    // ---- Header, footer and messages ----
+    void headerFooterStyleProviderDidChange();
+    void dropHeaderAndFooter();
+    void supplyHeaderViewToTable();
+    void supplyFooterViewToTable();
+    KRPersonTableHeaderView* headerView();
+    base::RefPtr<KRPersonTableHeaderView> m_headerView;
+    base::RefPtr<tk::View> m_customPersonTableHeaderView;
+    base::RefPtr<tk::View> m_tableHeaderViewContainer;
+    float m_lastReturnedHeaderHeight = 0;
+    base::RefPtr<KRPersonTableFooterView> m_footerView;
+    base::RefPtr<tk::View> m_customPersonTableFooterView;
+    base::RefPtr<KRLabelViewWithVariablePositioning> m_linkingHeaderView;
+    std::optional<base::RefPtr<tk::View>> m_notesHeaderView;
+    base::RefPtr<tk::Label> m_noValueLabel;
+    std::optional<std::string> m_primaryPropertyCountryCode;
+    // ---- end of header, footer and messages ----
 
     base::RefPtr<KRKinroll> m_kinroll;
     std::vector<base::Ref<KRUIPerson>> m_people;

@@ -145,9 +145,19 @@ void KRPersonTableViewDataSource::reloadDataIncludingHeaderView_invalidateProper
     notifyDataWasReloaded();
 }
 
-void KRPersonTableViewDataSource::_reloadHeaderAndFooterIncludingHeaderView(bool) {
-    // The card header and footer are placed with the table's header and
-    // footer; until they are, a reload has nothing more to show.
+void KRPersonTableViewDataSource::_reloadHeaderAndFooterIncludingHeaderView(bool includingHeader) {
+    reloadNoValueLabelAnimated(false);
+    updateContactSourcesStringIfNeeded();
+    if (includingHeader) {
+        if (KRPersonTableHeaderView* header = tableHeaderView()) {
+            header->setNamePropertyGroup(namePropertyGroup());
+            header->setPersonForImageView(imageDataDelegate()->personForImageData());
+            header->setRepresentsLinkedPeople(imageDataShouldShowLinkedPeople());
+            header->reloadData();
+        }
+        updateTableHeaderViewAnimated(false);
+    }
+    reloadDeleteButton();
 }
 
 void KRPersonTableViewDataSource::reloadImageData() { imageDataDelegate()->reloadImageData(); }
@@ -207,8 +217,11 @@ void KRPersonTableViewDataSource::imageDataWillSave() {
     if (auto delegate = m_delegate.lock()) delegate->personTableViewDataSourceShouldIgnoreNextLocalChange(this);
 }
 
-void KRPersonTableViewDataSource::reloadHeaderImageWithPerson(KRUIPerson*) {
-    // The card header shows the photo; there is none to reload until it is placed.
+void KRPersonTableViewDataSource::reloadHeaderImageWithPerson(KRUIPerson* person) {
+    if (KRPersonTableHeaderView* header = tableHeaderView()) {
+        header->setPersonForImageView(person);
+        header->reloadImageData();
+    }
 }
 
 // ---- Notices

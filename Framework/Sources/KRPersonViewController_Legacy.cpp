@@ -354,7 +354,11 @@ bool KRPersonViewController_Legacy::saveChangesReportingSuccess() {
     const bool linkChanges = m_dataSource->linkingDelegate()->hasLinkChanges();
     if (!nameChanges && !imageChanges && !linkChanges && !m_dataSource->hasChanges()) return true;
     if (!m_dataSource->canSave()) return true;
-    m_helper->updateRecord();
+    if (!m_helper->updateRecord()) {
+        // Nothing was written: the edits stay on the card for another try.
+        KR_LOG_ERROR("Saving the person card failed: its edits could not be written into the records");
+        return false;
+    }
     person->updatePersonKindFromName();
     // Only a save that happens raises a local change to swallow.
     m_helper->ignoreNextLocalChange();

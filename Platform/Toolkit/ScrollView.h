@@ -21,7 +21,7 @@ public:
     Size contentSize() const { return m_contentSize; }
     virtual void setContentSize(const Size& size) { m_contentSize = size; }
     EdgeInsets contentInset() const { return m_contentInset; }
-    void setContentInset(EdgeInsets i) { m_contentInset = i; }
+    virtual void setContentInset(EdgeInsets i) { m_contentInset = i; }
     EdgeInsets scrollIndicatorInsets() const { return m_indicatorInsets; }
     void setScrollIndicatorInsets(EdgeInsets i) { m_indicatorInsets = i; }
     bool alwaysBounceVertical() const { return m_bounceVertical; }

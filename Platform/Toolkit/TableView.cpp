@@ -56,6 +56,17 @@ void TableView::setTableFooterView(base::RefPtr<View> v) {
     if (!m_needsReload) placeVisibleViews();
 }
 
+void TableView::setHeightOfHeaderOrFooter(View* view, float height) {
+    if (!view) return;
+    Rect frame = view->frame();
+    frame.size.height = height;
+    view->setFrame(frame);
+    if (!m_needsReload) placeVisibleViews();
+}
+
+void TableView::setTableHeaderViewHeight(float height) { setHeightOfHeaderOrFooter(m_tableHeader.get(), height); }
+void TableView::setTableFooterViewHeight(float height) { setHeightOfHeaderOrFooter(m_tableFooter.get(), height); }
+
 // Data -----------------------------------------------------------------------------------
 
 void TableView::loadCounts() {

@@ -213,6 +213,10 @@ public:
     virtual void setTableHeaderView(base::RefPtr<View> v);
     View* tableFooterView() const { return m_tableFooter.get(); }
     void setTableFooterView(base::RefPtr<View> v);
+    // Give the header (footer) view a new height and lay the rows out again
+    // around it; nothing without one.
+    void setTableHeaderViewHeight(float height);
+    void setTableFooterViewHeight(float height);
     View* backgroundView() const { return m_backgroundView.get(); }
     void setBackgroundView(base::RefPtr<View> v) { m_backgroundView = std::move(v); }
     bool allowsSelectionDuringEditing() const { return m_selectionDuringEditing; }
@@ -354,6 +358,7 @@ private:
     class RowMenuTarget;
     static std::optional<IndexPath> mapThroughUpdate(const AppliedUpdate& applied, IndexPath ip);
     void setNeedsReload();
+    void setHeightOfHeaderOrFooter(View* view, float height);
     void ensureLoaded();
     void loadCounts();
     void computeLayout();

@@ -65,6 +65,8 @@ public:
     Label* detailTextLabel();
     // Made on first use, in the content view.
     ImageView* imageView();
+    // The image view when it was made, else nothing.
+    ImageView* existingImageView() const { return m_imageView.get(); }
     TableViewCellAccessoryType accessoryType() const { return m_accessory; }
     void setAccessoryType(TableViewCellAccessoryType t) { m_accessory = t; }
     TableViewCellAccessoryType editingAccessoryType() const { return m_editingAccessory; }

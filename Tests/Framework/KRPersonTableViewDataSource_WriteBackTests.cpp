@@ -574,9 +574,10 @@ TEST_F(KRPersonTableViewDataSourceWriteBackTableTest, favourites_and_vibration_c
     delegate->calls.clear();
     source->reloadData();
     EXPECT_EQ(tk::Recorder::shared().count("table.reload"), 1u);
-    // (The rebuilt actions may ask their own questions on the way.)
-    EXPECT_EQ(std::count(delegate->calls.begin(), delegate->calls.end(), "personTableViewDataSourceDidReloadData"), 1);
+    // The header is placed again on the way (its own notices); the reload notice comes once, last.
+    ASSERT_FALSE(delegate->calls.empty());
     EXPECT_EQ(delegate->calls.back(), "personTableViewDataSourceDidReloadData");
+    EXPECT_EQ(std::count(delegate->calls.begin(), delegate->calls.end(), "personTableViewDataSourceDidReloadData"), 1);
     EXPECT_EQ(source->controllerMainView(), root->view());
 }
 

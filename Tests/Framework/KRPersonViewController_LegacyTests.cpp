@@ -116,6 +116,20 @@ protected:
         controller->setDisplayedPerson(person);
         linking->tableReloads = linking->linkingReloads = 0;
     }
+    // A saved person shown on a new card (her saving's own change already delivered).
+    Ref<KRRecord> cardOf(const std::string& first) {
+        Ref<KRRecord> person = addPerson(kinroll.get(), Saving::Saved, first);
+        runUntilIdle();
+        makeCard(person.ptr());
+        return person;
+    }
+    // The card's view loaded and its edit delegate a new listener.
+    Ref<SaveListener> listenOnShownCard() {
+        controller->view();
+        Ref<SaveListener> listener = base::adoptRef(new SaveListener);
+        controller->setEditDelegate(listener.ptr());
+        return listener;
+    }
     // A change saved through the card's own handle, as another part of the
     // application makes it: the card hears it as a local change.
     void renameThroughCardHandle(KRRecordRef person, const std::string& first) {
@@ -380,24 +394,8 @@ TEST_F(KRPersonViewController_LegacyTests, ALocalChangeReloadsTheTableForAShownP
     EXPECT_EQ(linking->tableReloads, 1);
 }
 
-TEST_F(KRPersonViewController_LegacyTests, TheCardsOwnSaveIsSwallowedOnceAndTheNextChangeIsHandled) {
-    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
-    runUntilIdle();
-    makeCard(ann.ptr());
-    controller->helper()->ignoreNextLocalChange();
-    renameThroughCardHandle(ann.ptr(), "Anne");
-    runUntilIdle();
-    EXPECT_EQ(linking->tableReloads, 0);
-    EXPECT_EQ(controller->helper()->ignoredLocalChangeCount(), 0u);
-    renameThroughCardHandle(ann.ptr(), "Annie");
-    runUntilIdle();
-    EXPECT_EQ(linking->tableReloads, 1);
-}
-
 TEST_F(KRPersonViewController_LegacyTests, AnExternalChangeReloadsNothingWhenTheEditDelegateWantsTheCardGone) {
-    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
-    runUntilIdle();
-    makeCard(ann.ptr());
+    Ref<KRRecord> ann = cardOf("Ann");
     EXPECT_TRUE(controller->handleExternalChange());
     EXPECT_EQ(linking->linkingReloads, 1);
 
@@ -416,9 +414,7 @@ TEST_F(KRPersonViewController_LegacyTests, AnExternalChangeReloadsNothingWhenThe
 // ---- Holding back while editing ---------------------------------------------------------
 
 TEST_F(KRPersonViewController_LegacyTests, ChangesMadeWhileEditingArriveWhenEditingEnds) {
-    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
-    runUntilIdle();
-    makeCard(ann.ptr());
+    Ref<KRRecord> ann = cardOf("Ann");
     const KRRecordID id = KRRecordGetRecordID(ann.ptr());
 
     // Not animated: delivered at once on Done.
@@ -460,9 +456,7 @@ TEST_F(KRPersonViewController_LegacyTests, ChangesMadeWhileEditingArriveWhenEdit
 }
 
 TEST_F(KRPersonViewController_LegacyTests, ARefusedEndOfEditingKeepsTheCardEditingWithItsHeldMessages) {
-    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
-    runUntilIdle();
-    makeCard(ann.ptr());
+    Ref<KRRecord> ann = cardOf("Ann");
     Ref<EditingListener> listener = base::adoptRef(new EditingListener);
     Ref<EditGate> gate = base::adoptRef(new EditGate);
     controller->setPersonViewDelegate(listener.ptr());
@@ -486,9 +480,7 @@ TEST_F(KRPersonViewController_LegacyTests, ARefusedEndOfEditingKeepsTheCardEditi
 }
 
 TEST_F(KRPersonViewController_LegacyTests, ASwipeOrANoteEditedInViewModeHoldsChangesUntilItEnds) {
-    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
-    runUntilIdle();
-    makeCard(ann.ptr());
+    Ref<KRRecord> ann = cardOf("Ann");
     KRPersonViewControllerHelper* helper = controller->helper();
     struct Rows final : base::Object,
                         KRPersonEditDelegate,
@@ -529,9 +521,7 @@ TEST_F(KRPersonViewController_LegacyTests, ASwipeOrANoteEditedInViewModeHoldsCha
 }
 
 TEST_F(KRPersonViewController_LegacyTests, ANewHandleWhileEditingDropsTheHeldMessages) {
-    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
-    runUntilIdle();
-    makeCard(ann.ptr());
+    Ref<KRRecord> ann = cardOf("Ann");
     controller->setEditing_animated(true, false);
     renameThroughCardHandle(ann.ptr(), "Anne");
     runUntilIdle();
@@ -545,13 +535,9 @@ TEST_F(KRPersonViewController_LegacyTests, ANewHandleWhileEditingDropsTheHeldMes
 // ---- Saving -------------------------------------------------------------------------------
 
 TEST_F(KRPersonViewController_LegacyTests, DoneSavesTheEditsAndSwallowsOnlyTheCardsOwnChange) {
-    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
-    runUntilIdle();
+    Ref<KRRecord> ann = cardOf("Ann");
     const KRRecordID id = KRRecordGetRecordID(ann.ptr());
-    makeCard(ann.ptr());
-    controller->view();
-    Ref<SaveListener> listener = base::adoptRef(new SaveListener);
-    controller->setEditDelegate(listener.ptr());
+    Ref<SaveListener> listener = listenOnShownCard();
 
     // Nothing changed: nothing is written, nobody hears of it.
     const int savesBefore = KRTestGetCounters().saves;
@@ -580,13 +566,9 @@ TEST_F(KRPersonViewController_LegacyTests, DoneSavesTheEditsAndSwallowsOnlyTheCa
 }
 
 TEST_F(KRPersonViewController_LegacyTests, AFailedSaveKeepsTheCardEditingAndSwallowsNoForeignChange) {
-    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
-    runUntilIdle();
+    Ref<KRRecord> ann = cardOf("Ann");
     const KRRecordID id = KRRecordGetRecordID(ann.ptr());
-    makeCard(ann.ptr());
-    controller->view();
-    Ref<SaveListener> listener = base::adoptRef(new SaveListener);
-    controller->setEditDelegate(listener.ptr());
+    Ref<SaveListener> listener = listenOnShownCard();
 
     controller->setEditing_animated(true, false);
     typeFirstName(*controller->dataSource(), "Anne");
