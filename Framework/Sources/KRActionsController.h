@@ -57,6 +57,8 @@ public:
     void performAction(KRActionKind action);
     // Nothing happens for a position past the list.
     void performActionAtIndex_forProperty(size_t index, KRPropertyID property);
+    // The action at a position of the property's list; nothing past the list.
+    std::optional<KRActionKind> actionAtIndex_forProperty(size_t index, KRPropertyID property);
 
     // The URL of the action for the prepared value, or nothing when the
     // device, the value or the property does not allow it. Adding to the
@@ -81,8 +83,6 @@ private:
     explicit KRActionsController(KRPropertyID property) : m_property(property) {}
 
     const std::vector<KRActionKind>& actionsForProperty(KRPropertyID property);
-    std::optional<KRActionKind> actionAtIndex_forProperty(size_t index, KRPropertyID property);
-
     std::optional<base::URL> callURL() const;
     std::optional<base::URL> videoCallURL(KRPropertyID property) const;
     std::optional<base::URL> webURL() const;

@@ -21,6 +21,7 @@
 // Main thread only.
 
 #include "KRActionsController.h"
+#include "KRMultiCellContentView.h"
 #include "KRNamePropertyGroup.h"
 #include "KRPersonCellLayoutManager.h"
 #include "KRPersonCellLayoutManagerDelegate.h"
@@ -60,14 +61,23 @@ using KRPropertyGroupList = std::vector<base::Ref<KRPropertyGroup>>;
 // kKRPersonTableNotFound when none has them.
 int64_t KRIndexOfPropertyGroupForProperty(const KRPropertyGroupList& groups, KRPropertyID property, int64_t context);
 
-class KRPersonTableViewDataSource : public base::Object,
-                                    public tk::TableViewDataSource,
-                                    public tk::TableViewDataSource::Opt_numberOfSectionsInTableView,
-                                    public tk::TableViewDelegate,
-                                    public tk::TableViewDelegate::Opt_tableView_heightForRowAtIndexPath,
-                                    public KRPrimaryValueDelegate,
-                                    public KRPersonCellLayoutManagerDelegate,
-                                    public KRPersonImageDataSource {
+class KRPersonTableViewDataSource
+    : public base::Object,
+      public tk::TableViewDataSource,
+      public tk::TableViewDataSource::Opt_numberOfSectionsInTableView,
+      public tk::TableViewDelegate,
+      public tk::TableViewDelegate::Opt_tableView_heightForRowAtIndexPath,
+      public tk::TableViewDelegate::Opt_tableView_willDisplayCell_forRowAtIndexPath,
+      public tk::TableViewDelegate::Opt_tableView_willSelectRowAtIndexPath,
+      public tk::TableViewDelegate::Opt_tableView_didSelectRowAtIndexPath,
+      public tk::TableViewDelegate::Opt_tableView_heightForHeaderInSection,
+      public tk::TableViewDelegate::Opt_tableView_viewForHeaderInSection,
+      public tk::TableViewDelegate::Opt_tableView_shouldShowMenuForRowAtIndexPath,
+      public tk::TableViewDelegate::Opt_tableView_canPerformAction_forRowAtIndexPath_withSender,
+      public tk::TableViewDelegate::Opt_tableView_performAction_forRowAtIndexPath_withSender,
+      public KRPrimaryValueDelegate,
+      public KRPersonCellLayoutManagerDelegate,
+      public KRPersonImageDataSource {
 public:
     using ActionList = KRPersonTableActionDataSource::ActionList;
 
@@ -264,12 +274,13 @@ public:
     int64_t tableView_numberOfRowsInSection(tk::TableView*, int64_t section) override {
         return numberOfRowsInSection_whenEditing(section, m_editing);
     }
-    // A value row gets a multi cell hosting the row view of its property,
-    // bound to its item; other rows a plain cell for now.
+    // Each row gets the cell of its kind (tableView_cell_orTag_forRowAtIndexPath_allowDequeing),
+    // which the style provider prepares.
     base::RefPtr<tk::TableViewCell> tableView_cellForRowAtIndexPath(tk::TableView* table,
                                                                     tk::IndexPath indexPath) override;
     // A value row (the add row too) is measured without a view by its row
-    // class at the width the layout manager leaves it; the bottom row is the
+    // class at the width the layout manager leaves it beside its badge; an
+    // "add" cell takes the style provider's row height; the bottom row is the
     // height of its button grid, a card-action row a button and the spacing
     // above it (none on the first row); every other row the style provider's
     // row height. An action with a content view of its own takes that view's
@@ -467,6 +478,115 @@ public:
 
     // ---- end of delegate, write-back, reloads and notices ----
 
+    // ---- Rows and cells: the cell of every kind of row, accessories and
+    // badges, backgrounds, heights, section headers, taps and the copy menu
+    // (KRPersonTableViewDataSource_Cells.cpp) ----
+
+    // The tags of the cells the data source builds; action rows and the bottom row get none.
+    static constexpr int64_t kOtherGroupRowTag = 0;
+    static constexpr int64_t kValueRowTag = 10;
+    static constexpr int64_t kAddRowTag = 11;
+    static constexpr int64_t kAlertRowTag = 12;
+    static constexpr int64_t kPrimaryPropertyActionRowTag = 100;
+    static constexpr int64_t kAddFieldRowTag = 200;
+    static constexpr int64_t kLinkedCardRowTag = 201;
+    static constexpr int64_t kLinkAnotherContactRowTag = 202;
+
+    // With an out cell, builds the cell of a row (current mode); without one
+    // only answers the row's tag (tag mode: nothing is made, nothing logged).
+    // A row of no kind gets a plain cell and a warning.
+    void tableView_cell_orTag_forRowAtIndexPath_allowDequeing(tk::TableView* table,
+                                                              base::RefPtr<tk::TableViewCell>* outCell, int64_t* outTag,
+                                                              tk::IndexPath indexPath, bool allowDequeing);
+    // A group's row: value, add, alert rows and the empty note.
+    base::RefPtr<tk::TableViewCell> ieTableViewCellForPropertyGroup_tableView_indexPath_editing_allowDequeing_tag(
+        KRPropertyGroup* group, tk::TableView* table, tk::IndexPath indexPath, bool editing, bool allowDequeing,
+        int64_t* outTag);
+    // The row shows the first shown action from its position on in the list.
+    base::RefPtr<tk::TableViewCell> tableViewCellForActions_tableView_row_editing_allowDequeing(const ActionList& actions,
+                                                                                                tk::TableView* table,
+                                                                                                int64_t row, bool editing,
+                                                                                                bool allowDequeing);
+    base::RefPtr<tk::TableViewCell> actionCellForTableView_withReuseIdentifier_isConference_hasCustomContent(
+        tk::TableView* table, const std::string& identifier, bool isConference, bool hasCustomContent,
+        bool allowDequeing = true);
+    base::RefPtr<tk::TableViewCell> addValueCellForTableView_withReuseIdentifier(tk::TableView* table,
+                                                                                 const std::string& identifier,
+                                                                                 bool allowDequeing = true);
+    base::RefPtr<tk::TableViewCell> linkedCardCellForTableView_withReuseIdentifier(tk::TableView* table,
+                                                                                   const std::string& identifier,
+                                                                                   bool allowDequeing = true);
+    // The group of a position and a new row info for it (no group: nothing).
+    void _getDataProvider_andInfo_forIndexPath(base::RefPtr<KRPropertyGroup>* outGroup, base::Dictionary* outInfo,
+                                               tk::IndexPath indexPath);
+    // A value row's badge, or none; the caller owns it.
+    base::RefPtr<tk::View> newAccessoryViewWhenEditing_forDataProvider_info(bool editing, KRPropertyGroup* group,
+                                                                            const base::Dictionary& info);
+    bool canSelectLabelForPropertyGroup_info(KRPropertyGroup* group, const base::Dictionary& info);
+    void _updateBackgroundForCell_atIndexPath(tk::TableViewCell* cell, tk::IndexPath indexPath);
+
+    // The table's questions (current mode).
+    void tableView_willDisplayCell_forRowAtIndexPath(tk::TableView* table, tk::TableViewCell* cell,
+                                                     tk::IndexPath indexPath) override;
+    std::optional<tk::IndexPath> tableView_willSelectRowAtIndexPath(tk::TableView* table,
+                                                                    tk::IndexPath indexPath) override;
+    void tableView_didSelectRowAtIndexPath(tk::TableView* table, tk::IndexPath indexPath) override;
+    bool tableView_wantsHeaderForSection(tk::TableView* table, int64_t section);
+    float tableView_heightForHeaderInSection(tk::TableView* table, int64_t section) override;
+    // The notes header for the note group, the linking header for linked cards.
+    base::RefPtr<tk::View> tableView_viewForHeaderInSection(tk::TableView* table, int64_t section) override;
+    bool tableView_shouldIndentWhileEditingRowAtIndexPath(tk::TableView*, tk::IndexPath) { return true; }
+    float marginForTableView(tk::TableView*) { return 9.0f; }
+    // Copy, offered only for a value with text, in display mode.
+    bool tableView_shouldShowMenuForRowAtIndexPath(tk::TableView* table, tk::IndexPath indexPath) override;
+    bool tableView_canPerformAction_forRowAtIndexPath_withSender(tk::TableView* table, const std::string& action,
+                                                                 tk::IndexPath indexPath, base::Object* sender) override;
+    void tableView_performAction_forRowAtIndexPath_withSender(tk::TableView* table, const std::string& action,
+                                                              tk::IndexPath indexPath, base::Object* sender) override;
+
+    // Taps.
+    void valueAtIndex_selectedForPropertyGroup_withMemberCell_forEditing(int64_t index, KRPropertyGroup* group,
+                                                                         tk::TableViewCell* cell, bool editing);
+    void showLinkedCardAtRow(int64_t row);
+    void addFieldCellWillSelect(tk::TableViewCell* cell);
+    void addFieldCellSelected(tk::TableViewCell* cell);
+    // The related-names row's button (edit mode only).
+    void presentRelatedNamesPicker(base::Object* sender);
+
+    // Part selection: the cell is recorded as partially selected and the
+    // style provider draws it.
+    void selectLabelPartForCell(tk::TableViewCell* cell);
+    void selectValuePartForCell(tk::TableViewCell* cell);
+    void selectWholePartForCell(tk::TableViewCell* cell);
+    void selectCustomPartWithFrame_occupiedCorners_forCell(const tk::Rect& frame, KRInt corners, tk::TableViewCell* cell);
+    void unselectAllCellParts();
+
+    // The value rows' update delegate, set on each row once it is configured; not retained.
+    KRMultiCellContentViewUpdateDelegate* multiCellDelegate() const { return m_multiCellDelegate.unsafeGet(); }
+    void setMultiCellDelegate(KRMultiCellContentViewUpdateDelegate* delegate) { m_multiCellDelegate = delegate; }
+    // The row being edited and its position: a reload of that row gives its
+    // cell this very view.
+    KRMultiCellContentView* lastActiveMultiCellContentView() const { return m_lastActiveMultiCellContentView.get(); }
+    const std::optional<tk::IndexPath>& lastActiveMultiCellIndexPath() const { return m_lastActiveMultiCellIndexPath; }
+    void setLastActiveMultiCellContentView(base::RefPtr<KRMultiCellContentView> view);
+    // The row view shown with a cell of the style provider's custom cell class.
+    void _setMultiCellContentView_forCustomPropertyCell(base::RefPtr<KRMultiCellContentView> view,
+                                                        tk::TableViewCell* cell);
+    KRMultiCellContentView* _multiCellContentViewForCustomPropertyCell(tk::TableViewCell* cell) const;
+    // The properties whose add row shows an "add" cell instead of an editor (edit mode only).
+    bool usesAddNewValueCellForProperty(KRPropertyID property) const;
+    void setUsesAddNewValueCell_forProperty(bool uses, KRPropertyID property);
+    bool shouldUseAddNewValueCellForProperty(KRPropertyID property) const {
+        return m_editing && usesAddNewValueCellForProperty(property);
+    }
+    // While set, a tap on a value row without a label divider does nothing.
+    bool selectedPropertyForCellWithoutLabelDivider() const { return m_selectedPropertyForCellWithoutLabelDivider; }
+    void setSelectedPropertyForCellWithoutLabelDivider(bool selected) {
+        m_selectedPropertyForCellWithoutLabelDivider = selected;
+    }
+
+    // ---- end of rows and cells ----
+
 protected:
     // Subclasses of the tests that only answer rows.
     KRPersonTableViewDataSource() : KRPersonTableViewDataSource(0) {}
@@ -596,4 +716,34 @@ private:
     void _startObservingNotices();
     void _stopObservingNotices();
     // ---- end of delegate, write-back, reloads and notices ----
+
+    // ---- Rows and cells ----
+    // What a position shows (tag mode and cell building read the same answer).
+    enum class RowKind { None, GroupRow, Actions, Bottom, AddField, LinkedCard, LinkAnotherContact, PrimaryAction };
+    struct RowTarget {
+        RowKind kind = RowKind::None;
+        base::RefPtr<KRPropertyGroup> group;
+        ActionList actions;
+        int64_t row = 0;  // in the group, the actions or the section
+        int64_t tag = 0;
+    };
+    RowTarget rowTargetAtIndexPath(tk::IndexPath indexPath);
+    int64_t tagForGroupRow(const KRPropertyGroup& group, int64_t row, bool editing) const;
+    bool isAddNewValueRow(const KRPropertyGroup& group, int64_t row, bool editing) const;
+    base::RefPtr<tk::TableViewCell> dequeue(tk::TableView* table, const std::string& identifier, bool allowDequeing);
+    bool isVideoCalled(const std::optional<std::string>& value) const;
+    bool isEmphasizedRow(KRPropertyGroup& group, int64_t index) const;
+    // The value row whose text the copy menu offers; no group when there is none.
+    ValueRow copyableValueAtIndexPath(tk::IndexPath indexPath);
+    base::WeakDelegate<KRMultiCellContentViewUpdateDelegate> m_multiCellDelegate;
+    base::RefPtr<KRMultiCellContentView> m_lastActiveMultiCellContentView;
+    std::optional<tk::IndexPath> m_lastActiveMultiCellIndexPath;
+    std::vector<KRPropertyID> m_addNewValueProperties;
+    bool m_selectedPropertyForCellWithoutLabelDivider = false;
+    std::vector<std::pair<base::WeakPtr<base::Object>, base::Ref<KRMultiCellContentView>>>
+        m_multiCellContentViewsByCustomCell;
+    // When the edit menu last began to fade: a tap that dismisses it selects nothing.
+    base::ObserverToken m_menuWillHideObserver;
+    std::optional<double> m_menuFadeStart;
+    // ---- end of rows and cells ----
 };

@@ -12,6 +12,8 @@
 #include "Base/Ref.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 class KRPersonTableViewDataSource;
 
@@ -33,6 +35,9 @@ public:
     virtual bool shouldIncludeLinkingUISectionWhenEditing(bool) { return false; }
     // Whether the section offers the row that links another contact.
     virtual bool shouldAllowLinkingAnotherContact() { return false; }
+    // What a linked card's row shows: the name of its record's source and the person's name.
+    virtual std::optional<std::string> sourceNameForCardAtRow(int64_t) { return std::nullopt; }
+    virtual std::optional<std::string> personNameForCardAtRow(int64_t) { return std::nullopt; }
 
     // Settings of the card that the host makes (kept and answered only).
     bool shouldShowLinkedPeople() const { return m_shouldShowLinkedPeople; }

@@ -9,6 +9,7 @@
 #include "AccountSeeding.h"
 #include "RecordingDataSourceDelegate.h"
 
+#include "KRCapabilitiesManager.h"
 #include "KRPersonTableView.h"
 #include "KRStyleProvider.h"
 
@@ -62,6 +63,11 @@ protected:
         WindowTest::SetUp();
         delegate->answers["personTableViewDataSourceShouldShowHeader"] = true;
         delegate->headerPadding = 7;
+    }
+    void TearDown() override {
+        // The bottom actions ask whether video calls are available: the manager then listens to the identity service.
+        KRCapabilitiesManager::_setDefaultCapabilitiesManager(nullptr);
+        WindowTest::TearDown();
     }
     void releaseTestObjects() override {
         if (source) source->setTableView(nullptr);

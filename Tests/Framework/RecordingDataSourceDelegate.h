@@ -6,6 +6,7 @@
 // that the test can tap them).
 
 #include "KRPersonTableViewDataSource.h"
+#include "KRPickerViewController.h"
 
 #include "Toolkit/ActionSheet.h"
 #include "Toolkit/View.h"
@@ -61,11 +62,25 @@ public:
 
     size_t count(const std::string& operation) const { return size_t(std::count(calls.begin(), calls.end(), operation)); }
 
+    // What the taps handed over.
+    struct Selection {
+        int64_t index;
+        KRPropertyGroup* group;
+        tk::TableViewCell* cell;
+        bool editing;
+    };
+    std::vector<Selection> selections;
+    base::RefPtr<KRPickerViewController> picker;
+    tk::View* pickerView = nullptr;
+    int64_t pushedRow = -1;
+
     void personTableViewDataSource_selectedImageForEditing(KRPersonTableViewDataSource*, bool) override {
         record("personTableViewDataSource_selectedImageForEditing");
     }
     bool personTableViewDataSource_selectedPropertyAtIndex_inPropertyGroup_withMemberCell_forEditing(
-        KRPersonTableViewDataSource*, int64_t, KRPropertyGroup*, tk::TableViewCell*, bool) override {
+        KRPersonTableViewDataSource*, int64_t index, KRPropertyGroup* group, tk::TableViewCell* cell,
+        bool editing) override {
+        selections.push_back({index, group, cell, editing});
         return answer("personTableViewDataSource_selectedPropertyAtIndex_inPropertyGroup_withMemberCell_forEditing");
     }
     void personTableViewDataSource_selectedCallActionForPropertyAtIndex_inPropertyGroup(KRPersonTableViewDataSource*,
@@ -99,8 +114,11 @@ public:
         record("personTableViewDataSource_removeNonScrollableHeaderViewAnimated");
     }
     void personTableViewDataSource_presentPickerViewController_fromView_forIndexPath(KRPersonTableViewDataSource*,
-                                                                                     KRPickerViewController*, tk::View*,
+                                                                                     KRPickerViewController* shown,
+                                                                                     tk::View* view,
                                                                                      tk::IndexPath) override {
+        picker = shown;
+        pickerView = view;
         record("personTableViewDataSource_presentPickerViewController_fromView_forIndexPath");
     }
     bool personTableViewDataSourceShouldPresentDatePickerViaDelegate(KRPersonTableViewDataSource*) override {
@@ -177,7 +195,8 @@ public:
     bool presentPeoplePickerNavigationControllerForRelatedNames(tk::TableViewCell*) override {
         return answer("presentPeoplePickerNavigationControllerForRelatedNames");
     }
-    void personTableViewDataSource_pushLinkedCardAtRow(KRPersonTableViewDataSource*, int64_t) override {
+    void personTableViewDataSource_pushLinkedCardAtRow(KRPersonTableViewDataSource*, int64_t row) override {
+        pushedRow = row;
         record("personTableViewDataSource_pushLinkedCardAtRow");
     }
     void presentLinkingPeoplePickerForPersonTableViewDataSource(KRPersonTableViewDataSource*) override {
