@@ -129,7 +129,8 @@ public:
     void layoutSubviews() override;
 
     // The editor's table.
-    int64_t tableView_numberOfRowsInSection(tk::TableView*, int64_t) override { return 1; }
+    // One row, the editor's, once there is a name group to edit.
+    int64_t tableView_numberOfRowsInSection(tk::TableView*, int64_t) override { return m_editorCell ? 1 : 0; }
     base::RefPtr<tk::TableViewCell> tableView_cellForRowAtIndexPath(tk::TableView*, tk::IndexPath) override;
     float tableView_heightForRowAtIndexPath(tk::TableView* table, tk::IndexPath) override;
     void tableView_willDisplayCell_forRowAtIndexPath(tk::TableView*, tk::TableViewCell* cell, tk::IndexPath) override;

@@ -316,8 +316,6 @@ KRPersonTableFooterView* KRPersonTableViewDataSource::_footerView() {
         m_footerView->setAutoresizingMask(tk::ViewAutoresizingFlexibleWidth);
         m_footerView->setStyleProvider(m_styleProvider);
         m_footerView->setTableEditing(m_editing);
-        // A footer made again (after the table changed) keeps the card's delete button.
-        _updateDeleteButtonIfNeededForFooterView(m_footerView.get());
         m_footerView->sizeToFit();
     }
     return m_footerView.get();

@@ -41,4 +41,24 @@ TEST_F(TableHeaderViewTest, AHeaderSetAfterALayoutMovesTheShownRowsBelowIt) {
     EXPECT_EQ(rows->made, made) << "the shown cells moved; none was made again";
 }
 
+TEST_F(TableHeaderViewTest, ANewHeightOfTheHeaderOrFooterMovesTheRowsAndTheContentEnd) {
+    auto rows = base::makeRef<FourRows>();
+    auto table = TableView::initWithFrame_style(Rect(0, 0, 320, 400), TableViewStylePlain);
+    table->setDataSource(rows.ptr());
+    // Without views there is nothing to resize.
+    table->setTableHeaderViewHeight(50);
+    table->setTableFooterViewHeight(50);
+    EXPECT_EQ(table->tableHeaderView(), nullptr);
+    table->setTableHeaderView(View::initWithFrame(Rect(0, 0, 320, 10)));
+    table->setTableFooterView(View::initWithFrame(Rect(0, 0, 320, 20)));
+    table->layoutIfNeeded();
+
+    table->setTableHeaderViewHeight(70);
+    EXPECT_EQ(table->tableHeaderView()->frame(), Rect(0, 0, 320, 70));
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->frame().minY(), 70);
+    table->setTableFooterViewHeight(35);
+    EXPECT_EQ(table->tableFooterView()->frame(), Rect(0, 70 + 4 * 44, 320, 35));
+    EXPECT_EQ(table->contentSize().height, 70 + 4 * 44 + 35);
+}
+
 }  // namespace
