@@ -114,8 +114,9 @@ KRRecordRef KRNewPersonViewController_Legacy::recordForNewPerson() {
     if (!source) source = KRKinrollCopyDefaultSource(kinroll());
     m_recordForNewPerson = KRPersonCreateInSource(source.get());
     KRNewPersonViewControllerDelegate* delegate = newPersonViewDelegate();
-    if (auto* d = base::implements<KRNewPersonViewControllerDelegate::Opt_newPersonViewController_didCreateRecordForNewPerson>(
-            delegate))
+    if (auto* d =
+            base::implements<KRNewPersonViewControllerDelegate::Opt_newPersonViewController_didCreateRecordForNewPerson>(
+                delegate))
         d->newPersonViewController_didCreateRecordForNewPerson(this, m_recordForNewPerson.get());
     return m_recordForNewPerson.get();
 }
@@ -145,11 +146,11 @@ bool KRNewPersonViewController_Legacy::saveAndTellDelegate(bool inform) {
     KRNewPersonViewControllerDelegate* delegate = newPersonViewDelegate();
     if (!delegate) return true;
     RefPtr<base::Object> keepDelegate = dynamic_cast<base::Object*>(delegate);
-    using Informing = KRNewPersonViewControllerDelegate::Opt_newPersonViewController_didCompleteWithNewPerson_informDelegate;
+    using Informing =
+        KRNewPersonViewControllerDelegate::Opt_newPersonViewController_didCompleteWithNewPerson_informDelegate;
     if (auto* d = base::implements<Informing>(delegate))
         d->newPersonViewController_didCompleteWithNewPerson_informDelegate(this, person->record(), inform);
-    else if (inform)
-        delegate->newPersonViewController_didCompleteWithNewPerson(this, person->record());
+    else if (inform) delegate->newPersonViewController_didCompleteWithNewPerson(this, person->record());
     return true;
 }
 
@@ -224,8 +225,7 @@ KRAccessDeniedView* KRNewPersonViewController_Legacy::accessDeniedView() {
 
 void KRNewPersonViewController_Legacy::accessChanged() {
     const KRAuthorizationStatus status = KRKinrollGetAuthorizationStatus();
-    if (!m_isRealViewLoaded && status == kKRAuthorizationStatusAuthorized)
-        loadView();
+    if (!m_isRealViewLoaded && status == kKRAuthorizationStatusAuthorized) loadView();
     else if (m_accessDeniedView)
         KRPrivacyAdditions::updateAccessDeniedView_forAuthorizationStatus(m_accessDeniedView.get(), status);
     updateNavigationButtons();

@@ -35,9 +35,10 @@
 
 class KRUIPerson;
 
-class KRNewPersonViewController_Legacy final : public KRNewPersonViewController,
-                                               public KRViewControllerTyped,
-                                               public KRPersonViewControllerHelperOwner::Opt_kr_heightToFitForViewInPopoverView {
+class KRNewPersonViewController_Legacy final
+    : public KRNewPersonViewController,
+      public KRViewControllerTyped,
+      public KRPersonViewControllerHelperOwner::Opt_kr_heightToFitForViewInPopoverView {
 public:
     // The form-file name and bundle are not used.
     static base::Ref<KRNewPersonViewController_Legacy> initWithFormfileName_bundle_style(
