@@ -130,8 +130,10 @@ std::optional<std::vector<std::string>> KRUnknownPersonViewController_Legacy::de
         property, wrapped.get(), kinroll, nullptr, std::nullopt);
 }
 
-bool KRUnknownPersonViewController_Legacy::personViewControllerHelper_shouldContinueAfterSelectingPropertyAtIndex_inPropertyGroup(
-    KRPersonViewControllerHelper*, int64_t index, KRPropertyGroup* group) {
+bool KRUnknownPersonViewController_Legacy::
+    personViewControllerHelper_shouldContinueAfterSelectingPropertyAtIndex_inPropertyGroup(KRPersonViewControllerHelper*,
+                                                                                           int64_t index,
+                                                                                           KRPropertyGroup* group) {
     using Ask = KRUnknownPersonViewControllerDelegate::
         Opt_unknownPersonViewController_shouldPerformDefaultActionForPerson_property_identifier;
     auto delegate = m_unknownPersonViewDelegate.lock();

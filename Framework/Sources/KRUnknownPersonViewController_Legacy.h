@@ -99,8 +99,12 @@ public:
     void setAllowsConferencing(bool allows) { m_dataSource->setAllowsConferencing(allows); }
     bool allowsSendingTextMessage() const { return m_dataSource->allowsSendingTextMessage(); }
     void setAllowsSendingTextMessage(bool allows) { m_dataSource->setAllowsSendingTextMessage(allows); }
-    void setCustomHeaderView(base::RefPtr<tk::View> view) { m_dataSource->setCustomPersonTableHeaderView(std::move(view)); }
-    void setCustomFooterView(base::RefPtr<tk::View> view) { m_dataSource->setCustomPersonTableFooterView(std::move(view)); }
+    void setCustomHeaderView(base::RefPtr<tk::View> view) {
+        m_dataSource->setCustomPersonTableHeaderView(std::move(view));
+    }
+    void setCustomFooterView(base::RefPtr<tk::View> view) {
+        m_dataSource->setCustomPersonTableFooterView(std::move(view));
+    }
     std::optional<std::string> attribution() const { return m_dataSource->attribution(); }
     void setAttribution(std::optional<std::string> attribution) {
         m_dataSource->setAttribution_enabled_target_action(std::move(attribution), true, nullptr, tk::Selector());
@@ -151,8 +155,8 @@ public:
     void dismissAnimated(bool animated);
     // The label picker's default labels for a property of a person.
     static std::optional<std::vector<std::string>> defaultLabelsForProperty_person_kinroll(KRPropertyID property,
-                                                                                          KRRecordRef person,
-                                                                                          KRKinrollRef kinroll);
+                                                                                           KRRecordRef person,
+                                                                                           KRKinrollRef kinroll);
     float kr_heightToFitForViewInPopoverView() override { return m_helper->kr_heightToFitForViewInPopoverView(); }
     // Asked by the helper before a tapped value's default action: the
     // delegate's four-argument question with the displayed record; YES without it.
