@@ -83,6 +83,11 @@ KRNewPersonViewController_Legacy::~KRNewPersonViewController_Legacy() {
 
 // ---- Person, group and look ---------------------------------------------------------------
 
+void KRNewPersonViewController_Legacy::setKinroll(KRKinrollRef kinroll) {
+    m_helper->setKinroll(kinroll);
+    m_dataSource->setKinroll(m_helper->kinroll());
+}
+
 KRRecordRef KRNewPersonViewController_Legacy::displayedPerson() const {
     KRUIPerson* person = m_helper->displayedPerson();
     return person ? person->record() : nullptr;

@@ -52,7 +52,7 @@ public:
 
     // ---- Where the new person goes
     KRKinrollRef kinroll() override { return m_helper->kinroll(); }
-    void setKinroll(KRKinrollRef kinroll) override { m_helper->setKinroll(kinroll); }
+    void setKinroll(KRKinrollRef kinroll) override;
     KRRecordRef displayedPerson() const override;
     // Wraps the record in a new KRUIPerson.
     void setDisplayedPerson(KRRecordRef person) override;
