@@ -50,8 +50,8 @@ class Informed final
       public KRNewPersonViewControllerDelegate::Opt_newPersonViewController_didCompleteWithNewPerson_informDelegate,
       public KRNewPersonViewControllerDelegate::Opt_newPersonViewController_didCreateRecordForNewPerson {
 public:
-    void newPersonViewController_didCompleteWithNewPerson_informDelegate(KRNewPersonViewController*,
-                                                                         KRRecordRef person, bool inform) override {
+    void newPersonViewController_didCompleteWithNewPerson_informDelegate(KRNewPersonViewController*, KRRecordRef person,
+                                                                         bool inform) override {
         heard.push_back(std::string("inform ") + (inform ? "YES " : "NO ") + nameOf(person));
         ids.push_back(KRRecordGetRecordID(person));
     }
@@ -119,8 +119,7 @@ TEST_F(KRNewPersonViewController_LegacyTests, TheHostHearsEverySaveAndCancelAsIt
         {"Done, informing", true, false, {Type, Done}, {"inform YES Lena"}, {"Lena"}},
         {"suspension save, declared only", false, true, {Type, Suspend}, {}, {"Lena"}},
         {"suspension save, informing", true, true, {Type, Suspend}, {"inform NO Lena"}, {"Lena"}},
-        {"suspension save then Done", true, true, {Type, Suspend, Done}, {"inform NO Lena", "inform YES Lena"},
-         {"Lena"}},
+        {"suspension save then Done", true, true, {Type, Suspend, Done}, {"inform NO Lena", "inform YES Lena"}, {"Lena"}},
         {"termination save, informing", true, true, {Type, Terminate}, {"inform NO Lena"}, {"Lena"}},
         // Without the switch neither suspension nor termination stores what the user never confirmed.
         {"suspension without the switch", true, false, {Type, Suspend}, {}, {}},
@@ -137,7 +136,8 @@ TEST_F(KRNewPersonViewController_LegacyTests, TheHostHearsEverySaveAndCancelAsIt
         for (const Ref<KRRecord>& person : KRKinrollCopyArrayOfAllPeople(kinroll.get()))
             ASSERT_TRUE(KRKinrollRemoveRecord(kinroll.get(), person.ptr()));
         ASSERT_TRUE(KRKinrollSave(kinroll.get()));
-        Ref<DeclaredOnly> host = c.informing ? Ref<DeclaredOnly>(base::adoptRef(new Informed)) : base::adoptRef(new DeclaredOnly);
+        Ref<DeclaredOnly> host =
+            c.informing ? Ref<DeclaredOnly>(base::adoptRef(new Informed)) : base::adoptRef(new DeclaredOnly);
         open(host.ptr());
         editor->setSavesNewContactOnSuspend(c.savesOnSuspend);
         for (Step step : c.steps) {
@@ -225,7 +225,8 @@ TEST_F(KRNewPersonViewController_LegacyTests, ThePersonGoesIntoTheParentGroupAnd
     ASSERT_EQ(members.size(), 1u);
     EXPECT_EQ(KRRecordGetRecordID(members[0].ptr()), host->ids[0]);
     std::vector<KRRecordID> linked;
-    for (const Ref<KRRecord>& person : KRPersonCopyArrayOfAllLinkedPeople(saved)) linked.push_back(KRRecordGetRecordID(person.ptr()));
+    for (const Ref<KRRecord>& person : KRPersonCopyArrayOfAllLinkedPeople(saved))
+        linked.push_back(KRRecordGetRecordID(person.ptr()));
     EXPECT_EQ(linked, (std::vector<KRRecordID>{KRRecordGetRecordID(elsewhere.ptr()), host->ids[0]}));
 }
 
