@@ -74,7 +74,8 @@ protected:
         EXPECT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonFirstNameProperty, base::Value("Ines")));
         auto numbers = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
         KRMultiValueAddValueAndLabel(numbers.ptr(), base::Value("+1 415 555 0150"), kKRHomeLabel, nullptr);
-        EXPECT_TRUE(KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, base::Value(RefPtr<base::Object>(numbers.ptr()))));
+        EXPECT_TRUE(
+            KRRecordSetValue(person.ptr(), kKRPersonPhoneProperty, base::Value(RefPtr<base::Object>(numbers.ptr()))));
         return person;
     }
     void show(KRRecordRef person, KRUnknownPersonViewControllerDelegate* delegate = nullptr) {
