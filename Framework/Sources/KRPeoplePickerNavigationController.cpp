@@ -8,6 +8,7 @@
 #include "KRAccountsAndGroupsNavigationController.h"
 #include "KRAccountsAndGroupsViewController.h"
 #include "KRAutorotation.h"
+#include "KRPersonViewController_Legacy.h"
 #include "KPUIContact/KRContactViewController.h"
 #include "KRContactsFilter.h"
 #include "KRHostSwitches.h"
@@ -407,11 +408,12 @@ bool KRPeoplePickerNavigationController::_pushCardForPerson(KRRecordRef person, 
     m_model->setSelectedPerson(person);
     KRContactsFilter* filter = m_model->displayedContactsFilter();
     const bool directory = filter && filter->isDirectory();
-    if (KRUIShouldUseLegacyUI()) {
-        // The legacy card is not part of this library; as the public person card does, show nothing.
-        return false;
-    }
     const bool editable = !filter || filter->isEditable();
+    if (KRUIShouldUseLegacyUI()) {
+        // The legacy unknown-person card is not part of this library: a directory person shows nothing.
+        if (directory) return false;
+        return _pushLegacyCardForPerson(person, forceDisableEditing, editable);
+    }
 
     base::RefPtr<KPContact> contact;
     const bool prefill = !directory && m_insertionValue && m_insertionProperty == kKRPersonPhoneProperty;
@@ -451,6 +453,48 @@ bool KRPeoplePickerNavigationController::_pushCardForPerson(KRRecordRef person, 
     pushViewController_animated(card.ptr(), true);
     if (!directory && m_insertionValue) card->setEditing_animated(true, false);
     return true;
+}
+
+bool KRPeoplePickerNavigationController::_pushLegacyCardForPerson(KRRecordRef person, bool forceDisableEditing,
+                                                                  bool filterEditable) {
+    base::Ref<KRPersonViewController_Legacy> card = KRPersonViewController_Legacy::initWithKinroll(m_kinroll.get());
+    card->setShouldShowLinkedPeople(true);
+    card->setDisplayedPerson(person);
+    card->setDisplayedProperties(m_displayedProperties);
+    card->setAllowsEditing(cardEditingAllowed(forceDisableEditing, filterEditable, m_allowsEditing, m_behavior));
+    card->setAllowsActions(m_allowsActions && m_behavior != KRPeoplePickerBehaviorAddToExistingContact);
+    card->setAllowsConferencing(m_allowsConferencing);
+    card->setAllowsDeletion(m_allowsEditing && m_behavior != KRPeoplePickerBehaviorAddToExistingContact);
+    card->setAllowsCancel(m_allowsCancel && m_behavior != KRPeoplePickerBehaviorChooseCardToLink &&
+                          m_behavior != KRPeoplePickerBehaviorAddToExistingContact);
+    card->setAllowsSounds(!forceDisableEditing && m_allowsSounds);
+    card->setAllowsVibrations(!forceDisableEditing && m_allowsVibrations);
+    card->setShouldShowLinkingUIOnCard(m_behavior != KRPeoplePickerBehaviorChooseCardToLink);
+    card->setObservesExternalChanges(false);
+    card->setPersonViewDelegate(this);
+    if (m_styleProvider) card->setStyleProvider(m_styleProvider);
+    m_promptHandler->applyPromptToViewController_orientation(*card, interfaceOrientation());
+    pushViewController_animated(card.ptr(), true);
+    if (m_behavior == KRPeoplePickerBehaviorAddToExistingContact)
+        card->setEditing_saveChanges_animated(true, false, false);
+    return true;
+}
+
+bool KRPeoplePickerNavigationController::
+    personViewController_shouldPerformDefaultActionForPerson_property_identifier_withMemberCell(
+        KRPersonViewController*, KRRecordRef person, KRPropertyID property, KRMultiValueIdentifier identifier,
+        tk::TableViewCell* cell) {
+    return shouldPerformDefaultActionForPerson_property_identifier_withMemberCell(person, property, identifier,
+                                                                                  dynamic_cast<KRMemberCell*>(cell));
+}
+
+void KRPeoplePickerNavigationController::personViewController_requestedLinkForPerson(KRPersonViewController*,
+                                                                                     KRUIPerson* person) {
+    base::Ref<KRPeoplePickerNavigationController> keep(*this);
+    auto delegate = m_peoplePickerDelegate.lock();
+    using Opt = Delegate::Opt_peoplePickerNavigationController_requestedLinkForPerson;
+    if (auto* d = delegate.optional<Opt>())
+        d->peoplePickerNavigationController_requestedLinkForPerson(this, person ? person->record() : nullptr);
 }
 
 void KRPeoplePickerNavigationController::showCardForPerson(KRRecordRef person) {

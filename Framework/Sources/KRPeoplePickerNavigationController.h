@@ -16,6 +16,7 @@
 #include "KPUIContact/KRContactViewControllerDelegate.h"
 #include "KRPeoplePickerBehavior.h"
 #include "KRPeoplePickerNavigationControllerDelegate.h"
+#include "KRPersonViewController.h"
 #include "KRStyleProviderProtocol.h"
 
 #include "ContactsDatabase/KRKinroll.h"
@@ -83,7 +84,11 @@ class KRPeoplePickerNavigationController
       public KRContactViewControllerDelegate,
       public KRContactViewControllerDelegate::
           Opt_contactViewController_shouldPerformDefaultActionForContact_property_labeledValue,
-      public KRContactViewControllerDelegate::Opt_contactViewController_didCompleteWithContact {
+      public KRContactViewControllerDelegate::Opt_contactViewController_didCompleteWithContact,
+      public KRPersonViewControllerDelegate,
+      public KRPersonViewControllerDelegate::
+          Opt_personViewController_shouldPerformDefaultActionForPerson_property_identifier_withMemberCell,
+      public KRPersonViewControllerDelegate::Opt_personViewController_requestedLinkForPerson {
 public:
     // Picker mode on a handle of its own, style 0. The form file and bundle are ignored.
     static base::Ref<KRPeoplePickerNavigationController> init();
@@ -194,6 +199,11 @@ public:
     KRRecordRef displayedPerson() const;
     // The delegate's questions.
     bool shouldContinueAfterSelectingPerson_cell(KRRecordRef person, KRMemberCell* cell);
+    // Legacy card delegate: the same questions as the current card's.
+    bool personViewController_shouldPerformDefaultActionForPerson_property_identifier_withMemberCell(
+        KRPersonViewController* controller, KRRecordRef person, KRPropertyID property, KRMultiValueIdentifier identifier,
+        tk::TableViewCell* cell) override;
+    void personViewController_requestedLinkForPerson(KRPersonViewController* controller, KRUIPerson* person) override;
     bool shouldPerformDefaultActionForPerson_property_identifier_withMemberCell(KRRecordRef person, KRPropertyID property,
                                                                                 KRMultiValueIdentifier identifier,
                                                                                 KRMemberCell* cell);
@@ -257,6 +267,9 @@ private:
     void _updateNavigationButtonsOfStack();
     void _prepareShownController(tk::ViewController* controller);
     void _navigationBarStoppedAnimating();
+
+    // The legacy card of a list person (with the legacy interface on).
+    bool _pushLegacyCardForPerson(KRRecordRef person, bool forceDisableEditing, bool filterEditable);
 
     base::RefPtr<KRKinroll> m_kinroll;
     base::WeakDelegate<KRPeoplePickerNavigationControllerDelegate> m_peoplePickerDelegate;

@@ -9,6 +9,7 @@
 #include "KRPersonTableViewLinkingDelegate.h"
 #include "KRCardContentPluginManager.h"
 #include "KRPersonAdditions.h"
+#include "KRPersonContainerView.h"
 #include "KRPersonTableAction.h"
 #include "KRStyleProvider.h"
 
@@ -306,15 +307,31 @@ tk::TableView* KRPersonViewControllerHelper::prepareViewWithPerson(KRUIPerson*) 
     if (!properties) properties = KRPersonAdditions::copyDefaultDisplayedProperties();
 
     const tk::Rect bounds = tk::Screen::mainScreen().bounds();
-    Ref<tk::View> container = tk::View::initWithFrame(bounds);
-    Ref<tk::TableView> table =
-        tk::TableView::initWithFrame_style(tk::Rect{{0, 0}, bounds.size}, tk::TableViewStyleGrouped);
+    Ref<KRPersonContainerView> container = KRPersonContainerView::initWithFrame(bounds);
+    Ref<KRPersonTableView> table = KRPersonTableView::initWithFrame(tk::Rect{{0, 0}, bounds.size});
     table->setAutoresizingMask(tk::ViewAutoresizingFlexibleWidth | tk::ViewAutoresizingFlexibleHeight);
-    container->addSubview(table.ptr());
+    table->setHelper(this);
     m_controllerTableView = table.ptr();
-    if (m_styleProvider && !m_styleProvider->cardTableShouldRemoveBackgroundView())
-        if (KRColorRef color = m_styleProvider->cardTableBackgroundColor()) table->setBackgroundColor(color);
+    if (m_styleProvider) {
+        KRStyleProviderProtocol& style = *m_styleProvider;
+        if (style.cardTableShouldRemoveBackgroundView()) {
+            table->setBackgroundView(nullptr);
+        } else if (KRViewRef scrolling = style.newCustomCardTableScrollingBackgroundView()) {
+            Ref<tk::View> background = tk::View::initWithFrame(table->frame());
+            background->setTag(kKRPersonTableMarkedBackgroundViewTag);
+            background->addSubview(scrolling.get());
+            table->setBackgroundView(background.ptr());
+        } else if (KRColorRef color = style.cardTableBackgroundColor()) {
+            table->setBackgroundView(nullptr);
+            table->setBackgroundColor(color);
+        }
+        const KRInt cellStyle = style.krCellStyleForCardTableWhenEditing(false);
+        table->setSeparatorStyle(tk::TableViewCellSeparatorStyle(style.separatorStyleForCellStyle(cellStyle)));
+        if (KRColorRef separator = style.separatorColorForCellStyle(cellStyle)) table->setSeparatorColor(separator);
+    }
+    container->setTableView(table.ptr());
 
+    const bool inPopover = hasPopoverController();
     if (source) {
         source->setKinroll(kinroll());
         source->setPeople(m_displayedPeople);
@@ -327,11 +344,20 @@ tk::TableView* KRPersonViewControllerHelper::prepareViewWithPerson(KRUIPerson*) 
             d->insertProperty_insertValue_insertLabel(&property, &value, &label);
             source->setInsertionProperty_value_label(property, std::move(value), std::move(label));
         }
-        source->reloadData();
+        if (!inPopover) source->reloadDataIncludingHeaderView(true);
         source->setTableView(table.ptr());
+        source->prepareView();
+        if (inPopover) source->reloadDataIncludingHeaderView(true);
+        container->setDataSource(source);
     }
     if (controller) controller->setView(container.ptr());
     return table.ptr();
+}
+
+void KRPersonViewControllerHelper::personTableView_touchesBegan(KRPersonTableView* table, const std::vector<tk::Touch>&) {
+    auto delegate = m_editDelegate.lock();
+    if (auto* d = delegate.optional<KRPersonEditDelegate::Opt_person_tableViewTouchesBegan_withEvent>())
+        d->person_tableViewTouchesBegan_withEvent(displayedRecord(), table);
 }
 
 void KRPersonViewControllerHelper::loadViewWithPerson_allowDeletion_allowActions(KRUIPerson* person, bool allowDeletion,
@@ -396,9 +422,9 @@ void KRPersonViewControllerHelper::applicationDidResume() {
         m_controllerTableView->deselectRowAtIndexPath_animated(*selected, true);
 }
 
-tk::View* KRPersonViewControllerHelper::personContainerView() const {
+KRPersonContainerView* KRPersonViewControllerHelper::personContainerView() const {
     tk::ViewController* controller = viewController();
-    return controller && controller->isViewLoaded() ? controller->view() : nullptr;
+    return controller && controller->isViewLoaded() ? dynamic_cast<KRPersonContainerView*>(controller->view()) : nullptr;
 }
 
 void KRPersonViewControllerHelper::updateEditButton() {
@@ -431,10 +457,14 @@ void KRPersonViewControllerHelper::personTableViewDataSource_selectedImageForEdi
 void KRPersonViewControllerHelper::personTableViewDataSource_addNonScrollableHeaderView_animated(
     KRPersonTableViewDataSource*, tk::View* headerView, bool) {
     KR_ASSERT(headerView, "expected view");
+    if (KRPersonContainerView* container = personContainerView())
+        container->setNonScrollableHeaderView(RefPtr<tk::View>(headerView));
 }
 
 void KRPersonViewControllerHelper::personTableViewDataSource_removeNonScrollableHeaderViewAnimated(
-    KRPersonTableViewDataSource*, bool) {}
+    KRPersonTableViewDataSource*, bool) {
+    if (KRPersonContainerView* container = personContainerView()) container->setNonScrollableHeaderView(nullptr);
+}
 
 bool KRPersonViewControllerHelper::personTableViewDataSourceShouldPresentDatePickerViaDelegate(
     KRPersonTableViewDataSource*) {

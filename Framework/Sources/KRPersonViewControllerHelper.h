@@ -19,6 +19,7 @@
 #include "KRPersonEditDelegate.h"
 #include "KRPickerViewController.h"
 #include "KRPopoverManager.h"
+#include "KRPersonTableView.h"
 #include "KRPersonTableViewDataSourceDelegate.h"
 #include "KRPersonViewController.h"
 #include "KRUIPerson.h"
@@ -45,6 +46,7 @@ class KRActionSheetDelegate;
 class KRCardContentProvider;
 class KRDatePickerViewController;
 class KRPeoplePickerNavigationController;
+class KRPersonContainerView;
 class KRPersonTableViewDataSource;
 class KRPersonTableViewLinkingDelegate;
 class KRPersonViewControllerHelper;
@@ -120,7 +122,8 @@ class KRPersonViewControllerHelper : public base::Object,
                                      public tk::PopoverControllerDelegate,
                                      public tk::PopoverControllerDelegate::Opt_popoverControllerShouldDismissPopover,
                                      public tk::PopoverControllerDelegate::Opt_popoverControllerDidDismissPopover,
-                                     public KRPopoverRepresentDelegate {
+                                     public KRPopoverRepresentDelegate,
+                                     public KRPersonTableViewHelper {
 public:
     // The controller is not retained; the style number picks the style provider.
     static base::Ref<KRPersonViewControllerHelper> initWithViewController_style(tk::ViewController* controller,
@@ -194,7 +197,9 @@ public:
     void applicationDidResume();
     void didDismissModalViewController() {}
     // The controller's view when loaded (never loads it).
-    tk::View* personContainerView() const;
+    KRPersonContainerView* personContainerView() const;
+    // Touches the card's table handled go to the edit delegate.
+    void personTableView_touchesBegan(KRPersonTableView* table, const std::vector<tk::Touch>& touches) override;
     tk::TableView* controllerTableView() const { return m_controllerTableView.get(); }
     void updateEditButton();
     // The system Cancel item with no target, made on first use.

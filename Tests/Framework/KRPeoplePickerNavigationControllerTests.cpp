@@ -7,13 +7,16 @@
 
 #include "Categories/ViewController+KRViewControllerType.h"
 #include "KPUIContact/KRContactViewController.h"
+#include "KRCapabilitiesManager.h"
 #include "KRModel.h"
+#include "KRPersonViewController_Legacy.h"
 #include "KRPeoplePickerNavigationControllerPromptHandler.h"
 #include "KRStyleProvider.h"
 
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRRecord.h"
 
+#include "Base/Bundle.h"
 #include "Base/Preferences.h"
 #include "Base/RunLoop.h"
 #include "Testing/DatabaseTest.h"
@@ -153,6 +156,8 @@ protected:
     void releaseTestObjects() override {
         picker = nullptr;
         person = nullptr;
+        // A legacy card asked the capabilities; the manager goes with the test.
+        KRCapabilitiesManager::_setDefaultCapabilitiesManager(nullptr);
     }
     void makePicker(int64_t behavior = 0) {
         picker = KRPeoplePickerNavigationController::initWithKinroll(kinroll.get());
@@ -320,6 +325,45 @@ TEST_F(PickerTest, BehaviourOneShowsTheCardWithoutAsking) {
         EXPECT_EQ(shown, behavior == 1);
         EXPECT_EQ(delegate->asked.empty(), behavior == 1);
         EXPECT_EQ(dynamic_cast<KRContactViewController*>(picker->topViewController()) != nullptr, shown);
+        base::RunLoop::main().advanceBy(1);
+    }
+}
+
+TEST_F(PickerTest, AnOlderHostGetsTheLegacyCardAndHearsItsValueTaps) {
+    base::setLinkedSDKVersion(6);
+    KRRecordRef john = addLinkedPair();
+    Ref<Everything> delegate = base::adoptRef(new Everything);
+    delegate->answer = true;
+    for (int64_t behavior : {0, 1}) {
+        SCOPED_TRACE(behavior);
+        makePicker(behavior);
+        picker->setAllowsCardEditing(true);
+        picker->setAllowsActions(true);
+        picker->setPeoplePickerDelegate(delegate.ptr());
+        showInWindow();
+        ASSERT_TRUE(picker->showCardForPerson_withMemberCell_animate_forceDisableEditing(john, nullptr, false, false));
+        base::RunLoop::main().advanceBy(1);
+        auto* card = dynamic_cast<KRPersonViewController_Legacy*>(picker->topViewController());
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->displayedPerson(), john);
+        EXPECT_TRUE(card->shouldShowLinkedPeople());
+        EXPECT_FALSE(card->observesExternalChanges());
+        EXPECT_TRUE(card->allowsEditing());
+        EXPECT_EQ(card->allowsActions(), behavior == 0);
+        // Adding to an existing contact opens the card editing.
+        EXPECT_EQ(card->isEditing(), behavior == 1);
+        ASSERT_EQ(card->personViewDelegate(), picker.get());
+
+        // A value tap on the card is the picker's question to its delegate.
+        delegate->asked.clear();
+        using Opt = KRPersonViewControllerDelegate::
+            Opt_personViewController_shouldPerformDefaultActionForPerson_property_identifier_withMemberCell;
+        auto* taps = base::implements<Opt>(card->personViewDelegate());
+        ASSERT_TRUE(taps);
+        EXPECT_TRUE(taps->personViewController_shouldPerformDefaultActionForPerson_property_identifier_withMemberCell(
+            card, john, kKRPersonPhoneProperty, 0, nullptr));
+        EXPECT_EQ(delegate->asked, behavior == 0 ? std::vector<std::string>{"valueCell"} : std::vector<std::string>{});
+        window->setRootViewController(nullptr);
         base::RunLoop::main().advanceBy(1);
     }
 }

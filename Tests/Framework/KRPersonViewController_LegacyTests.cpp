@@ -5,6 +5,7 @@
 #include "KPUIContact/KRUnknownPersonViewController_Modern.h"
 #include "KRCapabilitiesManager.h"
 #include "KRFrameworkBundles.h"
+#include "KRPersonContainerView.h"
 #include "KRNamePropertyGroup.h"
 #include "KRNewPersonViewController.h"
 #include "KRNewPersonViewController_Legacy.h"
@@ -598,6 +599,33 @@ TEST_F(KRPersonViewController_LegacyTests, AFailedSaveKeepsTheCardEditingAndSwal
     EXPECT_EQ(linking->tableReloads, 1);
 }
 
+TEST_F(KRPersonViewController_LegacyTests, EditsThatCannotBeWrittenKeepTheCardEditingWithoutSaving) {
+    // A read-only card takes its edits into a new linked record, which the database refuses here.
+    KRRecordRef directory = KRTestSeedReadonlySource(kinroll.get());
+    KRRecordRef grace = KRTestSeedPerson(kinroll.get(), directory, {{kKRPersonFirstNameProperty, Value("Grace")}});
+    ASSERT_TRUE(grace);
+    runUntilIdle();
+    makeCard(grace);
+    Ref<SaveListener> listener = listenOnShownCard();
+    const int savesBefore = KRTestGetCounters().saves;
+
+    controller->setEditing_animated(true, false);
+    typeFirstName(*controller->dataSource(), "Gracie");
+    KRTestFailOperation(KRTestOperation::AddRecord);
+    testing_support::LogCapture log;
+    controller->setEditing_animated(false, false);
+    EXPECT_TRUE(controller->isEditing());
+    EXPECT_TRUE(controller->dataSource()->hasChanges()) << "the edits wait for another try";
+    EXPECT_EQ(KRTestGetCounters().saves, savesBefore);
+    EXPECT_EQ(controller->helper()->ignoredLocalChangeCount(), 0u);
+    EXPECT_TRUE(listener->names.empty());
+    EXPECT_TRUE(log.contains("Saving the person card failed: its edits could not be written into the records"));
+
+    controller->setEditing_animated(false, false);
+    EXPECT_FALSE(controller->isEditing());
+    EXPECT_EQ(listener->names.size(), 1u);
+}
+
 // ---- State restoration ------------------------------------------------------------------
 
 TEST_F(KRPersonViewController_LegacyTests, RestorationFindsTheStoredPersonOnlyUnderHerNames) {
@@ -720,6 +748,10 @@ TEST_F(KRPersonViewController_LegacyWindowTests, AnOlderHostEditsALinkedContactA
     ASSERT_TRUE(card->isViewLoaded());
     KRPersonTableViewDataSource* source = card->dataSource();
     EXPECT_EQ(source->tableView(), card->helper()->controllerTableView());
+    KRPersonContainerView* container = card->helper()->personContainerView();
+    ASSERT_TRUE(container);
+    EXPECT_EQ(container->tableView(), card->helper()->controllerTableView());
+    EXPECT_EQ(container->tableView()->helper(), card->helper());
     EXPECT_EQ(source->people().size(), 1u);
 
     tapRightButton();
