@@ -15,88 +15,33 @@
 #include "KRModel.h"
 #include "KRPeoplePickerNavigationController.h"
 #include "ListBenchPeople.h"
+#include "ListBenchScroll.h"
 #include "Toolkit/TableView.h"
 #include "Toolkit/Window.h"
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <sqlite3.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-// The calling thread's processor time.
-struct ThreadClock {
-    using duration = std::chrono::nanoseconds;
-    using time_point = std::chrono::time_point<ThreadClock>;
-    static time_point now() {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return time_point(duration(int64_t(t.tv_sec) * 1000000000 + t.tv_nsec));
-    }
-};
-using Clock = ThreadClock;
-
-// Loads the list starts; each runs on a thread of its own between steps.
-class Loads {
-public:
-    static Loads& shared() {
-        static Loads loads;
-        return loads;
-    }
-    void run() {
-        for (;;) {
-            std::vector<std::function<void()>> now;
-            {
-                std::lock_guard guard(m_lock);
-                now.swap(m_pending);
-            }
-            if (now.empty()) return;
-            for (auto& load : now) std::thread(std::move(load)).join();
-            base::RunLoop::main().runUntilIdle();
-        }
-    }
-    void drop() {
-        std::lock_guard guard(m_lock);
-        m_pending.clear();
-    }
-
-private:
-    Loads() {
-        KRModel::setBackgroundThreadStarter([this](std::function<void()> task) {
-            std::lock_guard guard(m_lock);
-            m_pending.push_back(std::move(task));
-            return true;
-        });
-    }
-    std::mutex m_lock;
-    std::vector<std::function<void()>> m_pending;
-};
-
-int64_t heapInUse() {
-    struct mallinfo2 info = mallinfo2();
-    return int64_t(info.uordblks + info.hblkhd);
-}
-
+using Clock = list_bench::ThreadClock;
+using list_bench::heapInUse;
+using list_bench::Loads;
 using list_bench::percentile;
 
 void BM_PickerScrollToBottomAndBack(benchmark::State& state) {
     Loads& loads = Loads::shared();
     const std::string& directory = list_bench::ScratchDatabases::shared().database(int(state.range(0)));
-    std::vector<double> steps;
-    double over2ms = 0, firstScreen = 0, atBottom = 0, backAtTop = 0;
+    list_bench::ScrollSteps steps;
+    double firstScreen = 0, atBottom = 0, backAtTop = 0;
     for (auto _ : state) {
         base::Ref<tk::Window> window = tk::Window::create();
-        Clock::duration iteration{};
         {
             base::Ref<KRKinroll> kinroll = KRKinrollCreateWithDatabaseDirectory(directory).releaseNonNull();
             base::Ref<KRPeoplePickerNavigationController> picker =
@@ -110,32 +55,19 @@ void BM_PickerScrollToBottomAndBack(benchmark::State& state) {
             const float screen = table->bounds().size.height;
             const float bottom = std::max(0.0f, table->contentSize().height - screen);
             auto step = [&](float y) {
-                const Clock::time_point begun = Clock::now();
-                table->setContentOffset({0, y});
-                const Clock::duration took = Clock::now() - begun;
-                iteration += took;
-                steps.push_back(std::chrono::duration<double, std::micro>(took).count());
-                if (took > std::chrono::milliseconds(2)) ++over2ms;
+                steps.time([&] { table->setContentOffset({0, y}); });
                 loads.run();
             };
             for (float y = screen; y < bottom + screen; y += screen) step(std::min(y, bottom));
             atBottom += double(heapInUse());
             for (float y = bottom - screen; y > -screen; y -= screen) step(std::max(y, 0.0f));
             backAtTop += double(heapInUse());
-            if (table->visibleCells().empty()) state.SkipWithError("no rows shown");
-            window->setRootViewController(nullptr);
-            base::RunLoop::main().runUntilIdle();
+            list_bench::ScrollSteps::closeScreen(state, *window, *table);
         }
-        loads.drop();
-        base::RunLoop::main().reset();
-        state.SetIterationTime(std::chrono::duration<double>(iteration).count());
+        steps.endIteration(state, loads);
     }
+    steps.report(state);
     const double n = double(state.iterations());
-    state.counters["steps"] = double(steps.size()) / n;
-    state.counters["p50_us"] = percentile(steps, 50);
-    state.counters["p99_us"] = percentile(steps, 99);
-    state.counters["max_us"] = percentile(steps, 100);
-    state.counters["over_2ms"] = over2ms / n;
     state.counters["first_screen_MB"] = firstScreen / n / 1e6;
     state.counters["at_bottom_MB"] = atBottom / n / 1e6;
     state.counters["back_at_top_MB"] = backAtTop / n / 1e6;

@@ -44,6 +44,12 @@ set(KR_PUBLIC_HEADERS
   KRMembersController.h
   KRMembersViewController.h
   KRAccountsAndGroupDataSource.h
+  # The car-display browser, its card and the list rows the example host prints.
+  KRDashlineContactsBrowserViewController.h
+  KRDashlineContactViewController.h
+  KRMemberCell.h
+  KRMemberNameView.h
+  KRTransportButton.h
   # The current card's pieces the example host shows.
   KPUIContact/KRContactViewController.h
   KPUIContact/KRContactView.h

@@ -18,5 +18,6 @@ bool showAccountsAndGroups(const std::string& databaseDirectory);
 bool shareFirstContact(const std::string& databaseDirectory);
 bool showCardActions(const std::string& databaseDirectory);
 bool showLegacySections(const std::string& databaseDirectory);
+bool showCarList(const std::string& databaseDirectory);
 
 }  // namespace demos

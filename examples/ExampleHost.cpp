@@ -426,6 +426,7 @@ int main(int argc, char** argv) {
         {"sharing a contact", [&] { return demos::shareFirstContact(directory); }},
         {"the card actions", [&] { return demos::showCardActions(directory); }},
         {"the legacy card's sections", [&] { return demos::showLegacySections(directory); }},
+        {"the car list", [&] { return demos::showCarList(directory); }},
     };
     std::vector<std::string> empty;
     for (const auto& [name, step] : steps) {

@@ -60,6 +60,13 @@ void KRMembersDataSource::setKinroll(KRKinrollRef kinroll) {
     _recomputeMeCard();
 }
 
+void KRMembersDataSource::setCollationKinroll(KRKinrollRef kinroll) {
+    if (kinroll == m_collationKinroll.get()) return;
+    m_collationKinroll = kinroll;
+    m_sectionIndexTitles.reset();
+    m_sectionHeaderToSortingIndex.reset();
+}
+
 void KRMembersDataSource::_recomputeMeCard() {
     m_meCard = nullptr;
     if (!m_kinroll) return;
@@ -191,7 +198,7 @@ std::string KRMembersDataSource::sectionHeaderFromDisplayableSectionHeader(const
 std::vector<std::string> KRMembersDataSource::sectionIndexTitlesForTableView(tk::TableView*) {
     if (!m_sectionIndexTitles) {
         m_sectionIndexTitles.emplace();
-        for (const std::string& index : KRKinrollCopySectionIndices(m_kinroll.get()))
+        for (const std::string& index : KRKinrollCopySectionIndices(collationKinroll()))
             m_sectionIndexTitles->push_back(displayableSectionIndexFromSectionIndex(index));
         m_sectionIndexTitles->push_back(kOtherHeader);
     }
@@ -203,7 +210,7 @@ const std::map<std::string, int64_t>& KRMembersDataSource::sectionHeaderSortingI
     if (!m_sectionHeaderToSortingIndex) {
         m_sectionHeaderToSortingIndex.emplace();
         int64_t next = 0;
-        for (const base::Value& entry : KRKinrollCopySectionHeaderDictionaries(m_kinroll.get(), nullptr)) {
+        for (const base::Value& entry : KRKinrollCopySectionHeaderDictionaries(collationKinroll(), nullptr)) {
             const base::Dictionary* dictionary = entry.asDictionary();
             const base::Array* headers = dictionary ? dictionary->get("Headers").asArray() : nullptr;
             if (!headers) continue;

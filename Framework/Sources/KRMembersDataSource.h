@@ -52,6 +52,10 @@ public:
     KRKinrollRef kinroll() const { return m_kinroll.get(); }
     // Moves the me-card callbacks to the new handle and reads the me card again.
     void setKinroll(KRKinrollRef kinroll);
+    // The handle whose collation orders the index and the headers when the
+    // data source has none of its own: it marks no row as the user's card.
+    KRKinrollRef collationKinroll() const { return m_kinroll ? m_kinroll.get() : m_collationKinroll.get(); }
+    void setCollationKinroll(KRKinrollRef kinroll);
     KRModel* model() const { return m_model.get(); }
     void setModel(KRModel* model) { m_model = model; }
     KRUIPerson* meCard() const { return m_meCard.get(); }
@@ -113,6 +117,7 @@ private:
     base::WeakDelegate<KRMembersDataSourceDelegate> m_delegate;
     base::RefPtr<KRStyleProviderProtocol> m_styleProvider;
     base::RefPtr<KRKinroll> m_kinroll;
+    base::RefPtr<KRKinroll> m_collationKinroll;
     base::RefPtr<KRModel> m_model;
     std::optional<std::vector<std::string>> m_sectionIndexTitles;
     std::optional<std::map<std::string, int64_t>> m_sectionHeaderToSortingIndex;

@@ -1,6 +1,9 @@
 #include "KRMultiCellContentView.h"
 
 #include "KRKeyboardSettings.h"
+#include "KRMultiCellContentView_Address.h"
+#include "KRMultiCellContentView_Date.h"
+#include "KRMultiCellContentView_Note.h"
 #include "KRMultiCellContentView_Rows.h"
 #include "KRMultiCellContentView_Simple.h"
 #include "KRPersonAdditions.h"
@@ -26,13 +29,12 @@ const KRMultiCellContentViewClass& KRMultiCellContentView::viewClass() const {
 
 const KRMultiCellContentViewClass& KRMultiCellContentView::classForProperty(KRPropertyID property) {
     switch (property) {
+    case kKRPersonAddressProperty: return KRMultiCellContentView_Address::rowClass();
     case kKRPersonSocialProfileProperty: return KRMultiCellContentView_SocialProfile::rowClass();
     case kKRPersonInstantMessageProperty: return KRMultiCellContentView_IM::rowClass();
-    // Address, note and date rows: the single-field row until their own rows exist.
-    case kKRPersonAddressProperty:
-    case kKRPersonNoteProperty:
+    case kKRPersonNoteProperty: return KRMultiCellContentView_Note::rowClass();
     case kKRPersonBirthdayProperty:
-    case kKRPersonDateProperty: return KRMultiCellContentView_Simple::rowClass();
+    case kKRPersonDateProperty: return KRMultiCellContentView_Date::rowClass();
     default: break;
     }
     if (property >= 0 && KRPersonAdditions::isNameProperty(property)) return KRMultiCellContentView_Name::rowClass();

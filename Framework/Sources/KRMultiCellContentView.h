@@ -48,9 +48,7 @@ class KRMultiCellContentView : public KRPersonCellContentView,
                                public tk::TextFieldDelegate::Opt_textFieldDidEndEditing,
                                public tk::TextFieldDelegate::Opt_textFieldShouldReturn {
 public:
-    // The row class for a property. Until the address, date and note rows
-    // exist, those properties get the single-field row, which shows their
-    // display text only.
+    // The row class for a property.
     static const KRMultiCellContentViewClass& classForProperty(KRPropertyID property);
     // The row class's name; for an address followed by "-" and the item's
     // country code, as address rows of different countries lay out different fields.
@@ -82,7 +80,7 @@ public:
     // reuse scheme" otherwise); a different info refreshes the subviews' state.
     virtual void setPropertyGroup_andInfo(base::RefPtr<KRAbstractPropertyGroup> group,
                                           std::optional<base::Dictionary> info);
-    void setPropertyGroupInfo(std::optional<base::Dictionary> info);
+    virtual void setPropertyGroupInfo(std::optional<base::Dictionary> info);
     KRAbstractPropertyGroup* propertyGroup() const { return m_propertyGroup.get(); }
     const std::optional<base::Dictionary>& propertyGroupInfo() const { return m_propertyGroupInfo; }
     const base::Dictionary* propertyGroupInfoOrNull() const {
@@ -105,7 +103,7 @@ public:
 
     // State.
     KRMultiCellContentViewUpdateDelegate* updateDelegate() const { return m_updateDelegate.unsafeGet(); }
-    void setUpdateDelegate(KRMultiCellContentViewUpdateDelegate* delegate) { m_updateDelegate = delegate; }
+    virtual void setUpdateDelegate(KRMultiCellContentViewUpdateDelegate* delegate) { m_updateDelegate = delegate; }
     // The delegate held alive for a call; empty when there is none.
     base::WeakDelegate<KRMultiCellContentViewUpdateDelegate>::Locked lockedUpdateDelegate() const {
         return m_updateDelegate.lock();

@@ -399,6 +399,14 @@ void KRMultiCellContentView_DisplayAlternate::updateSubviewsForNewStateAnimated(
     }
 }
 
+void KRMultiCellContentView_DisplayAlternate::setPickerArrowOnField(tk::TextField& field) {
+    base::Ref<tk::ImageView> arrow = tk::ImageView::create();
+    arrow->setImage(krImageNamed("card-edit-label-chevron"));
+    arrow->sizeToFit();
+    field.setRightView(arrow.ptr());
+    field.setRightViewMode(tk::TextFieldViewModeAlways);
+}
+
 void KRMultiCellContentView_DisplayAlternate::setKrCellStyle(int32_t style) {
     KRMultiCellContentView_Rows::setKrCellStyle(style);
     if (m_displayLabel && styleProvider())
@@ -469,13 +477,7 @@ void KRMultiCellContentView_IM::reloadFromModelIncludingRows(bool includeRows) {
         if (key.empty()) continue;
         field->setPlaceholder(values->placeholderTextForKey_info(key, info));
         field->setText(values->valueForKey_info(key, info).stringOr());
-        if (equalIgnoringCase(key, kKRPersonSocialProfileServiceKey)) {
-            base::Ref<tk::ImageView> arrow = tk::ImageView::create();
-            arrow->setImage(krImageNamed("card-edit-label-chevron"));
-            arrow->sizeToFit();
-            field->setRightView(arrow.ptr());
-            field->setRightViewMode(tk::TextFieldViewModeAlways);
-        }
+        if (equalIgnoringCase(key, kKRPersonSocialProfileServiceKey)) setPickerArrowOnField(*field);
     }
 }
 

@@ -63,10 +63,14 @@ protected:
     // A field grown by the value insets of the row's editing flag.
     tk::Rect grownFieldFrame(const tk::View& field) const;
     int64_t indexOfField(const tk::View* view) const;
-
-private:
+    // Rows that lay out fields of their own keep them here, in tab order.
+    std::vector<base::Ref<KRHighlightingTextField>>& mutableEntryFields() { return m_entryFields; }
+    std::vector<base::RefPtr<tk::View>>& mutableHorizontalDividers() { return m_horizontalDividers; }
+    // Ends the fields' text-change observation, clears their delegates and
+    // removes them and the horizontal dividers.
     void dropFields();
 
+private:
     std::vector<base::Ref<KRHighlightingTextField>> m_entryFields;
     std::vector<base::RefPtr<tk::View>> m_horizontalDividers;
     std::vector<base::ObserverToken> m_textChangeObservations;
@@ -103,6 +107,8 @@ public:
 
 protected:
     using KRMultiCellContentView_Rows::KRMultiCellContentView_Rows;
+    // Marks a field that opens a picker: the disclosure arrow, always shown, as its right-hand view.
+    static void setPickerArrowOnField(tk::TextField& field);
 
 private:
     base::RefPtr<tk::Label> m_displayLabel;

@@ -57,16 +57,6 @@ base::Dictionary KRMultiCellContentView_Simple::fieldKeyboardSettings() const {
                   : base::Dictionary();
 }
 
-bool KRMultiCellContentView_Simple::showsDisplayTextOnly() const {
-    switch (property()) {
-    case kKRPersonAddressProperty:
-    case kKRPersonNoteProperty:
-    case kKRPersonBirthdayProperty:
-    case kKRPersonDateProperty: return true;
-    default: return false;
-    }
-}
-
 void KRMultiCellContentView_Simple::dropTextField() {
     if (!m_textField) return;
     clearTextFieldDelegates(*m_textField);
@@ -94,10 +84,7 @@ void KRMultiCellContentView_Simple::reloadFromModel() {
     if (!m_textField || !values) return;
     const base::Dictionary info = propertyGroupInfo().value_or(base::Dictionary());
     m_textField->setPlaceholder(values->placeholderTextForKey_info("", info));
-    const base::Value value = values->valueForKey_info("", info);
-    std::string shown;
-    if (const std::string* text = value.asString()) shown = *text;
-    else if (showsDisplayTextOnly()) shown = values->displayTextForInfo(info).value_or("");
+    const std::string shown = values->valueForKey_info("", info).stringOr();
     m_textField->setText(shown);
     if (usesCustomPropertyCell())
         if (tk::TableViewCell* hosting = cell()) hosting->detailTextLabel()->setText(shown);
@@ -142,10 +129,6 @@ bool KRMultiCellContentView_Simple::isValidValue(const base::Value& value) const
 }
 
 // The field's callbacks.
-
-bool KRMultiCellContentView_Simple::textFieldShouldBeginEditing(tk::TextField* field) {
-    return !showsDisplayTextOnly() && entryFieldShouldBeginEditing(field);
-}
 
 bool KRMultiCellContentView_Simple::textFieldShouldClear(tk::TextField*) {
     m_previousValue.reset();

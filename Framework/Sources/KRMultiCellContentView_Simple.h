@@ -47,7 +47,6 @@ public:
     // Empty values and values of other properties are valid; a phone value needs a phone-number character.
     bool isValidValue(const base::Value& value) const override;
 
-    bool textFieldShouldBeginEditing(tk::TextField* field) override;
     // Clearing forgets the last phone suggestion.
     bool textFieldShouldClear(tk::TextField* field) override;
     // Phone rows judge a typed or pasted text by the current text followed by
@@ -62,8 +61,6 @@ protected:
         : KRMultiCellContentView(frame, property) {}
     static base::Ref<KRMultiCellContentView> make(const tk::Rect& frame, KRPropertyID property);
     bool isAlertRow() const { return property() == kKRPersonSoundProperty; }
-    // Properties whose own rows are still to come show their display text and are not typed into.
-    bool showsDisplayTextOnly() const;
     base::Dictionary fieldKeyboardSettings() const;
     void dropTextField();
     void setClearButtonHidden(bool hidden);

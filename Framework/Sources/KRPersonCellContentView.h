@@ -28,6 +28,13 @@ public:
     static tk::Rect firstValueFrameForValueViewFrame_styleProvider_whenEditing(const tk::Rect& valueViewFrame,
                                                                                KRStyleProviderProtocol* styleProvider,
                                                                                bool editing);
+    // One row's height and the value insets for the editing flag; zero without a provider.
+    static float rowHeightWithStyleProvider_whenEditing(KRStyleProviderProtocol* styleProvider, bool editing) {
+        return styleProvider ? styleProvider->personViewRowHeightWhenEditing(editing) : 0;
+    }
+    static KRInsets valueInsetsWithStyleProvider_whenEditing(KRStyleProviderProtocol* styleProvider, bool editing) {
+        return styleProvider ? styleProvider->cardValueInsetsWhenEditing(editing) : KRInsets{};
+    }
     // Lays the view out for the size (without a view only measures); answers the row's size.
     static tk::Size layoutSubviewsForView_usingSize_styleProvider_whenEditing(KRPersonCellContentView* view,
                                                                               const tk::Size& size,
@@ -46,12 +53,12 @@ public:
     virtual void setStyleProvider(base::RefPtr<KRStyleProviderProtocol> styleProvider);
 
     // An empty text removes the label.
-    void setLabelText(const std::string& text);
+    virtual void setLabelText(const std::string& text);
     // None removes the badge.
     void setBadgeIcon(base::RefPtr<tk::Image> icon);
     // Places the badge and the label in the label column.
     virtual void layoutLabel();
-    tk::Rect frameForLabel() const;
+    virtual tk::Rect frameForLabel() const;
     tk::Rect frameForBadge() const;
     // How far the label moves down so that its baseline meets the value's first line.
     float labelBaselineAdjustment() const;

@@ -200,7 +200,7 @@ public:
     void trimValueForCountryCodeAtIndex(int64_t index);
     // The edit layout: lines of parts ("krProperty", "krLocalizedProperty",
     // "krPropertyKeyboardSettings", "krPropertyLayoutWeight").
-    std::optional<base::Array> lineInfosAtIndex(int64_t index);
+    virtual std::optional<base::Array> lineInfosAtIndex(int64_t index);
     std::optional<base::Array> lineInfosForInfo(const base::Dictionary& info) {
         return lineInfosAtIndex(indexFromInfo(info));
     }

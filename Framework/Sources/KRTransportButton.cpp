@@ -11,7 +11,7 @@ constexpr float kInset = 7.5f;
 constexpr float kRequired = 1000;
 }  // namespace
 
-KRTransportButton::KRTransportButton() : tk::Button(tk::ButtonTypeSystem) {
+KRTransportButton::KRTransportButton(tk::ButtonType type) : tk::Button(type) {
     for (tk::LayoutConstraintAxis axis : {tk::LayoutConstraintAxisHorizontal, tk::LayoutConstraintAxisVertical}) {
         setContentHuggingPriority_forAxis(kRequired, axis);
         setContentCompressionResistancePriority_forAxis(kRequired, axis);

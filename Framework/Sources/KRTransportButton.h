@@ -26,7 +26,7 @@ public:
 
     int64_t transportType() const { return m_transportType; }
     // Reloads the glyph when the type changes.
-    void setTransportType(int64_t type);
+    virtual void setTransportType(int64_t type);
     // None until set or until the first tint change; the glyph then takes the
     // view's tint colour.
     tk::Color* glyphColor() const { return m_glyphColor.get(); }
@@ -50,7 +50,8 @@ public:
     tk::Rect backgroundRectForBounds(const tk::Rect& bounds) const override;
 
 protected:
-    KRTransportButton();
+    KRTransportButton() : KRTransportButton(tk::ButtonTypeSystem) {}
+    explicit KRTransportButton(tk::ButtonType type);
 
 private:
     void reloadGlyph();

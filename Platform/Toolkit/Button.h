@@ -29,7 +29,7 @@ public:
     Label* titleLabel() const { return m_titleLabel.ptr(); }
     // Images per state, falling back like the titles; background images are usually stretchable.
     base::RefPtr<Image> imageForState(unsigned state) const;
-    void setImage_forState(base::RefPtr<Image> image, unsigned state);
+    virtual void setImage_forState(base::RefPtr<Image> image, unsigned state);
     base::RefPtr<Image> backgroundImageForState(unsigned state) const;
     void setBackgroundImage_forState(base::RefPtr<Image> image, unsigned state);
     base::RefPtr<Image> currentImage() const { return imageForState(state()); }

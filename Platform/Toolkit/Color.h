@@ -27,6 +27,7 @@ public:
     static base::Ref<Color> tableSeparatorDarkColor() { return colorWithWhite_alpha(0.34f, 1); }
     static base::Ref<Color> externalDisplayGrayColor() { return colorWithWhite_alpha(0.17f, 1); }
     static base::Ref<Color> externalDisplayExtraDarkGrayColor() { return colorWithWhite_alpha(0.09f, 1); }
+    static base::Ref<Color> externalDisplayTealColor() { return colorWithRed_green_blue_alpha(0.353f, 0.784f, 0.98f, 1); }
     static base::Ref<Color> groupTableViewBackgroundColor() {
         return colorWithRed_green_blue_alpha(0.937f, 0.937f, 0.957f, 1);
     }

@@ -25,10 +25,10 @@ TEST_F(MultiCellContentViewTest, RowClassFollowsTheProperty) {
         {kKRPersonEmailProperty, "KRMultiCellContentView_Simple"},
         {kKRPersonURLProperty, "KRMultiCellContentView_Simple"},
         {kKRPersonSoundProperty, "KRMultiCellContentView_Simple"},
-        // Until their own rows exist.
-        {kKRPersonNoteProperty, "KRMultiCellContentView_Simple"},
-        {kKRPersonAddressProperty, "KRMultiCellContentView_Simple"},
-        {kKRPersonBirthdayProperty, "KRMultiCellContentView_Simple"},
+        {kKRPersonNoteProperty, "KRMultiCellContentView_Note"},
+        {kKRPersonAddressProperty, "KRMultiCellContentView_Address"},
+        {kKRPersonBirthdayProperty, "KRMultiCellContentView_Date"},
+        {kKRPersonDateProperty, "KRMultiCellContentView_Date"},
         {kKRPersonRelatedNamesProperty, "KRMultiCellContentView_RelatedName"},
         {kKRPersonInstantMessageProperty, "KRMultiCellContentView_IM"},
         {kKRPersonSocialProfileProperty, "KRMultiCellContentView_SocialProfile"},
@@ -57,9 +57,9 @@ TEST_F(MultiCellContentViewTest, ReuseIdentifiersTellAddressCountriesApart) {
     KRPropertyGroup& phones = groupWithValue(kKRPersonPhoneProperty, strings({"555 0100"}));
     const base::Dictionary first = info(0), second = info(1);
     EXPECT_EQ(KRMultiCellContentView::reuseIdentifierForPropertyGroup_info(&addresses, &first),
-              "KRMultiCellContentView_Simple-us");
+              "KRMultiCellContentView_Address-us");
     EXPECT_EQ(KRMultiCellContentView::reuseIdentifierForPropertyGroup_info(&addresses, &second),
-              "KRMultiCellContentView_Simple-de");
+              "KRMultiCellContentView_Address-de");
     EXPECT_EQ(KRMultiCellContentView::reuseIdentifierForPropertyGroup_info(&phones, &first),
               "KRMultiCellContentView_Simple");
 }

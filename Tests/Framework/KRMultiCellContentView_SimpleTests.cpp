@@ -203,11 +203,4 @@ TEST_F(SimpleRowTest, ARelatedNameRowTakesAPickedName) {
     EXPECT_EQ(heard(), std::vector<std::string>{"value Carol Doe for -"});
 }
 
-TEST_F(SimpleRowTest, PropertiesWithoutTheirOwnRowShowTheirDisplayText) {
-    KRPropertyGroup& notes = groupWithValue(kKRPersonNoteProperty, Value("Met at the fair"));
-    auto& shown = row<KRMultiCellContentView_Simple>(notes, info(0), true);
-    EXPECT_EQ(shown.text(), "Met at the fair");
-    EXPECT_FALSE(shown.textFieldShouldBeginEditing(shown.textField()));
-}
-
 }  // namespace

@@ -574,7 +574,8 @@ TEST_F(KRPersonTableViewDataSourceWriteBackTableTest, favourites_and_vibration_c
     delegate->calls.clear();
     source->reloadData();
     EXPECT_EQ(tk::Recorder::shared().count("table.reload"), 1u);
-    // The header is placed again on the way (its own notices); the reload notice comes once, last.
+    // The header is placed again on the way (its own notices), and the rebuilt actions ask their own questions; the
+    // reload notice comes once, last.
     ASSERT_FALSE(delegate->calls.empty());
     EXPECT_EQ(delegate->calls.back(), "personTableViewDataSourceDidReloadData");
     EXPECT_EQ(std::count(delegate->calls.begin(), delegate->calls.end(), "personTableViewDataSourceDidReloadData"), 1);

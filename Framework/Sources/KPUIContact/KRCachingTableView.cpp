@@ -200,6 +200,10 @@ void KRCachingTableView::registerHeaderFooterFactory_forHeaderFooterViewReuseIde
 tk::TableViewCell* KRCachingTableView::sizingCellWithIdentifier(const std::string& identifier) {
     if (auto it = m_sizingCells.find(identifier); it != m_sizingCells.end()) return it->second.ptr();
     base::RefPtr<tk::TableViewCell> cell = dequeueReusableCellWithIdentifier(identifier);
+    // Without the pools nothing is made on a plain dequeue: the table builds
+    // the cell its rows would get, from what it registered for a card class.
+    if (!cell && !m_cachingEnabled && base::ClassRegistry::hasClass(identifier))
+        cell = tk::TableView::dequeueReusableCellWithIdentifier_forIndexPath(identifier, tk::IndexPath{}).ptr();
     if (!cell) return nullptr;
     return m_sizingCells.emplace(identifier, cell.releaseNonNull()).first->second.ptr();
 }

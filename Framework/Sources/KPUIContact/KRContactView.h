@@ -42,6 +42,11 @@ public:
     const KRInsets& contentMargins() const { return m_contentMargins; }
     void setContentMargins(const KRInsets& margins) { m_contentMargins = margins; }
 
+    // Whether the table takes the focus (a car display's knob moves through
+    // its rows); NO at creation.
+    bool canBecomeFirstResponder() const override { return m_takesFocus; }
+    void setTakesFocus(bool takes) { m_takesFocus = takes; }
+
     // Registers a cell class known to the class registry under its identifier.
     void registerPropertyCellClass(const KRClassName& cellClass);
     // Rebuilds the label, value and action attributes from the preferred fonts.
@@ -94,4 +99,5 @@ private:
     KRColorRef m_selectedCellBackgroundColor;
     base::Dictionary m_labelTextAttributes, m_valueTextAttributes, m_actionTextAttributes;
     KRInsets m_contentMargins{0, 35, 44, 0};
+    bool m_takesFocus = false;
 };

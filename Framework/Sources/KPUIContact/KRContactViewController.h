@@ -357,8 +357,8 @@ public:
     void tableView_performAction_forRowAtIndexPath_withSender(tk::TableView* table, const std::string& action,
                                                               tk::IndexPath path, base::Object* sender) override;
     // The card table's own header: the host's custom header, else the card header of the table's mode.
-    base::RefPtr<tk::View> viewForHeaderInTableView(KRContactView* table);
-    float heightForHeaderInTableView(KRContactView* table);
+    virtual base::RefPtr<tk::View> viewForHeaderInTableView(KRContactView* table);
+    virtual float heightForHeaderInTableView(KRContactView* table);
 
     KRCardGroupItem* _itemAtIndexPath(tk::IndexPath path) const;
     bool _indexPathIsActionItem(tk::IndexPath path) const;

@@ -63,6 +63,20 @@ KRPropertySimpleCell::KRPropertySimpleCell(tk::TableViewCellStyle style, std::st
 
 KRPropertySimpleCell::~KRPropertySimpleCell() = default;
 
+void KRPropertySimpleCell::setTransportIcon1(base::Ref<KRTransportButton> button) {
+    if (button.ptr() == m_transportIcon1.ptr()) return;
+    m_transportIcon1->removeFromSuperview();
+    m_transportIcon1 = std::move(button);
+    setNeedsUpdateDisplayConstraints();
+}
+
+void KRPropertySimpleCell::setTransportIcon2(base::Ref<KRTransportButton> button) {
+    if (button.ptr() == m_transportIcon2.ptr()) return;
+    m_transportIcon2->removeFromSuperview();
+    m_transportIcon2 = std::move(button);
+    setNeedsUpdateDisplayConstraints();
+}
+
 // ---- Appearance
 
 void KRPropertySimpleCell::setActionsColor(base::RefPtr<tk::Color> color) {

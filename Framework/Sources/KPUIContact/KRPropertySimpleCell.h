@@ -40,6 +40,10 @@ public:
     tk::ImageView* star() const { return m_star.ptr(); }
     KRTransportButton* transportIcon1() const { return m_transportIcon1.ptr(); }
     KRTransportButton* transportIcon2() const { return m_transportIcon2.ptr(); }
+    // Another button in the place of one: the old one leaves the row, the new
+    // one is kept (its owner adds it to the row) and the display set is built again.
+    void setTransportIcon1(base::Ref<KRTransportButton> button);
+    void setTransportIcon2(base::Ref<KRTransportButton> button);
     // Kept for subclasses.
     KRPropertyAction* transportAction1() const { return m_transportAction1.get(); }
     void setTransportAction1(base::RefPtr<KRPropertyAction> action) { m_transportAction1 = std::move(action); }

@@ -133,6 +133,11 @@ TEST_F(KRCachingTableViewTests, WithThePoolsOffNothingIsRecordedOrGivenBack) {
     t->setCellsLayoutCachingEnabled(false);
     EXPECT_EQ(t->dequeueReusableCellWithIdentifier(kCell).get(), nullptr) << "the platform queue is empty";
     t->dequeueReusableCellWithIdentifier_forIndexPath(kCell, IndexPath{0, 0});
+    // The rows are measured with a cell the table builds as it would for a row, not none.
+    tk::TableViewCell* sizing = t->sizingCellWithIdentifier(kCell);
+    ASSERT_NE(sizing, nullptr);
+    EXPECT_EQ(sizing->reuseIdentifier(), kCell);
+    EXPECT_EQ(t->sizingCellWithIdentifier(kCell), sizing);
     EXPECT_TRUE(t->cellsToBeReusedOnDealloc().empty());
     t->cacheCellsForReuse();
     EXPECT_EQ(pooled(false), 1u);
