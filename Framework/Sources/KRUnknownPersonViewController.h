@@ -49,4 +49,7 @@ public:
 
 protected:
     KRUnknownPersonViewController() = default;
+    // Out of the popover this screen (or a controller holding it) sits in,
+    // else off its navigation stack when it is on top.
+    void dismissFromPopoverOrNavigationAnimated(bool animated);
 };

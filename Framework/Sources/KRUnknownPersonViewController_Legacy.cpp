@@ -13,8 +13,6 @@
 #include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRVCardRecord.h"
 #include "Toolkit/Application.h"
-#include "Toolkit/NavigationController.h"
-#include "Toolkit/PopoverController.h"
 
 using base::Ref;
 using base::RefPtr;
@@ -112,15 +110,7 @@ bool KRUnknownPersonViewController_Legacy::hasActionWithTitle_target_selector_pr
 }
 
 void KRUnknownPersonViewController_Legacy::dismissAnimated(bool animated) {
-    Ref keep(*this);
-    for (const Ref<tk::PopoverController>& popover : tk::PopoverController::visiblePopovers())
-        for (const tk::ViewController* c = this; c; c = c->parentViewController())
-            if (popover->contentViewController() == c) {
-                popover->dismissPopoverAnimated(animated);
-                return;
-            }
-    tk::NavigationController* navigation = navigationController();
-    if (navigation && navigation->topViewController() == this) navigation->popViewControllerAnimated(animated);
+    dismissFromPopoverOrNavigationAnimated(animated);
 }
 
 std::optional<std::vector<std::string>> KRUnknownPersonViewController_Legacy::defaultLabelsForProperty_person_kinroll(
