@@ -17,6 +17,7 @@
 #include "Toolkit/Application.h"
 #include "Toolkit/BarButtonItem.h"
 #include "Toolkit/NavigationItem.h"
+#include "Toolkit/StateRestorationCoder.h"
 
 #include <gtest/gtest.h>
 
@@ -228,6 +229,47 @@ TEST_F(KRNewPersonViewController_LegacyTests, ThePersonGoesIntoTheParentGroupAnd
     for (const Ref<KRRecord>& person : KRPersonCopyArrayOfAllLinkedPeople(saved))
         linked.push_back(KRRecordGetRecordID(person.ptr()));
     EXPECT_EQ(linked, (std::vector<KRRecordID>{KRRecordGetRecordID(elsewhere.ptr()), host->ids[0]}));
+}
+
+// ---- Access and restoration ------------------------------------------------------------------
+
+TEST_F(KRNewPersonViewController_LegacyTests, WithoutAccessTheDeniedViewShowsAndAGrantLoadsTheCardInEditing) {
+    KRTestSetAuthorizationStatus(kKRAuthorizationStatusDenied);
+    Ref<DeclaredOnly> host = base::adoptRef(new DeclaredOnly);
+    editor = KRNewPersonViewController_Legacy::init();
+    editor->setKinroll(kinroll.get());
+    editor->setNewPersonViewDelegate(host.ptr());
+    EXPECT_EQ(editor->view(), editor->accessDeniedView());
+    EXPECT_FALSE(editor->isRealViewLoaded());
+    EXPECT_FALSE(editor->displayedPerson());
+    EXPECT_TRUE(editor->isEditing());
+
+    KRTestSetAuthorizationStatus(kKRAuthorizationStatusAuthorized);
+    editor->accessChanged();
+    EXPECT_TRUE(editor->isRealViewLoaded());
+    EXPECT_NE(editor->view(), static_cast<tk::View*>(nullptr));
+    EXPECT_TRUE(editor->dataSource()->isEditing());
+    type("Lena");
+    done();
+    EXPECT_EQ(host->heard, std::vector<std::string>{"declared Lena"});
+}
+
+TEST_F(KRNewPersonViewController_LegacyTests, ARestoredEditorGoesOnWithTheValuesTypedBefore) {
+    open(nullptr);
+    type("Lena");
+    Ref<tk::StateRestorationCoder> coder = tk::StateRestorationCoder::create();
+    editor->encodeRestorableStateWithCoder(*coder);
+    EXPECT_TRUE(storedFirstNames().empty());
+
+    Ref<DeclaredOnly> host = base::adoptRef(new DeclaredOnly);
+    editor = KRNewPersonViewController_Legacy::init();
+    editor->setKinroll(kinroll.get());
+    editor->setNewPersonViewDelegate(host.ptr());
+    editor->decodeRestorableStateWithCoder(*coder);
+    editor->view();
+    done();
+    EXPECT_EQ(host->heard, std::vector<std::string>{"declared Lena"});
+    EXPECT_EQ(storedFirstNames(), std::vector<std::string>{"Lena"});
 }
 
 }  // namespace
