@@ -1,8 +1,8 @@
 #pragma once
 // The public new-contact editor. Its initialisers answer the current
-// implementation, KRNewPersonViewController_Modern; the legacy editor is not
-// part of this library, so with the legacy interface on, and for a subclass,
-// they answer nothing.
+// implementation, KRNewPersonViewController_Modern, for this class itself and
+// nothing for a subclass; with the legacy interface on they answer the legacy
+// editor, KRNewPersonViewController_Legacy, whichever class asked.
 //
 //   RefPtr<KRNewPersonViewController> editor = KRNewPersonViewController::init();
 //   editor->setParentGroup(group);
@@ -84,7 +84,7 @@ public:
     // Builds the card when there is none yet.
     virtual KRContactViewController* contactViewController() = 0;
 
-    // ---- Operations of the legacy editor, accepted without effect
+    // ---- Operations of the legacy editor (the current one accepts them without effect)
     virtual bool savesNewContactOnSuspend() const { return false; }
     virtual void setSavesNewContactOnSuspend(bool) {}
     virtual bool showsCancelButton() const { return false; }

@@ -1,10 +1,11 @@
 #pragma once
 // The public unknown-person screen: a person that is not (or not yet) in the
 // database, built by the host or read from vCard data. Its initialisers
-// answer the current implementation, KRUnknownPersonViewController_Modern;
-// the legacy card is not part of this library, so with the legacy interface
-// on, and for a subclass, they answer nothing. The vCard initialiser always
-// answers the current implementation.
+// answer the current implementation, KRUnknownPersonViewController_Modern,
+// for this class itself and nothing for a subclass; with the legacy interface
+// on they answer the legacy card, KRUnknownPersonViewController_Legacy,
+// whichever class asked. The vCard initialiser always answers the current
+// implementation.
 //
 //   RefPtr<KRUnknownPersonViewController> screen = KRUnknownPersonViewController::init();
 //   auto* unknown = static_cast<KRUnknownPersonViewController_Modern*>(screen.get());
@@ -48,4 +49,7 @@ public:
 
 protected:
     KRUnknownPersonViewController() = default;
+    // Out of the popover this screen (or a controller holding it) sits in,
+    // else off its navigation stack when it is on top.
+    void dismissFromPopoverOrNavigationAnimated(bool animated);
 };

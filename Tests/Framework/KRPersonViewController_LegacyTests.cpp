@@ -11,11 +11,13 @@
 #include "TableActionFixtures.h"
 #include "KRNamePropertyGroup.h"
 #include "KRNewPersonViewController.h"
+#include "KRNewPersonViewController_Legacy.h"
 #include "KRPersonTableViewActionsDelegate.h"
 #include "KRPersonTableViewDataSource.h"
 #include "KRPersonTableViewLinkingDelegate.h"
 #include "KRPersonViewControllerHelper.h"
 #include "KRUnknownPersonViewController.h"
+#include "KRUnknownPersonViewController_Legacy.h"
 
 #include "Base/Bundle.h"
 #include "Base/Preferences.h"
@@ -176,14 +178,13 @@ TEST_F(KRPersonViewController_LegacyTests, ThePublicControllersChooseTheirImplem
         int logLevel;  // of the subclass message; 0: none
     };
     const Case cases[] = {
-        // An older host gets the legacy person card, also for a subclass; the
-        // legacy editor and unknown card are not here: nothing, without a message.
+        // An older host gets the legacy controllers, also for a subclass, without a message.
         {6, false, Person, false, Legacy, 0},
         {6, false, Person, true, Legacy, 0},
-        {6, false, NewPerson, false, Nothing, 0},
-        {6, false, NewPerson, true, Nothing, 0},
-        {6, false, UnknownPerson, false, Nothing, 0},
-        {6, false, UnknownPerson, true, Nothing, 0},
+        {6, false, NewPerson, false, Legacy, 0},
+        {6, false, NewPerson, true, Legacy, 0},
+        {6, false, UnknownPerson, false, Legacy, 0},
+        {6, false, UnknownPerson, true, Legacy, 0},
         // A current host, or an older one with the switch on: the current
         // card for the class itself, nothing and a message for a subclass.
         {16, false, Person, false, Current, 0},
@@ -230,6 +231,7 @@ TEST_F(KRPersonViewController_LegacyTests, ThePublicControllersChooseTheirImplem
         case NewPerson: {
             RefPtr<KRNewPersonViewController> editor = KRNewPersonViewController::initWithFormfileName_bundle_style(
                 std::nullopt, nullptr, 0, c.subclass ? typeid(Subclass) : typeid(KRNewPersonViewController));
+            isLegacy = dynamic_cast<KRNewPersonViewController_Legacy*>(editor.get());
             isCurrent = dynamic_cast<KRNewPersonViewController_Modern*>(editor.get());
             made = editor;
             break;
@@ -238,6 +240,7 @@ TEST_F(KRPersonViewController_LegacyTests, ThePublicControllersChooseTheirImplem
             RefPtr<KRUnknownPersonViewController> unknown =
                 KRUnknownPersonViewController::initWithFormfileName_bundle_style(
                     std::nullopt, nullptr, 0, c.subclass ? typeid(Subclass) : typeid(KRUnknownPersonViewController));
+            isLegacy = dynamic_cast<KRUnknownPersonViewController_Legacy*>(unknown.get());
             isCurrent = dynamic_cast<KRUnknownPersonViewController_Modern*>(unknown.get());
             made = unknown;
             break;

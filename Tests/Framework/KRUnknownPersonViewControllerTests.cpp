@@ -3,6 +3,7 @@
 // adds them as new contacts or merges them into the contacts they match.
 
 #include "KRUnknownPersonViewController.h"
+#include "KRUnknownPersonViewController_Legacy.h"
 #include "KPUIContact/KRUnknownPersonViewController_Modern.h"
 
 #include "CardControllerStandIn.h"
@@ -243,12 +244,12 @@ TEST_F(KRUnknownPersonViewControllerTests, ThePublicClassAnswersTheCurrentScreen
     EXPECT_EQ(warned->level, 4);
 }
 
-TEST_F(KRUnknownPersonViewControllerTests, WithTheLegacyInterfaceOnlyTheVCardInitialiserAnswers) {
+TEST_F(KRUnknownPersonViewControllerTests, WithTheLegacyInterfaceTheVCardInitialiserStillGivesTheCurrentCard) {
     base::Dictionary info;
     info.set(std::string(base::Bundle::kBundleVersionKey), int64_t(0));
     base::Bundle::setMainBundle(mainBundleRoot(), "com.orvane.loqui1", std::move(info));
     ASSERT_TRUE(KRUIShouldUseLegacyUI());
-    EXPECT_FALSE(KRUnknownPersonViewController::init());
+    EXPECT_TRUE(dynamic_cast<KRUnknownPersonViewController_Legacy*>(KRUnknownPersonViewController::init().get()));
     Ref<KRUnknownPersonViewController> fromData =
         KRUnknownPersonViewController::initWithVCardData(vCardData({kThreePeople[0]}));
     auto* modern = dynamic_cast<KRUnknownPersonViewController_Modern*>(fromData.ptr());

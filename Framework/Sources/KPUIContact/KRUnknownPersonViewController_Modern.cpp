@@ -150,16 +150,7 @@ void KRUnknownPersonViewController_Modern::loadView() {
 }
 
 void KRUnknownPersonViewController_Modern::dismissAnimated(bool animated) {
-    Ref<KRUnknownPersonViewController_Modern> keep(*this);
-    for (const Ref<tk::PopoverController>& popover : tk::PopoverController::visiblePopovers())
-        for (const tk::ViewController* c = this; c; c = c->parentViewController())
-            if (popover->contentViewController() == c) {
-                popover->dismissPopoverAnimated(animated);
-                return;
-            }
-    tk::NavigationController* navigation = navigationController();
-    if (!navigation) return;
-    if (navigation->topViewController() == this) navigation->popViewControllerAnimated(animated);
+    dismissFromPopoverOrNavigationAnimated(animated);
 }
 
 // ---- Delegate translation ------------------------------------------------------------
