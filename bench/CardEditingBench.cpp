@@ -4,6 +4,7 @@
 // switch (the table's batch of section and row changes, the shown rows laid
 // out again); the switch back is made outside the timing. The animation's
 // messages are let run outside the timing too.
+#include "CardBenchActions.h"
 #include "LinkedCardBenchPeople.h"
 
 #include "KRPersonTableViewDataSource.h"
@@ -18,19 +19,8 @@ namespace {
 
 using base::Ref;
 
-class Target : public base::Object {
-public:
-    void run(base::Object*) {}
-};
-
-void addAction(KRPersonTableViewDataSource& source, Target& target, const std::string& name, KRPropertyID property,
-               int32_t grouping) {
-    source.actionsDelegate()
-        ->actionDataSource()
-        ->addActionWithTitle_shortTitle_detailText_style_target_selector_property_actionGrouping_ordering(
-            name, std::nullopt, std::nullopt, kKRPersonTableActionStyleDefault, &target,
-            KRPersonTableActionSelector::make<Target>(name, &Target::run), property, grouping, 0);
-}
+using card_bench_actions::addAction;
+using card_bench_actions::Target;
 
 // Values per property and person giving the card about 200 values.
 constexpr int kValuesPerPropertyAndPerson = 12;

@@ -8,6 +8,7 @@
 // every section, then the first 13 rows, what a 548-point table of 44-point
 // rows shows) or, with screen 0, of every row of the whole card; "questions"
 // counts them. The second benchmark asks one row's height alone.
+#include "CardBenchActions.h"
 #include "LinkedCardBenchPeople.h"
 
 #include "KRPersonTableViewDataSource.h"
@@ -26,19 +27,8 @@ namespace {
 using base::Ref;
 using base::RefPtr;
 
-class Target : public base::Object {
-public:
-    void run(base::Object*) {}
-};
-
-void addAction(KRPersonTableViewDataSource& source, Target& target, const std::string& name, KRPropertyID property,
-               int32_t grouping) {
-    source.actionsDelegate()
-        ->actionDataSource()
-        ->addActionWithTitle_shortTitle_detailText_style_target_selector_property_actionGrouping_ordering(
-            name, std::nullopt, std::nullopt, kKRPersonTableActionStyleDefault, &target,
-            KRPersonTableActionSelector::make<Target>(name, &Target::run), property, grouping, 0);
-}
+using card_bench_actions::addAction;
+using card_bench_actions::Target;
 
 // The card of three linked people with 20 values per property, its actions
 // added, fed to a table of a phone's width.

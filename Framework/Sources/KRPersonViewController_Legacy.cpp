@@ -310,7 +310,7 @@ void KRPersonViewController_Legacy::setEditing_saveChanges_animated(bool editing
         tk::ViewController::setEditing_animated(false, animated);
         setModalInPopover(false);
     }
-    m_dataSource->setEditing(editing);
+    m_dataSource->setEditing_animated(editing, animated);
     updateNavigationButtonsAnimated(animated);
     if (!editing) {
         base::RunLoop& loop = base::RunLoop::main();
