@@ -56,8 +56,7 @@ card_bench::CardDatabase& sharedDatabase(bool large) {
     auto make = [](std::vector<card_bench::RecordValues> records) {
         auto* database = new card_bench::CardDatabase(kPeople, records);
         KRRecordRef shown = KRKinrollGetPersonWithRecordID(database->kinroll.ptr(), database->shown);
-        if (!shown || !KRPersonSetImageData(shown, photoData()) || !KRKinrollSave(database->kinroll.ptr()))
-            std::abort();
+        if (!shown || !KRPersonSetImageData(shown, photoData()) || !KRKinrollSave(database->kinroll.ptr())) std::abort();
         base::RunLoop::main().runUntilIdle();
         return database;
     };
