@@ -39,6 +39,7 @@ set(KR_PUBLIC_HEADERS
   KRPropertyGroup.h
   KRNamePropertyGroup.h
   KRPersonTableViewDataSource.h
+  KRPersonViewController_Legacy.h
   KRPersonAdditions.h
   KRCountryPickerController.h
   KRMembersController.h
@@ -97,6 +98,9 @@ set(KR_PUBLIC_HEADERS
   Base/OperationQueue.h
   Drawing/BitmapContext.h
   Toolkit/Window.h
+  Toolkit/Application.h
+  Toolkit/Recorder.h
+  Base/TestRecording.h
   Toolkit/NavigationController.h
   Toolkit/NavigationItem.h
   Toolkit/BarButtonItem.h

@@ -4,7 +4,9 @@
 // mode, and the name fields of the header; then the card's table in both
 // modes: its sections, their rows and heights, and the action buttons, with a
 // picture of the card header (legacy-card-header.png). Links
-// the first two people of the database when nobody is linked.
+// the first two people of the database when nobody is linked. Last, an older
+// host shows the contact on the public person controller (the legacy card)
+// and taps each value of its first screen: what each tap opens is printed.
 #include "ExampleDemos.h"
 #include "ScreenPicture.h"
 
@@ -15,9 +17,18 @@
 #include "KRPersonTableViewDataSource.h"
 #include "KRPropertyGroup.h"
 #include "KRStyleProvider.h"
+#include "KRPersonViewController.h"
+#include "KRPersonViewController_Legacy.h"
 #include "KRUIPerson.h"
+#include "PersonCardHost.h"
 
+#include "Base/Bundle.h"
+#include "Base/TestRecording.h"
+#include "Toolkit/Application.h"
+#include "Toolkit/NavigationController.h"
+#include "Toolkit/Recorder.h"
 #include "Toolkit/TableView.h"
+#include "Toolkit/Window.h"
 
 #include <cstdio>
 #include <string>
@@ -106,6 +117,68 @@ void printTable(KRPersonTableViewDataSource& card, tk::TableView& table, bool ed
     std::printf("\n");
 }
 
+// The host's answer to a tapped value: always its default action.
+class TapsRunTheirAction : public base::Object,
+                           public KRPersonViewControllerDelegate,
+                           public KRPersonViewControllerDelegate::
+                               Opt_personViewController_shouldPerformDefaultActionForPerson_property_identifier {
+public:
+    bool personViewController_shouldPerformDefaultActionForPerson_property_identifier(KRPersonViewController*,
+                                                                                      KRRecordRef, KRPropertyID,
+                                                                                      KRMultiValueIdentifier) override {
+        return true;
+    }
+};
+
+// An older host (built for version code 6) shows the contact on the public
+// person controller, which is then the legacy card, and taps each value of
+// its first screen: what each tap opens is printed.
+void showLegacyCardTaps(KRKinrollRef db, KRUIPerson& contact) {
+    base::setLinkedSDKVersion(6);
+    tk::Application::shared().setOpenableURLSchemes({"tel", "sms", "mailto", "http", "https"});
+    base::RefPtr<KRPersonViewController> made = KRPersonViewController::initWithKinroll(db);
+    auto* card = dynamic_cast<KRPersonViewController_Legacy*>(made.get());
+    if (!card) {
+        std::printf("  (the older host got no legacy card)\n");
+        return;
+    }
+    auto host = base::makeRef<TapsRunTheirAction>();
+    card->setPersonViewDelegate(host.ptr());
+    card->setDisplayedPerson(contact.record());
+    auto window = tk::Window::create();
+    auto navigation = tk::NavigationController::initWithRootViewController(card);
+    window->setRootViewController(navigation.ptr());
+    window->makeKeyAndVisible();
+    demos::turnRunLoop(0.1);
+    window->layoutIfNeeded();
+    KRPersonTableViewDataSource* source = card->dataSource();
+    tk::TableView* table = source->tableView();
+    std::printf("  On the legacy card of an older host, taps open:\n");
+    // The headless toolkit keeps what it opened only while its recorder is on.
+    base::TestRecording::set(true);
+    for (tk::TableViewCell* cell : table ? table->visibleCells() : std::vector<tk::TableViewCell*>{}) {
+        std::optional<tk::IndexPath> path = table->indexPathForCell(cell);
+        if (!path) continue;
+        base::RefPtr<KRPropertyGroup> group;
+        int64_t index = kKRPropertyGroupNotFound;
+        source->_getPropertyGroup_index_editableFlag_atIndexPath(&group, &index, nullptr, *path);
+        if (!group || index < 0 || index == kKRPropertyGroupNotFound) continue;
+        tk::Recorder::shared().clear();
+        source->tableView_didSelectRowAtIndexPath(table, *path);
+        demos::turnRunLoop(0.5);  // the row's deselection, then the action
+        std::string opened;
+        for (const tk::RecordedEvent& event : tk::Recorder::shared().events("openURL"))
+            opened += (opened.empty() ? "" : ", ") + event.info.get("url").stringOr("");
+        std::printf("    %-14s %-32s -> %s\n", KRPersonCopyLocalizedPropertyName(group->property()).value_or("?").c_str(),
+                    oneLine(group->stringValueAtIndex(index).value_or("")).c_str(),
+                    opened.empty() ? "(nothing opened)" : opened.c_str());
+    }
+    tk::Recorder::shared().clear();
+    base::TestRecording::set(std::nullopt);
+    window->setRootViewController(nullptr);
+    demos::turnRunLoop(0);
+}
+
 }  // namespace
 
 namespace demos {
@@ -163,6 +236,7 @@ bool showLegacySections(const std::string& databaseDirectory) {
     if (KRPersonTableHeaderView* header = card->tableHeaderView()) writeViewPicture(*header, "legacy-card-header");
     printTable(*card, *table, true);
     card->setTableView(nullptr);
+    showLegacyCardTaps(db.get(), *contact);
     return true;
 }
 
