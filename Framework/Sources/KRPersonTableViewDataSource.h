@@ -33,6 +33,7 @@
 #include "KRPersonTableViewActionsDelegate.h"
 #include "KRPersonTableViewDataSourceDelegate.h"
 #include "KRPersonTableViewLinkingDelegate.h"
+#include "KRPersonTableViewSharingDelegate.h"
 #include "KRPrimaryValueDelegate.h"
 #include "KRPropertyGroup.h"
 #include "KRPropertyGroupIdentifier.h"
@@ -587,6 +588,11 @@ public:
 
     // ---- end of rows and cells ----
 
+    // ---- Sharing (KRPersonTableViewDataSource_Sharing.cpp) ----
+    // Made on first use, with the data source's style provider.
+    KRPersonTableViewSharingDelegate* sharingDelegate();
+    // ---- end of sharing ----
+
 protected:
     // Subclasses of the tests that only answer rows.
     KRPersonTableViewDataSource() : KRPersonTableViewDataSource(0) {}
@@ -746,4 +752,8 @@ private:
     base::ObserverToken m_menuWillHideObserver;
     std::optional<double> m_menuFadeStart;
     // ---- end of rows and cells ----
+
+    // ---- Sharing ----
+    base::RefPtr<KRPersonTableViewSharingDelegate> m_sharingDelegate;
+    // ---- end of sharing ----
 };
