@@ -39,6 +39,8 @@ set(KR_PUBLIC_HEADERS
   KRPropertyGroup.h
   KRNamePropertyGroup.h
   KRPersonTableViewDataSource.h
+  KRPersonTableViewSharingDelegate.h
+  KRPersonViewControllerHelper.h
   KRPersonAdditions.h
   KRCountryPickerController.h
   KRMembersController.h

@@ -153,17 +153,17 @@ void KRPersonTableViewSharingDelegate::shareActionSheet_clickedButtonAtIndex(tk:
 
 KRPersonViewControllerDelegate* KRPersonTableViewSharingDelegate::personViewDelegate() const {
     KRPersonViewControllerHelper* card = helper();
-    auto* owner = card ? base::implements<KRPersonViewControllerHelperOwner::Opt_personViewDelegate>(
-                             card->viewController())
-                       : nullptr;
+    auto* owner =
+        card ? base::implements<KRPersonViewControllerHelperOwner::Opt_personViewDelegate>(card->viewController())
+             : nullptr;
     return owner ? owner->personViewDelegate() : nullptr;
 }
 
 KRUnknownPersonViewControllerDelegate* KRPersonTableViewSharingDelegate::unknownPersonViewDelegate() const {
     KRPersonViewControllerHelper* card = helper();
-    auto* owner = card ? base::implements<KRPersonViewControllerHelperOwner::Opt_unknownPersonViewDelegate>(
-                             card->viewController())
-                       : nullptr;
+    auto* owner =
+        card ? base::implements<KRPersonViewControllerHelperOwner::Opt_unknownPersonViewDelegate>(card->viewController())
+             : nullptr;
     return owner ? owner->unknownPersonViewDelegate() : nullptr;
 }
 
@@ -192,7 +192,7 @@ base::RefPtr<KRUIPerson> KRPersonTableViewSharingDelegate::sharedPerson() {
 }
 
 void KRPersonTableViewSharingDelegate::getVCardData_exportMode_fileName(base::Data* data, int mode,
-                                                                       std::string* fileName) {
+                                                                        std::string* fileName) {
     base::RefPtr<KRUIPerson> person = sharedPerson();
     KRRecordRef record = person ? person->record() : nullptr;
     if (fileName) {
@@ -208,9 +208,9 @@ void KRPersonTableViewSharingDelegate::getVCardData_exportMode_fileName(base::Da
 std::string KRPersonTableViewSharingDelegate::vCardFileName() {
     KRPersonViewControllerHelper* card = helper();
     KRUIPerson* person = card ? card->displayedPerson() : nullptr;
-    return base::format("%@.vcf", KRShareContactActivityItem::attachmentBaseNameForDisplayName(
-                                      person && person->record() ? KRPersonCopyCompositeName(person->record())
-                                                                 : std::nullopt));
+    return base::format("%@.vcf",
+                        KRShareContactActivityItem::attachmentBaseNameForDisplayName(
+                            person && person->record() ? KRPersonCopyCompositeName(person->record()) : std::nullopt));
 }
 
 int KRPersonTableViewSharingDelegate::messageExportMode() {
@@ -261,8 +261,8 @@ void KRPersonTableViewSharingDelegate::shareContactByTextMessage(base::Object*) 
     KRPersonViewControllerHelper* card = helper();
     tk::ViewController* controller = card ? card->viewController() : nullptr;
     if (KRUnknownPersonViewControllerDelegate* unknown = unknownPersonViewDelegate()) {
-        using Ask =
-            KRUnknownPersonViewControllerDelegate::Opt_unknownPersonViewController_shouldPresentMessageCompositionWithVCard_filename;
+        using Ask = KRUnknownPersonViewControllerDelegate::
+            Opt_unknownPersonViewController_shouldPresentMessageCompositionWithVCard_filename;
         base::RefPtr<base::Object> keepDelegate = dynamic_cast<base::Object*>(unknown);
         if (auto* ask = base::implements<Ask>(unknown)) {
             if (!ask->unknownPersonViewController_shouldPresentMessageCompositionWithVCard_filename(
@@ -270,7 +270,8 @@ void KRPersonTableViewSharingDelegate::shareContactByTextMessage(base::Object*) 
                 return;
         }
     } else if (KRPersonViewControllerDelegate* delegate = personViewDelegate()) {
-        using Ask = KRPersonViewControllerDelegate::Opt_personViewController_shouldPresentMessageCompositionWithVCard_filename;
+        using Ask =
+            KRPersonViewControllerDelegate::Opt_personViewController_shouldPresentMessageCompositionWithVCard_filename;
         base::RefPtr<base::Object> keepDelegate = dynamic_cast<base::Object*>(delegate);
         if (auto* ask = base::implements<Ask>(delegate)) {
             if (!ask->personViewController_shouldPresentMessageCompositionWithVCard_filename(

@@ -11,6 +11,8 @@
 // The helper is not retained. Main thread only.
 
 #include "KRPersonViewController.h"
+#include "KRStyleProviderProtocol.h"
+#include "KRUIPerson.h"
 #include "KRUnknownPersonViewControllerDelegate.h"
 
 #include "Base/Object.h"
@@ -31,8 +33,6 @@
 
 class KRActionSheetDelegate;
 class KRPersonViewControllerHelper;
-class KRStyleProviderProtocol;
-class KRUIPerson;
 
 // vCard export modes of the database's writer.
 inline constexpr int kKRVCardExportModeVersion21 = 0;

@@ -53,8 +53,8 @@ class HostDelegate final
 public:
     static Ref<HostDelegate> make() { return base::adoptRef(new HostDelegate); }
     bool personViewController_shouldPresentMessageCompositionWithVCard_filename(KRPersonViewController*,
-                                                                              const base::Data& vCard,
-                                                                              const std::string& fileName) override {
+                                                                                const base::Data& vCard,
+                                                                                const std::string& fileName) override {
         asked.push_back("person");
         askedData = vCard;
         askedName = fileName;
@@ -229,8 +229,8 @@ TEST_F(KRPersonTableViewSharingDelegateTest, one_way_runs_at_once_and_two_or_mor
         for (const char* key : c.sheet) expected.push_back(KRLocalizedFrameworkString(key));
         EXPECT_EQ(titles(*sheet), expected);
         EXPECT_EQ(sheet->cancelButtonIndex(), int64_t(c.sheet.size() - 1));
-        EXPECT_EQ(sheet->title(), KRLocalizedFrameworkString(c.location ? "SHARE_LOCATION_SHEET_TITLE"
-                                                                        : "SHARE_CONTACT_SHEET_TITLE"));
+        EXPECT_EQ(sheet->title(),
+                  KRLocalizedFrameworkString(c.location ? "SHARE_LOCATION_SHEET_TITLE" : "SHARE_CONTACT_SHEET_TITLE"));
         EXPECT_EQ(helper->activeDialog(), sheet.ptr());
         tk::ActionSheet::dismissAllForTesting();
         helper->clearActiveDialog();
@@ -287,8 +287,8 @@ TEST_F(KRPersonTableViewSharingDelegateTest, mail_gets_the_ordinary_vcard_and_me
         const svc::ComposerRecord& message = *records[before + 1];
 
         const svc::ComposerAttachment mailAttachment{
-            KRVCardExporter::vCardRepresentationOfRecord(displayedRecord(), kKRVCardExportModeDefault),
-            "text/x-vcard", "Ada Lovelace.vcf"};
+            KRVCardExporter::vCardRepresentationOfRecord(displayedRecord(), kKRVCardExportModeDefault), "text/x-vcard",
+            "Ada Lovelace.vcf"};
         ASSERT_EQ(mail.attachments.size(), 1u);
         EXPECT_EQ(mail.attachments[0], mailAttachment);
         EXPECT_NE(text(mail.attachments[0].data).find("VERSION:3.0"), std::string::npos);
@@ -396,7 +396,7 @@ TEST_F(KRPersonTableViewSharingDelegateTest, a_post_keeps_140_characters_and_cut
         return out;
     }();
     const std::string flag = "\U0001F1EB\U0001F1F7";  // one character of two code points
-    const std::string accented = "e\u0301";            // e with a combining accent
+    const std::string accented = "e\u0301";           // e with a combining accent
     auto repeat = [](const std::string& unit, size_t times) {
         std::string out;
         for (size_t i = 0; i < times; ++i) out += unit;
