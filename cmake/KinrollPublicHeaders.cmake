@@ -40,6 +40,8 @@ set(KR_PUBLIC_HEADERS
   KRNamePropertyGroup.h
   KRPersonTableViewDataSource.h
   KRPersonViewController_Legacy.h
+  KRPersonTableViewSharingDelegate.h
+  KRPersonViewControllerHelper.h
   KRPersonAdditions.h
   KRCountryPickerController.h
   KRMembersController.h

@@ -19,5 +19,6 @@ bool shareFirstContact(const std::string& databaseDirectory);
 bool showCardActions(const std::string& databaseDirectory);
 bool showLegacySections(const std::string& databaseDirectory);
 bool showCarList(const std::string& databaseDirectory);
+bool shareFromLegacyCard(const std::string& databaseDirectory);
 
 }  // namespace demos

@@ -427,6 +427,7 @@ int main(int argc, char** argv) {
         {"the card actions", [&] { return demos::showCardActions(directory); }},
         {"the legacy card's sections", [&] { return demos::showLegacySections(directory); }},
         {"the car list", [&] { return demos::showCarList(directory); }},
+        {"sharing from the legacy card", [&] { return demos::shareFromLegacyCard(directory); }},
     };
     std::vector<std::string> empty;
     for (const auto& [name, step] : steps) {

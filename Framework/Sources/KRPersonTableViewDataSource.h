@@ -35,6 +35,7 @@
 #include "KRPersonTableViewLinkingDelegate.h"
 #include "KRPersonPickersDelegate.h"
 #include "KRPersonTableViewMultiCellDelegate.h"
+#include "KRPersonTableViewSharingDelegate.h"
 #include "KRPrimaryValueDelegate.h"
 #include "KRPropertyGroup.h"
 #include "KRPropertyGroupIdentifier.h"
@@ -772,6 +773,10 @@ public:
     // else the own one.
     KRMultiCellContentViewUpdateDelegate* updateDelegateForRows();
     // ---- end of multi-cell and pickers delegates ----
+    // ---- Sharing (KRPersonTableViewDataSource_Sharing.cpp) ----
+    // Made on first use, with the data source's style provider.
+    KRPersonTableViewSharingDelegate* sharingDelegate();
+    // ---- end of sharing ----
 
 protected:
     // Subclasses of the tests that only answer rows.
@@ -966,4 +971,7 @@ private:
     base::RefPtr<KRPersonTableViewMultiCellDelegate> m_multiCellContentViewDelegate;
     base::RefPtr<KRPersonPickersDelegate> m_pickersDelegate;
     // ---- end of multi-cell and pickers delegates ----
+    // ---- Sharing ----
+    base::RefPtr<KRPersonTableViewSharingDelegate> m_sharingDelegate;
+    // ---- end of sharing ----
 };

@@ -17,6 +17,7 @@
 
 #include "Base/Bundle.h"
 #include "Base/Protocol.h"
+#include "Base/Value.h"
 #include "Toolkit/ViewController.h"
 
 #include <optional>
@@ -45,6 +46,17 @@ public:
         virtual bool personViewController_shouldPerformDefaultActionForPerson_property_identifier_withMemberCell(
             KRPersonViewController* controller, KRRecordRef person, KRPropertyID property,
             KRMultiValueIdentifier identifier, tk::TableViewCell* cell) = 0;
+    };
+    // Before the card composes a message with its vCard: NO leaves the message to the host.
+    struct Opt_personViewController_shouldPresentMessageCompositionWithVCard_filename {
+        virtual ~Opt_personViewController_shouldPresentMessageCompositionWithVCard_filename() = default;
+        virtual bool personViewController_shouldPresentMessageCompositionWithVCard_filename(
+            KRPersonViewController* controller, const base::Data& vCard, const std::string& fileName) = 0;
+    };
+    // The record the card shares in place of the displayed person; none: the displayed one.
+    struct Opt_personForVCardRepresentation {
+        virtual ~Opt_personForVCardRepresentation() = default;
+        virtual KRRecordRef personForVCardRepresentation() = 0;
     };
     // Sent first whenever the legacy card switches editing, also when the switch is then refused.
     struct Opt_personViewController_willSetEditing_animated {

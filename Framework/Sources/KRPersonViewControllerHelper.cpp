@@ -511,15 +511,28 @@ void KRPersonViewControllerHelper::personTableViewDataSourceDidSwipeToDelete(KRP
     if (auto* o = owner<KRPersonViewControllerHelperOwner::Opt_saveChanges>()) o->saveChanges();
 }
 
-// Sharing comes with the sharing delegate; until then the card offers none.
-void KRPersonViewControllerHelper::personTableViewDataSource_shareContact(KRPersonTableViewDataSource*, base::Object*) {}
+KRPersonTableViewSharingDelegate* KRPersonViewControllerHelper::sharingDelegate(KRPersonTableViewDataSource* source) {
+    if (!source) source = dataSource();
+    if (!source) return nullptr;
+    KRPersonTableViewSharingDelegate* sharing = source->sharingDelegate();
+    sharing->setHelper(this);
+    return sharing;
+}
 
-bool KRPersonViewControllerHelper::personTableViewDataSource_shouldShowAction(KRPersonTableViewDataSource*,
+void KRPersonViewControllerHelper::personTableViewDataSource_shareContact(KRPersonTableViewDataSource* source,
+                                                                          base::Object* sender) {
+    Ref keep(*this);
+    if (KRPersonTableViewSharingDelegate* sharing = sharingDelegate(source)) sharing->shareContact(sender);
+}
+
+bool KRPersonViewControllerHelper::personTableViewDataSource_shouldShowAction(KRPersonTableViewDataSource* source,
                                                                               KRPersonTableAction* action) {
     if (!action) return true;
-    // Sharing is not offered until the card has a sharing delegate that can share.
+    // The share action exists only when the card can be shared some way.
     const std::string& name = action->selector().name();
-    return name != "shareContact" && name != "shareContact:";
+    if (name != "shareContact" && name != "shareContact:") return true;
+    KRPersonTableViewSharingDelegate* sharing = sharingDelegate(source);
+    return sharing && sharing->canShareContact();
 }
 
 void KRPersonViewControllerHelper::tableView_willBeginEditingRowAtIndexPath(tk::TableView* table,

@@ -49,6 +49,7 @@ class KRPeoplePickerNavigationController;
 class KRPersonContainerView;
 class KRPersonTableViewDataSource;
 class KRPersonTableViewLinkingDelegate;
+class KRPersonTableViewSharingDelegate;
 class KRPersonViewControllerHelper;
 class KRStyleProviderProtocol;
 // A social service whose profiles the card offers to post to or view.
@@ -358,6 +359,8 @@ public:
     void personTableViewDataSource_shareContact(KRPersonTableViewDataSource* dataSource, base::Object* sender) override;
     bool personTableViewDataSource_shouldShowAction(KRPersonTableViewDataSource* dataSource,
                                                     KRPersonTableAction* action) override;
+    // The data source's sharing delegate (the helper's data source without one), with this helper set.
+    KRPersonTableViewSharingDelegate* sharingDelegate(KRPersonTableViewDataSource* source = nullptr);
     void tableView_willBeginEditingRowAtIndexPath(tk::TableView* tableView, tk::IndexPath indexPath) override;
     void tableView_didEndEditingRowAtIndexPath(tk::TableView* tableView, tk::IndexPath indexPath) override;
     bool personTableViewDataSourceShouldShowLinkedPeople(KRPersonTableViewDataSource* dataSource) override;

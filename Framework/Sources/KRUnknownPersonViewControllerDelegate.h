@@ -8,6 +8,9 @@
 #include "ContactsDatabase/KRTypes.h"
 
 #include "Base/Protocol.h"
+#include "Base/Value.h"
+
+#include <string>
 
 class KRUnknownPersonViewController;
 namespace tk {
@@ -16,6 +19,17 @@ class TableViewCell;
 
 class KRUnknownPersonViewControllerDelegate : public base::Protocol {
 public:
+    // Before the card composes a message with its vCard: NO leaves the message to the host.
+    struct Opt_unknownPersonViewController_shouldPresentMessageCompositionWithVCard_filename {
+        virtual ~Opt_unknownPersonViewController_shouldPresentMessageCompositionWithVCard_filename() = default;
+        virtual bool unknownPersonViewController_shouldPresentMessageCompositionWithVCard_filename(
+            KRUnknownPersonViewController* controller, const base::Data& vCard, const std::string& fileName) = 0;
+    };
+    // The record the card shares in place of the shown person; none: the shown one.
+    struct Opt_personForVCardRepresentation {
+        virtual ~Opt_personForVCardRepresentation() = default;
+        virtual KRRecordRef personForVCardRepresentation() = 0;
+    };
     // `person` is the record the unknown person became, or none when the
     // card finished without one.
     struct Opt_unknownPersonViewController_didResolveToPerson {
