@@ -15,6 +15,7 @@
 //
 // Main thread only.
 
+#include "KRPeoplePickerNavigationControllerDelegate.h"
 #include "KRPersonAdditions.h"
 #include "KRPersonEditDelegate.h"
 #include "KRPickerViewController.h"
@@ -115,15 +116,21 @@ public:
     // ---- end of value taps
 };
 
-class KRPersonViewControllerHelper : public base::Object,
-                                     public KRPersonTableViewDataSourceDelegate,
-                                     public KRPickerViewControllerDismissDelegate,
-                                     public KRPickerViewControllerDismissDelegate::Opt_dismissPickerViewController,
-                                     public tk::PopoverControllerDelegate,
-                                     public tk::PopoverControllerDelegate::Opt_popoverControllerShouldDismissPopover,
-                                     public tk::PopoverControllerDelegate::Opt_popoverControllerDidDismissPopover,
-                                     public KRPopoverRepresentDelegate,
-                                     public KRPersonTableViewHelper {
+class KRPersonViewControllerHelper
+    : public base::Object,
+      public KRPersonTableViewDataSourceDelegate,
+      public KRPickerViewControllerDismissDelegate,
+      public KRPickerViewControllerDismissDelegate::Opt_dismissPickerViewController,
+      public tk::PopoverControllerDelegate,
+      public tk::PopoverControllerDelegate::Opt_popoverControllerShouldDismissPopover,
+      public tk::PopoverControllerDelegate::Opt_popoverControllerDidDismissPopover,
+      public KRPopoverRepresentDelegate,
+      public KRPersonTableViewHelper,
+      // ---- The card's flows (KRPersonViewControllerHelper_Flows.cpp)
+      public KRPeoplePickerNavigationControllerDelegate,
+      public KRPeoplePickerNavigationControllerDelegate::
+          Opt_peoplePickerNavigationController_shouldAllowSelectingPersonWithRecordID,
+      public KRPeoplePickerNavigationControllerDelegate::Opt_peoplePickerNavigationController_requestedLinkForPerson {
 public:
     // The controller is not retained; the style number picks the style provider.
     static base::Ref<KRPersonViewControllerHelper> initWithViewController_style(tk::ViewController* controller,
@@ -195,7 +202,8 @@ public:
     void viewWillAppear(bool animated);
     void viewDidAppear(bool animated);
     void applicationDidResume();
-    void didDismissModalViewController() {}
+    // Forgets the linking picker (KRPersonViewControllerHelper_Flows.cpp).
+    void didDismissModalViewController();
     // The controller's view when loaded (never loads it).
     KRPersonContainerView* personContainerView() const;
     // Touches the card's table handled go to the edit delegate.
@@ -323,7 +331,17 @@ public:
     void personTableViewDataSourceSelectedAddToContacts(KRPersonTableViewDataSource*) override {}
     bool presentPeoplePickerNavigationControllerForRelatedNames(tk::TableViewCell*) override { return false; }
     void personTableViewDataSource_pushLinkedCardAtRow(KRPersonTableViewDataSource*, int64_t) override {}
-    void presentLinkingPeoplePickerForPersonTableViewDataSource(KRPersonTableViewDataSource*) override {}
+    // A picker for linking another contact; a request while one is on screen is ignored.
+    void presentLinkingPeoplePickerForPersonTableViewDataSource(KRPersonTableViewDataSource* dataSource) override;
+
+    // ---- The helper as delegate of the people pickers it presents (KRPersonViewControllerHelper_Flows.cpp)
+    void peoplePickerNavigationControllerDidCancel(KRPeoplePickerNavigationController* picker) override;
+    bool peoplePickerNavigationController_shouldAllowSelectingPersonWithRecordID(
+        KRPeoplePickerNavigationController* picker, KRRecordID recordID) override;
+    void peoplePickerNavigationController_requestedLinkForPerson(KRPeoplePickerNavigationController* picker,
+                                                                 KRRecordRef person) override;
+    KRPeoplePickerNavigationController* linkingPeoplePicker() const { return m_linkingPeoplePicker.get(); }
+    // ---- end of the pickers' delegate
     void personTableViewDataSource_addNonScrollableHeaderView_animated(KRPersonTableViewDataSource* dataSource,
                                                                        tk::View* headerView, bool animated) override;
     void personTableViewDataSource_removeNonScrollableHeaderViewAnimated(KRPersonTableViewDataSource* dataSource,

@@ -2,6 +2,7 @@
 
 #include "KRCapabilitiesManager.h"
 #include "KRFrameworkBundles.h"
+#include "KRPeoplePickerNavigationController.h"
 #include "KRPersonTableViewDataSource.h"
 #include "KRPersonViewControllerHelper.h"
 #include "KRPersonViewController_Legacy.h"
@@ -13,6 +14,9 @@
 #include "ContactsDatabase/KRTestSupport.h"
 #include "Testing/DatabaseTest.h"
 #include "Testing/TestEnvironment.h"
+#include "Testing/ToolkitDriver.h"
+#include "Testing/WindowHarness.h"
+#include "Toolkit/NavigationController.h"
 
 #include <gtest/gtest.h>
 
@@ -59,8 +63,7 @@ protected:
         std::vector<Ref<KRRecord>> records;
         for (const auto& [first, source] : people)
             records.push_back(addPerson(kinroll.get(), Saving::Saved, first, "", source));
-        for (size_t i = 1; i < records.size(); ++i)
-            EXPECT_TRUE(KRPersonLinkPerson(records[0].ptr(), records[i].ptr()));
+        for (size_t i = 1; i < records.size(); ++i) EXPECT_TRUE(KRPersonLinkPerson(records[0].ptr(), records[i].ptr()));
         EXPECT_TRUE(KRKinrollSave(kinroll.get()));
         runUntilIdle();
         return records;
@@ -268,6 +271,92 @@ TEST_F(KRPersonTableViewLinkingDelegateTests, LinkingAnotherContactNeedsTwoEnabl
         EXPECT_EQ(linking().shouldIncludeLinkingUISectionWhenEditing(true), c.allows);
     }
     card = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The same card, on screen in a navigation controller, to link through the picker.
+class KRPersonTableViewLinkingPickerTests : public testing_support::WindowTest<KRPersonTableViewLinkingDelegateTests> {
+protected:
+    void showOnScreen(KRRecordRef person) {
+        show(person, false);
+        navigation = tk::NavigationController::initWithRootViewController(card.get());
+        driver->show(navigation.get());
+        driver->settle();
+    }
+    void releaseTestObjects() override {
+        navigation = nullptr;
+        card = nullptr;
+    }
+    KRPeoplePickerNavigationController* presented() {
+        return dynamic_cast<KRPeoplePickerNavigationController*>(navigation->presentedViewController());
+    }
+    void requestPicker() {
+        card->helper()->presentLinkingPeoplePickerForPersonTableViewDataSource(card->dataSource());
+        driver->settle();
+    }
+    RefPtr<tk::NavigationController> navigation;
+};
+
+TEST_F(KRPersonTableViewLinkingPickerTests, LinkThenDoneCommitsTheLink) {
+    std::vector<Ref<KRRecord>> ann = linkedRecords({{"Ann", nullptr}, {"Ann W", work}});
+    Ref<KRRecord> bob = addPerson(kinroll.get(), Saving::Saved, "Bob", "", club);
+    runUntilIdle();
+    showOnScreen(ann[0].ptr());
+    card->setEditing_animated(true, false);
+
+    requestPicker();
+    RefPtr<KRPeoplePickerNavigationController> picker = presented();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(card->helper()->linkingPeoplePicker(), picker.get());
+    EXPECT_EQ(picker->peoplePickerDelegate(), static_cast<KRPeoplePickerNavigationControllerDelegate*>(card->helper()));
+    // A second tap while it is up opens nothing more.
+    requestPicker();
+    EXPECT_EQ(presented(), picker.get());
+    EXPECT_EQ(card->helper()->linkingPeoplePicker(), picker.get());
+    // The records already on the card cannot be picked.
+    EXPECT_FALSE(card->helper()->peoplePickerNavigationController_shouldAllowSelectingPersonWithRecordID(
+        picker.get(), KRRecordGetRecordID(ann[1].ptr())));
+    EXPECT_TRUE(card->helper()->peoplePickerNavigationController_shouldAllowSelectingPersonWithRecordID(
+        picker.get(), KRRecordGetRecordID(bob.ptr())));
+
+    card->helper()->peoplePickerNavigationController_requestedLinkForPerson(picker.get(), bob.ptr());
+    driver->settle();
+    EXPECT_FALSE(presented());
+    EXPECT_FALSE(card->helper()->linkingPeoplePicker());
+    EXPECT_FALSE(picker->peoplePickerDelegate());
+    const std::vector<std::string> rows = rowNames();
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "Bob"), rows.end());
+    EXPECT_EQ(storedLinks(ann[0].ptr()), (std::set<std::string>{"Ann", "Ann W"}));
+
+    card->setEditing_animated(false, false);
+    driver->settle();
+    EXPECT_EQ(storedLinks(ann[0].ptr()), (std::set<std::string>{"Ann", "Ann W", "Bob"}));
+}
+
+TEST_F(KRPersonTableViewLinkingPickerTests, APickerClosedBehindTheCardsBackIsForgottenAndCancelClosesIt) {
+    Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
+    runUntilIdle();
+    showOnScreen(ann.ptr());
+    requestPicker();
+    RefPtr<KRPeoplePickerNavigationController> first = presented();
+    ASSERT_TRUE(first);
+    // Someone else closes it: the next request opens a new one.
+    navigation->dismissViewControllerAnimated_completion(false, nullptr);
+    driver->settle();
+    requestPicker();
+    RefPtr<KRPeoplePickerNavigationController> second = presented();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(first->peoplePickerDelegate());
+
+    card->helper()->peoplePickerNavigationControllerDidCancel(second.get());
+    driver->settle();
+    EXPECT_FALSE(presented());
+    EXPECT_FALSE(card->helper()->linkingPeoplePicker());
+    EXPECT_EQ(linking().linkedInfos().size(), 2u);
 }
 
 }  // namespace
