@@ -116,6 +116,18 @@ public:
     // ---- end of value taps
 };
 
+// Navigation after a deletion: the stack returns to the nearest controller
+// below the card that accepts the identifier.
+inline constexpr const char* kKRPersonDeleteReturnIdentifier = "com.orvane.kinroll.person.delete";
+inline constexpr const char* kKRPersonDeleteLinkedReturnIdentifier = "com.orvane.kinroll.person.delete-linked";
+class KRReturnToControllerHandling : public base::Protocol {
+public:
+    struct Opt_canHandleReturnToControllerIdentifier {
+        virtual ~Opt_canHandleReturnToControllerIdentifier() = default;
+        virtual bool canHandleReturnToControllerIdentifier(const std::string& identifier) = 0;
+    };
+};
+
 class KRPersonViewControllerHelper
     : public base::Object,
       public KRPersonTableViewDataSourceDelegate,
@@ -327,12 +339,23 @@ public:
                                                            bool editing) override;
     // The flows of deleting, adding to contacts, linking and related names
     // are not part of the card yet: these do nothing.
-    void personTableViewDataSourceSelectedDeletePerson(KRPersonTableViewDataSource*) override {}
+    void personTableViewDataSourceSelectedDeletePerson(KRPersonTableViewDataSource*) override { removeSelectedPerson(); }
     void personTableViewDataSourceSelectedAddToContacts(KRPersonTableViewDataSource*) override {}
     bool presentPeoplePickerNavigationControllerForRelatedNames(tk::TableViewCell*) override { return false; }
     void personTableViewDataSource_pushLinkedCardAtRow(KRPersonTableViewDataSource*, int64_t) override {}
     // A picker for linking another contact; a request while one is on screen is ignored.
     void presentLinkingPeoplePickerForPersonTableViewDataSource(KRPersonTableViewDataSource* dataSource) override;
+
+    // ---- Deletion (KRPersonViewControllerHelper_Flows.cpp)
+    // Asks before deleting the displayed people that are not read-only; asks
+    // nothing when every one is read-only.
+    void removeSelectedPersonFromBarButtonItem(tk::BarButtonItem* item);
+    void removeSelectedPerson() { removeSelectedPersonFromBarButtonItem(nullptr); }
+    // Button 0 of the delete dialog deletes.
+    void deleteDialog_clickedButtonAtIndex(tk::View* dialog, int64_t index);
+    // Removes and saves; only a deletion that was saved is reported and
+    // takes the card off the navigation stack.
+    void removeDisplayedPeople();
 
     // ---- The helper as delegate of the people pickers it presents (KRPersonViewControllerHelper_Flows.cpp)
     void peoplePickerNavigationControllerDidCancel(KRPeoplePickerNavigationController* picker) override;

@@ -6,6 +6,7 @@
 #include "KRPersonTableViewDataSource.h"
 #include "KRPersonViewControllerHelper.h"
 #include "KRPersonViewController_Legacy.h"
+#include "KRStyleProvider.h"
 
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRKinroll.h"
@@ -16,6 +17,8 @@
 #include "Testing/TestEnvironment.h"
 #include "Testing/ToolkitDriver.h"
 #include "Testing/WindowHarness.h"
+#include "Toolkit/ActionSheet.h"
+#include "Toolkit/AlertView.h"
 #include "Toolkit/NavigationController.h"
 
 #include <gtest/gtest.h>
@@ -357,6 +360,141 @@ TEST_F(KRPersonTableViewLinkingPickerTests, APickerClosedBehindTheCardsBackIsFor
     EXPECT_FALSE(presented());
     EXPECT_FALSE(card->helper()->linkingPeoplePicker());
     EXPECT_EQ(linking().linkedInfos().size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+class DeletionListener final : public base::Object,
+                               public KRPersonEditDelegate,
+                               public KRPersonEditDelegate::Opt_personWasDeleted {
+public:
+    void personWasDeleted() override { ++deletions; }
+    int deletions = 0;
+};
+
+class AlertDeleteStyle final : public KRStyleProvider {
+public:
+    static Ref<AlertDeleteStyle> make() { return base::adoptRef(new AlertDeleteStyle); }
+    KRInt dialogStyleForDeleteConfirmation() override { return 0; }
+};
+
+// A card pushed above a list, showing Ann's three records (the one in
+// "Directory copy" read-only) together.
+class KRPersonViewControllerHelperDeletionTests : public KRPersonTableViewLinkingPickerTests {
+protected:
+    void SetUp() override {
+        KRPersonTableViewLinkingPickerTests::SetUp();
+        readonly = KRTestSeedReadonlySource(kinroll.get());
+        records = linkedRecords({{"Ann", nullptr}, {"Ann W", work}});
+        KRRecordRef copy =
+            KRTestSeedPerson(kinroll.get(), readonly, {{kKRPersonFirstNameProperty, base::Value("Ann R")}});
+        ASSERT_TRUE(copy);
+        ASSERT_TRUE(KRPersonLinkPerson(records[0].ptr(), copy));
+        ASSERT_TRUE(KRKinrollSave(kinroll.get()));
+        records.push_back(Ref<KRRecord>(*copy));
+        runUntilIdle();
+        show(records[0].ptr(), true);
+        list = tk::ViewController::create();
+        navigation = tk::NavigationController::initWithRootViewController(list.get());
+        navigation->pushViewController_animated(card.get(), false);
+        driver->show(navigation.get());
+        driver->settle();
+        listener = base::adoptRef(new DeletionListener);
+        card->setEditDelegate(listener.get());
+    }
+    void releaseTestObjects() override {
+        tk::ActionSheet::dismissAllForTesting();
+        tk::AlertView::dismissAllForTesting();
+        KRPersonTableViewLinkingPickerTests::releaseTestObjects();
+        list = nullptr;
+        listener = nullptr;
+        records.clear();
+    }
+    bool stored(KRRecordRef person) {
+        Ref<KRKinroll> other = open();
+        return KRKinrollGetPersonWithRecordID(other.ptr(), KRRecordGetRecordID(person));
+    }
+    size_t storedCount() {
+        size_t count = 0;
+        for (const Ref<KRRecord>& record : records) count += stored(record.ptr()) ? 1 : 0;
+        return count;
+    }
+    bool cardIsOnTop() { return navigation->viewControllers().back().ptr() == card.get(); }
+
+    KRRecordRef readonly = nullptr;
+    std::vector<Ref<KRRecord>> records;
+    RefPtr<tk::ViewController> list;
+    RefPtr<DeletionListener> listener;
+};
+
+TEST_F(KRPersonViewControllerHelperDeletionTests, TheSheetCountsTheWritableRecordsAndDeletesThem) {
+    ASSERT_EQ(card->helper()->displayedPeople().size(), 3u);
+    card->helper()->removeSelectedPerson();
+    ASSERT_EQ(tk::ActionSheet::visibleSheets().size(), 1u);
+    Ref<tk::ActionSheet> sheet = tk::ActionSheet::visibleSheets().front();
+    EXPECT_EQ(card->helper()->activeDialog(), sheet.ptr());
+    EXPECT_NE(sheet->title().find(KRUIPerson::personWithKRPerson(records[2].ptr())->primarySourceName()),
+              std::string::npos);
+    EXPECT_EQ(sheet->destructiveButtonIndex(), 0);
+    EXPECT_NE(sheet->buttonTitleAtIndex(0).find("2"), std::string::npos);
+
+    sheet->tapButtonAtIndex(0);
+    driver->settle();
+    EXPECT_FALSE(stored(records[0].ptr()));
+    EXPECT_FALSE(stored(records[1].ptr()));
+    EXPECT_TRUE(stored(records[2].ptr()));
+    EXPECT_EQ(listener->deletions, 1);
+    EXPECT_FALSE(cardIsOnTop());
+    EXPECT_FALSE(card->helper()->activeDialog());
+}
+
+TEST_F(KRPersonViewControllerHelperDeletionTests, InTheAlertDeleteIsFirstAndCancelDeletesNothing) {
+    card->setStyleProvider(AlertDeleteStyle::make());
+    for (const int64_t button : {int64_t(1), int64_t(0)}) {
+        SCOPED_TRACE(button);
+        card->helper()->removeSelectedPerson();
+        ASSERT_EQ(tk::AlertView::visibleAlerts().size(), 1u);
+        Ref<tk::AlertView> alert = tk::AlertView::visibleAlerts().front();
+        EXPECT_EQ(alert->buttonTitleAtIndex(0), KRLocalizedFrameworkString("DELETE"));
+        EXPECT_EQ(alert->buttonTitleAtIndex(1), KRLocalizedFrameworkString("CANCEL"));
+        EXPECT_EQ(alert->cancelButtonIndex(), 1);
+        alert->tapButtonAtIndex(button);
+        driver->settle();
+        EXPECT_EQ(storedCount(), button == 1 ? 3u : 1u);
+        EXPECT_EQ(cardIsOnTop(), button == 1);
+    }
+}
+
+TEST_F(KRPersonViewControllerHelperDeletionTests, NothingToDeleteOrAFailedSaveKeepsTheCardAndReportsNoDeletion) {
+    // Every shown record read-only: no Delete is offered.
+    card->setShouldShowLinkedPeople(false);
+    card->setDisplayedPerson(records[2].ptr());
+    ASSERT_EQ(card->helper()->displayedPeople().size(), 1u);
+    card->helper()->removeSelectedPerson();
+    EXPECT_TRUE(tk::ActionSheet::visibleSheets().empty());
+    EXPECT_TRUE(tk::AlertView::visibleAlerts().empty());
+    EXPECT_FALSE(card->helper()->activeDialog());
+
+    // The save fails: the failure alert, the records kept, the card stays.
+    card->setShouldShowLinkedPeople(true);
+    card->setDisplayedPerson(records[0].ptr());
+    card->helper()->removeSelectedPerson();
+    ASSERT_EQ(tk::ActionSheet::visibleSheets().size(), 1u);
+    KRTestFailOperation(KRTestOperation::Save);
+    testing_support::LogCapture log;
+    tk::ActionSheet::visibleSheets().front()->tapButtonAtIndex(0);
+    driver->settle();
+    ASSERT_EQ(tk::AlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(tk::AlertView::visibleAlerts().front()->title(),
+              KRLocalizedFrameworkString("DELETE_CARD_SHEET_FAILURE_ALERT_TITLE"));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].message.find("save failed during deletion"), std::string::npos);
+    EXPECT_EQ(storedCount(), 3u);
+    EXPECT_EQ(listener->deletions, 0);
+    EXPECT_TRUE(cardIsOnTop());
+    EXPECT_EQ(card->helper()->ignoredLocalChangeCount(), 0u);
 }
 
 }  // namespace
