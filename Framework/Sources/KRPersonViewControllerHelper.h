@@ -357,6 +357,17 @@ public:
     // takes the card off the navigation stack.
     void removeDisplayedPeople();
 
+    // ---- Adding an unknown card to an existing contact (KRPersonViewControllerHelper_Flows.cpp)
+    // The one value of the data source's primary property the record gives
+    // for insertion (a multi-value only with exactly one value); NO without.
+    // The label is not asked for.
+    bool copyInsertValue_property_forPerson(std::optional<base::Value>* value, KRPropertyID* property,
+                                            KRRecordRef record);
+    // The displayed record's values go into the picked contact's writable
+    // records and are saved; when all of them are read-only, into a new
+    // record linked to the picked one. NO when nothing could be saved.
+    bool _mergeIntoDisplayedPerson(KRRecordRef picked);
+
     // ---- The helper as delegate of the people pickers it presents (KRPersonViewControllerHelper_Flows.cpp)
     void peoplePickerNavigationControllerDidCancel(KRPeoplePickerNavigationController* picker) override;
     bool peoplePickerNavigationController_shouldAllowSelectingPersonWithRecordID(

@@ -9,11 +9,13 @@
 #include "KRPeoplePickerNavigationController.h"
 #include "KRPersonTableViewDataSource.h"
 #include "KRPersonTableViewLinkingDelegate.h"
+#include "KRStyleProviderProtocol.h"
 
 #include "Base/Format.h"
 #include "Base/Log.h"
 #include "ContactsDatabase/KRKinroll.h"
-#include "KRStyleProviderProtocol.h"
+#include "ContactsDatabase/KRMultiValue.h"
+#include "ContactsDatabase/KRProperties.h"
 #include "Toolkit/NavigationController.h"
 
 #include <algorithm>
@@ -241,4 +243,56 @@ void KRPersonViewControllerHelper::removeDisplayedPeople() {
         }
     }
     navigation->popToViewController_animated(target.get(), true);
+}
+
+// ---- Adding to an existing contact -------------------------------------------------------------
+
+bool KRPersonViewControllerHelper::copyInsertValue_property_forPerson(std::optional<base::Value>* value,
+                                                                      KRPropertyID* property, KRRecordRef record) {
+    KRPersonTableViewDataSource* source = dataSource();
+    const KRPropertyID primary = source ? source->primaryProperty() : KRPropertyID(-1);
+    if (primary == KRPropertyID(-1) || !record) return false;
+    base::Value stored = KRRecordCopyValue(record, primary);
+    std::optional<base::Value> found;
+    if (KRPersonGetTypeOfProperty(primary) & kKRMultiValueMask) {
+        RefPtr<KRMultiValue> values = stored.asObjectOf<KRMultiValue>();
+        if (values && KRMultiValueGetCount(values.get()) == 1) found = KRMultiValueCopyValueAtIndex(values.get(), 0);
+    } else if (!stored.isAbsent()) {
+        found = std::move(stored);
+    }
+    if (!found || found->isAbsent()) return false;
+    if (property) *property = primary;
+    if (value) *value = std::move(found);
+    return true;
+}
+
+bool KRPersonViewControllerHelper::_mergeIntoDisplayedPerson(KRRecordRef pickedRecord) {
+    RefPtr<KRUIPerson> picked = KRUIPerson::initWithKRPerson(pickedRecord);
+    KRRecordRef values = displayedRecord();
+    KRKinrollRef handle = kinroll();
+    if (!picked || !values || !handle) return false;
+    Ref keep(*this);
+    if (!picked->areAllLinkedPeopleReadonly()) {
+        for (const Ref<KRUIPerson>& linked : picked->linkedPeople())
+            if (!linked->isReadonly()) linked->mergeValuesFromRecord(values);
+        RefPtr<KRError> error;
+        if (KRKinrollSave(handle, &error)) return true;
+        KR_LOG_ERROR(
+            base::format("Adding to an existing contact failed: %@", error ? error->description() : std::string()));
+        return false;
+    }
+    // No record of the picked contact takes values: a new one in a writable
+    // source does, linked to the picked contact so that it shows with it.
+    Ref<KRUIPerson> added = KRUIPerson::personInKinroll(handle);
+    bool made = added->addToKinroll(handle);
+    if (made) {
+        added->mergeValuesFromRecord(values);
+        added->setNamePropertiesFromPerson(*picked);
+        made = added->linkToPerson(*picked);
+    }
+    RefPtr<KRError> error;
+    if (made && KRKinrollSave(handle, &error)) return true;
+    KR_LOG_ERROR(base::format("Adding to a read-only contact failed: %@", error ? error->description() : std::string()));
+    KRKinrollRevert(handle);
+    return false;
 }

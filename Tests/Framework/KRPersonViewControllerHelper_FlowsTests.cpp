@@ -2,6 +2,8 @@
 
 #include "LinkedCardFixtures.h"
 
+#include "ContactsDatabase/KRMultiValue.h"
+
 namespace {
 
 using base::Ref;
@@ -219,6 +221,98 @@ TEST_F(KRPersonViewControllerHelperDeletionTests, NothingToDeleteOrAFailedSaveKe
     EXPECT_EQ(listener->deletions, 0);
     EXPECT_TRUE(cardIsOnTop());
     EXPECT_EQ(card->helper()->ignoredLocalChangeCount(), 0u);
+}
+
+// An unknown caller's record (in no database) on a card, added to contacts.
+class KRPersonViewControllerHelperAddToExistingTests : public testing_support::LinkedCardTest {
+protected:
+    void showUnknown(std::initializer_list<std::pair<const char*, const char*>> numbers) {
+        card = KRPersonViewController_Legacy::initWithKinroll(kinroll.get());
+        unknown = KRUIPerson::person();
+        if (numbers.size() > 0) unknown->setValue_forProperty(asValue(multiString(numbers)), kKRPersonPhoneProperty);
+        card->helper()->setDisplayedPerson(unknown);
+        card->dataSource()->setPrimaryProperty_countryCode(kKRPersonPhoneProperty, std::nullopt);
+    }
+    void TearDown() override {
+        unknown = nullptr;
+        LinkedCardTest::TearDown();
+    }
+    // The stored phone numbers of the person with that identifier, read through another handle.
+    std::vector<std::string> storedNumbers(KRRecordID id) {
+        Ref<KRKinroll> other = open();
+        std::vector<std::string> numbers;
+        KRRecordRef person = KRKinrollGetPersonWithRecordID(other.ptr(), id);
+        if (!person) return numbers;
+        RefPtr<KRMultiValue> phones = KRRecordCopyValue(person, kKRPersonPhoneProperty).asObjectOf<KRMultiValue>();
+        for (KRIndex i = 0; phones && i < KRMultiValueGetCount(phones.get()); ++i)
+            numbers.push_back(KRMultiValueCopyValueAtIndex(phones.get(), i).stringOr(""));
+        return numbers;
+    }
+    RefPtr<KRUIPerson> unknown;
+};
+
+TEST_F(KRPersonViewControllerHelperAddToExistingTests, OnlyASingleValueOfThePrimaryPropertyIsOfferedForInsertion) {
+    struct Case {
+        const char* name;
+        std::optional<base::Value> phones;
+        bool primaryIsPhone;
+        std::optional<std::string> offered;
+    };
+    const std::vector<Case> cases = {
+        {"one number", asValue(multiString({{"555-0100", "_$!<Mobile>!$_"}})), true, "555-0100"},
+        {"two numbers", asValue(multiString({{"555-0100", nullptr}, {"555-0101", nullptr}})), true, std::nullopt},
+        {"no number", std::nullopt, true, std::nullopt},
+        {"no primary property", asValue(multiString({{"555-0100", nullptr}})), false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        showUnknown({});
+        if (c.phones) unknown->setValue_forProperty(*c.phones, kKRPersonPhoneProperty);
+        if (!c.primaryIsPhone) card->dataSource()->setPrimaryProperty_countryCode(KRPropertyID(-1), std::nullopt);
+        std::optional<base::Value> value;
+        KRPropertyID property = KRPropertyID(-7);
+        EXPECT_EQ(card->helper()->copyInsertValue_property_forPerson(&value, &property, unknown->record()),
+                  c.offered.has_value());
+        if (c.offered) {
+            EXPECT_EQ(property, kKRPersonPhoneProperty);
+            ASSERT_TRUE(value);
+            EXPECT_EQ(value->stringOr(""), *c.offered);
+        } else {
+            EXPECT_FALSE(value);
+            EXPECT_EQ(property, KRPropertyID(-7));
+        }
+    }
+}
+
+TEST_F(KRPersonViewControllerHelperAddToExistingTests, TheCardGoesIntoTheWritableRecordsOrANewOneLinkedToReadOnlyOnes) {
+    // A contact with a writable record and a read-only one.
+    KRRecordRef readonly = KRTestSeedReadonlySource(kinroll.get());
+    Ref<KRRecord> dan = addPerson(kinroll.get(), Saving::Saved, "Dan", "", work);
+    KRRecordRef danCopy = KRTestSeedPerson(kinroll.get(), readonly, {{kKRPersonFirstNameProperty, base::Value("Dan")}});
+    ASSERT_TRUE(danCopy);
+    ASSERT_TRUE(KRPersonLinkPerson(dan.ptr(), danCopy));
+    // A contact only in the read-only source.
+    KRRecordRef eve = KRTestSeedPerson(kinroll.get(), readonly, {{kKRPersonFirstNameProperty, base::Value("Eve")}});
+    ASSERT_TRUE(eve);
+    ASSERT_TRUE(KRKinrollSave(kinroll.get()));
+    runUntilIdle();
+
+    showUnknown({{"555-0100", nullptr}, {"555-0101", nullptr}});
+    EXPECT_TRUE(card->helper()->_mergeIntoDisplayedPerson(dan.ptr()));
+    EXPECT_EQ(storedNumbers(KRRecordGetRecordID(dan.ptr())), (std::vector<std::string>{"555-0100", "555-0101"}));
+    EXPECT_TRUE(storedNumbers(KRRecordGetRecordID(danCopy)).empty());
+
+    EXPECT_TRUE(card->helper()->_mergeIntoDisplayedPerson(eve));
+    EXPECT_TRUE(storedNumbers(KRRecordGetRecordID(eve)).empty());
+    // The new record holds the numbers and Eve's name, and is linked with her.
+    Ref<KRKinroll> other = open();
+    std::vector<Ref<KRRecord>> eves =
+        KRPersonCopyArrayOfAllLinkedPeople(KRKinrollGetPersonWithRecordID(other.ptr(), KRRecordGetRecordID(eve)));
+    ASSERT_EQ(eves.size(), 2u);
+    KRRecordRef added = eves[0]->recordID() == KRRecordGetRecordID(eve) ? eves[1].ptr() : eves[0].ptr();
+    EXPECT_EQ(firstName(added), "Eve");
+    EXPECT_EQ(storedNumbers(KRRecordGetRecordID(added)), (std::vector<std::string>{"555-0100", "555-0101"}));
+    EXPECT_FALSE(KRUIPerson::personWithKRPerson(added)->isReadonly());
 }
 
 }  // namespace
