@@ -15,6 +15,7 @@
 //
 // Main thread only.
 
+#include "KRPeoplePickerNavigationControllerDelegate.h"
 #include "KRPersonAdditions.h"
 #include "KRPersonEditDelegate.h"
 #include "KRPickerViewController.h"
@@ -116,6 +117,18 @@ public:
     // ---- end of value taps
 };
 
+// Navigation after a deletion: the stack returns to the nearest controller
+// below the card that accepts the identifier.
+inline constexpr const char* kKRPersonDeleteReturnIdentifier = "com.orvane.kinroll.person.delete";
+inline constexpr const char* kKRPersonDeleteLinkedReturnIdentifier = "com.orvane.kinroll.person.delete-linked";
+class KRReturnToControllerHandling : public base::Protocol {
+public:
+    struct Opt_canHandleReturnToControllerIdentifier {
+        virtual ~Opt_canHandleReturnToControllerIdentifier() = default;
+        virtual bool canHandleReturnToControllerIdentifier(const std::string& identifier) = 0;
+    };
+};
+
 class KRPersonViewControllerHelper
     : public base::Object,
       public KRPersonTableViewDataSourceDelegate,
@@ -126,7 +139,12 @@ class KRPersonViewControllerHelper
       public tk::PopoverControllerDelegate::Opt_popoverControllerShouldDismissPopover,
       public tk::PopoverControllerDelegate::Opt_popoverControllerDidDismissPopover,
       public KRPopoverRepresentDelegate,
-      public KRPersonTableViewHelper {
+      public KRPersonTableViewHelper,
+      // ---- The card's flows (KRPersonViewControllerHelper_Flows.cpp)
+      public KRPeoplePickerNavigationControllerDelegate,
+      public KRPeoplePickerNavigationControllerDelegate::
+          Opt_peoplePickerNavigationController_shouldAllowSelectingPersonWithRecordID,
+      public KRPeoplePickerNavigationControllerDelegate::Opt_peoplePickerNavigationController_requestedLinkForPerson {
 public:
     // The controller is not retained; the style number picks the style provider.
     static base::Ref<KRPersonViewControllerHelper> initWithViewController_style(tk::ViewController* controller,
@@ -198,7 +216,8 @@ public:
     void viewWillAppear(bool animated);
     void viewDidAppear(bool animated);
     void applicationDidResume();
-    void didDismissModalViewController() {}
+    // Forgets the linking picker (KRPersonViewControllerHelper_Flows.cpp).
+    void didDismissModalViewController();
     // The controller's view when loaded (never loads it).
     KRPersonContainerView* personContainerView() const;
     // Touches the card's table handled go to the edit delegate.
@@ -322,11 +341,43 @@ public:
                                                            bool editing) override;
     // The flows of deleting, adding to contacts, linking and related names
     // are not part of the card yet: these do nothing.
-    void personTableViewDataSourceSelectedDeletePerson(KRPersonTableViewDataSource*) override {}
+    void personTableViewDataSourceSelectedDeletePerson(KRPersonTableViewDataSource*) override { removeSelectedPerson(); }
     void personTableViewDataSourceSelectedAddToContacts(KRPersonTableViewDataSource*) override {}
     bool presentPeoplePickerNavigationControllerForRelatedNames(tk::TableViewCell*) override { return false; }
     void personTableViewDataSource_pushLinkedCardAtRow(KRPersonTableViewDataSource*, int64_t) override {}
-    void presentLinkingPeoplePickerForPersonTableViewDataSource(KRPersonTableViewDataSource*) override {}
+    // A picker for linking another contact; a request while one is on screen is ignored.
+    void presentLinkingPeoplePickerForPersonTableViewDataSource(KRPersonTableViewDataSource* dataSource) override;
+
+    // ---- Deletion (KRPersonViewControllerHelper_Flows.cpp)
+    // Asks before deleting the displayed people that are not read-only; asks
+    // nothing when every one is read-only.
+    void removeSelectedPersonFromBarButtonItem(tk::BarButtonItem* item);
+    void removeSelectedPerson() { removeSelectedPersonFromBarButtonItem(nullptr); }
+    // Button 0 of the delete dialog deletes.
+    void deleteDialog_clickedButtonAtIndex(tk::View* dialog, int64_t index);
+    // Removes and saves; only a deletion that was saved is reported and
+    // takes the card off the navigation stack.
+    void removeDisplayedPeople();
+
+    // ---- Adding an unknown card to an existing contact (KRPersonViewControllerHelper_Flows.cpp)
+    // The one value of the data source's primary property the record gives
+    // for insertion (a multi-value only with exactly one value); NO without.
+    // The label is not asked for.
+    bool copyInsertValue_property_forPerson(std::optional<base::Value>* value, KRPropertyID* property,
+                                            KRRecordRef record);
+    // The displayed record's values go into the picked contact's writable
+    // records and are saved; when all of them are read-only, into a new
+    // record linked to the picked one. NO when nothing could be saved.
+    bool _mergeIntoDisplayedPerson(KRRecordRef picked);
+
+    // ---- The helper as delegate of the people pickers it presents (KRPersonViewControllerHelper_Flows.cpp)
+    void peoplePickerNavigationControllerDidCancel(KRPeoplePickerNavigationController* picker) override;
+    bool peoplePickerNavigationController_shouldAllowSelectingPersonWithRecordID(
+        KRPeoplePickerNavigationController* picker, KRRecordID recordID) override;
+    void peoplePickerNavigationController_requestedLinkForPerson(KRPeoplePickerNavigationController* picker,
+                                                                 KRRecordRef person) override;
+    KRPeoplePickerNavigationController* linkingPeoplePicker() const { return m_linkingPeoplePicker.get(); }
+    // ---- end of the pickers' delegate
     void personTableViewDataSource_addNonScrollableHeaderView_animated(KRPersonTableViewDataSource* dataSource,
                                                                        tk::View* headerView, bool animated) override;
     void personTableViewDataSource_removeNonScrollableHeaderViewAnimated(KRPersonTableViewDataSource* dataSource,

@@ -36,6 +36,8 @@ public:
     int64_t numberOfButtons() const { return int64_t(m_buttons.size()); }
     std::string buttonTitleAtIndex(int64_t index) const;
     int64_t cancelButtonIndex() const { return m_cancelIndex; }
+    // Lets the cancel button come after the others.
+    void setCancelButtonIndex(int64_t index) { m_cancelIndex = index; }
     bool isVisible() const { return m_visible; }
     // Shown alerts are kept alive until dismissed.
     void show();

@@ -53,7 +53,10 @@ class CountingLinkingDelegate final : public KRPersonTableViewLinkingDelegate {
 public:
     static Ref<CountingLinkingDelegate> make() { return base::adoptRef(new CountingLinkingDelegate); }
     void reloadLinkingUI() override { ++linkingReloads; }
-    void reloadLinkedInfos() override { ++tableReloads; }
+    bool reloadLinkedInfos() override {
+        ++tableReloads;
+        return false;
+    }
     int linkingReloads = 0;
     int tableReloads = 0;
 
