@@ -25,10 +25,14 @@ void KRAuviContactContextProvider::_removeContextProviderOnMainThread() {
 }
 
 std::optional<base::Array> KRAuviContactContextProvider::getCurrentContext() {
-    KRRecordRef record = m_contact->record();
+    return currentContextForRecord(m_contact->kinroll(), m_contact->record());
+}
+
+std::optional<base::Array> KRAuviContactContextProvider::currentContextForRecord(KRKinrollRef kinroll,
+                                                                                 KRRecordRef record) {
     if (!record) return std::nullopt;
     std::optional<base::Dictionary> person =
-        svc::VoiceAssistant::get().personRecordDictionary(m_contact->kinroll(), KRRecordGetRecordID(record));
+        svc::VoiceAssistant::get().personRecordDictionary(kinroll, KRRecordGetRecordID(record));
     if (!person) return std::nullopt;
     return base::Array{base::Value(std::move(*person))};
 }

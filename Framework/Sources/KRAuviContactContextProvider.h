@@ -25,6 +25,8 @@ public:
     // One dictionary, the assistant's person record made from the contact's
     // record; nothing when the plug-in makes none.
     std::optional<base::Array> getCurrentContext() override;
+    // The same for any record of a handle (the legacy card answers its displayed person so).
+    static std::optional<base::Array> currentContextForRecord(KRKinrollRef kinroll, KRRecordRef record);
 
     void _removeContextProviderOnMainThread();
 

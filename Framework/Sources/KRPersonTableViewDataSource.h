@@ -752,6 +752,12 @@ public:
 
     // The table's bottom insets follow the keyboard's overlap with it (none in a popover).
     void adjustTableViewForKeyboardInfo_animated(const base::Dictionary* info, bool animated);
+    // ---- An input view of the card's own (the date picker sliding up in a popover)
+    // The same adjustment for a view the card slides up over its table
+    // itself: it covers the table in a popover too, where the keyboard's
+    // notices change nothing.
+    void adjustTableViewForInputViewInfo_animated(const base::Dictionary* info, bool animated);
+    // ---- end of the card's own input view
     void _keyboardWillShow(const base::Notification& notice);
     void _keyboardWillHide(const base::Notification& notice);
     void _startObservingKeyboard();

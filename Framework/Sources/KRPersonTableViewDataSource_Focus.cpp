@@ -224,9 +224,13 @@ void KRPersonTableViewDataSource::_keyboardWillHide(const base::Notification& no
 }
 
 void KRPersonTableViewDataSource::adjustTableViewForKeyboardInfo_animated(const base::Dictionary* info, bool animated) {
-    if (!m_styleProvider || !m_styleProvider->cardTableShouldAdjustForKeyboard()) return;
     if (auto delegate = m_delegate.lock())
         if (delegate->personTableViewDataSourceIsInPopover(this)) return;
+    adjustTableViewForInputViewInfo_animated(info, animated);
+}
+
+void KRPersonTableViewDataSource::adjustTableViewForInputViewInfo_animated(const base::Dictionary* info, bool animated) {
+    if (!m_styleProvider || !m_styleProvider->cardTableShouldAdjustForKeyboard()) return;
     if (m_viewControllerWillSlideOut) {
         if (info) m_cachedKeyboardInfo = *info;
         return;

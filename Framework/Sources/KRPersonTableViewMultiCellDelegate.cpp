@@ -585,8 +585,11 @@ void KRPersonTableViewMultiCellDelegate::dateField_delegatePresentDatePicker(KRD
     if (auto* multi = dynamic_cast<KRMultiCell*>(found)) row = multi->multiCellContentView();
     if (found) source->selectValuePartForCell(found);
     if (row) source->setPinningMultiCellContentViewAlternate(row);
-    if (presenting || !controller) return;
-    if (found && row && m_styleProvider && m_styleProvider->datePickerHasNavigationTitle())
+    if (!controller) return;
+    // ---- A second date field while the picker is up: the presenter still
+    // hears of it, to bring the new row into view and to know that the
+    // picker it was about to give up stays.
+    if (!presenting && found && row && m_styleProvider && m_styleProvider->datePickerHasNavigationTitle())
         controller->navigationItem()->setTitle(_capitalizedTitleForContentView(row));
     const std::optional<tk::IndexPath> indexPath = found ? source->tableView()->indexPathForCell(found) : std::nullopt;
     delegate->personTableViewDataSource_presentDatePickerViewController_fromView_passthroughViews_forIndexPath(

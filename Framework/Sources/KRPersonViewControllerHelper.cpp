@@ -17,6 +17,7 @@
 #include "ContactsDatabase/KRFavorites.h"
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRKinroll.h"
+#include "Toolkit/NavigationController.h"
 #include "Toolkit/NavigationItem.h"
 #include "Toolkit/Screen.h"
 
@@ -388,6 +389,7 @@ void KRPersonViewControllerHelper::viewDidUnload() {
 void KRPersonViewControllerHelper::viewWillAppear(bool) {
     m_didPush = false;
     updateEditButton();
+    updateLinkBarButtonItem();
     kr_updatePopoverSize();
     tellDelegatesScrollViewLoaded();
 }
@@ -404,15 +406,29 @@ void KRPersonViewControllerHelper::viewDidAppear(bool animated) {
 
 void KRPersonViewControllerHelper::viewWillDisappear(bool) {
     Ref keep(*this);
-    if (KRPersonTableViewDataSource* source = dataSource()) source->endEditingTransactions();
+    RefPtr<KRPersonTableViewDataSource> source = dataSource();
+    // The card slides away under a push or a pop: the keyboard leaves the
+    // same way, and its notices meanwhile wait for the card's next appearance.
+    tk::ViewController* controller = viewController();
+    tk::NavigationController* navigation = controller ? controller->navigationController() : nullptr;
+    if (source && navigation && navigation->topViewController() != controller) {
+        const int operation = navigation->lastOperation();
+        if (operation == 1 || operation == 2) {
+            source->setViewControllerWillSlideOut(true);
+            source->setCustomKeyboardOutDirection(operation);
+        }
+    }
+    if (source) source->endEditingTransactions();
     dismissPresentationPopover();
     clearActiveDialog();
+    if (source) source->setViewControllerWillSlideOut(false);
 }
 
 void KRPersonViewControllerHelper::applicationWillSuspend() {
     Ref keep(*this);
     dismissPresentationPopover();
-    m_datePickerController = nullptr;
+    setDatePickerViewController(nullptr);
+    m_datePickerInputViewAnimating = false;
     clearActiveDialog();
 }
 

@@ -36,6 +36,7 @@
 #include "Toolkit/BarButtonItem.h"
 #include "Toolkit/PopoverController.h"
 #include "Toolkit/TableView.h"
+#include "Toolkit/ViewAnimation.h"
 #include "Toolkit/ViewController.h"
 
 #include <cstdint>
@@ -115,6 +116,15 @@ public:
             KRPersonViewControllerHelper* helper, int64_t index, KRPropertyGroup* group) = 0;
     };
     // ---- end of value taps
+
+    // ---- The Link button (KRPersonViewControllerHelper_Presentation.cpp)
+    // The target of the Link button the helper puts on a card shown in a
+    // linking people picker.
+    struct Opt_peoplePickerLinkButtonTapped {
+        virtual ~Opt_peoplePickerLinkButtonTapped() = default;
+        virtual void peoplePickerLinkButtonTapped() = 0;
+    };
+    // ---- end of the Link button
 };
 
 // Navigation after a deletion: the stack returns to the nearest controller
@@ -140,6 +150,9 @@ class KRPersonViewControllerHelper
       public tk::PopoverControllerDelegate::Opt_popoverControllerDidDismissPopover,
       public KRPopoverRepresentDelegate,
       public KRPersonTableViewHelper,
+      // ---- The date picker's slide-out (KRPersonViewControllerHelper_Presentation.cpp)
+      public tk::ViewAnimationDelegate,
+      public tk::ViewAnimationDelegate::Opt_animationDidStop_finished_context,
       // ---- The card's flows (KRPersonViewControllerHelper_Flows.cpp)
       public KRPeoplePickerNavigationControllerDelegate,
       public KRPeoplePickerNavigationControllerDelegate::
@@ -285,6 +298,29 @@ public:
     // The field a picker popover was opened from, found again in its row.
     base::RefPtr<tk::View> viewToRepresentPopover(tk::PopoverController* popover) override;
     KRDatePickerViewController* datePickerViewController() const { return m_datePickerController.get(); }
+
+    // ---- The date picker sliding up under a card in a popover, and the Link
+    // button (KRPersonViewControllerHelper_Presentation.cpp)
+    // The date picker slides when nothing covers the card and its view is on screen.
+    bool shouldAnimateDatePickerInputView() const;
+    // While a picker is up (until its slide-out has ended) a second date field
+    // only scrolls its row to the middle and keeps the picker.
+    void _presentDatePickerViewControllerAsInputView_andScrollToIndexPath(KRDatePickerViewController* picker,
+                                                                          tk::IndexPath indexPath);
+    void _dismissDatePickerInputViewAnimated(bool animated);
+    // The slide-out ended: the picker is dropped.
+    void _datePickerInputViewDismissAnimationDidStop_finished_context(const std::string& animationID, bool finished,
+                                                                      const void* context);
+    void animationDidStop_finished_context(const std::string& animationID, bool finished, const void* context) override;
+    // The held picker; the one held before leaves the screen.
+    void setDatePickerViewController(base::RefPtr<KRDatePickerViewController> picker);
+    // From its presentation until its slide-out has ended.
+    bool isDatePickerInputViewUp() const { return m_datePickerInputViewAnimating; }
+    // Only on a card shown in a linking people picker: a Link button in the
+    // right-hand spot when it is free. Editing or the Cancel button there with
+    // it is a programming error.
+    void updateLinkBarButtonItem();
+    // ---- end of the date picker and the Link button
 
     // ---- Value taps and their actions (KRPersonViewControllerHelper_Actions.cpp)
     bool personTableViewDataSource_selectedPropertyAtIndex_inPropertyGroup_withMemberCell_forEditing(

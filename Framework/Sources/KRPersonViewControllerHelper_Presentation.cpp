@@ -6,9 +6,11 @@
 
 #include "Categories/View+KRUIViewIndexPathDrillDown.h"
 #include "KRDatePickerViewController.h"
+#include "KRFrameworkBundles.h"
 #include "KRPickerViewController.h"
 #include "KRPopoverManager.h"
 #include "KRPersonTableViewDataSource.h"
+#include "KRPersonTableViewLinkingDelegate.h"
 #include "KRStyleProviderProtocol.h"
 
 #include "Toolkit/Application.h"
@@ -190,13 +192,17 @@ void KRPersonViewControllerHelper::dismissPresentationPopover() {
     KRPopoverManager::popoverController_dismissPopoverAnimated(popover.get(), false);
 }
 
-bool KRPersonViewControllerHelper::popoverControllerShouldDismissPopover(tk::PopoverController*) { return true; }
+bool KRPersonViewControllerHelper::popoverControllerShouldDismissPopover(tk::PopoverController*) {
+    if (KRPersonTableViewDataSource* source = dataSource()) source->unselectAllCellParts();
+    return true;
+}
 
 void KRPersonViewControllerHelper::popoverControllerDidDismissPopover(tk::PopoverController* popover) {
     Ref keep(*this);
-    m_datePickerController = nullptr;
+    setDatePickerViewController(nullptr);
     if (popover) popover->setDelegate(nullptr);
     if (popover && popover == m_presentationPopover.get()) m_presentationPopover = nullptr;
+    if (KRPersonTableViewDataSource* source = dataSource()) source->endPinning();
 }
 
 RefPtr<tk::View> KRPersonViewControllerHelper::viewToRepresentPopover(tk::PopoverController*) {
@@ -213,6 +219,8 @@ void KRPersonViewControllerHelper::personTableViewDataSource_presentPickerViewCo
     KRPersonTableViewDataSource*, KRPickerViewController* picker, tk::View* view, tk::IndexPath indexPath) {
     if (!picker) return;
     Ref keep(*this);
+    // The card keeps its place while the picker is up.
+    if (KRPersonTableViewDataSource* source = dataSource()) source->beginPinning();
     Ref<tk::NavigationController> navigation = tk::NavigationController::initWithRootViewController(picker);
     picker->setDismissDelegate(this);
     if (m_styleProvider && m_styleProvider->presentModalViewInPopover()) {
@@ -240,6 +248,8 @@ void KRPersonViewControllerHelper::dismissPickerViewController(KRPickerViewContr
     if (!picker || !controller) return;
     Ref keep(*this);
     Ref<KRPickerViewController> keepPicker(*picker);
+    // However the picker goes, the card lets go of the place it kept for it.
+    RefPtr<KRPersonTableViewDataSource> source = dataSource();
     tk::NavigationController* pickerNavigation = picker->navigationController();
     if (m_presentationPopover &&
         (m_presentationPopover->contentViewController() == picker ||
@@ -248,26 +258,48 @@ void KRPersonViewControllerHelper::dismissPickerViewController(KRPickerViewContr
         m_presentationPopover = nullptr;
         popover->setDelegate(nullptr);
         KRPopoverManager::popoverController_dismissPopoverAnimated(popover.get(), true);
+        if (source) source->endPinning();
         return;
     }
     tk::NavigationController* navigation = controller->navigationController();
     if (navigation && navigation->topViewController() == picker) {
         navigation->popViewControllerAnimated(true);
-        return;
+    } else {
+        m_disablePopoverUpdates = true;
+        tk::ViewController* presenter = viewControllerToPresentModal();
+        if (presenter && pickerNavigation && presenter->presentedViewController() == pickerNavigation)
+            presenter->dismissViewControllerAnimated_completion(true, nullptr);
+        else if (tk::ViewController* presenting = picker->presentingViewController())
+            presenting->dismissViewControllerAnimated_completion(true, nullptr);
+        m_disablePopoverUpdates = false;
     }
-    m_disablePopoverUpdates = true;
-    tk::ViewController* presenter = viewControllerToPresentModal();
-    if (presenter && pickerNavigation && presenter->presentedViewController() == pickerNavigation)
-        presenter->dismissViewControllerAnimated_completion(true, nullptr);
-    else if (tk::ViewController* presenting = picker->presentingViewController())
-        presenting->dismissViewControllerAnimated_completion(true, nullptr);
-    m_disablePopoverUpdates = false;
+    if (source) source->endPinning();
 }
 
 // ---- Date picker --------------------------------------------------------------------------
 
+namespace {
+
+constexpr const char* kDatePickerPresentAnimation = "com.orvane.kinroll.personviewcontroller.datepicker.present";
+constexpr const char* kDatePickerDismissAnimation = "com.orvane.kinroll.personviewcontroller.datepicker.dismiss";
+// The picker slides like the keyboard.
+constexpr double kDatePickerSlideDuration = 0.3;
+
+// The picker's frame, in the window, as a keyboard notice gives it.
+base::Dictionary inputViewInfo(const tk::View& picker) {
+    const tk::View* host = picker.superview();
+    const tk::Rect frame = host ? host->convertRect_toView(picker.frame(), nullptr) : picker.frame();
+    return base::Dictionary{{tk::KeyboardFrameEndUserInfoKey, tk::valueWithRect(frame)},
+                            {tk::KeyboardAnimationDurationUserInfoKey, kDatePickerSlideDuration}};
+}
+
+}  // namespace
+
 void KRPersonViewControllerHelper::personTableViewDataSourceWillPresentDatePickerViewController(
     KRPersonTableViewDataSource*) {
+    const int orientation = int(tk::Application::shared().statusBarOrientation());
+    if ((orientation == 1 || orientation == 2) && m_styleProvider && m_styleProvider->presentDatePickerInPopover())
+        if (KRPersonTableViewDataSource* source = dataSource()) source->beginPinning();
     m_willPresentDatePicker = true;
 }
 
@@ -277,9 +309,14 @@ void KRPersonViewControllerHelper::
         const std::vector<Ref<tk::View>>&, tk::IndexPath indexPath) {
     Ref keep(*this);
     if (picker && m_styleProvider && m_styleProvider->presentDatePickerInPopover()) {
-        m_datePickerController = picker;
-        Ref<tk::NavigationController> navigation = tk::NavigationController::initWithRootViewController(picker);
-        presentInPopover(navigation.ptr(), view, indexPath, tk::PopoverArrowDirectionAny);
+        // A second field while the popover is up keeps it: the picker already has its navigation.
+        if (picker != m_datePickerController.get() || !m_presentationPopover) {
+            setDatePickerViewController(picker);
+            Ref<tk::NavigationController> navigation = tk::NavigationController::initWithRootViewController(picker);
+            presentInPopover(navigation.ptr(), view, indexPath, tk::PopoverArrowDirectionAny);
+        }
+    } else if (picker && hasPopoverController()) {
+        _presentDatePickerViewControllerAsInputView_andScrollToIndexPath(picker, indexPath);
     }
     m_willPresentDatePicker = false;
 }
@@ -287,5 +324,111 @@ void KRPersonViewControllerHelper::
 void KRPersonViewControllerHelper::personTableViewDataSource_dismissDatePickerViewController(
     KRPersonTableViewDataSource*, KRDatePickerViewController*) {
     if (m_willPresentDatePicker || (m_styleProvider && m_styleProvider->presentDatePickerInPopover())) return;
-    m_datePickerController = nullptr;
+    _dismissDatePickerInputViewAnimated(shouldAnimateDatePickerInputView());
+}
+
+bool KRPersonViewControllerHelper::shouldAnimateDatePickerInputView() const {
+    tk::ViewController* presenter = viewControllerToPresentModal();
+    tk::ViewController* controller = viewController();
+    return presenter && !presenter->presentedViewController() && controller && controller->isViewLoaded() &&
+           controller->view()->window();
+}
+
+void KRPersonViewControllerHelper::setDatePickerViewController(RefPtr<KRDatePickerViewController> picker) {
+    if (picker == m_datePickerController) return;
+    RefPtr<KRDatePickerViewController> old = std::move(m_datePickerController);
+    m_datePickerController = std::move(picker);
+    if (old && old->isViewLoaded()) old->view()->removeFromSuperview();
+}
+
+void KRPersonViewControllerHelper::_presentDatePickerViewControllerAsInputView_andScrollToIndexPath(
+    KRDatePickerViewController* picker, tk::IndexPath indexPath) {
+    tk::TableView* table = m_controllerTableView.get();
+    const bool animate = shouldAnimateDatePickerInputView();
+    if (!m_datePickerInputViewAnimating && picker && table && table->superview()) {
+        Ref keep(*this);
+        const bool slideIn = animate && !m_datePickerController;
+        setDatePickerViewController(picker);
+        m_datePickerInputViewAnimating = true;
+        tk::View* host = table->superview();
+        tk::View* pickerView = picker->view();
+        pickerView->setAutoresizingMask(tk::ViewAutoresizingFlexibleWidth | tk::ViewAutoresizingFlexibleTopMargin);
+        host->addSubview(pickerView);
+        const float bottom = float(host->bounds().size.height);
+        const tk::Size size = pickerView->frame().size;
+        if (slideIn) {
+            pickerView->setFrame(tk::Rect(0, bottom, size.width, size.height));
+            tk::View::beginAnimations_context(kDatePickerPresentAnimation, nullptr);
+        }
+        pickerView->setFrame(tk::Rect(0, bottom - size.height, size.width, size.height));
+        if (hasPopoverController())
+            if (KRPersonTableViewDataSource* source = dataSource()) {
+                const base::Dictionary info = inputViewInfo(*pickerView);
+                source->adjustTableViewForInputViewInfo_animated(&info, slideIn);
+            }
+        if (slideIn) tk::View::commitAnimations();
+    }
+    if (table && indexPath.section != kKRPersonTableNotFound)
+        table->scrollToRowAtIndexPath_atScrollPosition_animated(indexPath, tk::TableViewScrollPositionMiddle, animate);
+}
+
+void KRPersonViewControllerHelper::_dismissDatePickerInputViewAnimated(bool animated) {
+    if (!m_datePickerController) return;
+    Ref keep(*this);
+    tk::View* pickerView = m_datePickerController->isViewLoaded() ? m_datePickerController->view() : nullptr;
+    tk::View* host = pickerView ? pickerView->superview() : nullptr;
+    if (pickerView && host) {
+        const float bottom = float(host->bounds().size.height);
+        const tk::Size size = pickerView->frame().size;
+        if (animated) {
+            pickerView->setFrame(tk::Rect(0, bottom - size.height, size.width, size.height));
+            tk::View::beginAnimations_context(kDatePickerDismissAnimation, nullptr);
+            tk::View::setAnimationDelegate(this);
+        }
+        pickerView->setFrame(tk::Rect(0, bottom, size.width, size.height));
+        if (hasPopoverController())
+            if (KRPersonTableViewDataSource* source = dataSource()) {
+                const base::Dictionary info = inputViewInfo(*pickerView);
+                source->adjustTableViewForInputViewInfo_animated(&info, animated);
+            }
+    } else {
+        animated = false;
+    }
+    if (animated) tk::View::commitAnimations();
+    else _datePickerInputViewDismissAnimationDidStop_finished_context(kDatePickerDismissAnimation, true, nullptr);
+}
+
+void KRPersonViewControllerHelper::animationDidStop_finished_context(const std::string& animationID, bool finished,
+                                                                     const void* context) {
+    if (animationID == kDatePickerDismissAnimation)
+        _datePickerInputViewDismissAnimationDidStop_finished_context(animationID, finished, context);
+}
+
+void KRPersonViewControllerHelper::_datePickerInputViewDismissAnimationDidStop_finished_context(const std::string&, bool,
+                                                                                                const void*) {
+    Ref keep(*this);
+    setDatePickerViewController(nullptr);
+    m_datePickerInputViewAnimating = false;
+}
+
+// ---- The Link button ----------------------------------------------------------------------
+
+void KRPersonViewControllerHelper::updateLinkBarButtonItem() {
+    KRPersonTableViewLinkingDelegate* linking = linkingDelegate();
+    if (!linking || !linking->appearsInLinkingPeoplePicker()) return;
+    KRPersonTableViewDataSource* source = dataSource();
+    KR_ASSERT(!source || !source->allowsEditing(), "Should not allow both card editing and the link bar button item, "
+                                                   "since they both need that spot on the nav bar.");
+    KR_ASSERT(!showsPeoplePickerCancelButton(), "Should not allow both a cancel bar button item and the link bar "
+                                                "button item, since they both need that spot on the nav bar.");
+    tk::ViewController* controller = viewController();
+    if (!controller || controller->navigationItem()->rightBarButtonItem()) return;
+    using Tap = KRPersonViewControllerHelperOwner::Opt_peoplePickerLinkButtonTapped;
+    tk::Selector action("peoplePickerLinkButtonTapped", [](base::Object& target, base::Object*) {
+        if (auto* owner = dynamic_cast<Tap*>(&target)) owner->peoplePickerLinkButtonTapped();
+    });
+    Ref<tk::BarButtonItem> link =
+        tk::BarButtonItem::initWithTitle_style_target_action(KRLocalizedFrameworkString("LINK_BAR_BUTTON_ITEM_TITLE"),
+                                                             tk::BarButtonItemStyleDone, controller, std::move(action));
+    controller->navigationItem()->setRightBarButtonItem_animated(link.ptr(), true);
 }

@@ -1,5 +1,8 @@
 #include "KRPersonViewController_Legacy.h"
 
+#include "KRAuviContactContextProvider.h"
+#include "KRCardContentProvider.h"
+#include "KRCustomAppearanceProvider.h"
 #include "KRDelayedNotificationSender.h"
 #include "KRFrameworkBundles.h"
 #include "KRPeoplePickerNavigationController.h"
@@ -99,6 +102,8 @@ KRPersonViewController_Legacy::KRPersonViewController_Legacy(KRKinrollRef kinrol
 }
 
 KRPersonViewController_Legacy::~KRPersonViewController_Legacy() {
+    // The assistant only compares the identity it removes.
+    svc::VoiceAssistant::get().removeContextProvider(this);
     if (m_delayedNotifications) m_delayedNotifications->removeDelegate_andDeliverDelayedNotifications(this, false);
     m_delayedNotifications = nullptr;
     base::RunLoop::main().cancelAll(this);
@@ -275,6 +280,140 @@ void KRPersonViewController_Legacy::setShouldShowLinkingUIOnCard(bool show) {
     m_dataSource->linkingDelegate()->setShouldShowLinkingUIOnCard(show);
 }
 
+void KRPersonViewController_Legacy::setCustomAppearanceProvider(RefPtr<KRCustomAppearanceProvider> provider) {
+    setStyleProvider(std::move(provider));
+}
+
+void KRPersonViewController_Legacy::setCardContentProvider(RefPtr<KRCardContentProvider> provider) {
+    m_helper->setCardContentProvider(std::move(provider));
+}
+
+// ---- The card header's and footer's settings ------------------------------------------
+
+std::optional<std::string> KRPersonViewController_Legacy::message() const { return m_dataSource->message(); }
+void KRPersonViewController_Legacy::setMessage(std::optional<std::string> message) {
+    m_dataSource->setMessage(std::move(message));
+}
+tk::Font* KRPersonViewController_Legacy::messageFont() const { return m_dataSource->messageFont(); }
+void KRPersonViewController_Legacy::setMessageFont(RefPtr<tk::Font> font) {
+    m_dataSource->setMessageFont(std::move(font));
+}
+std::optional<std::string> KRPersonViewController_Legacy::messageDetail() const { return m_dataSource->messageDetail(); }
+void KRPersonViewController_Legacy::setMessageDetail(std::optional<std::string> detail) {
+    m_dataSource->setMessageDetail(std::move(detail));
+}
+tk::Font* KRPersonViewController_Legacy::messageDetailFont() const { return m_dataSource->messageDetailFont(); }
+void KRPersonViewController_Legacy::setMessageDetailFont(RefPtr<tk::Font> font) {
+    m_dataSource->setMessageDetailFont(std::move(font));
+}
+RefPtr<tk::View> KRPersonViewController_Legacy::customMessageView() const { return m_dataSource->customMessageView(); }
+void KRPersonViewController_Legacy::setCustomMessageView(RefPtr<tk::View> view) {
+    m_dataSource->setCustomMessageView(std::move(view));
+}
+tk::View* KRPersonViewController_Legacy::personHeaderView() const { return m_dataSource->personHeaderView(); }
+void KRPersonViewController_Legacy::setPersonHeaderView(RefPtr<tk::View> view) {
+    m_dataSource->setPersonHeaderView(std::move(view));
+}
+bool KRPersonViewController_Legacy::shouldAlignPersonHeaderViewToImage() const {
+    return m_dataSource->shouldAlignPersonHeaderViewToImage();
+}
+void KRPersonViewController_Legacy::setShouldAlignPersonHeaderViewToImage(bool aligns) {
+    m_dataSource->setShouldAlignPersonHeaderViewToImage(aligns);
+}
+bool KRPersonViewController_Legacy::badgeEmailPropertiesForMailVIP() const {
+    return m_dataSource->badgeEmailPropertiesForMailVIP();
+}
+void KRPersonViewController_Legacy::setBadgeEmailPropertiesForMailVIP(bool badge) {
+    m_dataSource->setBadgeEmailPropertiesForMailVIP(badge);
+}
+tk::View* KRPersonViewController_Legacy::customHeaderView() const { return m_dataSource->customPersonTableHeaderView(); }
+void KRPersonViewController_Legacy::setCustomHeaderView(RefPtr<tk::View> view) {
+    m_dataSource->setCustomPersonTableHeaderView(std::move(view));
+}
+tk::View* KRPersonViewController_Legacy::customFooterView() const { return m_dataSource->customPersonTableFooterView(); }
+void KRPersonViewController_Legacy::setCustomFooterView(RefPtr<tk::View> view) {
+    m_dataSource->setCustomPersonTableFooterView(std::move(view));
+}
+KRPersonTableHeaderView* KRPersonViewController_Legacy::tableHeaderView() const {
+    return m_dataSource->tableHeaderView();
+}
+std::optional<std::string> KRPersonViewController_Legacy::attribution() const { return m_dataSource->attribution(); }
+void KRPersonViewController_Legacy::setAttribution_target_selector(std::optional<std::string> attribution,
+                                                                   base::Object* target, tk::Selector selector) {
+    m_dataSource->setAttribution_enabled_target_action(std::move(attribution), true, target, std::move(selector));
+}
+
+// ---- Sharing ---------------------------------------------------------------------------
+
+KRPersonTableViewActionsDelegate* KRPersonViewController_Legacy::actionsDelegate() const {
+    return m_dataSource->actionsDelegate();
+}
+KRPersonTableViewSharingDelegate* KRPersonViewController_Legacy::sharingDelegate() const {
+    return m_helper->sharingDelegate(m_dataSource.ptr());
+}
+bool KRPersonViewController_Legacy::shareMessageBodyIsHTML() const { return sharingDelegate()->shareMessageBodyIsHTML(); }
+void KRPersonViewController_Legacy::setShareMessageBodyIsHTML(bool html) {
+    sharingDelegate()->setShareMessageBodyIsHTML(html);
+}
+std::optional<std::string> KRPersonViewController_Legacy::shareMessageBody() const {
+    return sharingDelegate()->shareMessageBody();
+}
+void KRPersonViewController_Legacy::setShareMessageBody(std::optional<std::string> body) {
+    sharingDelegate()->setShareMessageBody(std::move(body));
+}
+std::string KRPersonViewController_Legacy::shareMessageSubject() const {
+    return sharingDelegate()->shareMessageSubject();
+}
+void KRPersonViewController_Legacy::setShareMessageSubject(std::string subject) {
+    sharingDelegate()->setShareMessageSubject(std::move(subject));
+}
+std::optional<std::string> KRPersonViewController_Legacy::shareLocationURL() const {
+    return sharingDelegate()->shareLocationURL();
+}
+void KRPersonViewController_Legacy::setShareLocationURL(std::optional<std::string> url) {
+    sharingDelegate()->setShareLocationURL(std::move(url));
+}
+tk::Image* KRPersonViewController_Legacy::shareLocationSnapshotImage() const {
+    return sharingDelegate()->shareLocationSnapshotImage();
+}
+void KRPersonViewController_Legacy::setShareLocationSnapshotImage(RefPtr<tk::Image> image) {
+    sharingDelegate()->setShareLocationSnapshotImage(std::move(image));
+}
+const KRPersonTableViewSharingDelegate::SocialCallback& KRPersonViewController_Legacy::willTweetLocationCallback() const {
+    return sharingDelegate()->willTweetLocationCallback();
+}
+void KRPersonViewController_Legacy::setWillTweetLocationCallback(
+    KRPersonTableViewSharingDelegate::SocialCallback callback) {
+    sharingDelegate()->setWillTweetLocationCallback(std::move(callback));
+}
+const KRPersonTableViewSharingDelegate::SocialCallback& KRPersonViewController_Legacy::willWeiboLocationCallback() const {
+    return sharingDelegate()->willWeiboLocationCallback();
+}
+void KRPersonViewController_Legacy::setWillWeiboLocationCallback(
+    KRPersonTableViewSharingDelegate::SocialCallback callback) {
+    sharingDelegate()->setWillWeiboLocationCallback(std::move(callback));
+}
+void KRPersonViewController_Legacy::shareContactByEmail(base::Object* sender) {
+    Ref keep(*this);
+    sharingDelegate()->shareContactByEmail(sender);
+}
+
+// ---- Linking ---------------------------------------------------------------------------
+
+bool KRPersonViewController_Legacy::appearsInLinkingPeoplePicker() const {
+    return m_dataSource->linkingDelegate()->appearsInLinkingPeoplePicker();
+}
+void KRPersonViewController_Legacy::setAppearsInLinkingPeoplePicker(bool appears) {
+    m_dataSource->linkingDelegate()->setAppearsInLinkingPeoplePicker(appears);
+}
+bool KRPersonViewController_Legacy::manuallyLinkPerson(KRRecordRef person) {
+    return m_dataSource->linkingDelegate()->manuallyLinkPerson(person);
+}
+void KRPersonViewController_Legacy::forceUseLinkedInfos_currentIndexInLinkedInfos(
+    const KRPersonTableViewLinkingDelegate::LinkedInfoList& infos, int64_t currentIndex) {
+    m_dataSource->linkingDelegate()->forceUseLinkedInfos_currentIndexInLinkedInfos(infos, currentIndex);
+}
+
 void KRPersonViewController_Legacy::setHighlightedItemForProperty_withIdentifier_person_important(
     KRPropertyID property, KRMultiValueIdentifier identifier, KRRecordRef person, bool important) {
     m_dataSource->setHighlightedItemForProperty_withIdentifier_person_important(property, identifier, person, important);
@@ -437,6 +576,8 @@ void KRPersonViewController_Legacy::updateNavigationButtonsAnimated(bool animate
         right->setTarget_action(this, TK_SELECTOR(KRPersonViewController_Legacy, pickerCancel));
     }
     item->setRightBarButtonItem_animated(right, animated);
+    // In a linking people picker the free spot keeps its Link button.
+    if (!right) m_helper->updateLinkBarButtonItem();
     if (isEditing()) {
         tk::BarButtonItem* cancel = m_helper->reusableCancelButton();
         cancel->setTarget_action(this, TK_SELECTOR(KRPersonViewController_Legacy, editCancel));
@@ -480,6 +621,7 @@ void KRPersonViewController_Legacy::viewDidUnload() {
 void KRPersonViewController_Legacy::viewWillAppear(bool animated) {
     KRPersonViewController::viewWillAppear(animated);
     m_helper->viewWillAppear(animated);
+    svc::VoiceAssistant::get().addContextProvider(this);
 }
 
 void KRPersonViewController_Legacy::viewDidAppear(bool animated) {
@@ -490,6 +632,26 @@ void KRPersonViewController_Legacy::viewDidAppear(bool animated) {
 void KRPersonViewController_Legacy::viewWillDisappear(bool animated) {
     KRPersonViewController::viewWillDisappear(animated);
     m_helper->viewWillDisappear(animated);
+}
+
+void KRPersonViewController_Legacy::viewDidDisappear(bool animated) {
+    KRPersonViewController::viewDidDisappear(animated);
+    svc::VoiceAssistant::get().removeContextProvider(this);
+}
+
+void KRPersonViewController_Legacy::dismissViewControllerAnimated_completion(bool animated, tk::Completion completion) {
+    Ref keep(*this);
+    tk::ViewController* presenter = m_helper->viewControllerToPresentModal();
+    if (presenter && presenter->presentedViewController())
+        presenter->dismissViewControllerAnimated_completion(animated, std::move(completion));
+    else tk::ViewController::dismissViewControllerAnimated_completion(animated, std::move(completion));
+    m_helper->didDismissModalViewController();
+}
+
+std::optional<base::Array> KRPersonViewController_Legacy::getCurrentContext() {
+    KRRecordRef record = displayedPerson();
+    if (!record) return std::nullopt;
+    return KRAuviContactContextProvider::currentContextForRecord(m_helper->existingKinroll(), record);
 }
 
 void KRPersonViewController_Legacy::applicationWillSuspend() {

@@ -17,18 +17,26 @@
 #include "KRPersonEditDelegate.h"
 #include "KRPersonTableAction.h"
 #include "KRPersonViewController.h"
+#include "KRPersonTableViewLinkingDelegate.h"
+#include "KRPersonTableViewSharingDelegate.h"
 #include "KRPersonViewControllerHelper.h"
 
 #include "Base/NotificationCenter.h"
 #include "Base/RunLoop.h"
 #include "ContactsDatabase/KRTypes.h"
+#include "Services/VoiceAssistant.h"
+#include "Toolkit/Font.h"
 #include "Toolkit/StateRestorationCoder.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
+class KRCardContentProvider;
+class KRCustomAppearanceProvider;
 class KRDelayedNotificationSender;
+class KRPersonTableHeaderView;
+class KRPersonTableViewActionsDelegate;
 class KRPersonTableViewDataSource;
 class KRStyleProviderProtocol;
 
@@ -45,7 +53,9 @@ class KRPersonViewController_Legacy final
       public KRPersonViewControllerHelperOwner::Opt_helper_didToggleEditingWhileInViewMode,
       public KRPersonViewControllerHelperOwner::Opt_tableView_willBeginEditingRowAtIndexPath,
       public KRPersonViewControllerHelperOwner::Opt_tableView_didEndEditingRowAtIndexPath,
-      public KRPersonViewControllerHelperOwner::Opt_personViewDelegate {
+      public KRPersonViewControllerHelperOwner::Opt_personViewDelegate,
+      public KRPersonViewControllerHelperOwner::Opt_peoplePickerLinkButtonTapped,
+      public svc::AssistantContextProvider {
 public:
     // The form-file name and bundle are not used; without a handle a new one is opened.
     static base::Ref<KRPersonViewController_Legacy> initWithFormfileName_bundle_kinroll_style(
@@ -121,6 +131,74 @@ public:
     void setHighlightedItemForProperty_withIdentifier(KRPropertyID property, KRMultiValueIdentifier identifier) {
         setHighlightedItemForProperty_withIdentifier_person_important(property, identifier, displayedPerson(), false);
     }
+    void setHighlightedItemForProperty_withIdentifier_important(KRPropertyID property, KRMultiValueIdentifier identifier,
+                                                                bool important) {
+        setHighlightedItemForProperty_withIdentifier_person_important(property, identifier, displayedPerson(), important);
+    }
+    void setHighlightedItemForProperty_withIdentifier_person(KRPropertyID property, KRMultiValueIdentifier identifier,
+                                                             KRRecordRef person) {
+        setHighlightedItemForProperty_withIdentifier_person_important(property, identifier, person, false);
+    }
+    // The same as setStyleProvider.
+    void setCustomAppearanceProvider(base::RefPtr<KRCustomAppearanceProvider> provider);
+    // The host's choice, kept across changes of the displayed people.
+    void setCardContentProvider(base::RefPtr<KRCardContentProvider> provider);
+
+    // ---- The card header's and footer's settings (kept by the data source)
+    std::optional<std::string> message() const;
+    void setMessage(std::optional<std::string> message);
+    tk::Font* messageFont() const;
+    void setMessageFont(base::RefPtr<tk::Font> font);
+    std::optional<std::string> messageDetail() const;
+    void setMessageDetail(std::optional<std::string> detail);
+    tk::Font* messageDetailFont() const;
+    void setMessageDetailFont(base::RefPtr<tk::Font> font);
+    base::RefPtr<tk::View> customMessageView() const;
+    void setCustomMessageView(base::RefPtr<tk::View> view);
+    tk::View* personHeaderView() const;
+    void setPersonHeaderView(base::RefPtr<tk::View> view);
+    bool shouldAlignPersonHeaderViewToImage() const;
+    void setShouldAlignPersonHeaderViewToImage(bool aligns);
+    bool badgeEmailPropertiesForMailVIP() const;
+    void setBadgeEmailPropertiesForMailVIP(bool badge);
+    tk::View* customHeaderView() const;
+    void setCustomHeaderView(base::RefPtr<tk::View> view);
+    tk::View* customFooterView() const;
+    void setCustomFooterView(base::RefPtr<tk::View> view);
+    KRPersonTableHeaderView* tableHeaderView() const;
+    std::optional<std::string> attribution() const;
+    // No target and no action; the attribution is enabled.
+    void setAttribution(std::optional<std::string> attribution) {
+        setAttribution_target_selector(std::move(attribution), nullptr, tk::Selector());
+    }
+    // Enabled, with the action its tap sends to the target.
+    void setAttribution_target_selector(std::optional<std::string> attribution, base::Object* target,
+                                        tk::Selector selector);
+
+    // ---- Sharing (kept by the sharing delegate)
+    bool shareMessageBodyIsHTML() const;
+    void setShareMessageBodyIsHTML(bool html);
+    std::optional<std::string> shareMessageBody() const;
+    void setShareMessageBody(std::optional<std::string> body);
+    std::string shareMessageSubject() const;
+    void setShareMessageSubject(std::string subject);
+    std::optional<std::string> shareLocationURL() const;
+    void setShareLocationURL(std::optional<std::string> url);
+    tk::Image* shareLocationSnapshotImage() const;
+    void setShareLocationSnapshotImage(base::RefPtr<tk::Image> image);
+    const KRPersonTableViewSharingDelegate::SocialCallback& willTweetLocationCallback() const;
+    void setWillTweetLocationCallback(KRPersonTableViewSharingDelegate::SocialCallback callback);
+    const KRPersonTableViewSharingDelegate::SocialCallback& willWeiboLocationCallback() const;
+    void setWillWeiboLocationCallback(KRPersonTableViewSharingDelegate::SocialCallback callback);
+    void shareContactByEmail(base::Object* sender);
+
+    // ---- Linking (kept by the linking delegate)
+    bool appearsInLinkingPeoplePicker() const;
+    void setAppearsInLinkingPeoplePicker(bool appears);
+    // An edit of the card, saved with it.
+    bool manuallyLinkPerson(KRRecordRef person);
+    void forceUseLinkedInfos_currentIndexInLinkedInfos(const KRPersonTableViewLinkingDelegate::LinkedInfoList& infos,
+                                                       int64_t currentIndex);
 
     // ---- Editing and saving
     void setEditing_animated(bool editing, bool animated) override {
@@ -148,7 +226,8 @@ public:
     void updateNavigationButtonsAnimated(bool animated);
     void updateTitle() override;
     void pickerCancel(base::Object* sender);
-    void peoplePickerLinkButtonTapped();
+    // The Link button of a card in a linking people picker: the delegate hears the request.
+    void peoplePickerLinkButtonTapped() override;
 
     // ---- View life cycle
     void loadView() override;
@@ -157,8 +236,21 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    // Dismissals asked of the card end what it presents (its navigation
+    // controller presents for it) and tell the helper, which forgets the
+    // pickers it had shown.
+    void dismissModalViewControllerAnimated(bool animated) {
+        dismissViewControllerAnimated_completion(animated, nullptr);
+    }
+    void dismissViewControllerAnimated_completion(bool animated, tk::Completion completion);
     void applicationWillSuspend();
     void applicationDidResume();
+
+    // ---- The voice assistant's context, offered while the card is on screen
+    bool allowContextProvider() override { return true; }
+    // The displayed person's record as the assistant makes it; nothing without one.
+    std::optional<base::Array> getCurrentContext() override;
 
     // ---- State restoration
     void encodeRestorableStateWithCoder(tk::StateRestorationCoder& coder) override;
@@ -197,6 +289,8 @@ public:
     // ---- Companions
     KRPersonViewControllerHelper* helper() const { return m_helper.ptr(); }
     KRPersonTableViewDataSource* dataSource() const { return m_dataSource.ptr(); }
+    KRPersonTableViewActionsDelegate* actionsDelegate() const;
+    KRPersonTableViewSharingDelegate* sharingDelegate() const;
     bool isReadonly() const { return false; }
 
 private:

@@ -209,12 +209,13 @@ TEST_F(KRPersonTableViewMultiCellDelegateTest, APresentedDatePickerIsHandedToThe
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->context().get(), first);
 
-    // The picker is still up: the second field gets it instead of a second one.
+    // The picker is still up: the second field gets it instead of a second
+    // one, and the presenter hears of the new field with the same picker.
     delegate->answers["isPresentingDatePickerViewControllerForPersonTableViewDataSource"] = true;
     driver->tap(*second);
     EXPECT_EQ(delegate->count("personTableViewDataSource_presentDatePickerViewController_fromView_passthroughViews_"
                               "forIndexPath"),
-              1u);
+              2u);
     EXPECT_EQ(rows->datePickerViewController(), shown.get());
     EXPECT_EQ(shown->context().get(), second);
     ASSERT_TRUE(second->isFirstResponder());
