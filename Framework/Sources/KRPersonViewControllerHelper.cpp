@@ -7,7 +7,6 @@
 #include "KRPeoplePickerNavigationController.h"
 #include "KRPersonTableViewDataSource.h"
 #include "KRPersonTableViewLinkingDelegate.h"
-#include "KRCardContentPluginManager.h"
 #include "KRPersonAdditions.h"
 #include "KRPersonContainerView.h"
 #include "KRPersonTableAction.h"
@@ -160,15 +159,7 @@ void KRPersonViewControllerHelper::setDisplayedPeople_forceReload(const std::vec
                 else setKinroll(handle);
             }
         }
-        if (!m_cardContentProviderIsOverriding) {
-            base::RefPtr<KRCardContentProvider> provider;
-            if (m_displayedPeople.size() == 1) {
-                KRCardContentProviderClass providerClass =
-                    KRCardContentPluginManager::init()->contentProviderClassForPerson(m_displayedPeople[0]->record());
-                provider = providerClass.initWithPerson(m_displayedPeople[0]->record());
-            }
-            _setCardContentProvider(std::move(provider));
-        }
+        _updateCardContentProviderForDisplayedPeople();
         if (source) {
             source->setPeople(m_displayedPeople);
             if (tk::TableView* table = source->tableView()) table->setContentOffset({0, 0});
@@ -190,25 +181,6 @@ bool KRPersonViewControllerHelper::isReadonly() const {
 void KRPersonViewControllerHelper::setAllowsActions(bool allows) {
     if (KRPersonTableViewDataSource* source = dataSource()) source->setAllowsActions(allows);
     updateAllowsSettingAsPreferredCardForName();
-}
-
-// ---- Card content provider ---------------------------------------------------------------
-
-void KRPersonViewControllerHelper::_setCardContentProvider(base::RefPtr<KRCardContentProvider> provider) {
-    if (!m_styleProvider || !m_styleProvider->shouldUseCardContentProviderWhenAvailable()) return;
-    if (provider == m_cardContentProvider) return;
-    m_cardContentProvider = std::move(provider);
-    m_cardContentProviderHeaderView = m_cardContentProvider ? m_cardContentProvider->newCustomHeaderView() : nullptr;
-    int64_t style = 0;
-    if (auto* styled = base::implements<KRCardContentProvider::Opt_style>(m_cardContentProvider.get()))
-        style = styled->style();
-    setStyleProvider(KRStyleProvider::defaultStyleProviderForStyle(style));
-    m_selectedContentIndex = m_cardContentProvider ? int32_t(m_cardContentProvider->defaultContentIndex()) : 0;
-}
-
-void KRPersonViewControllerHelper::setCardContentProvider(base::RefPtr<KRCardContentProvider> provider) {
-    _setCardContentProvider(std::move(provider));
-    m_cardContentProviderIsOverriding = true;
 }
 
 // ---- Data --------------------------------------------------------------------------------
@@ -352,6 +324,7 @@ tk::TableView* KRPersonViewControllerHelper::prepareViewWithPerson(KRUIPerson*) 
         container->setDataSource(source);
     }
     if (controller) controller->setView(container.ptr());
+    if (m_cardContentProvider) applyCardContentProviderBackground();
     return table.ptr();
 }
 
@@ -379,7 +352,12 @@ void KRPersonViewControllerHelper::tellDelegatesScrollViewLoaded() {
         d->personViewController_didLoadScrollView(controller, m_controllerTableView.get());
 }
 
-void KRPersonViewControllerHelper::viewDidLoad() { tellDelegatesScrollViewLoaded(); }
+void KRPersonViewControllerHelper::viewDidLoad() {
+    Ref keep(*this);
+    updateContentSwitchingTabs();
+    showSelectedContentView();
+    tellDelegatesScrollViewLoaded();
+}
 
 void KRPersonViewControllerHelper::viewDidUnload() {
     if (KRPersonTableViewDataSource* source = dataSource()) source->setTableView(nullptr);
@@ -449,7 +427,8 @@ void KRPersonViewControllerHelper::updateEditButton() {
     if (!source || !controller || !source->allowsEditing()) return;
     tk::BarButtonItem* button = controller->navigationItem()->rightBarButtonItem();
     if (!button) return;
-    button->setEnabled(!source->isEditing() || source->canSave());
+    if (isShowingCardContentView()) button->setEnabled(false);
+    else button->setEnabled(!source->isEditing() || source->canSave());
 }
 
 tk::BarButtonItem* KRPersonViewControllerHelper::reusableCancelButton() {
@@ -590,14 +569,6 @@ bool KRPersonViewControllerHelper::personTableViewDataSourceShouldShowContactSou
 bool KRPersonViewControllerHelper::personTableViewDataSourceIsInPopover(KRPersonTableViewDataSource*) {
     return hasPopoverController();
 }
-
-bool KRPersonViewControllerHelper::personTableViewDataSourceShouldShowHeader(KRPersonTableViewDataSource*) {
-    return true;
-}
-
-float KRPersonViewControllerHelper::personTableViewDataSourceHeaderPadding(KRPersonTableViewDataSource*) { return 0; }
-
-void KRPersonViewControllerHelper::personTableViewDataSource_willUpdateForEditing(KRPersonTableViewDataSource*, bool) {}
 
 void KRPersonViewControllerHelper::personTableViewDataSource_scrollViewDidScroll(KRPersonTableViewDataSource*,
                                                                                  tk::ScrollView* scrollView) {

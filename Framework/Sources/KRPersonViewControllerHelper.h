@@ -242,11 +242,30 @@ public:
     void viewWillDisappear(bool animated);
     void applicationWillSuspend();
 
-    // ---- Card content provider
+    // ---- Card content provider (KRPersonViewControllerHelper_Content.cpp)
+    // A provider shows its own header outside editing, tabs under the card
+    // header and, for the selected tab, a content view over the card table.
     // The host's choice, kept across changes of the displayed people.
     void setCardContentProvider(base::RefPtr<KRCardContentProvider> provider);
+    // Ignored while the style provider refuses providers (removing one is
+    // always taken); the provider's style picks the card's style provider.
     void _setCardContentProvider(base::RefPtr<KRCardContentProvider> provider);
     KRCardContentProvider* cardContentProvider() const { return m_cardContentProvider.get(); }
+    // The displayed people changed: the host's provider starts again at its
+    // default tab; otherwise the plug-in of the one displayed person, if any.
+    void _updateCardContentProviderForDisplayedPeople();
+    int32_t selectedContentIndex() const { return m_selectedContentIndex; }
+    // YES while editing, and when the provider says it shows no tabs.
+    bool _shouldHideContentSwitchingTabsWhenEditing(bool editing) const;
+    // New tabs (with their shadow and border) from the provider for the container; none without one.
+    void updateContentSwitchingTabs();
+    // The provider's view of the selected tab over the table, or the table.
+    void showSelectedContentView();
+    // Another tab: its content shows and the tabs stay where they were on screen.
+    void contentSwitchingTabsTapped(base::Object* sender);
+    // A provider's content view covers the card table.
+    bool isShowingCardContentView() const;
+    // ---- end of card content provider
 
     // ---- Flags
     void setAllowsActions(bool allows);
@@ -479,6 +498,12 @@ private:
     KRPersonViewControllerDelegate* personViewDelegate() const;
     void tellDelegatesScrollViewLoaded();
     bool isNoteProperty(KRPropertyID property) const;
+    // ---- Card content provider (KRPersonViewControllerHelper_Content.cpp)
+    // The provider's header is the card's custom header outside editing.
+    void putCardContentProviderHeaderInPlaceForEditing(bool editing);
+    void applyCardContentProviderBackground();
+    bool isEditingCard() const;
+    // ---- end of card content provider
     KRRecordRef displayedRecord() const { return m_displayedPerson ? m_displayedPerson->record() : nullptr; }
 
     base::WeakPtr<tk::ViewController> m_viewController;
