@@ -150,14 +150,13 @@ void KRImagePickerController::dropSheet() {
 // ---- Deferred actions
 
 void KRImagePickerController::delayedPerform(const std::string& action,
-                                             std::function<void(KRImagePickerController&)> perform,
-                                             const void* object) {
+                                             std::function<void(KRImagePickerController&)> perform, const void* object) {
     const std::string tag = object ? base::format("%@ %p", action, base::FormatArg::pointer(object)) : action;
     base::RunLoop& loop = base::RunLoop::main();
     loop.cancel(this, tag);
     // The pending request keeps the menu, as a deferred message keeps its receiver.
-    loop.schedule(0, [self = Ref<KRImagePickerController>(*this), perform = std::move(perform)] { perform(*self); },
-                  this, tag);
+    loop.schedule(
+        0, [self = Ref<KRImagePickerController>(*this), perform = std::move(perform)] { perform(*self); }, this, tag);
 }
 
 // ---- Pickers
@@ -181,11 +180,11 @@ Ref<tk::ImagePickerController> KRImagePickerController::_createImagePicker() {
     return picker;
 }
 
-RefPtr<tk::ImagePickerController>
-KRImagePickerController::_createImagePickerForEditingImageData_shouldSaveFullSize_cropRect(const base::Data& data,
-                                                                                          bool saveFullSize,
-                                                                                          const KRRect& cropRect) {
-    RefPtr<tk::ImagePickerController> picker = tk::ImagePickerController::editingPickerWithImageData_cropRect(data, cropRect);
+RefPtr<tk::ImagePickerController> KRImagePickerController::
+    _createImagePickerForEditingImageData_shouldSaveFullSize_cropRect(const base::Data& data, bool saveFullSize,
+                                                                      const KRRect& cropRect) {
+    RefPtr<tk::ImagePickerController> picker =
+        tk::ImagePickerController::editingPickerWithImageData_cropRect(data, cropRect);
     if (picker) configurePicker(*picker, true, saveFullSize);
     return picker;
 }
@@ -226,8 +225,8 @@ void KRImagePickerController::doEditPhoto() {
     if (!shown) return;
     KRImageData source;
     KRRect crop{};
-    for (int format : {kKRImageFormatOriginal, kKRImageFormatLargeFullScreen, kKRImageFormatFullScreen,
-                       kKRImageFormatThumbnail}) {
+    for (int format :
+         {kKRImageFormatOriginal, kKRImageFormatLargeFullScreen, kKRImageFormatFullScreen, kKRImageFormatThumbnail}) {
         KRRect formatCrop{};
         source = data->imageDataWithFormat_cropRect_forPerson(format, &formatCrop, shown.get());
         if (!source) continue;
@@ -308,7 +307,8 @@ void KRImagePickerController::orderOut(base::Object*) {
         Ref<tk::ImagePickerController> picker = *m_imagePicker;
         if (popovers && picker->sourceType() != tk::ImagePickerControllerSourceTypeCamera) {
             if (o) o->imagePickerWillBeRemoved(nullptr);
-            if (m_popoverPresenter) KRPopoverManager::popoverController_dismissPopoverAnimated(m_popoverPresenter.get(), true);
+            if (m_popoverPresenter)
+                KRPopoverManager::popoverController_dismissPopoverAnimated(m_popoverPresenter.get(), true);
         } else if (tk::ViewController* presenting = picker->presentingViewController();
                    presenting && presenting->presentedViewController() == picker.ptr()) {
             if (o) {
@@ -363,8 +363,8 @@ void KRImagePickerController::back_save(base::Object*, bool) { suspend(); }
 // ---- A picture was picked
 
 void KRImagePickerController::imagePickerController_didFinishPickingImage_editingInfo(tk::ImagePickerController*,
-                                                                                       tk::Image* image,
-                                                                                       const base::Dictionary& info) {
+                                                                                      tk::Image* image,
+                                                                                      const base::Dictionary& info) {
     Ref keep(*this);
     // Without a picture there is nothing to record: storing none would delete the photo.
     if (!image) {
@@ -441,8 +441,9 @@ void KRImagePickerController::applyPickedImage(tk::Image* image) {
         const tk::Rect pickerBounds = pickerView->bounds();
         // Through the windows when the two differ.
         const tk::Rect inWindow = pickerView->convertRect_toView(pickerBounds, nullptr);
-        start = centerOf(pickerWindow == animationView->window() ? pickerView->convertRect_toView(pickerBounds, animationView.get())
-                                                                : animationView->convertRect_fromView(inWindow, nullptr));
+        start = centerOf(pickerWindow == animationView->window()
+                             ? pickerView->convertRect_toView(pickerBounds, animationView.get())
+                             : animationView->convertRect_fromView(inWindow, nullptr));
     }
     bounce->setCenter(start);
     animationView->addSubview(bounce.ptr());
@@ -481,8 +482,8 @@ std::optional<size_t> KRImagePickerController::indexInPeople(const KRUIPerson* p
 }
 
 std::string KRImagePickerController::_formatStringForSource_withSuffix_useAbbreviatedStrings(KRRecordRef source,
-                                                                                              bool withSuffix,
-                                                                                              bool abbreviated) {
+                                                                                             bool withSuffix,
+                                                                                             bool abbreviated) {
     std::string word;
     switch (KRRecordGetIntValue(source, kKRSourceTypeProperty)) {
     case kKRSourceTypeLocal: {
@@ -501,8 +502,9 @@ std::string KRImagePickerController::_formatStringForSource_withSuffix_useAbbrev
     default: break;
     }
     if (word.empty()) return {};
-    const char* format = withSuffix ? (abbreviated ? "USE_%@_PHOTO_FORMAT_SHORT_WITH_SUFFIX" : "USE_%@_PHOTO_FORMAT_WITH_SUFFIX")
-                                    : (abbreviated ? "USE_%@_PHOTO_SHORT" : "USE_%@_PHOTO");
+    const char* format = withSuffix
+                             ? (abbreviated ? "USE_%@_PHOTO_FORMAT_SHORT_WITH_SUFFIX" : "USE_%@_PHOTO_FORMAT_WITH_SUFFIX")
+                             : (abbreviated ? "USE_%@_PHOTO_SHORT" : "USE_%@_PHOTO");
     return KRLocalizedFrameworkStringOrEmpty(base::format(format, word));
 }
 
@@ -526,10 +528,10 @@ void KRImagePickerController::addButtonForSource_suffix_name_indexInAllPeople_to
     }
     if (label.empty()) {
         const std::string kind = primary ? "ACCOUNT" : "SOURCE";
-        const std::string key = base::format(suffix ? (abbreviated ? "USE_%@_PHOTO_FORMAT_SHORT_WITH_SUFFIX"
-                                                                   : "USE_%@_PHOTO_FORMAT_WITH_SUFFIX")
-                                                    : (abbreviated ? "USE_%@_PHOTO_FORMAT_SHORT" : "USE_%@_PHOTO_FORMAT"),
-                                             kind);
+        const std::string key = base::format(
+            suffix ? (abbreviated ? "USE_%@_PHOTO_FORMAT_SHORT_WITH_SUFFIX" : "USE_%@_PHOTO_FORMAT_WITH_SUFFIX")
+                   : (abbreviated ? "USE_%@_PHOTO_FORMAT_SHORT" : "USE_%@_PHOTO_FORMAT"),
+            kind);
         const std::string text = KRLocalizedFrameworkString(key);
         label = suffix ? base::format(text, name, number) : base::format(text, name);
     }
@@ -610,9 +612,8 @@ void KRImagePickerController::choosePhoto() {
             KRImageData thumbnail =
                 data ? data->imageDataWithFormat_cropRect_forPerson(kKRImageFormatThumbnail, nullptr, person) : nullptr;
             list->addImageData_title_isSelectedImage_person(
-                thumbnail ? std::optional<base::Data>(*thumbnail) : std::nullopt,
-                entry.get(kButtonTitleKey).stringOr(), shown && (shown.get() == person || shown->isEqual(person)),
-                person);
+                thumbnail ? std::optional<base::Data>(*thumbnail) : std::nullopt, entry.get(kButtonTitleKey).stringOr(),
+                shown && (shown.get() == person || shown->isEqual(person)), person);
         }
         if (tk::TableView* table = list->tableView()) table->reloadData();
         KRPersonImageView* anchor = o ? o->personImageView() : nullptr;
@@ -700,17 +701,15 @@ void KRImagePickerController::actionSheet_clickedButtonAtIndex(tk::ActionSheet* 
     case kDeletePhotoTag:
         delayedPerform("deletePhotoNoConfirm", [](KRImagePickerController& m) { m.deletePhotoNoConfirm(); });
         break;
-    case kChooseLinkedPhotoTag:
-        delayedPerform("choosePhoto", [](KRImagePickerController& m) { m.choosePhoto(); });
-        break;
+    case kChooseLinkedPhotoTag: delayedPerform("choosePhoto", [](KRImagePickerController& m) { m.choosePhoto(); }); break;
     case kUseLinkedPhotoTag: {
         const int32_t personIndex = tagged->kr_tag2AtIndex(index);
         KR_ASSERT(personIndex >= 0 && size_t(personIndex) < m_people.size(),
                   "Tried to use photo for person at out-of-bounds index.");
         Ref<KRUIPerson> person = m_people[size_t(personIndex)];
         delayedPerform(
-            "usePhotoFromPerson:",
-            [person](KRImagePickerController& m) { m.usePhotoFromPerson(person.ptr()); }, person.ptr());
+            "usePhotoFromPerson:", [person](KRImagePickerController& m) { m.usePhotoFromPerson(person.ptr()); },
+            person.ptr());
         break;
     }
     default: break;

@@ -60,18 +60,18 @@ public:
     virtual KRImagePickerController* imagePicker() const = 0;
 };
 
-class KRImagePickerController final : public KRContentController,
-                                      public tk::ImagePickerControllerDelegate,
-                                      public tk::ImagePickerControllerDelegate::
-                                          Opt_imagePickerController_didFinishPickingImage_editingInfo,
-                                      public tk::ImagePickerControllerDelegate::Opt_imagePickerControllerDidCancel,
-                                      public tk::ActionSheetDelegate,
-                                      public tk::ActionSheetDelegate::Opt_actionSheet_clickedButtonAtIndex,
-                                      public tk::ActionSheetDelegate::Opt_actionSheet_didDismissWithButtonIndex,
-                                      public tk::AlertViewDelegate,
-                                      public tk::AlertViewDelegate::Opt_alertView_clickedButtonAtIndex,
-                                      public tk::PopoverControllerDelegate,
-                                      public KRMultipleSourceImagePickerDelegate {
+class KRImagePickerController final
+    : public KRContentController,
+      public tk::ImagePickerControllerDelegate,
+      public tk::ImagePickerControllerDelegate::Opt_imagePickerController_didFinishPickingImage_editingInfo,
+      public tk::ImagePickerControllerDelegate::Opt_imagePickerControllerDidCancel,
+      public tk::ActionSheetDelegate,
+      public tk::ActionSheetDelegate::Opt_actionSheet_clickedButtonAtIndex,
+      public tk::ActionSheetDelegate::Opt_actionSheet_didDismissWithButtonIndex,
+      public tk::AlertViewDelegate,
+      public tk::AlertViewDelegate::Opt_alertView_clickedButtonAtIndex,
+      public tk::PopoverControllerDelegate,
+      public KRMultipleSourceImagePickerDelegate {
 public:
     // The menu's sheet buttons (first tag; a linked photo's second tag is its
     // person's index in `people`).
@@ -144,8 +144,7 @@ public:
     void actionSheet_clickedButtonAtIndex(tk::ActionSheet* sheet, int64_t index) override;
     void actionSheet_didDismissWithButtonIndex(tk::ActionSheet* sheet, int64_t index) override;
     void alertView_clickedButtonAtIndex(tk::AlertView* alert, int64_t index) override;
-    void multipleSourcePicker_didSelectPerson(KRMultipleImagePickerViewController* picker,
-                                              KRUIPerson* person) override;
+    void multipleSourcePicker_didSelectPerson(KRMultipleImagePickerViewController* picker, KRUIPerson* person) override;
     void multipleSourcePickerDidSelectPhotoPicker(KRMultipleImagePickerViewController* picker) override;
 
 private:

@@ -33,8 +33,8 @@ int64_t KRMultipleImagePickerViewController::tableView_numberOfRowsInSection(tk:
     return int64_t(m_entries.size()) + 1;
 }
 
-base::RefPtr<tk::TableViewCell> KRMultipleImagePickerViewController::tableView_cellForRowAtIndexPath(
-    tk::TableView* table, tk::IndexPath path) {
+base::RefPtr<tk::TableViewCell> KRMultipleImagePickerViewController::tableView_cellForRowAtIndexPath(tk::TableView* table,
+                                                                                                     tk::IndexPath path) {
     base::RefPtr<tk::TableViewCell> cell = table->dequeueReusableCellWithIdentifier(kCellIdentifier);
     if (!cell) cell = tk::TableViewCell::initWithStyle_reuseIdentifier(tk::TableViewCellStyleDefault, kCellIdentifier);
     const size_t row = size_t(std::max<int64_t>(path.row, 0));

@@ -24,11 +24,10 @@ public:
     virtual void multipleSourcePickerDidSelectPhotoPicker(KRMultipleImagePickerViewController* picker) = 0;
 };
 
-class KRMultipleImagePickerViewController final
-    : public tk::TableViewController,
-      public tk::TableViewDataSource,
-      public tk::TableViewDelegate,
-      public tk::TableViewDelegate::Opt_tableView_didSelectRowAtIndexPath {
+class KRMultipleImagePickerViewController final : public tk::TableViewController,
+                                                  public tk::TableViewDataSource,
+                                                  public tk::TableViewDelegate,
+                                                  public tk::TableViewDelegate::Opt_tableView_didSelectRowAtIndexPath {
 public:
     static constexpr float kRowHeight = 56;
     static constexpr float kPopoverWidth = 320;

@@ -91,8 +91,9 @@ protected:
     }
 
     // The editing legacy card of the person, in a navigation controller on screen.
-    void editCard(KRRecordRef shown, bool unified) {
+    void editCard(KRRecordRef shown, bool unified, RefPtr<KRStyleProviderProtocol> style = nullptr) {
         card = KRPersonViewController_Legacy::initWithKinroll(kinroll.get());
+        if (style) card->setStyleProvider(style);
         card->setShouldShowLinkedPeople(unified);
         card->setAllowsEditing(true);
         card->setDisplayedPerson(shown);
@@ -101,6 +102,18 @@ protected:
         driver->settle();
         card->setEditing_animated(true, false);
         driver->settle();
+    }
+    // The unified editing card of linked people "Ann", one per source (the
+    // default one, then "Work", "Club", ...), each with a photo as asked.
+    std::vector<Ref<KRRecord>> editLinkedCard(const std::vector<bool>& photos,
+                                              RefPtr<KRStyleProviderProtocol> style = nullptr) {
+        const char* names[] = {"Work", "Club", "Home", "School"};
+        std::vector<Ref<KRRecord>> records;
+        for (size_t i = 0; i < photos.size() && i <= std::size(names); ++i)
+            records.push_back(person("Ann", photos[i], i ? seedSource(names[i - 1]) : nullptr));
+        link(records);
+        editCard(records[0].ptr(), true, std::move(style));
+        return records;
     }
     KRPersonTableViewDataSource& source() { return *card->dataSource(); }
     KRImagePickerController* menu() { return source().pickersDelegate()->imagePicker(); }
@@ -181,8 +194,8 @@ protected:
         auto* delegate = source().imageDataDelegate();
         RefPtr<KRUIPerson> wrapper = KRUIPerson::personWithKRPerson(who);
         bool removed = false;
-        KRImageData data = delegate->imageDataWithFormat_cropRect_forPerson_isRemoved(format, nullptr, wrapper.get(),
-                                                                                      &removed);
+        KRImageData data =
+            delegate->imageDataWithFormat_cropRect_forPerson_isRemoved(format, nullptr, wrapper.get(), &removed);
         if (removed) return Pending::Removed;
         return data && delegate->hasImageChanges() ? Pending::Data : Pending::Stored;
     }
@@ -203,23 +216,31 @@ TEST_F(KRImagePickerControllerTest, TheSheetOffersWhatThePeopleAndTheDeviceAllow
     };
     const std::vector<Case> cases{
         {"no photo", {false}, true, {"Take Photo", "Choose Photo", "Cancel"}, {33, 34, -1}},
-        {"one photo", {true}, true, {"Take Photo", "Choose Photo", "Edit Photo", "Delete Photo", "Cancel"},
+        {"one photo",
+         {true},
+         true,
+         {"Take Photo", "Choose Photo", "Edit Photo", "Delete Photo", "Cancel"},
          {33, 34, 35, 36, -1}},
-        {"one photo, no camera", {true}, false, {"Choose Photo", "Edit Photo", "Delete Photo", "Cancel"},
+        {"one photo, no camera",
+         {true},
+         false,
+         {"Choose Photo", "Edit Photo", "Delete Photo", "Cancel"},
          {34, 35, 36, -1}},
-        {"two linked photos", {true, true}, true,
-         {"Take Photo", "Choose Photo", "Edit Photo", "Delete Photo", "Cancel"}, {33, 38, 35, 36, -1}},
-        {"a linked card without photo", {true, false}, true,
-         {"Take Photo", "Choose Photo", "Edit Photo", "Delete Photo", "Cancel"}, {33, 34, 35, 36, -1}},
+        {"two linked photos",
+         {true, true},
+         true,
+         {"Take Photo", "Choose Photo", "Edit Photo", "Delete Photo", "Cancel"},
+         {33, 38, 35, 36, -1}},
+        {"a linked card without photo",
+         {true, false},
+         true,
+         {"Take Photo", "Choose Photo", "Edit Photo", "Delete Photo", "Cancel"},
+         {33, 34, 35, 36, -1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         setCamera(c.camera);
-        std::vector<Ref<KRRecord>> records;
-        for (size_t i = 0; i < c.photos.size(); ++i)
-            records.push_back(person(base::format("P%@", int64_t(i)), c.photos[i]));
-        link(records);
-        editCard(records[0].ptr(), true);
+        editLinkedCard(c.photos);
         tapPhoto();
         RefPtr<tk::ActionSheet> sheet = shownSheet();
         ASSERT_TRUE(sheet);
@@ -286,7 +307,18 @@ TEST_F(KRImagePickerControllerTest, APickedPhotoIsPendingUntilDoneSavesItForTheC
         << "the camera covers the screen";
 
     const base::Data original = picture_fixtures::pngOf(200, 200, kGreen);
-    pick(pickedInfo(true, {100, 100}, original, tk::makeRect(10, 20, 100, 100)));
+    shownPicker()->finishPickingWithInfo(pickedInfo(true, {100, 100}, original, tk::makeRect(10, 20, 100, 100)));
+    // The picture flies to the card's photo, then the menu goes.
+    ASSERT_TRUE(menu());
+    RefPtr<tk::ImageView> bounce(menu()->bounceImageView());
+    ASSERT_TRUE(bounce && bounce->window());
+    KRPersonImageView* photo = source().personImageView();
+    EXPECT_EQ(bounce->center(),
+              photo->convertPoint_toView(tk::Point(photo->bounds().size.width / 2, photo->bounds().size.height / 2),
+                                         bounce->superview()));
+    driver->settle();
+    EXPECT_FALSE(bounce->superview());
+    bounce = nullptr;
     EXPECT_FALSE(menu()) << "the flow tore the menu down";
     EXPECT_FALSE(shownPicker());
     EXPECT_EQ(pending(ann.ptr(), kKRImageFormatThumbnail), Pending::Data);
@@ -309,9 +341,15 @@ TEST_F(KRImagePickerControllerTest, TheFullScreenFormatFollowsTheScreenScaleAndT
         int recorded, removed;
     };
     const Case cases[] = {
-        {"large picture, high resolution", 2, {float(large.width), float(large.height)},
-         kKRImageFormatLargeFullScreen, kKRImageFormatFullScreen},
-        {"large picture, scale 1", 1, {float(large.width), float(large.height)}, kKRImageFormatFullScreen,
+        {"large picture, high resolution",
+         2,
+         {float(large.width), float(large.height)},
+         kKRImageFormatLargeFullScreen,
+         kKRImageFormatFullScreen},
+        {"large picture, scale 1",
+         1,
+         {float(large.width), float(large.height)},
+         kKRImageFormatFullScreen,
          kKRImageFormatLargeFullScreen},
         {"small picture, high resolution", 2, {300, 300}, kKRImageFormatFullScreen, kKRImageFormatLargeFullScreen},
     };
@@ -402,10 +440,7 @@ TEST_F(KRImagePickerControllerTest, EditingAPhotoWithoutOriginalMakesTheEditedPi
 // ---- Several writable people
 
 TEST_F(KRImagePickerControllerTest, TheLinkedCardsWarningShowsOnceEvenWhenCancelled) {
-    std::vector<Ref<KRRecord>> records{person("Ann", false), person("Ann", false, seedSource("Work"))};
-    link(records);
-    editCard(records[0].ptr(), true);
-    ASSERT_EQ(menu(), nullptr);
+    std::vector<Ref<KRRecord>> records = editLinkedCard({false, false});
     tapPhoto();
     tapSheetButton("Choose Photo");
     RefPtr<tk::AlertView> warning = shownAlert();
@@ -424,14 +459,15 @@ TEST_F(KRImagePickerControllerTest, TheLinkedCardsWarningShowsOnceEvenWhenCancel
 
     // A picture goes to both; the last writable person is the one shown.
     pick(pickedInfo(true, {100, 100}, picture_fixtures::pngOf(60, 60, kGreen), std::nullopt));
+    RefPtr<KRUIPerson> shown = images().personForImageData();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->recordID(), KRRecordGetRecordID(records.back().ptr()));
     done();
     for (const Ref<KRRecord>& record : records) EXPECT_TRUE(stored(record.ptr(), kKRImageFormatOriginal));
 }
 
 TEST_F(KRImagePickerControllerTest, OKOnTheWarningShowsThePicker) {
-    std::vector<Ref<KRRecord>> records{person("Ann", false), person("Ann", false, seedSource("Work"))};
-    link(records);
-    editCard(records[0].ptr(), true);
+    editLinkedCard({false, false});
     tapPhoto();
     tapSheetButton("Take Photo");
     RefPtr<tk::AlertView> warning = shownAlert();
@@ -444,16 +480,12 @@ TEST_F(KRImagePickerControllerTest, OKOnTheWarningShowsThePicker) {
 
 TEST_F(KRImagePickerControllerTest, DeletingAsksFirstThenRemovesThePhotoOfEveryWritablePerson) {
     base::Preferences::peoplePicker()->setBool("HasSeenMultipleImageWarning", true);
-    std::vector<Ref<KRRecord>> records{person("Ann", true), person("Ann", true, seedSource("Work")),
-                                       person("Ann", true, seedSource("Club"))};
-    link(records);
-    editCard(records[0].ptr(), true);
+    std::vector<Ref<KRRecord>> records = editLinkedCard({true, true, true});
     tapPhoto();
     tapSheetButton("Delete Photo");
     RefPtr<tk::ActionSheet> confirmation = shownSheet();
     ASSERT_TRUE(confirmation);
-    EXPECT_EQ(titles(confirmation.get()),
-              (std::vector<std::string>{"Delete Photo from 3 Linked Cards", "Cancel"}));
+    EXPECT_EQ(titles(confirmation.get()), (std::vector<std::string>{"Delete Photo from 3 Linked Cards", "Cancel"}));
 
     // Cancel keeps everything.
     tapSheetButton("Cancel");
@@ -471,9 +503,7 @@ TEST_F(KRImagePickerControllerTest, DeletingAsksFirstThenRemovesThePhotoOfEveryW
 // ---- Linked photos
 
 TEST_F(KRImagePickerControllerTest, ChoosingALinkedPersonsPhotoMakesItTheCardsPhoto) {
-    std::vector<Ref<KRRecord>> records{person("Ann", true), person("Ann", true, seedSource("Work"))};
-    link(records);
-    editCard(records[0].ptr(), true);
+    editLinkedCard({true, true});
     RefPtr<KRUIPerson> shownBefore = images().personForImageData();
     ASSERT_TRUE(shownBefore);
     tapPhoto();
@@ -485,6 +515,15 @@ TEST_F(KRImagePickerControllerTest, ChoosingALinkedPersonsPhotoMakesItTheCardsPh
     ASSERT_EQ(offered.size(), 3u);
     EXPECT_EQ(offered[1], "Choose Different Photo");
     EXPECT_EQ(offered[2], "Cancel");
+    // A linked-photo button names its person by index in the menu's people.
+    auto* tagged = dynamic_cast<KRActionSheet*>(sheet.get());
+    ASSERT_TRUE(tagged);
+    EXPECT_EQ(tagged->kr_tagAtIndex(0), KRImagePickerController::kUseLinkedPhotoTag);
+    Ref<KRActionSheet> stale = KRActionSheet::init();
+    stale->kr_addButtonWithTitle_tag_tag2("?", KRImagePickerController::kUseLinkedPhotoTag, 7);
+    EXPECT_ASSERTION(menu()->actionSheet_clickedButtonAtIndex(stale.ptr(), 0),
+                     "Tried to use photo for person at out-of-bounds index.");
+
     tapSheetButton(offered[0]);
     EXPECT_FALSE(menu());
     RefPtr<KRUIPerson> shownAfter = images().personForImageData();
@@ -505,9 +544,13 @@ TEST_F(KRImagePickerControllerTest, LinkedPhotoLabelsNumberPeopleOfOneSourceAndF
     };
     const std::vector<Case> cases{
         {"one other source", {"", "Work", "Work"}, false, {{"Use Phone Photo 1", 1}, {"Use Phone Photo 2", 2}}},
-        {"sources by name", {"", "Work", "Club", "Work"}, false,
+        {"sources by name",
+         {"", "Work", "Club", "Work"},
+         false,
          {{"Use Work Photo 1", 1}, {"Use Work Photo 2", 3}, {"Use Club Photo", 2}}},
-        {"a name shared by two sources", {"", "Work", "Club", "Club"}, true,
+        {"a name shared by two sources",
+         {"", "Work", "Club", "Club"},
+         true,
          {{"Use Work Photo", 1}, {"Use Club Photo 1", 2}, {"Use Club Photo 2", 3}}},
     };
     for (const Case& c : cases) {
@@ -525,8 +568,8 @@ TEST_F(KRImagePickerControllerTest, LinkedPhotoLabelsNumberPeopleOfOneSourceAndF
         link(records);
         editCard(records[0].ptr(), true);
         images().setPersonForImageData(KRUIPerson::personWithKRPerson(records[0].ptr()));
-        Ref<KRImagePickerController> menu = KRImagePickerController::initWithContentControllerDelegate_kinroll(
-            source().pickersDelegate(), kinroll.get());
+        Ref<KRImagePickerController> menu =
+            KRImagePickerController::initWithContentControllerDelegate_kinroll(source().pickersDelegate(), kinroll.get());
         menu->setImageDataDelegate(source().imageDataDelegate());
         std::vector<std::pair<std::string, size_t>> labels;
         for (const base::Dictionary& entry : menu->buttonTitlesAndIndicesForPickingPreferredPhoto()) {
@@ -553,21 +596,7 @@ public:
 TEST_F(KRImagePickerControllerTest, TheTabletListsLinkedPhotosInAPopoverButNeverTheCamera) {
     tk::Device::current().setUserInterfaceIdiom(tk::UserInterfaceIdiomTablet);
     base::Preferences::peoplePicker()->setBool("HasSeenMultipleImageWarning", true);
-    std::vector<Ref<KRRecord>> records{person("Ann", true), person("Ann", true, seedSource("Work"))};
-    link(records);
-    auto showCard = [&] {
-        card = KRPersonViewController_Legacy::initWithKinroll(kinroll.get());
-        card->setStyleProvider(base::makeRef<PopoverStyleProvider>());
-        card->setShouldShowLinkedPeople(true);
-        card->setAllowsEditing(true);
-        card->setDisplayedPerson(records[0].ptr());
-        navigation = tk::NavigationController::initWithRootViewController(card.get());
-        driver->show(navigation.get());
-        driver->settle();
-        card->setEditing_animated(true, false);
-        driver->settle();
-    };
-    showCard();
+    editLinkedCard({true, true}, base::makeRef<PopoverStyleProvider>());
     ASSERT_TRUE(source().pickersDelegate()->styleProvider()->presentModalViewInPopover());
 
     tapPhoto();
