@@ -6,8 +6,10 @@
 #include "KRAppearanceTypes.h"
 
 #include "Base/Value.h"
+#include "Toolkit/Image.h"
 
 #include <functional>
+#include <optional>
 
 class KRImageAdditions {
 public:
@@ -25,4 +27,15 @@ public:
     // The rectangle read back from the four keys; a key that is missing or
     // does not hold a number reads as 0.
     static KRRect rectFromDictionary(const base::Dictionary& dictionary);
+
+    // What an image picker hands back (both cards' photo flows read it so).
+    // Pictures taken from it are stored as JPEG of this quality.
+    static constexpr float kPickedPictureJPEGQuality = 0.8f;
+    // The picture under a result key; nothing when absent or not a picture.
+    static base::RefPtr<tk::Image> pickedImage(const base::Dictionary& info, const char* key);
+    // The crop rectangle; zero when absent or malformed, which a part that is
+    // not a finite number of points makes it.
+    static KRRect pickedCropRect(const base::Dictionary& info);
+    // The original file data, else the original picture as JPEG; nothing without either.
+    static std::optional<base::Data> pickedOriginalData(const base::Dictionary& info);
 };

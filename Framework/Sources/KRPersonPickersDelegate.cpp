@@ -3,6 +3,9 @@
 #include "KRCountryPickerViewController.h"
 #include "KRInstantMessageServicePickerViewController.h"
 #include "KRMultiCell.h"
+#include "KRPersonImageView.h"
+#include "KRPersonTableViewLinkingDelegate.h"
+#include "KRPopoverManager.h"
 #include "KRPersonTableViewDataSource.h"
 #include "KRPersonViewControllerHelper.h"
 #include "KRPropertyPickerViewController.h"
@@ -15,6 +18,8 @@
 #include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRProperties.h"
 #include "ContactsDatabase/KRRecord.h"
+#include "Toolkit/Device.h"
+#include "Toolkit/PopoverController.h"
 
 #include <algorithm>
 
@@ -224,4 +229,108 @@ void KRPersonPickersDelegate::_dismissPropertyPicker_afterSelectingItem(KRPicker
     }
     if (tk::TableView* table = source->tableView())
         if (auto selected = table->indexPathForSelectedRow()) table->deselectRowAtIndexPath_animated(*selected, true);
+}
+
+// ---- The photo menu
+
+namespace {
+
+bool isTablet() { return tk::Device::current().userInterfaceIdiom() == tk::UserInterfaceIdiomTablet; }
+
+// The menu lets go of its delegates before it is let go.
+void releaseMenu(base::RefPtr<KRImagePickerController>& menu) {
+    if (!menu) return;
+    menu->setImageDataDelegate(nullptr);
+    menu->setContentControllerDelegate(nullptr);
+    menu = nullptr;
+}
+
+}  // namespace
+
+KRPersonPickersDelegate::~KRPersonPickersDelegate() { releaseMenu(m_imagePicker); }
+
+std::vector<base::Ref<KRUIPerson>> KRPersonPickersDelegate::selectedPeople() {
+    KRPersonTableViewDataSource* source = dataSource();
+    if (source && source->linkingDelegate()->shouldShowLinkedPeople()) return source->people();
+    KRPersonViewControllerHelper* card = helper();
+    if (card && card->displayedPerson()) return {base::Ref<KRUIPerson>(*card->displayedPerson())};
+    return {};
+}
+
+KRPersonImageView* KRPersonPickersDelegate::personImageView() {
+    KRPersonTableViewDataSource* source = dataSource();
+    return source ? source->personImageView() : nullptr;
+}
+
+void KRPersonPickersDelegate::removeImagePickerControllerFromUI() {
+    if (base::RefPtr<KRImagePickerController> menu = m_imagePicker) menu->orderOut(this);
+}
+
+void KRPersonPickersDelegate::finishTearingDownImagePickerController() { releaseMenu(m_imagePicker); }
+
+void KRPersonPickersDelegate::showImageMenuForHelper(KRPersonViewControllerHelper* card) {
+    base::Ref<KRPersonPickersDelegate> keep(*this);
+    setHelper(card);
+    releaseMenu(m_imagePicker);
+    base::RefPtr<KRPersonTableViewDataSource> source = m_dataSource.get();
+    if (!source) return;
+    base::Ref<KRImagePickerController> menu =
+        KRImagePickerController::initWithContentControllerDelegate_kinroll(source->pickersDelegate(), source->kinroll());
+    menu->setImageDataDelegate(source->imageDataDelegate());
+    m_imagePicker = menu.ptr();
+    auto* sheet = dynamic_cast<tk::ActionSheet*>(menu->contentView());
+    if (card) card->setActiveDialog(base::RefPtr<tk::View>(sheet));
+
+    if (!menu->hasMultipleActions()) {
+        // The one action left is the photo library, for the writable people;
+        // without any there is nothing to do.
+        if (!menu->writablePeople().empty()) menu->chooseExisting();
+        else finishTearingDownImagePickerController();
+        return;
+    }
+    if (!sheet) return;
+    if (isTablet() && card && !card->hasPopoverController()) {
+        KRPopoverManager::actionSheet_showFromView_animated_direction_autorotate(sheet, personImageView(), true,
+                                                                                 tk::PopoverArrowDirectionUp, true);
+    } else if (isTablet() && card) {
+        sheet->setActionSheetStyle(1);
+        sheet->showInView(card->viewForActionSheet());
+    } else if (card) {
+        sheet->showInView(card->viewForActionSheet());
+    }
+}
+
+void KRPersonPickersDelegate::imagePicker_presentActionSheet(KRImagePickerController*, tk::ActionSheet* sheet) {
+    KRPersonViewControllerHelper* card = helper();
+    if (!sheet || !card) return;
+    card->setActiveDialog(base::RefPtr<tk::View>(sheet));
+    if (isTablet() && !card->hasPopoverController())
+        KRPopoverManager::actionSheet_showFromView_animated_direction_autorotate(sheet, personImageView(), true,
+                                                                                 tk::PopoverArrowDirectionUp, true);
+    else sheet->showInView(card->viewForActionSheet());
+}
+
+void KRPersonPickersDelegate::imagePicker_didDismissActionSheet(KRImagePickerController* picker, tk::ActionSheet* sheet) {
+    if (KRPersonViewControllerHelper* card = helper()) card->client_didDismissActionSheet(picker, sheet);
+}
+
+tk::View* KRPersonPickersDelegate::imagePickerControllerViewForApplyImageAnimation(KRImagePickerController*) {
+    KRPersonViewControllerHelper* card = helper();
+    if (!card || !card->hasPopoverController()) return nullptr;
+    tk::ViewController* controller = card->viewControllerToPresentModal();
+    return controller ? controller->view() : nullptr;
+}
+
+tk::ViewController* KRPersonPickersDelegate::imagePickerControllerViewControllerToPresentModal(KRImagePickerController*) {
+    KRPersonViewControllerHelper* card = helper();
+    return card ? card->viewControllerToPresentModal() : nullptr;
+}
+
+bool KRPersonPickersDelegate::popoverSizeUpdatesDisabled() const {
+    KRPersonViewControllerHelper* card = helper();
+    return card && card->disablePopoverUpdates();
+}
+
+void KRPersonPickersDelegate::setPopoverSizeUpdatesDisabled(bool disabled) {
+    if (KRPersonViewControllerHelper* card = helper()) card->setDisablePopoverUpdates(disabled);
 }

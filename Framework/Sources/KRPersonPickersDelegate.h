@@ -11,8 +11,13 @@
 // card's controller told to swallow that change (and told again when the
 // save failed); while editing it waits for the card's save.
 //
+// It also owns the photo menu of the editing card's photo: a new menu each
+// time the photo is tapped, with this object as its delegate, until the
+// menu's flow tears it down.
+//
 // One belongs to each card's data source. Main thread only.
 
+#include "KRImagePickerController.h"
 #include "KRLabelPickerViewController.h"
 #include "KRPickerViewController.h"
 #include "KRStyleProviderProtocol.h"
@@ -29,11 +34,13 @@ class KRPersonPickersDelegate
       public KRPickerViewControllerDelegate,
       public KRLabelPickerViewControllerDelegate,
       public KRLabelPickerViewControllerDelegate::Opt_labelPickerViewController_shouldDismissAfterSelectingLabel,
-      public KRLabelPickerViewControllerDelegate::Opt_labelPickerViewController_didDeleteLabel {
+      public KRLabelPickerViewControllerDelegate::Opt_labelPickerViewController_didDeleteLabel,
+      public KRImagePickerControllerDelegate {
 public:
     static base::Ref<KRPersonPickersDelegate> init() { return base::adoptRef(new KRPersonPickersDelegate); }
+    ~KRPersonPickersDelegate() override;
 
-    KRStyleProviderProtocol* styleProvider() const { return m_styleProvider.get(); }
+    KRStyleProviderProtocol* styleProvider() const override { return m_styleProvider.get(); }
     void setStyleProvider(base::RefPtr<KRStyleProviderProtocol> provider) { m_styleProvider = std::move(provider); }
     // Not retained.
     KRPersonTableViewDataSource* dataSource() const;
@@ -52,8 +59,26 @@ public:
     // YES unless the card keeps a field first responder.
     bool pickerViewControllerShouldDismissKeyboard(KRPickerViewController* picker) override;
 
-    // The photo menu is not offered yet: the header's photo opens nothing.
-    void showImageMenuForHelper(KRPersonViewControllerHelper* helper) { setHelper(helper); }
+    // ---- The photo menu's delegate
+    // The card's people when it shows linked people, else the helper's displayed person.
+    std::vector<base::Ref<KRUIPerson>> selectedPeople() override;
+    KRPersonImageView* personImageView() override;
+    // Both come with no object from the menu: nothing to bring forward or back.
+    void imagePickerWillBeShown(base::Object*) override {}
+    void imagePickerWillBeRemoved(base::Object*) override {}
+    void removeImagePickerControllerFromUI() override;
+    void finishTearingDownImagePickerController() override;
+    void imagePicker_pickedPhoto(KRImagePickerController*, tk::Image*) override {}
+    // A new menu over the card's image data; its sheet is shown, or with a
+    // single possible action the photo library opens at once.
+    void showImageMenuForHelper(KRPersonViewControllerHelper* helper) override;
+    void imagePicker_presentActionSheet(KRImagePickerController* picker, tk::ActionSheet* sheet) override;
+    void imagePicker_didDismissActionSheet(KRImagePickerController* picker, tk::ActionSheet* sheet) override;
+    tk::View* imagePickerControllerViewForApplyImageAnimation(KRImagePickerController* picker) override;
+    tk::ViewController* imagePickerControllerViewControllerToPresentModal(KRImagePickerController* picker) override;
+    bool popoverSizeUpdatesDisabled() const override;
+    void setPopoverSizeUpdatesDisabled(bool disabled) override;
+    KRImagePickerController* imagePicker() const override { return m_imagePicker.get(); }
 
 private:
     KRPersonPickersDelegate() = default;
@@ -75,4 +100,5 @@ private:
     base::RefPtr<KRStyleProviderProtocol> m_styleProvider;
     base::WeakPtr<KRPersonTableViewDataSource> m_dataSource;
     base::WeakPtr<KRPersonViewControllerHelper> m_helper;
+    base::RefPtr<KRImagePickerController> m_imagePicker;
 };

@@ -5,6 +5,7 @@
 #include "KRCapabilitiesManager.h"
 #include "KRDatePickerViewController.h"
 #include "KRPeoplePickerNavigationController.h"
+#include "KRPersonPickersDelegate.h"
 #include "KRPersonTableViewDataSource.h"
 #include "KRPersonTableViewLinkingDelegate.h"
 #include "KRPersonAdditions.h"
@@ -446,8 +447,12 @@ bool KRPersonViewControllerHelper::isNoteProperty(KRPropertyID property) const {
 
 // ---- The card table's questions
 
-void KRPersonViewControllerHelper::personTableViewDataSource_selectedImageForEditing(KRPersonTableViewDataSource*, bool) {
+// ---- The photo menu: a tap on the editing card's photo opens it
+void KRPersonViewControllerHelper::personTableViewDataSource_selectedImageForEditing(KRPersonTableViewDataSource* source,
+                                                                                     bool editing) {
+    if (editing && source) source->pickersDelegate()->showImageMenuForHelper(this);
 }
+// ---- End of the photo menu block
 
 void KRPersonViewControllerHelper::personTableViewDataSource_addNonScrollableHeaderView_animated(
     KRPersonTableViewDataSource*, tk::View* headerView, bool) {

@@ -56,7 +56,8 @@ void ImagePickerController::finishPickingWithInfo(const base::Dictionary& info) 
         base::RefPtr<Image> image = info.get(ImagePickerControllerEditedImage).asObjectOf<Image>();
         if (!image) image = info.get(ImagePickerControllerOriginalImage).asObjectOf<Image>();
         base::Dictionary editingInfo;
-        for (const char* key : {ImagePickerControllerOriginalImage, ImagePickerControllerCropRect})
+        for (const char* key : {ImagePickerControllerOriginalImage, ImagePickerControllerOriginalData,
+                                ImagePickerControllerFullScreenImage, ImagePickerControllerCropRect})
             if (info.contains(key)) editingInfo.set(key, info.get(key));
         legacy->imagePickerController_didFinishPickingImage_editingInfo(this, image.get(), editingInfo);
     }

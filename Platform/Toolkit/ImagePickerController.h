@@ -2,8 +2,9 @@
 // The image picker and camera. Nothing is shown: a test supplies the result
 // (an info dictionary whose images are tk::Image objects) or cancels. The
 // delegate gets the current finish message when it implements it, else the
-// legacy one with the edited (or original) image. Dismissing the picker is
-// the delegate's business.
+// legacy one with the edited (or original) image and the rest of the result
+// (original image and data, full-screen image, crop rectangle) as its editing
+// info. Dismissing the picker is the delegate's business.
 
 #include "Base/Protocol.h"
 #include "Base/Value.h"

@@ -24,6 +24,21 @@ base::Ref<PopoverController> PopoverController::initWithContentViewController(Vi
     return base::adoptRef(new PopoverController(content));
 }
 
+void PopoverController::setContentViewController_animated(ViewController* content, bool animated) {
+    KR_ASSERT(content, "A popover needs a content view controller");
+    if (content == m_content.ptr()) return;
+    base::Ref<ViewController> old = m_content;
+    m_content = *content;
+    Recorder::shared().record("popover.content", this, {{"content", content->className()}, {"animated", animated}});
+    if (!m_visible) return;
+    old->beginAppearanceTransition_animated(false, animated);
+    m_content->beginAppearanceTransition_animated(true, animated);
+    base::RunLoop::main().schedule(animated ? kPresentationDuration : 0, [old, content = m_content] {
+        old->endAppearanceTransition();
+        content->endAppearanceTransition();
+    });
+}
+
 void PopoverController::show(const Rect& anchor, unsigned directions, bool animated, const char* from) {
     if (m_visible) close(false, false);
     m_visible = true;

@@ -36,6 +36,8 @@ public:
     static base::Ref<PopoverController> initWithContentViewController(ViewController* content);
 
     ViewController* contentViewController() const { return m_content.ptr(); }
+    // Another content (required); a shown popover shows it in the old one's place.
+    void setContentViewController_animated(ViewController* content, bool animated);
     void setDelegate(PopoverControllerDelegate* d) { m_delegate = d; }
     PopoverControllerDelegate* delegate() const { return m_delegate.unsafeGet(); }
     Size popoverContentSize() const { return m_size; }

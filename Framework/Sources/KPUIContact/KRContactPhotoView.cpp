@@ -9,6 +9,7 @@
 #include "KRActionSheet.h"
 #include "KRFrameworkBundles.h"
 #include "KRHostSwitches.h"
+#include "KRImageAdditions.h"
 #include "KRPixelAlignment.h"
 #include "Toolkit/Accessibility.h"
 #include "Toolkit/Application.h"
@@ -28,29 +29,11 @@ namespace {
 base::Data jpegOf(const tk::Image* image) { return tk::ImageJPEGRepresentation(image, KRContactPhotoView::kJPEGQuality); }
 
 base::RefPtr<tk::Image> imageIn(const base::Dictionary& info, const char* key) {
-    return info.get(key).asObjectOf<tk::Image>();
+    return KRImageAdditions::pickedImage(info, key);
 }
-
-// The picker's crop rectangle (four reals); zero when absent or malformed,
-// which a part that is not a finite number of points makes it.
-tk::Rect cropRectIn(const base::Dictionary& info) {
-    const base::Array* values = info.get(tk::ImagePickerControllerCropRect).asArray();
-    if (!values || values->size() != 4) return tk::Rect{};
-    float parts[4];
-    for (size_t i = 0; i < 4; ++i) {
-        const double part = (*values)[i].asReal().value_or(0);
-        if (!(std::fabs(part) <= std::numeric_limits<float>::max())) return tk::Rect{};
-        parts[i] = float(part);
-    }
-    return tk::Rect(parts[0], parts[1], parts[2], parts[3]);
-}
-
-// The original file data, else JPEG of the original image.
+tk::Rect cropRectIn(const base::Dictionary& info) { return KRImageAdditions::pickedCropRect(info); }
 std::optional<base::Data> originalDataIn(const base::Dictionary& info) {
-    if (const base::Data* data = info.get(tk::ImagePickerControllerOriginalData).asData()) return *data;
-    if (base::RefPtr<tk::Image> original = imageIn(info, tk::ImagePickerControllerOriginalImage))
-        return jpegOf(original.get());
-    return std::nullopt;
+    return KRImageAdditions::pickedOriginalData(info);
 }
 
 }  // namespace

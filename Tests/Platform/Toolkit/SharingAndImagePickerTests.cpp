@@ -134,6 +134,11 @@ TEST_F(SharingTest, TheImagePickerHandsTheResultToTheDelegateFormItImplements) {
     picker->finishPickingWithInfo(info);
     EXPECT_EQ(legacy->picked.get(), edited.ptr()) << "the edited image first";
     EXPECT_EQ(legacy->keys, 2u);
+    // The rest of the result comes along; the edited image is the argument only.
+    info.set(ImagePickerControllerFullScreenImage, base::Value(base::RefPtr<base::Object>(original)));
+    info.set(ImagePickerControllerOriginalData, base::Value(ImagePNGRepresentation(original.ptr())));
+    picker->finishPickingWithInfo(info);
+    EXPECT_EQ(legacy->keys, 4u);
     picker->cancel();  // no cancel message implemented: nothing happens
 
     EXPECT_TRUE(ImagePickerController::isSourceTypeAvailable(ImagePickerControllerSourceTypePhotoLibrary));
