@@ -2,9 +2,9 @@
 
 #include "KRUnknownPersonViewController.h"
 
-base::Ref<KRPersonViewControllerHelperNavigationController>
-KRPersonViewControllerHelperNavigationController::initWithRootViewController_unknownPersonViewController(
-    tk::ViewController* root, KRUnknownPersonViewController* unknown) {
+base::Ref<KRPersonViewControllerHelperNavigationController> KRPersonViewControllerHelperNavigationController::
+    initWithRootViewController_unknownPersonViewController(tk::ViewController* root,
+                                                           KRUnknownPersonViewController* unknown) {
     base::Ref<KRPersonViewControllerHelperNavigationController> navigation =
         base::adoptRef(new KRPersonViewControllerHelperNavigationController(unknown));
     if (root) navigation->pushViewController_animated(root, false);

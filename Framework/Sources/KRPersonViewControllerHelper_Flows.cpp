@@ -274,6 +274,8 @@ bool KRPersonViewControllerHelper::_mergeIntoDisplayedPerson(KRRecordRef pickedR
         if (KRKinrollSave(handle, &error)) return true;
         KR_LOG_ERROR(
             base::format("Adding to an existing contact failed: %@", error ? error->description() : std::string()));
+        // The merged values must not go in with the handle's next save.
+        KRKinrollRevert(handle);
         return false;
     }
     // No record of the picked contact takes values: a new one in a writable

@@ -189,7 +189,8 @@ void KRPersonViewControllerHelper::presentUnknownCardFlow(tk::ViewController* pr
                                                           bool inPopover) {
     if (!inPopover) {
         if (m_styleProvider)
-            presented->setModalPresentationStyle(tk::ModalPresentationStyle(m_styleProvider->unknownModalPresentationStyle()));
+            presented->setModalPresentationStyle(
+                tk::ModalPresentationStyle(m_styleProvider->unknownModalPresentationStyle()));
         presentModalViewController(presented);
         return;
     }
@@ -203,8 +204,8 @@ void KRPersonViewControllerHelper::presentUnknownCardFlow(tk::ViewController* pr
     m_popoverViewInCellPath.clear();
     if (dynamic_cast<KRPersonViewControllerHelperNavigationController*>(presented)) {
         const float width = viewController() ? float(viewController()->contentSizeForViewInPopover().width) : 0.0f;
-        m_presentationPopover->setPopoverContentSize_animated(tk::Size{width, kr_heightToFitForViewInPopoverView() - 100.0f},
-                                                              false);
+        m_presentationPopover->setPopoverContentSize_animated(
+            tk::Size{width, kr_heightToFitForViewInPopoverView() - 100.0f}, false);
     }
     KRPopoverManager::popoverController_presentPopoverFromView_permittedArrowDirections_animated_representDelegate(
         m_presentationPopover.get(), anchor, tk::PopoverArrowDirectionAny, true, nullptr);
@@ -304,7 +305,8 @@ void KRPersonViewControllerHelper::peoplePickerNavigationController_insertEditor
     Ref keep(*this);
     RefPtr<tk::ViewController> controller = viewController();
     RefPtr<KRPeoplePickerNavigationController> keepPicker = picker;
-    if (controller && PrivateModalViewControllerIntercept::kr_wantsToPresentModalViewControllerWithoutAnyHelp(*controller)) {
+    if (controller &&
+        PrivateModalViewControllerIntercept::kr_wantsToPresentModalViewControllerWithoutAnyHelp(*controller)) {
         controller->dismissViewControllerAnimated_completion(true, nullptr);
         return;
     }

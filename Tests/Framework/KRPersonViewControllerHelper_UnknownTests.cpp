@@ -22,6 +22,7 @@
 
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRKinroll.h"
+#include "ContactsDatabase/KRLinking.h"
 #include "ContactsDatabase/KRMultiValue.h"
 #include "ContactsDatabase/KRRecord.h"
 #include "ContactsDatabase/KRTestSupport.h"
@@ -82,7 +83,8 @@ public:
     bool kr_wantsToPresentModalViewControllerWithoutAnyHelp() const override { return true; }
 };
 
-class KRPersonViewControllerHelper_UnknownTests : public testing_support::WindowTest<testing_support::DatabaseHandleTest> {
+class KRPersonViewControllerHelper_UnknownTests
+    : public testing_support::WindowTest<testing_support::DatabaseHandleTest> {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
@@ -132,15 +134,17 @@ protected:
     // The titles of the card's actions in a grouping.
     std::vector<std::string> titlesIn(int32_t grouping) {
         std::vector<std::string> titles;
-        for (const Ref<KRPersonTableAction>& action :
-             actions().actionsForProperty_withActionGrouping(-1, grouping).value_or(KRPersonTableViewActionsDelegate::ActionList()))
+        for (const Ref<KRPersonTableAction>& action : actions()
+                                                          .actionsForProperty_withActionGrouping(-1, grouping)
+                                                          .value_or(KRPersonTableViewActionsDelegate::ActionList()))
             titles.push_back(action->title());
         return titles;
     }
     KRPersonTableAction* actionTitled(const std::string& title) {
         for (int32_t grouping : {3, 4})
-            for (const Ref<KRPersonTableAction>& action :
-                 actions().actionsForProperty_withActionGrouping(-1, grouping).value_or(KRPersonTableViewActionsDelegate::ActionList()))
+            for (const Ref<KRPersonTableAction>& action : actions()
+                                                              .actionsForProperty_withActionGrouping(-1, grouping)
+                                                              .value_or(KRPersonTableViewActionsDelegate::ActionList()))
                 if (action->title() == title) return action.ptr();
         return nullptr;
     }
@@ -347,10 +351,252 @@ TEST_F(KRPersonViewControllerHelper_UnknownTests, TheEditorIsRestoredFromTheStor
     Ref<tk::StateRestorationCoder> wrong = tk::StateRestorationCoder::create();
     wrong->encodeObject_forKey(base::Value(RefPtr<base::Object>(navigation.get())),
                                kKRStateRestorationUnknownPersonViewControllerKey);
-    EXPECT_FALSE(tk::ViewController::viewControllerWithRestorationIdentifierPath_coder(
-        "KRPersonViewControllerHelper", {}, *wrong));
+    EXPECT_FALSE(tk::ViewController::viewControllerWithRestorationIdentifierPath_coder("KRPersonViewControllerHelper", {},
+                                                                                       *wrong));
     EXPECT_FALSE(tk::ViewController::viewControllerWithRestorationIdentifierPath_coder(
         "KRPersonViewControllerHelper", {}, *tk::StateRestorationCoder::create()));
+}
+
+// ---- Adding to an existing contact ---------------------------------------------------------
+
+TEST_F(KRPersonViewControllerHelper_UnknownTests, OneNumberGoesThroughTheInsertEditorAndIsStoredOnConfirm) {
+    Ref<KRRecord> dan = addPerson(kinroll.get(), Saving::Saved, "Dan");
+    showCard();
+    KRPersonTableAction* add = actionTitled(kAddToExisting);
+    ASSERT_TRUE(add);
+    add->buttonClicked(nullptr);
+    settle();
+    RefPtr<KRPeoplePickerNavigationController> shown = picker();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(helper().addToContactsPeoplePicker(), shown.get());
+    EXPECT_EQ(shown->behavior(), KRPeoplePickerBehaviorAddToExistingContact);
+    EXPECT_TRUE(shown->hidesSearchableSources());
+    EXPECT_EQ(shown->kinroll(), kinroll.get());
+    // A second tap while it is up opens nothing more.
+    add->buttonClicked(nullptr);
+    settle();
+    EXPECT_EQ(picker(), shown.get());
+
+    // Dan is picked: the insert editor opens on his card with the caller's number.
+    ASSERT_TRUE(shown->membersViewController()->showInsertEditorForPerson_animate(dan.ptr(), false));
+    settle();
+    EXPECT_EQ(shown->insertionProperty(), kKRPersonPhoneProperty);
+    ASSERT_TRUE(shown->insertionValue());
+    EXPECT_EQ(shown->insertionValue()->stringOr(""), "555-0150");
+    auto* insertEditor = dynamic_cast<KRContactViewController*>(shown->topViewController());
+    ASSERT_TRUE(insertEditor);
+    ASSERT_TRUE(insertEditor->isEditing());
+    EXPECT_TRUE(host->resolved.empty());
+
+    tap(insertEditor->navigationItem()->rightBarButtonItem());
+    EXPECT_FALSE(presented());
+    EXPECT_FALSE(helper().addToContactsPeoplePicker());
+    EXPECT_FALSE(shown->peoplePickerDelegate());
+    ASSERT_EQ(host->resolved.size(), 1u);
+    EXPECT_EQ(KRRecordGetRecordID(host->resolved[0].get()), KRRecordGetRecordID(dan.ptr()));
+    EXPECT_EQ(storedNumbers(KRRecordGetRecordID(dan.ptr())), std::vector<std::string>{"555-0150"});
+    EXPECT_EQ(storedPeople(), 1u);
+}
+
+TEST_F(KRPersonViewControllerHelper_UnknownTests, CancellingTheInsertEditorResolvesToNobodyAndStoresNothing) {
+    Ref<KRRecord> dan = addPerson(kinroll.get(), Saving::Saved, "Dan");
+    showCard();
+    card->presentPeoplePickerNavigationControllerForMergeToContact();
+    settle();
+    RefPtr<KRPeoplePickerNavigationController> shown = picker();
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(shown->membersViewController()->showInsertEditorForPerson_animate(dan.ptr(), false));
+    settle();
+    auto* insertEditor = dynamic_cast<KRContactViewController*>(shown->topViewController());
+    ASSERT_TRUE(insertEditor);
+    tap(insertEditor->navigationItem()->leftBarButtonItem());
+    EXPECT_FALSE(presented());
+    ASSERT_EQ(host->resolved.size(), 1u);
+    EXPECT_FALSE(host->resolved[0]);
+    EXPECT_TRUE(storedNumbers(KRRecordGetRecordID(dan.ptr())).empty());
+    EXPECT_FALSE(helper().addToContactsPeoplePicker());
+}
+
+TEST_F(KRPersonViewControllerHelper_UnknownTests, WithoutOneNumberToOfferTheWholeCardIsMergedWithoutTheEditor) {
+    struct Case {
+        const char* what;
+        bool readonly;     // the picked contact's only record is read-only
+        bool failingSave;  // the database refuses the save
+    };
+    const Case cases[] = {
+        {"a writable contact", false, false},
+        // A new record linked to the contact takes the numbers.
+        {"a read-only contact", true, false},
+        // Nothing was added: the host hears nothing, the picker stays for another choice.
+        {"a save that fails", false, true},
+    };
+    KRRecordRef readonlySource = KRTestSeedReadonlySource(kinroll.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host->resolved.clear();
+        RefPtr<KRRecord> dan;
+        if (c.readonly) {
+            dan = KRTestSeedPerson(kinroll.get(), readonlySource, {{kKRPersonFirstNameProperty, base::Value("Dan")}});
+            ASSERT_TRUE(KRKinrollSave(kinroll.get()));
+        } else {
+            dan = addPerson(kinroll.get(), Saving::Saved, "Dan").ptr();
+        }
+        showCard({{"555-0150", nullptr}, {"555-0151", nullptr}});
+        helper().presentPeoplePickerNavigationControllerForAddToContacts(nullptr);
+        settle();
+        RefPtr<KRPeoplePickerNavigationController> shown = picker();
+        ASSERT_TRUE(shown);
+        testing_support::LogCapture log;
+        if (c.failingSave) KRTestFailOperation(KRTestOperation::Save, -1);
+        EXPECT_FALSE(shown->membersViewController()->showInsertEditorForPerson_animate(dan.get(), false));
+        settle();
+        KRTestClearInjectedFailures();
+        EXPECT_FALSE(shown->insertionValue());
+        if (c.failingSave) {
+            EXPECT_TRUE(host->resolved.empty());
+            EXPECT_EQ(picker(), shown.get());
+            EXPECT_EQ(helper().addToContactsPeoplePicker(), shown.get());
+            // Nothing of the refused merge waits for the handle's next save.
+            EXPECT_TRUE(KRKinrollSave(kinroll.get()));
+            EXPECT_TRUE(storedNumbers(KRRecordGetRecordID(dan.get())).empty());
+            helper().peoplePickerNavigationControllerDidCancel(shown.get());
+            settle();
+            EXPECT_FALSE(presented());
+        } else {
+            EXPECT_FALSE(presented());
+            EXPECT_FALSE(helper().addToContactsPeoplePicker());
+            ASSERT_EQ(host->resolved.size(), 1u);
+            EXPECT_EQ(host->resolved[0].get(), dan.get());
+            const std::vector<std::string> both{"555-0150", "555-0151"};
+            if (c.readonly) {
+                EXPECT_TRUE(storedNumbers(KRRecordGetRecordID(dan.get())).empty());
+                Ref<KRKinroll> other = open();
+                std::vector<Ref<KRRecord>> linked = KRPersonCopyArrayOfAllLinkedPeople(
+                    KRKinrollGetPersonWithRecordID(other.ptr(), KRRecordGetRecordID(dan.get())));
+                ASSERT_EQ(linked.size(), 2u);
+                KRRecordRef added =
+                    linked[0]->recordID() == KRRecordGetRecordID(dan.get()) ? linked[1].ptr() : linked[0].ptr();
+                EXPECT_EQ(storedNumbers(KRRecordGetRecordID(added)), both);
+            } else {
+                EXPECT_EQ(storedNumbers(KRRecordGetRecordID(dan.get())), both);
+            }
+        }
+        navigation = nullptr;
+        card = nullptr;
+        settle();
+    }
+}
+
+TEST_F(KRPersonViewControllerHelper_UnknownTests, APickerClosedBySomeoneElseIsForgottenAndANewOneOpens) {
+    addPerson(kinroll.get(), Saving::Saved, "Dan");
+    showCard();
+    helper().presentPeoplePickerNavigationControllerForAddToContacts(nullptr);
+    settle();
+    RefPtr<KRPeoplePickerNavigationController> first = picker();
+    ASSERT_TRUE(first);
+    navigation->dismissViewControllerAnimated_completion(false, nullptr);
+    settle();
+    helper().presentPeoplePickerNavigationControllerForAddToContacts(nullptr);
+    settle();
+    RefPtr<KRPeoplePickerNavigationController> second = picker();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(first->peoplePickerDelegate());
+    EXPECT_EQ(helper().addToContactsPeoplePicker(), second.get());
+
+    // Its Cancel closes it; the host hears nothing.
+    helper().peoplePickerNavigationControllerDidCancel(second.get());
+    settle();
+    EXPECT_FALSE(presented());
+    EXPECT_FALSE(helper().addToContactsPeoplePicker());
+    EXPECT_TRUE(host->resolved.empty());
+}
+
+TEST_F(KRPersonViewControllerHelper_UnknownTests, OnTheTabletTheStyleProviderChoosesAPopoverAtTheActionOrAModalScreen) {
+    tk::Device::current().setUserInterfaceIdiom(tk::UserInterfaceIdiomTablet);
+    addPerson(kinroll.get(), Saving::Saved, "Dan");
+    for (const bool popover : {true, false}) {
+        SCOPED_TRACE(popover);
+        showCard({{"555-0150", nullptr}}, UnknownCardStyle::make(false, popover));
+        KRPersonTableAction* create = actionTitled(kCreate);
+        ASSERT_TRUE(create);
+        tk::Button* button = create->button();
+        navigation->view()->addSubview(button);
+
+        create->buttonClicked(nullptr);
+        settle();
+        tk::PopoverController* shownPopover = helper().presentationPopover();
+        if (popover) {
+            ASSERT_TRUE(shownPopover);
+            EXPECT_TRUE(shownPopover->isPopoverVisible());
+            EXPECT_FALSE(presented());
+            auto* content =
+                dynamic_cast<KRPersonViewControllerHelperNavigationController*>(shownPopover->contentViewController());
+            ASSERT_TRUE(content);
+            EXPECT_EQ(shownPopover->anchorRect(), button->convertRect_toView(button->bounds(), nullptr));
+            EXPECT_FLOAT_EQ(shownPopover->popoverContentSize().height,
+                            helper().kr_heightToFitForViewInPopoverView() - 100.0f);
+            tap(dynamic_cast<KRNewPersonViewController_Legacy*>(content->topViewController())
+                    ->navigationItem()
+                    ->leftBarButtonItem());
+            EXPECT_FALSE(helper().presentationPopover());
+            EXPECT_FALSE(shownPopover->isPopoverVisible());
+
+            // The add-to-existing picker goes in a popover too; a second request keeps it.
+            helper().presentPeoplePickerNavigationControllerForAddToContacts(create);
+            RefPtr<tk::PopoverController> pickerPopover = helper().presentationPopover();
+            ASSERT_TRUE(pickerPopover);
+            RefPtr<tk::ViewController> pickerShown = pickerPopover->contentViewController();
+            EXPECT_EQ(pickerShown.get(), helper().addToContactsPeoplePicker());
+            helper().presentPeoplePickerNavigationControllerForAddToContacts(create);
+            EXPECT_EQ(helper().presentationPopover(), pickerPopover.get());
+            helper().peoplePickerNavigationControllerDidCancel(helper().addToContactsPeoplePicker());
+            settle();
+            EXPECT_FALSE(pickerPopover->isPopoverVisible());
+            EXPECT_FALSE(helper().presentationPopover());
+        } else {
+            EXPECT_FALSE(shownPopover);
+            ASSERT_TRUE(editor());
+            EXPECT_EQ(presented()->modalPresentationStyle(), tk::ModalPresentationFormSheet);
+            tap(editor()->navigationItem()->leftBarButtonItem());
+            EXPECT_FALSE(presented());
+        }
+        button->removeFromSuperview();
+        navigation = nullptr;
+        card = nullptr;
+        settle();
+    }
+}
+
+TEST_F(KRPersonViewControllerHelper_UnknownTests, AStyleNotPropagatedLeavesTheEditorAndPickerTheDefaultLook) {
+    addPerson(kinroll.get(), Saving::Saved, "Dan");
+    for (const bool propagate : {true, false}) {
+        SCOPED_TRACE(propagate);
+        Ref<UnknownCardStyle> style = UnknownCardStyle::make(false, false, propagate);
+        showCard({{"555-0150", nullptr}}, style);
+        Ref<tk::ViewController> made = helper()._newContactViewControllerForAddToContacts();
+        auto* newEditor = dynamic_cast<KRNewPersonViewController_Legacy*>(
+            static_cast<tk::NavigationController&>(*made).topViewController());
+        ASSERT_TRUE(newEditor);
+        EXPECT_EQ(newEditor->styleProvider() == style.ptr(), propagate);
+        EXPECT_EQ(helper()._preparePeoplePicker()->styleProvider() == style.ptr(), propagate);
+        navigation = nullptr;
+        card = nullptr;
+        settle();
+    }
+}
+
+TEST_F(KRPersonViewControllerHelper_UnknownTests, AControllerThatDismissesItselfIsLeftToIt) {
+    Ref<SelfDismissingHost> owner = SelfDismissingHost::make();
+    Ref<KRPersonViewControllerHelper> bare = KRPersonViewControllerHelper::initWithViewController_style(owner.ptr(), 0);
+    bare->setKinroll(kinroll.get());
+    driver->show(owner.ptr());
+    Ref<KRPeoplePickerNavigationController> shown = bare->_preparePeoplePicker();
+    owner->presentViewController_animated_completion(shown.ptr(), false, nullptr);
+    settle();
+    bare->peoplePickerNavigationController_insertEditorDidConfirm_forPerson(shown.ptr(), true, nullptr);
+    settle();
+    EXPECT_FALSE(owner->presentedViewController());
 }
 
 }  // namespace
