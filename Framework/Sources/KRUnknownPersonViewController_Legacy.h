@@ -138,6 +138,14 @@ public:
         setHighlightedItemForProperty_withIdentifier_person_important(property, identifier, displayedPerson(), false);
     }
     void reloadImageData() { m_dataSource->reloadImageData(); }
+    // The helper's unknown-card flows, with no sender.
+    void presentAddToContactsSheet() { m_helper->presentAddToContactsSheetIfNeeded(nullptr); }
+    void presentNewContactViewControllerForAddToContacts() {
+        m_helper->presentNewContactViewControllerForAddToContacts(nullptr);
+    }
+    void presentPeoplePickerNavigationControllerForMergeToContact() {
+        m_helper->presentPeoplePickerNavigationControllerForAddToContacts(nullptr);
+    }
     // YES adds an action titled by the localised key; NO removes the action with that selector, target and place.
     void tellHelperToShow_actionWithSelector_target_localizableTitle_property_withActionGrouping_ordering(
         bool show, const KRPersonTableAction::Selector& selector, base::Object* target, const std::string& titleKey,
