@@ -68,11 +68,14 @@ struct Stored {
 
 std::string digits(const Value& value) {
     std::string out;
-    for (char c : value.asString() ? *value.asString() : std::string()) if (c >= '0' && c <= '9') out += c;
+    for (char c : value.asString() ? *value.asString() : std::string())
+        if (c >= '0' && c <= '9') out += c;
     return out;
 }
 
-base::Date day(double daysSince1970) { return *KRDateByNormalizingToGMT(base::Date::fromUnixTime(daysSince1970 * 86400)); }
+base::Date day(double daysSince1970) {
+    return *KRDateByNormalizingToGMT(base::Date::fromUnixTime(daysSince1970 * 86400));
+}
 
 class LegacyCardEditingEndToEndTest : public testing_support::WindowTest<testing_support::DatabaseHandleTest> {
 protected:
@@ -94,7 +97,8 @@ protected:
 
     static Value labelled(std::vector<std::pair<std::string, std::string_view>> entries) {
         Ref<KRMultiValue> values = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
-        for (const auto& [value, label] : entries) KRMultiValueAddValueAndLabel(values.ptr(), Value(value), label, nullptr);
+        for (const auto& [value, label] : entries)
+            KRMultiValueAddValueAndLabel(values.ptr(), Value(value), label, nullptr);
         return Value(RefPtr<base::Object>(values.ptr()));
     }
     // Ann in the local source with three numbers, an address, a birthday and
@@ -109,15 +113,15 @@ protected:
         home.set(std::string(kKRPersonAddressCountryCodeKey), Value("us"));
         Ref<KRMultiValue> addresses = KRMultiValueCreateMutable(kKRMultiDictionaryPropertyType);
         KRMultiValueAddValueAndLabel(addresses.ptr(), Value(home), kKRHomeLabel, nullptr);
-        KRRecordRef ann = KRTestSeedPerson(
-            kinroll.get(), local,
-            {{kKRPersonFirstNameProperty, Value("Ann")},
-             {kKRPersonPhoneProperty, labelled({{"+1 415 555 0100", kKRHomeLabel},
-                                                {"+1 415 555 0101", kKRWorkLabel},
-                                                {"+1 415 555 0102", kKRPersonPhoneMobileLabel}})},
-             {kKRPersonAddressProperty, Value(RefPtr<base::Object>(addresses.ptr()))},
-             {kKRPersonBirthdayProperty, Value(day(7000))},
-             {kKRPersonNoteProperty, Value("Met at the fair")}});
+        KRRecordRef ann =
+            KRTestSeedPerson(kinroll.get(), local,
+                             {{kKRPersonFirstNameProperty, Value("Ann")},
+                              {kKRPersonPhoneProperty, labelled({{"+1 415 555 0100", kKRHomeLabel},
+                                                                 {"+1 415 555 0101", kKRWorkLabel},
+                                                                 {"+1 415 555 0102", kKRPersonPhoneMobileLabel}})},
+                              {kKRPersonAddressProperty, Value(RefPtr<base::Object>(addresses.ptr()))},
+                              {kKRPersonBirthdayProperty, Value(day(7000))},
+                              {kKRPersonNoteProperty, Value("Met at the fair")}});
         KRRecordRef annInDirectory =
             KRTestSeedPerson(kinroll.get(), directory,
                              {{kKRPersonFirstNameProperty, Value("Ann")},
@@ -140,8 +144,8 @@ protected:
         Entries out;
         RefPtr<KRMultiValue> values = KRRecordCopyValue(person, property).asObjectOf<KRMultiValue>();
         for (KRIndex i = 0; values && i < KRMultiValueGetCount(values.get()); ++i)
-            out.push_back({KRMultiValueGetIdentifierAtIndex(values.get(), i), KRMultiValueCopyValueAtIndex(values.get(), i),
-                           KRMultiValueCopyLabelAtIndex(values.get(), i)});
+            out.push_back({KRMultiValueGetIdentifierAtIndex(values.get(), i),
+                           KRMultiValueCopyValueAtIndex(values.get(), i), KRMultiValueCopyLabelAtIndex(values.get(), i)});
         return out;
     }
     Stored stored(KRRecordID id) {
