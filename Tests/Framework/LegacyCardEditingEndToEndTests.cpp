@@ -32,6 +32,7 @@
 #include "Testing/WindowHarness.h"
 #include "Toolkit/BarButtonItemView.h"
 #include "Toolkit/DatePicker.h"
+#include "Toolkit/Keyboard.h"
 #include "Toolkit/NavigationController.h"
 #include "Toolkit/TableView.h"
 
@@ -232,6 +233,8 @@ protected:
         return std::to_string(row->property()) + " #" + std::to_string(indexOf(row)) + " '" +
                (field ? field->text() : "?") + "'";
     }
+    // The keyboard is up and the table's rows end above it.
+    bool keyboardClearsTheRows() { return tk::Keyboard::shared().isVisible() && table().contentInset().bottom > 0; }
     void clearFocusedField() {
         auto* field = dynamic_cast<tk::TextField*>(driver->firstResponder());
         ASSERT_TRUE(field);
@@ -262,12 +265,14 @@ TEST_F(LegacyCardEditingEndToEndTest, EditsByTapsAndKeysAreStoredAtDoneAndTheRea
     EXPECT_EQ(indexOf(rowView(kKRPersonPhoneProperty, 4)), 4);
     EXPECT_EQ(indexOf(rowView(kKRPersonPhoneProperty, 5)), -2);
     EXPECT_EQ(focusedRow(), newNumber) << "typing goes on in the row";
+    EXPECT_TRUE(keyboardClearsTheRows());
 
     // Tab over the new rows to the address, past the alert rows between.
     std::vector<std::string> visited;
     for (int i = 0; i < 5; ++i) {
         pressTab();
         visited.push_back(focus());
+        EXPECT_TRUE(keyboardClearsTheRows()) << "the keyboard stays up from row to row";
     }
     const std::string phone = std::to_string(kKRPersonPhoneProperty), email = std::to_string(kKRPersonEmailProperty),
                       url = std::to_string(kKRPersonURLProperty), address = std::to_string(kKRPersonAddressProperty);
@@ -330,6 +335,8 @@ TEST_F(LegacyCardEditingEndToEndTest, EditsByTapsAndKeysAreStoredAtDoneAndTheRea
 
     tapButton("Done");
     EXPECT_FALSE(card->isEditing());
+    EXPECT_FALSE(tk::Keyboard::shared().isVisible());
+    EXPECT_EQ(table().contentInset().bottom, 0) << "no inset is left behind by the keyboard";
 
     const Stored ann = stored(annID);
     EXPECT_EQ(ann.first, "Ann");
