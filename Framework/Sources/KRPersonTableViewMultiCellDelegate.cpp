@@ -32,6 +32,10 @@ bool isDateProperty(KRPropertyID property) {
     return (KRPersonGetTypeOfProperty(property) & ~kKRMultiValueMask) == kKRDateTimePropertyType;
 }
 
+// Rows the focus never lands in: dates take the wheel, alerts open their
+// pickers, and neither takes typing.
+bool isTabTarget(KRPropertyID property) { return !isDateProperty(property) && property != kKRPersonSoundProperty; }
+
 bool isMultiValueProperty(KRPropertyID property) {
     return (KRPersonGetTypeOfProperty(property) & kKRMultiValueMask) != 0;
 }
@@ -669,7 +673,7 @@ bool KRPersonTableViewMultiCellDelegate::tabToNextResponder_fromView(bool next, 
         source->propertyGroup_orActions_forSection_whenEditing(&group, nullptr, section, editing);
         const int64_t rows = table->numberOfRowsInSection(section);
         if (section != current->section) rowIndex = next ? 0 : rows - 1;
-        if (!group || isDateProperty(group->property())) continue;
+        if (!group || !isTabTarget(group->property())) continue;
         for (; rowIndex >= 0 && rowIndex < rows; rowIndex += step) {
             if (rowIndex != rows - 1 || !source->shouldUseAddNewValueCellForProperty(group->property()))
                 return focusRowAtIndexPath(tk::IndexPath{section, rowIndex}, row);

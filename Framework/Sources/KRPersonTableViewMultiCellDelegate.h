@@ -72,7 +72,7 @@ public:
     void KRTabToNextResponder_fromView(bool next, tk::View* view) override { tabToNextResponder_fromView(next, view); }
 
     // Moves the focus to the next (or previous) value row that takes typing;
-    // date rows are skipped. NO when there is none.
+    // date and alert rows are skipped. NO when there is none.
     bool tabToNextResponder_fromView(bool next, tk::View* view);
 
     // The pickers a touched row part opens.

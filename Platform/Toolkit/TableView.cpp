@@ -234,16 +234,20 @@ void TableView::layoutVisibleRows() {
     Rect viewport = bounds();
     float width = viewport.size.width;
     // Rows that left the viewport go back to their queues first, so that new ones can reuse them.
+    // They are all taken out before any is recycled: a cell leaving the window
+    // may end editing in it, and what that changes in the table (even rows
+    // deleted) must not pull the visible rows from under this loop.
+    std::vector<base::Ref<TableViewCell>> gone;
     for (auto it = m_visible.begin(); it != m_visible.end();) {
         Rect r = rectForRowAtIndexPath(it->first);
         if (rectIntersectsRect(r, viewport)) {
             ++it;
             continue;
         }
-        base::Ref<TableViewCell> cell = it->second;
+        gone.push_back(it->second);
         it = m_visible.erase(it);
-        recycle(cell);
     }
+    for (base::Ref<TableViewCell>& cell : gone) recycle(cell);
     auto ds = m_dataSource.lock();
     auto dl = m_delegate.lock();
     for (size_t s = 0; s < m_sections.size() && ds; ++s) {

@@ -124,18 +124,24 @@ TEST_F(KRPersonTableViewMultiCellDelegateTest, AnEmptiedValueLosesItsRowWhenItsE
     EXPECT_EQ(rowCount(kKRPersonEmailProperty), 2);
 }
 
-TEST_F(KRPersonTableViewMultiCellDelegateTest, TabbingVisitsEveryTypingRowInOrderAndSkipsDateRows) {
+TEST_F(KRPersonTableViewMultiCellDelegateTest, TabbingVisitsEveryTypingRowInOrderAndSkipsDateAndAlertRows) {
     people = {
         person({{kKRPersonPhoneProperty, strings({"+1 415 555 0100"})},
                 {kKRPersonBirthdayProperty, Value(*KRDateByNormalizingToGMT(base::Date::fromUnixTime(7000 * 86400.0)))},
                 {kKRPersonEmailProperty, strings({"ada@example.org"})}})};
-    showCard({kKRPersonPhoneProperty, kKRPersonBirthdayProperty, kKRPersonEmailProperty});
+    showCard({kKRPersonPhoneProperty, kKRPersonBirthdayProperty, kKRPersonEmailProperty, kKRPersonSoundProperty,
+              kKRPersonURLProperty},
+             true);
     setEditing(true);
     ASSERT_NE(sectionOf(kKRPersonBirthdayProperty), kKRPersonTableNotFound);
+    // The alert rows come between the e-mail and the web address.
+    ASSERT_GT(sectionOf(kKRPersonSoundProperty), sectionOf(kKRPersonEmailProperty));
+    ASSERT_LT(sectionOf(kKRPersonSoundProperty), sectionOf(kKRPersonURLProperty));
     KRPersonTableViewMultiCellDelegate* rows = source->multiCellContentViewDelegate();
 
     const std::vector<tk::IndexPath> order{rowOf(kKRPersonPhoneProperty, 0), rowOf(kKRPersonPhoneProperty, 1),
-                                           rowOf(kKRPersonEmailProperty, 0), rowOf(kKRPersonEmailProperty, 1)};
+                                           rowOf(kKRPersonEmailProperty, 0), rowOf(kKRPersonEmailProperty, 1),
+                                           rowOf(kKRPersonURLProperty, 0)};
     ASSERT_TRUE(focus(rowView(order.front())));
     // Forward with the return key, then back with the previous key.
     for (size_t i = 1; i < order.size(); ++i) {

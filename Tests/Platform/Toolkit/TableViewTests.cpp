@@ -8,6 +8,7 @@
 #include "Toolkit/Label.h"
 #include "Toolkit/MenuController.h"
 #include "Toolkit/TableView.h"
+#include "Toolkit/TextField.h"
 
 #include <functional>
 #include <map>
@@ -265,6 +266,51 @@ TEST_F(TableViewTest, CellsOfRowsThatGoServeTheRowsThatCome) {
     }
     EXPECT_EQ(table->reuseQueueSize(kCell), 0u);
     EXPECT_EQ(shown(), expected());
+}
+
+// A field whose editing ends deletes its row, as a form drops a value emptied
+// and left.
+class RowDroppingField final : public base::Object,
+                               public tk::TextFieldDelegate,
+                               public tk::TextFieldDelegate::Opt_textFieldDidEndEditing {
+public:
+    RowDroppingField(Model& model, tk::TableView& table) : model(model), table(table) {}
+    void textFieldDidEndEditing(tk::TextField*) override {
+        std::optional<IndexPath> row = model.find("edited");
+        if (!row) return;
+        auto& rows = model.sections[size_t(row->section)];
+        rows.erase(rows.begin() + row->row);
+        table.beginUpdates();
+        table.deleteRowsAtIndexPaths_withRowAnimation({*row}, tk::TableViewRowAnimationFade);
+        table.endUpdates();
+    }
+    Model& model;
+    tk::TableView& table;
+};
+
+TEST_F(TableViewTest, ARowScrolledAwayWhileItsFieldEditsMayChangeTheTableAsTheFieldLetsGo) {
+    Sections rows(1);
+    rows[0] = {"top", "edited"};
+    for (int i = 0; i < 40; ++i) rows[0].push_back("row " + std::to_string(i));
+    load(rows);
+    tk::TableViewCell* cell = table->cellForRowAtIndexPath({0, 1});
+    ASSERT_TRUE(cell);
+    base::Ref<tk::TextField> field = tk::TextField::initWithFrame(tk::Rect(0, 0, 200, 30));
+    auto dropping = base::makeRef<RowDroppingField>(*model, *table);
+    field->setDelegate(dropping.ptr());
+    cell->contentView()->addSubview(field.ptr());
+    ASSERT_TRUE(field->becomeFirstResponder());
+
+    // Scrolled far enough for both first rows to leave: the field's row goes
+    // while the table recycles them, and the rows that come in are the model's.
+    table->setContentOffset(tk::Point(0, 44 * 20));
+    table->layoutIfNeeded();
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_FALSE(model->find("edited"));
+    EXPECT_EQ(table->numberOfRowsInSection(0), 41);
+    EXPECT_FALSE(table->cellForRowAtIndexPath({0, 0}));
+    EXPECT_EQ(shown(), expected());
+    field->setDelegate(nullptr);
 }
 
 TEST_F(TableViewTest, ABatchWithNoChangesMeasuresTheRowsAgain) {
