@@ -400,6 +400,9 @@ void KRPersonViewControllerHelper::viewDidAppear(bool animated) {
             m_controllerTableView->deselectRowAtIndexPath_animated(*selected, animated);
         m_controllerTableView->flashScrollIndicators();
     }
+    // The photo menu: a picker still up is taken away once the card shows again.
+    if (KRPersonTableViewDataSource* source = dataSource())
+        if (RefPtr<KRImagePickerController> menu = source->pickersDelegate()->imagePicker()) menu->orderOut(this);
     tellDelegatesScrollViewLoaded();
 }
 
@@ -412,6 +415,9 @@ void KRPersonViewControllerHelper::viewWillDisappear(bool) {
 
 void KRPersonViewControllerHelper::applicationWillSuspend() {
     Ref keep(*this);
+    // The photo menu: its picker leaves the screen.
+    if (KRPersonTableViewDataSource* source = dataSource())
+        source->pickersDelegate()->removeImagePickerControllerFromUI();
     dismissPresentationPopover();
     m_datePickerController = nullptr;
     clearActiveDialog();

@@ -409,6 +409,19 @@ TEST_F(KRImagePickerControllerTest, CancellingThePickerLeavesNothingPending) {
     EXPECT_FALSE(navigation->presentedViewController());
 }
 
+TEST_F(KRImagePickerControllerTest, ThePickerLeavesTheScreenWhenTheApplicationSuspends) {
+    Ref<KRRecord> ann = person("Ann", true);
+    editCard(ann.ptr(), false);
+    tapPhoto();
+    tapSheetButton("Choose Photo");
+    ASSERT_TRUE(shownPicker());
+    card->applicationWillSuspend();
+    driver->settle();
+    EXPECT_FALSE(shownPicker());
+    EXPECT_FALSE(navigation->presentedViewController());
+    EXPECT_FALSE(images().hasImageChanges());
+}
+
 TEST_F(KRImagePickerControllerTest, EditingKeepsTheStoredOriginalAndRecordsTheNewCrop) {
     Ref<KRRecord> ann = person("Ann", true);
     const std::optional<base::Data> before = stored(ann.ptr(), kKRImageFormatOriginal);
