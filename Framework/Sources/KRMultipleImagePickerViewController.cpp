@@ -6,6 +6,8 @@
 #include "Toolkit/ImageView.h"
 #include "Toolkit/Label.h"
 
+#include <algorithm>
+
 namespace {
 constexpr const char* kCellIdentifier = "Cell";
 }  // namespace

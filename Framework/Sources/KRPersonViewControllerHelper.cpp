@@ -380,6 +380,9 @@ void KRPersonViewControllerHelper::viewDidAppear(bool animated) {
             m_controllerTableView->deselectRowAtIndexPath_animated(*selected, animated);
         m_controllerTableView->flashScrollIndicators();
     }
+    // The photo menu: a picker still up is taken away once the card shows again.
+    if (KRPersonTableViewDataSource* source = dataSource())
+        if (RefPtr<KRImagePickerController> menu = source->pickersDelegate()->imagePicker()) menu->orderOut(this);
     tellDelegatesScrollViewLoaded();
 }
 
@@ -405,6 +408,9 @@ void KRPersonViewControllerHelper::viewWillDisappear(bool) {
 
 void KRPersonViewControllerHelper::applicationWillSuspend() {
     Ref keep(*this);
+    // The photo menu: its picker leaves the screen.
+    if (KRPersonTableViewDataSource* source = dataSource())
+        source->pickersDelegate()->removeImagePickerControllerFromUI();
     dismissPresentationPopover();
     setDatePickerViewController(nullptr);
     m_datePickerInputViewAnimating = false;

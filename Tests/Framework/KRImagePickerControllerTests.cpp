@@ -294,6 +294,21 @@ TEST_F(KRImagePickerControllerTest, WithoutAWritablePersonNothingOffersToTakeOrC
     menu->setImageDataDelegate(nullptr);
 }
 
+TEST_F(KRImagePickerControllerTest, AShownPhotoOfAReadOnlyCardIsNeitherEditedNorDeleted) {
+    Ref<KRRecord> ann = person("Ann", true);
+    KRRecordRef copy =
+        KRTestSeedPerson(kinroll.get(), seedSource("Directory", true), {{kKRPersonFirstNameProperty, Value("Ann")}});
+    ASSERT_TRUE(copy);
+    ASSERT_TRUE(KRPersonLinkPerson(ann.ptr(), copy));
+    ASSERT_TRUE(KRKinrollSave(kinroll.get()));
+    runUntilIdle();
+    editCard(ann.ptr(), true);
+    ASSERT_EQ(source().people().size(), 2u);
+    images().setPersonForImageData(KRUIPerson::personWithKRPerson(copy));
+    tapPhoto();
+    EXPECT_EQ(titles(shownSheet().get()), (std::vector<std::string>{"Take Photo", "Choose Photo", "Cancel"}));
+}
+
 // ---- Taking, choosing and editing a photo
 
 TEST_F(KRImagePickerControllerTest, APickedPhotoIsPendingUntilDoneSavesItForTheCard) {
@@ -392,6 +407,19 @@ TEST_F(KRImagePickerControllerTest, CancellingThePickerLeavesNothingPending) {
     EXPECT_FALSE(menu());
     EXPECT_FALSE(images().hasImageChanges());
     EXPECT_FALSE(navigation->presentedViewController());
+}
+
+TEST_F(KRImagePickerControllerTest, ThePickerLeavesTheScreenWhenTheApplicationSuspends) {
+    Ref<KRRecord> ann = person("Ann", true);
+    editCard(ann.ptr(), false);
+    tapPhoto();
+    tapSheetButton("Choose Photo");
+    ASSERT_TRUE(shownPicker());
+    card->applicationWillSuspend();
+    driver->settle();
+    EXPECT_FALSE(shownPicker());
+    EXPECT_FALSE(navigation->presentedViewController());
+    EXPECT_FALSE(images().hasImageChanges());
 }
 
 TEST_F(KRImagePickerControllerTest, EditingKeepsTheStoredOriginalAndRecordsTheNewCrop) {
