@@ -297,8 +297,12 @@ base::Dictionary inputViewInfo(const tk::View& picker) {
 
 void KRPersonViewControllerHelper::personTableViewDataSourceWillPresentDatePickerViewController(
     KRPersonTableViewDataSource*) {
+    // In portrait the field edited before keeps its keyboard behind the popover. A second date
+    // field while the popover is up is not such a field: given its focus back when the popover
+    // closes, it would open the popover again.
     const int orientation = int(tk::Application::shared().statusBarOrientation());
-    if ((orientation == 1 || orientation == 2) && m_styleProvider && m_styleProvider->presentDatePickerInPopover())
+    if ((orientation == 1 || orientation == 2) && m_styleProvider && m_styleProvider->presentDatePickerInPopover() &&
+        !m_datePickerController)
         if (KRPersonTableViewDataSource* source = dataSource()) source->beginPinning();
     m_willPresentDatePicker = true;
 }

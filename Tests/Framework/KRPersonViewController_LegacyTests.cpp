@@ -14,18 +14,22 @@
 #include "KRNewPersonViewController_Legacy.h"
 #include "KRPersonTableViewActionsDelegate.h"
 #include "KRPersonTableViewDataSource.h"
+#include "KRMultiCell.h"
+#include "KRPeoplePickerNavigationController.h"
 #include "KRPersonTableViewLinkingDelegate.h"
 #include "KRPersonViewControllerHelper.h"
 #include "KRUnknownPersonViewController.h"
 #include "KRUnknownPersonViewController_Legacy.h"
 
 #include "Base/Bundle.h"
+#include "Base/DynamicLoader.h"
 #include "Base/Preferences.h"
 #include "Base/RunLoop.h"
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRRecord.h"
 #include "ContactsDatabase/KRTestSupport.h"
+#include "Services/VoiceAssistant.h"
 #include "Testing/DatabaseTest.h"
 #include "Testing/TestEnvironment.h"
 #include "Testing/ToolkitDriver.h"
@@ -35,6 +39,7 @@
 #include "Toolkit/NavigationController.h"
 #include "Toolkit/NavigationItem.h"
 #include "Toolkit/Recorder.h"
+#include "Toolkit/Keyboard.h"
 #include "Toolkit/TableView.h"
 #include "Toolkit/StateRestorationCoder.h"
 
@@ -875,6 +880,208 @@ TEST_F(KRPersonViewController_LegacyWindowTests, ATappedNumberOpensItsAddressOnl
         EXPECT_EQ(opened[0].rfind("tel:", 0), 0u) << opened[0];
         EXPECT_NE(opened[0].find("4155550100"), std::string::npos) << opened[0];
     }
+}
+
+// ---- On screen: the Link button, the assistant's context, sliding away, dismissals ---------
+
+class LinkRequests final : public base::Object,
+                           public KRPersonViewControllerDelegate,
+                           public KRPersonViewControllerDelegate::Opt_personViewController_requestedLinkForPerson {
+public:
+    void personViewController_requestedLinkForPerson(KRPersonViewController* controller, KRUIPerson* person) override {
+        requests.push_back({controller, person});
+    }
+    std::vector<std::pair<KRPersonViewController*, KRUIPerson*>> requests;
+};
+
+class KRPersonViewController_LegacyScreenTests : public KRPersonViewController_LegacyWindowTests {
+protected:
+    void releaseTestObjects() override {
+        root = nullptr;
+        KRPersonViewController_LegacyWindowTests::releaseTestObjects();
+    }
+    // A legacy card of a saved person with one number, not yet shown.
+    KRRecordRef makeCardOfAnn() {
+        KRRecordRef ann = KRTestSeedPerson(
+            kinroll.get(), nullptr,
+            {{kKRPersonFirstNameProperty, Value("Ann")}, {kKRPersonPhoneProperty, phones({"+1 415 555 0100"})}});
+        EXPECT_TRUE(ann && KRKinrollSave(kinroll.get()));
+        runUntilIdle();
+        card = KRPersonViewController_Legacy::initWithKinroll(kinroll.get());
+        card->setDisplayedPerson(ann);
+        return ann;
+    }
+    // The card pushed over a plain root controller.
+    void pushCard() {
+        root = tk::ViewController::create();
+        navigation = tk::NavigationController::initWithRootViewController(root.get());
+        driver->show(navigation.get());
+        navigation->pushViewController_animated(card.get(), false);
+        driver->settle();
+    }
+    // The editing card's number row takes the keyboard.
+    void focusNumber() {
+        KRPersonTableViewDataSource* source = card->dataSource();
+        const int64_t section = source->sectionIndexForProperty_propertyGroupContext_withPropertyGroups_whenEditing(
+            kKRPersonPhoneProperty, 0, *source->propertyGroupsForEditing(true), true);
+        auto* cell = dynamic_cast<KRMultiCell*>(source->tableView()->cellForRowAtIndexPath({section, 0}));
+        ASSERT_TRUE(cell && cell->multiCellContentView());
+        source->setLastActiveMultiCellContentView(cell->multiCellContentView());
+    }
+    static svc::FakeVoiceAssistantService& assistant() { return svc::VoiceAssistant::standIn(); }
+
+    RefPtr<tk::ViewController> root;
+};
+
+TEST_F(KRPersonViewController_LegacyScreenTests, OnlyInALinkingPickerTheCardHasALinkButtonAndItsTapReachesTheHost) {
+    for (bool linking : {false, true}) {
+        SCOPED_TRACE(linking);
+        makeCardOfAnn();
+        Ref<LinkRequests> host = base::makeRef<LinkRequests>();
+        card->setPersonViewDelegate(host.ptr());
+        card->setAppearsInLinkingPeoplePicker(linking);
+        pushCard();
+        tk::BarButtonItem* link = card->navigationItem()->rightBarButtonItem();
+        if (!linking) {
+            EXPECT_FALSE(link);
+            continue;
+        }
+        ASSERT_TRUE(link);
+        EXPECT_EQ(link->title(), KRLocalizedFrameworkString("LINK_BAR_BUTTON_ITEM_TITLE"));
+        EXPECT_EQ(link->style(), tk::BarButtonItemStyleDone);
+        // The picker sets every card's buttons again: the Link button stays.
+        card->updateNavigationButtons();
+        ASSERT_TRUE(card->navigationItem()->rightBarButtonItem());
+        link = card->navigationItem()->rightBarButtonItem();
+        EXPECT_EQ(link->title(), KRLocalizedFrameworkString("LINK_BAR_BUTTON_ITEM_TITLE"));
+
+        ASSERT_TRUE(link->sendAction());
+        ASSERT_EQ(host->requests.size(), 1u);
+        EXPECT_EQ(host->requests[0].first, card.get());
+        EXPECT_EQ(host->requests[0].second, card->displayedUIPerson());
+    }
+}
+
+TEST_F(KRPersonViewController_LegacyScreenTests, TheLinkButtonCannotShareItsSpotWithEditingOrCancel) {
+    makeCardOfAnn();
+    card->setAppearsInLinkingPeoplePicker(true);
+    card->setAllowsEditing(true);
+    EXPECT_ASSERTION(card->helper()->updateLinkBarButtonItem(),
+                     "Should not allow both card editing and the link bar button item, since they both need that "
+                     "spot on the nav bar.");
+    card->setAllowsEditing(false);
+    card->setAllowsCancel(true);
+    EXPECT_ASSERTION(card->helper()->updateLinkBarButtonItem(),
+                     "Should not allow both a cancel bar button item and the link bar button item, since they both "
+                     "need that spot on the nav bar.");
+}
+
+TEST_F(KRPersonViewController_LegacyScreenTests, TheAssistantHearsOfTheShownPersonOnlyWhileTheCardIsOnScreen) {
+    assistant().setContextManagerClassBuiltIn(true);
+    base::DynamicLoader::shared().setLoadable(base::framework::kAssistantContactsPlugin, true);
+    KRRecordRef ann = makeCardOfAnn();
+    assistant().setPersonRecord(KRRecordGetRecordID(ann), base::Dictionary{{"name", "Ann"}});
+    const svc::AssistantContextProvider* provider = card.get();
+    EXPECT_TRUE(assistant().providers().empty());
+
+    pushCard();
+    EXPECT_EQ(assistant().providers(), std::vector<const svc::AssistantContextProvider*>{provider});
+    EXPECT_TRUE(card->allowContextProvider());
+    EXPECT_EQ(card->getCurrentContext(), (base::Array{Value(base::Dictionary{{"name", "Ann"}})}));
+    EXPECT_EQ(assistant().databaseHandlesGiven().back(), kinroll.get());
+
+    // Covered by another screen, then back.
+    navigation->pushViewController_animated(tk::ViewController::create().ptr(), false);
+    driver->settle();
+    EXPECT_TRUE(assistant().providers().empty());
+    navigation->popViewControllerAnimated(false);
+    driver->settle();
+    EXPECT_EQ(assistant().providers(), std::vector<const svc::AssistantContextProvider*>{provider});
+
+    // Without a person there is nothing to tell.
+    card->setDisplayedUIPerson(nullptr);
+    EXPECT_EQ(card->getCurrentContext(), std::nullopt);
+
+    // A card that goes away while shown is removed with it.
+    navigation->popViewControllerAnimated(false);
+    card = nullptr;
+    driver->settle();
+    EXPECT_TRUE(assistant().providers().empty());
+}
+
+TEST_F(KRPersonViewController_LegacyScreenTests, APushOrAPopSendsTheKeyboardAwayWithTheCard) {
+    struct Case {
+        const char* name;
+        int direction;
+    };
+    for (const Case& c : {Case{"covered by a push", 1}, Case{"popped", 2}}) {
+        SCOPED_TRACE(c.name);
+        makeCardOfAnn();
+        card->setAllowsEditing(true);
+        pushCard();
+        card->setEditing_animated(true, false);
+        driver->settle();
+        KRPersonTableViewDataSource* source = card->dataSource();
+        focusNumber();
+        ASSERT_TRUE(tk::Keyboard::shared().isVisible());
+        ASSERT_FALSE(source->cachedKeyboardInfo());
+
+        if (c.direction == 1) navigation->pushViewController_animated(tk::ViewController::create().ptr(), true);
+        else navigation->popViewControllerAnimated(true);
+        // The keyboard left with the card; its notice waits for the card's next appearance.
+        EXPECT_FALSE(tk::Keyboard::shared().isVisible());
+        EXPECT_EQ(source->customKeyboardOutDirection(), c.direction);
+        EXPECT_TRUE(source->cachedKeyboardInfo());
+        EXPECT_FALSE(source->viewControllerWillSlideOut());
+        driver->settle();
+        navigation = nullptr;
+        card = nullptr;
+        driver->settle();
+    }
+}
+
+TEST_F(KRPersonViewController_LegacyScreenTests, ACardThatGoesWithItsNavigationKeepsNoKeyboardNotice) {
+    makeCardOfAnn();
+    card->setAllowsEditing(true);
+    navigation = tk::NavigationController::initWithRootViewController(card.get());
+    root = tk::ViewController::create();
+    driver->show(root.get());
+    root->presentViewController_animated_completion(navigation.get(), false, nullptr);
+    driver->settle();
+    // The last change of its navigation was a pop, but not of the card.
+    navigation->pushViewController_animated(tk::ViewController::create().ptr(), false);
+    driver->settle();
+    navigation->popViewControllerAnimated(false);
+    driver->settle();
+    ASSERT_EQ(navigation->lastOperation(), 2);
+    card->setEditing_animated(true, false);
+    driver->settle();
+    KRPersonTableViewDataSource* source = card->dataSource();
+    focusNumber();
+    ASSERT_TRUE(tk::Keyboard::shared().isVisible());
+
+    const int64_t direction = source->customKeyboardOutDirection();
+    root->dismissViewControllerAnimated_completion(true, nullptr);
+    EXPECT_FALSE(tk::Keyboard::shared().isVisible());
+    EXPECT_EQ(source->customKeyboardOutDirection(), direction) << "not the pop's";
+    EXPECT_FALSE(source->cachedKeyboardInfo());
+    driver->settle();
+}
+
+TEST_F(KRPersonViewController_LegacyScreenTests, ALinkingPickerDismissedThroughTheCardIsForgottenAtOnce) {
+    makeCardOfAnn();
+    pushCard();
+    card->helper()->presentLinkingPeoplePickerForPersonTableViewDataSource(card->dataSource());
+    driver->settle();
+    RefPtr<KRPeoplePickerNavigationController> picker = card->helper()->linkingPeoplePicker();
+    ASSERT_TRUE(picker);
+    ASSERT_EQ(navigation->presentedViewController(), picker.get());
+
+    card->dismissModalViewControllerAnimated(true);
+    EXPECT_FALSE(card->helper()->linkingPeoplePicker());
+    EXPECT_FALSE(picker->peoplePickerDelegate());
+    driver->settle();
+    EXPECT_FALSE(navigation->presentedViewController());
 }
 
 }  // namespace
