@@ -282,7 +282,7 @@ namespace {
 
 constexpr const char* kDatePickerPresentAnimation = "com.orvane.kinroll.personviewcontroller.datepicker.present";
 constexpr const char* kDatePickerDismissAnimation = "com.orvane.kinroll.personviewcontroller.datepicker.dismiss";
-// The picker slides like the keyboard.
+// The picker slides (and the table's insets follow) in the keyboard's time.
 constexpr double kDatePickerSlideDuration = 0.3;
 
 // The picker's frame, in the window, as a keyboard notice gives it.
@@ -363,6 +363,7 @@ void KRPersonViewControllerHelper::_presentDatePickerViewControllerAsInputView_a
         if (slideIn) {
             pickerView->setFrame(tk::Rect(0, bottom, size.width, size.height));
             tk::View::beginAnimations_context(kDatePickerPresentAnimation, nullptr);
+            tk::View::setAnimationDuration(kDatePickerSlideDuration);
         }
         pickerView->setFrame(tk::Rect(0, bottom - size.height, size.width, size.height));
         if (hasPopoverController())
@@ -387,6 +388,7 @@ void KRPersonViewControllerHelper::_dismissDatePickerInputViewAnimated(bool anim
         if (animated) {
             pickerView->setFrame(tk::Rect(0, bottom - size.height, size.width, size.height));
             tk::View::beginAnimations_context(kDatePickerDismissAnimation, nullptr);
+            tk::View::setAnimationDuration(kDatePickerSlideDuration);
             tk::View::setAnimationDelegate(this);
         }
         pickerView->setFrame(tk::Rect(0, bottom, size.width, size.height));

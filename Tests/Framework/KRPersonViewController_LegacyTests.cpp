@@ -703,6 +703,15 @@ TEST_F(KRPersonViewController_LegacyTests, RestorationFindsTheStoredPersonOnlyUn
     }
 }
 
+TEST_F(KRPersonViewController_LegacyTests, AnAttributionSetWithoutATargetIsShownEnabled) {
+    cardOf("Ann");
+    controller->setAttribution(std::string("From the company directory"));
+    EXPECT_EQ(controller->attribution(), std::optional<std::string>("From the company directory"));
+    EXPECT_TRUE(controller->dataSource()->isAttributionEnabled());
+    controller->setAttribution(std::nullopt);
+    EXPECT_EQ(controller->attribution(), std::nullopt);
+}
+
 // ---- End to end ---------------------------------------------------------------------
 
 class KRPersonViewController_LegacyWindowTests : public testing_support::WindowTest<testing_support::DatabaseHandleTest> {
