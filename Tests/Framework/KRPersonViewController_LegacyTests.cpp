@@ -903,17 +903,27 @@ public:
     std::vector<std::pair<KRPersonViewController*, KRUIPerson*>> requests;
 };
 
+class ScrollViewLoads final : public base::Object,
+                              public KRPersonViewControllerDelegate,
+                              public KRPersonViewControllerDelegate::Opt_personViewController_didLoadScrollView {
+public:
+    void personViewController_didLoadScrollView(KRPersonViewController* controller, tk::ScrollView* view) override {
+        loads.push_back({controller, view});
+    }
+    std::vector<std::pair<KRPersonViewController*, tk::ScrollView*>> loads;
+};
+
 class KRPersonViewController_LegacyScreenTests : public KRPersonViewController_LegacyWindowTests {
 protected:
     void releaseTestObjects() override {
         root = nullptr;
         KRPersonViewController_LegacyWindowTests::releaseTestObjects();
     }
-    // A legacy card of a saved person with one number, not yet shown.
-    KRRecordRef makeCardOfAnn() {
-        KRRecordRef ann = KRTestSeedPerson(
-            kinroll.get(), nullptr,
-            {{kKRPersonFirstNameProperty, Value("Ann")}, {kKRPersonPhoneProperty, phones({"+1 415 555 0100"})}});
+    // A legacy card of a saved person with one number (or the numbers given), not yet shown.
+    KRRecordRef makeCardOfAnn(const std::vector<std::string>& numbers = {"+1 415 555 0100"}) {
+        KRRecordRef ann =
+            KRTestSeedPerson(kinroll.get(), nullptr,
+                             {{kKRPersonFirstNameProperty, Value("Ann")}, {kKRPersonPhoneProperty, phones(numbers)}});
         EXPECT_TRUE(ann && KRKinrollSave(kinroll.get()));
         runUntilIdle();
         card = KRPersonViewController_Legacy::initWithKinroll(kinroll.get());
@@ -928,14 +938,27 @@ protected:
         navigation->pushViewController_animated(card.get(), false);
         driver->settle();
     }
+    // The editing card's row of a number.
+    tk::IndexPath numberRow(int64_t row) {
+        KRPersonTableViewDataSource* source = card->dataSource();
+        return {source->sectionIndexForProperty_propertyGroupContext_withPropertyGroups_whenEditing(
+                    kKRPersonPhoneProperty, 0, *source->propertyGroupsForEditing(true), true),
+                row};
+    }
+    KRMultiCellContentView* numberView(int64_t row) {
+        auto* cell = dynamic_cast<KRMultiCell*>(card->dataSource()->tableView()->cellForRowAtIndexPath(numberRow(row)));
+        return cell ? cell->multiCellContentView() : nullptr;
+    }
     // The editing card's number row takes the keyboard.
     void focusNumber() {
-        KRPersonTableViewDataSource* source = card->dataSource();
-        const int64_t section = source->sectionIndexForProperty_propertyGroupContext_withPropertyGroups_whenEditing(
-            kKRPersonPhoneProperty, 0, *source->propertyGroupsForEditing(true), true);
-        auto* cell = dynamic_cast<KRMultiCell*>(source->tableView()->cellForRowAtIndexPath({section, 0}));
-        ASSERT_TRUE(cell && cell->multiCellContentView());
-        source->setLastActiveMultiCellContentView(cell->multiCellContentView());
+        KRMultiCellContentView* view = numberView(0);
+        ASSERT_TRUE(view);
+        card->dataSource()->setLastActiveMultiCellContentView(view);
+    }
+    // The view holding the keyboard, when it is inside the card's table.
+    tk::View* focusInTable() {
+        auto* view = dynamic_cast<tk::View*>(window->firstResponder());
+        return view && view->isDescendantOfView(card->dataSource()->tableView()) ? view : nullptr;
     }
     static svc::FakeVoiceAssistantService& assistant() { return svc::VoiceAssistant::standIn(); }
 
@@ -1043,6 +1066,14 @@ TEST_F(KRPersonViewController_LegacyScreenTests, APushOrAPopSendsTheKeyboardAway
         EXPECT_TRUE(source->cachedKeyboardInfo());
         EXPECT_FALSE(source->viewControllerWillSlideOut());
         driver->settle();
+        if (c.direction == 1) {
+            // Back on screen the held notice is applied: no keyboard inset is left.
+            ASSERT_GT(source->tableView()->contentInset().bottom, 0);
+            navigation->popViewControllerAnimated(false);
+            driver->settle();
+            EXPECT_FALSE(source->cachedKeyboardInfo());
+            EXPECT_EQ(source->tableView()->contentInset().bottom, 0);
+        }
         navigation = nullptr;
         card = nullptr;
         driver->settle();
@@ -1091,6 +1122,88 @@ TEST_F(KRPersonViewController_LegacyScreenTests, ALinkingPickerDismissedThroughT
     EXPECT_FALSE(picker->peoplePickerDelegate());
     driver->settle();
     EXPECT_FALSE(navigation->presentedViewController());
+}
+
+// ---- Coming back on screen ------------------------------------------------------------------
+
+TEST_F(KRPersonViewController_LegacyScreenTests, AfterItsOwnPushTheCardIsLaidOutOnceForTheWidthItComesBackAt) {
+    makeCardOfAnn();
+    Ref<ScrollViewLoads> host = base::makeRef<ScrollViewLoads>();
+    card->setPersonViewDelegate(host.ptr());
+    pushCard();
+    KRPersonTableViewDataSource* source = card->dataSource();
+    tk::TableView* table = source->tableView();
+    ASSERT_TRUE(table && source->realHeaderView());
+    const float width = float(table->frame().size.width);
+    auto narrowWhileCovered = [&](float narrower, bool byTheCard) {
+        Ref<tk::ViewController> over = tk::ViewController::create();
+        if (byTheCard) card->helper()->pushViewController_animated(over.ptr(), false);
+        else navigation->pushViewController_animated(over.ptr(), false);
+        driver->settle();
+        tk::Rect frame = table->frame();
+        frame.size.width = narrower;
+        table->setFrame(frame);
+        host->loads.clear();
+        navigation->popViewControllerAnimated(false);
+        driver->settle();
+    };
+
+    narrowWhileCovered(width - 40, true);
+    EXPECT_EQ(source->realHeaderView()->frame().size.width, width - 40);
+    // Back on screen, the host hears of the card's scroll view again.
+    ASSERT_FALSE(host->loads.empty());
+    for (const auto& [controller, view] : host->loads) {
+        EXPECT_EQ(controller, card.get());
+        EXPECT_EQ(view, table);
+    }
+
+    // Covered by the host's own push: the card is not laid out again for it.
+    narrowWhileCovered(width - 80, false);
+    EXPECT_EQ(source->realHeaderView()->frame().size.width, width - 40);
+}
+
+TEST_F(KRPersonViewController_LegacyScreenTests,
+       BackOnTheCardThePinnedFieldHasTheKeyboardAndTheLastFieldIsOnlyScrolledTo) {
+    std::vector<std::string> numbers;
+    for (int i = 0; i < 30; ++i) numbers.push_back("+1 415 555 01" + std::to_string(10 + i));
+    makeCardOfAnn(numbers);
+    card->setAllowsEditing(true);
+    pushCard();
+    card->setEditing_animated(true, false);
+    driver->settle();
+    KRPersonTableViewDataSource* source = card->dataSource();
+    tk::TableView* table = source->tableView();
+
+    // A picker pushed while a number is edited: the user goes back with the Back button.
+    focusNumber();
+    source->beginPinning();
+    ASSERT_TRUE(source->isPinning());
+    card->helper()->pushViewController_animated(tk::ViewController::create().ptr(), false);
+    driver->settle();
+    navigation->popViewControllerAnimated(false);
+    driver->settle();
+    EXPECT_FALSE(source->isPinning());
+    ASSERT_TRUE(focusInTable());
+    EXPECT_TRUE(focusInTable()->isDescendantOfView(numberView(0)));
+
+    // The field last made active is far down and its row not loaded: the card
+    // comes back scrolled to it, and the keyboard does not come up for it, then
+    // or when scrolling brings its row in.
+    source->setLastActiveMultiCellContentView(nullptr);
+    ASSERT_FALSE(focusInTable());
+    const tk::IndexPath last = numberRow(29);
+    ASSERT_FALSE(table->cellForRowAtIndexPath(last));
+    source->setLastActiveMultiCellIndexPath(last);
+    navigation->pushViewController_animated(tk::ViewController::create().ptr(), false);
+    driver->settle();
+    navigation->popViewControllerAnimated(false);
+    driver->settle();
+    EXPECT_TRUE(table->rectForRowAtIndexPath(last).intersects(table->bounds()));
+    EXPECT_FALSE(focusInTable());
+    EXPECT_FALSE(source->attemptDelayedBecomeFirstResponder());
+    source->scrollViewDidScroll(table);
+    EXPECT_FALSE(focusInTable());
+    EXPECT_FALSE(tk::Keyboard::shared().isVisible());
 }
 
 }  // namespace
