@@ -17,6 +17,7 @@
 #include "ContactsDatabase/KRFavorites.h"
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRKinroll.h"
+#include "Toolkit/Keyboard.h"
 #include "Toolkit/NavigationController.h"
 #include "Toolkit/NavigationItem.h"
 #include "Toolkit/Screen.h"
@@ -406,8 +407,19 @@ void KRPersonViewControllerHelper::viewWillAppear(bool animated) {
     }
     kr_updatePopoverSize();
     // The insets are set again without a keyboard given: a keyboard notice
-    // held while the card slid out is applied now, else no keyboard inset stays.
-    if (source) source->adjustTableViewForKeyboardInfo_animated(nullptr, false);
+    // held while the card slid out is applied now, else no keyboard inset
+    // stays. A keyboard still on screen (a pinned field kept it while the card
+    // was covered) sends no notice again, so it is given as it stands: the
+    // card's last rows must not stay under it.
+    if (source) {
+        const tk::Keyboard& keyboard = tk::Keyboard::shared();
+        if (keyboard.isVisible()) {
+            const base::Dictionary shown{{tk::KeyboardFrameEndUserInfoKey, tk::valueWithRect(keyboard.frame())}};
+            source->adjustTableViewForKeyboardInfo_animated(&shown, false);
+        } else {
+            source->adjustTableViewForKeyboardInfo_animated(nullptr, false);
+        }
+    }
     tellDelegatesScrollViewLoaded();
 }
 

@@ -1176,6 +1176,8 @@ TEST_F(KRPersonViewController_LegacyScreenTests,
 
     // A picker pushed while a number is edited: the user goes back with the Back button.
     focusNumber();
+    const float keyboardInset = table->contentInset().bottom;
+    ASSERT_GT(keyboardInset, 0);
     source->beginPinning();
     ASSERT_TRUE(source->isPinning());
     card->helper()->pushViewController_animated(tk::ViewController::create().ptr(), false);
@@ -1185,6 +1187,9 @@ TEST_F(KRPersonViewController_LegacyScreenTests,
     EXPECT_FALSE(source->isPinning());
     ASSERT_TRUE(focusInTable());
     EXPECT_TRUE(focusInTable()->isDescendantOfView(numberView(0)));
+    // The keyboard stayed up for the pinned field: the table still clears it.
+    ASSERT_TRUE(tk::Keyboard::shared().isVisible());
+    EXPECT_EQ(table->contentInset().bottom, keyboardInset);
 
     // The field last made active is far down and its row not loaded: the card
     // comes back scrolled to it, and the keyboard does not come up for it, then
