@@ -17,9 +17,12 @@
 #include "ContactsDatabase/KRFavorites.h"
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRKinroll.h"
+#include "Toolkit/Keyboard.h"
 #include "Toolkit/NavigationController.h"
 #include "Toolkit/NavigationItem.h"
 #include "Toolkit/Screen.h"
+
+#include <utility>
 
 using base::Ref;
 using base::RefPtr;
@@ -365,11 +368,37 @@ void KRPersonViewControllerHelper::viewDidUnload() {
     m_controllerTableView = nullptr;
 }
 
-void KRPersonViewControllerHelper::viewWillAppear(bool) {
-    m_didPush = false;
+void KRPersonViewControllerHelper::viewWillAppear(bool animated) {
+    Ref keep(*this);
+    RefPtr<KRPersonTableViewDataSource> source = dataSource();
+    // The card was covered by a controller it pushed: its header and footer
+    // are laid out again once, for the width it comes back at.
+    if (std::exchange(m_didPush, false) && source) source->sizeToFit();
     updateEditButton();
     updateLinkBarButtonItem();
+    if (source) {
+        source->endPinning();
+        source->reloadNoValueLabelAnimated(animated);
+        // Scrolling only: the focus the card had comes back through its pinning
+        // above, and a card that shows no editing must not raise a keyboard
+        // when the row scrolled to comes in later.
+        source->scrollToLastActiveEntryFieldAnimated_becomeFirstResponder(animated, false);
+    }
     kr_updatePopoverSize();
+    // The insets are set again without a keyboard given: a keyboard notice
+    // held while the card slid out is applied now, else no keyboard inset
+    // stays. A keyboard still on screen (a pinned field kept it while the card
+    // was covered) sends no notice again, so it is given as it stands: the
+    // card's last rows must not stay under it.
+    if (source) {
+        const tk::Keyboard& keyboard = tk::Keyboard::shared();
+        if (keyboard.isVisible()) {
+            const base::Dictionary shown{{tk::KeyboardFrameEndUserInfoKey, tk::valueWithRect(keyboard.frame())}};
+            source->adjustTableViewForKeyboardInfo_animated(&shown, false);
+        } else {
+            source->adjustTableViewForKeyboardInfo_animated(nullptr, false);
+        }
+    }
     tellDelegatesScrollViewLoaded();
 }
 

@@ -282,7 +282,7 @@ namespace {
 
 constexpr const char* kDatePickerPresentAnimation = "com.orvane.kinroll.personviewcontroller.datepicker.present";
 constexpr const char* kDatePickerDismissAnimation = "com.orvane.kinroll.personviewcontroller.datepicker.dismiss";
-// The picker slides like the keyboard.
+// The picker slides (and the table's insets follow) in the keyboard's time.
 constexpr double kDatePickerSlideDuration = 0.3;
 
 // The picker's frame, in the window, as a keyboard notice gives it.
@@ -297,8 +297,12 @@ base::Dictionary inputViewInfo(const tk::View& picker) {
 
 void KRPersonViewControllerHelper::personTableViewDataSourceWillPresentDatePickerViewController(
     KRPersonTableViewDataSource*) {
+    // In portrait the field edited before keeps its keyboard behind the popover. A second date
+    // field while the popover is up is not such a field: given its focus back when the popover
+    // closes, it would open the popover again.
     const int orientation = int(tk::Application::shared().statusBarOrientation());
-    if ((orientation == 1 || orientation == 2) && m_styleProvider && m_styleProvider->presentDatePickerInPopover())
+    if ((orientation == 1 || orientation == 2) && m_styleProvider && m_styleProvider->presentDatePickerInPopover() &&
+        !m_datePickerController)
         if (KRPersonTableViewDataSource* source = dataSource()) source->beginPinning();
     m_willPresentDatePicker = true;
 }
@@ -359,6 +363,7 @@ void KRPersonViewControllerHelper::_presentDatePickerViewControllerAsInputView_a
         if (slideIn) {
             pickerView->setFrame(tk::Rect(0, bottom, size.width, size.height));
             tk::View::beginAnimations_context(kDatePickerPresentAnimation, nullptr);
+            tk::View::setAnimationDuration(kDatePickerSlideDuration);
         }
         pickerView->setFrame(tk::Rect(0, bottom - size.height, size.width, size.height));
         if (hasPopoverController())
@@ -383,6 +388,7 @@ void KRPersonViewControllerHelper::_dismissDatePickerInputViewAnimated(bool anim
         if (animated) {
             pickerView->setFrame(tk::Rect(0, bottom - size.height, size.width, size.height));
             tk::View::beginAnimations_context(kDatePickerDismissAnimation, nullptr);
+            tk::View::setAnimationDuration(kDatePickerSlideDuration);
             tk::View::setAnimationDelegate(this);
         }
         pickerView->setFrame(tk::Rect(0, bottom, size.width, size.height));

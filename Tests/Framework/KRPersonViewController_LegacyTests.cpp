@@ -14,18 +14,22 @@
 #include "KRNewPersonViewController_Legacy.h"
 #include "KRPersonTableViewActionsDelegate.h"
 #include "KRPersonTableViewDataSource.h"
+#include "KRMultiCell.h"
+#include "KRPeoplePickerNavigationController.h"
 #include "KRPersonTableViewLinkingDelegate.h"
 #include "KRPersonViewControllerHelper.h"
 #include "KRUnknownPersonViewController.h"
 #include "KRUnknownPersonViewController_Legacy.h"
 
 #include "Base/Bundle.h"
+#include "Base/DynamicLoader.h"
 #include "Base/Preferences.h"
 #include "Base/RunLoop.h"
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRRecord.h"
 #include "ContactsDatabase/KRTestSupport.h"
+#include "Services/VoiceAssistant.h"
 #include "Testing/DatabaseTest.h"
 #include "Testing/TestEnvironment.h"
 #include "Testing/ToolkitDriver.h"
@@ -35,6 +39,7 @@
 #include "Toolkit/NavigationController.h"
 #include "Toolkit/NavigationItem.h"
 #include "Toolkit/Recorder.h"
+#include "Toolkit/Keyboard.h"
 #include "Toolkit/TableView.h"
 #include "Toolkit/StateRestorationCoder.h"
 
@@ -698,6 +703,15 @@ TEST_F(KRPersonViewController_LegacyTests, RestorationFindsTheStoredPersonOnlyUn
     }
 }
 
+TEST_F(KRPersonViewController_LegacyTests, AnAttributionSetWithoutATargetIsShownEnabled) {
+    cardOf("Ann");
+    controller->setAttribution(std::string("From the company directory"));
+    EXPECT_EQ(controller->attribution(), std::optional<std::string>("From the company directory"));
+    EXPECT_TRUE(controller->dataSource()->isAttributionEnabled());
+    controller->setAttribution(std::nullopt);
+    EXPECT_EQ(controller->attribution(), std::nullopt);
+}
+
 // ---- End to end ---------------------------------------------------------------------
 
 class KRPersonViewController_LegacyWindowTests : public testing_support::WindowTest<testing_support::DatabaseHandleTest> {
@@ -875,6 +889,326 @@ TEST_F(KRPersonViewController_LegacyWindowTests, ATappedNumberOpensItsAddressOnl
         EXPECT_EQ(opened[0].rfind("tel:", 0), 0u) << opened[0];
         EXPECT_NE(opened[0].find("4155550100"), std::string::npos) << opened[0];
     }
+}
+
+// ---- On screen: the Link button, the assistant's context, sliding away, dismissals ---------
+
+class LinkRequests final : public base::Object,
+                           public KRPersonViewControllerDelegate,
+                           public KRPersonViewControllerDelegate::Opt_personViewController_requestedLinkForPerson {
+public:
+    void personViewController_requestedLinkForPerson(KRPersonViewController* controller, KRUIPerson* person) override {
+        requests.push_back({controller, person});
+    }
+    std::vector<std::pair<KRPersonViewController*, KRUIPerson*>> requests;
+};
+
+class ScrollViewLoads final : public base::Object,
+                              public KRPersonViewControllerDelegate,
+                              public KRPersonViewControllerDelegate::Opt_personViewController_didLoadScrollView {
+public:
+    void personViewController_didLoadScrollView(KRPersonViewController* controller, tk::ScrollView* view) override {
+        loads.push_back({controller, view});
+    }
+    std::vector<std::pair<KRPersonViewController*, tk::ScrollView*>> loads;
+};
+
+class KRPersonViewController_LegacyScreenTests : public KRPersonViewController_LegacyWindowTests {
+protected:
+    void releaseTestObjects() override {
+        root = nullptr;
+        KRPersonViewController_LegacyWindowTests::releaseTestObjects();
+    }
+    // A legacy card of a saved person with one number (or the numbers given), not yet shown.
+    KRRecordRef makeCardOfAnn(const std::vector<std::string>& numbers = {"+1 415 555 0100"}) {
+        KRRecordRef ann =
+            KRTestSeedPerson(kinroll.get(), nullptr,
+                             {{kKRPersonFirstNameProperty, Value("Ann")}, {kKRPersonPhoneProperty, phones(numbers)}});
+        EXPECT_TRUE(ann && KRKinrollSave(kinroll.get()));
+        runUntilIdle();
+        card = KRPersonViewController_Legacy::initWithKinroll(kinroll.get());
+        card->setDisplayedPerson(ann);
+        return ann;
+    }
+    // The card pushed over a plain root controller.
+    void pushCard() {
+        root = tk::ViewController::create();
+        navigation = tk::NavigationController::initWithRootViewController(root.get());
+        driver->show(navigation.get());
+        navigation->pushViewController_animated(card.get(), false);
+        driver->settle();
+    }
+    // The editing card's row of a number.
+    tk::IndexPath numberRow(int64_t row) {
+        KRPersonTableViewDataSource* source = card->dataSource();
+        return {source->sectionIndexForProperty_propertyGroupContext_withPropertyGroups_whenEditing(
+                    kKRPersonPhoneProperty, 0, *source->propertyGroupsForEditing(true), true),
+                row};
+    }
+    KRMultiCellContentView* numberView(int64_t row) {
+        auto* cell = dynamic_cast<KRMultiCell*>(card->dataSource()->tableView()->cellForRowAtIndexPath(numberRow(row)));
+        return cell ? cell->multiCellContentView() : nullptr;
+    }
+    // The editing card's number row takes the keyboard.
+    void focusNumber() {
+        KRMultiCellContentView* view = numberView(0);
+        ASSERT_TRUE(view);
+        card->dataSource()->setLastActiveMultiCellContentView(view);
+    }
+    // The view holding the keyboard, when it is inside the card's table.
+    tk::View* focusInTable() {
+        auto* view = dynamic_cast<tk::View*>(window->firstResponder());
+        return view && view->isDescendantOfView(card->dataSource()->tableView()) ? view : nullptr;
+    }
+    static svc::FakeVoiceAssistantService& assistant() { return svc::VoiceAssistant::standIn(); }
+
+    RefPtr<tk::ViewController> root;
+};
+
+TEST_F(KRPersonViewController_LegacyScreenTests, OnlyInALinkingPickerTheCardHasALinkButtonAndItsTapReachesTheHost) {
+    for (bool linking : {false, true}) {
+        SCOPED_TRACE(linking);
+        makeCardOfAnn();
+        Ref<LinkRequests> host = base::makeRef<LinkRequests>();
+        card->setPersonViewDelegate(host.ptr());
+        card->setAppearsInLinkingPeoplePicker(linking);
+        pushCard();
+        tk::BarButtonItem* link = card->navigationItem()->rightBarButtonItem();
+        if (!linking) {
+            EXPECT_FALSE(link);
+            continue;
+        }
+        ASSERT_TRUE(link);
+        EXPECT_EQ(link->title(), KRLocalizedFrameworkString("LINK_BAR_BUTTON_ITEM_TITLE"));
+        EXPECT_EQ(link->style(), tk::BarButtonItemStyleDone);
+        // The picker sets every card's buttons again: the Link button stays.
+        card->updateNavigationButtons();
+        ASSERT_TRUE(card->navigationItem()->rightBarButtonItem());
+        link = card->navigationItem()->rightBarButtonItem();
+        EXPECT_EQ(link->title(), KRLocalizedFrameworkString("LINK_BAR_BUTTON_ITEM_TITLE"));
+
+        ASSERT_TRUE(link->sendAction());
+        ASSERT_EQ(host->requests.size(), 1u);
+        EXPECT_EQ(host->requests[0].first, card.get());
+        EXPECT_EQ(host->requests[0].second, card->displayedUIPerson());
+    }
+}
+
+TEST_F(KRPersonViewController_LegacyScreenTests, TheLinkButtonCannotShareItsSpotWithEditingOrCancel) {
+    makeCardOfAnn();
+    card->setAppearsInLinkingPeoplePicker(true);
+    card->setAllowsEditing(true);
+    EXPECT_ASSERTION(card->helper()->updateLinkBarButtonItem(),
+                     "Should not allow both card editing and the link bar button item, since they both need that "
+                     "spot on the nav bar.");
+    card->setAllowsEditing(false);
+    card->setAllowsCancel(true);
+    EXPECT_ASSERTION(card->helper()->updateLinkBarButtonItem(),
+                     "Should not allow both a cancel bar button item and the link bar button item, since they both "
+                     "need that spot on the nav bar.");
+}
+
+TEST_F(KRPersonViewController_LegacyScreenTests, TheAssistantHearsOfTheShownPersonOnlyWhileTheCardIsOnScreen) {
+    assistant().setContextManagerClassBuiltIn(true);
+    base::DynamicLoader::shared().setLoadable(base::framework::kAssistantContactsPlugin, true);
+    KRRecordRef ann = makeCardOfAnn();
+    assistant().setPersonRecord(KRRecordGetRecordID(ann), base::Dictionary{{"name", "Ann"}});
+    const svc::AssistantContextProvider* provider = card.get();
+    EXPECT_TRUE(assistant().providers().empty());
+
+    pushCard();
+    EXPECT_EQ(assistant().providers(), std::vector<const svc::AssistantContextProvider*>{provider});
+    EXPECT_TRUE(card->allowContextProvider());
+    EXPECT_EQ(card->getCurrentContext(), (base::Array{Value(base::Dictionary{{"name", "Ann"}})}));
+    EXPECT_EQ(assistant().databaseHandlesGiven().back(), kinroll.get());
+
+    // Covered by another screen, then back.
+    navigation->pushViewController_animated(tk::ViewController::create().ptr(), false);
+    driver->settle();
+    EXPECT_TRUE(assistant().providers().empty());
+    navigation->popViewControllerAnimated(false);
+    driver->settle();
+    EXPECT_EQ(assistant().providers(), std::vector<const svc::AssistantContextProvider*>{provider});
+
+    // Without a person there is nothing to tell.
+    card->setDisplayedUIPerson(nullptr);
+    EXPECT_EQ(card->getCurrentContext(), std::nullopt);
+
+    // A card that goes away while shown is removed with it.
+    navigation->popViewControllerAnimated(false);
+    card = nullptr;
+    driver->settle();
+    EXPECT_TRUE(assistant().providers().empty());
+}
+
+TEST_F(KRPersonViewController_LegacyScreenTests, APushOrAPopSendsTheKeyboardAwayWithTheCard) {
+    struct Case {
+        const char* name;
+        int direction;
+    };
+    for (const Case& c : {Case{"covered by a push", 1}, Case{"popped", 2}}) {
+        SCOPED_TRACE(c.name);
+        makeCardOfAnn();
+        card->setAllowsEditing(true);
+        pushCard();
+        card->setEditing_animated(true, false);
+        driver->settle();
+        KRPersonTableViewDataSource* source = card->dataSource();
+        focusNumber();
+        ASSERT_TRUE(tk::Keyboard::shared().isVisible());
+        ASSERT_FALSE(source->cachedKeyboardInfo());
+
+        if (c.direction == 1) navigation->pushViewController_animated(tk::ViewController::create().ptr(), true);
+        else navigation->popViewControllerAnimated(true);
+        // The keyboard left with the card; its notice waits for the card's next appearance.
+        EXPECT_FALSE(tk::Keyboard::shared().isVisible());
+        EXPECT_EQ(source->customKeyboardOutDirection(), c.direction);
+        EXPECT_TRUE(source->cachedKeyboardInfo());
+        EXPECT_FALSE(source->viewControllerWillSlideOut());
+        driver->settle();
+        if (c.direction == 1) {
+            // Back on screen the held notice is applied: no keyboard inset is left.
+            ASSERT_GT(source->tableView()->contentInset().bottom, 0);
+            navigation->popViewControllerAnimated(false);
+            driver->settle();
+            EXPECT_FALSE(source->cachedKeyboardInfo());
+            EXPECT_EQ(source->tableView()->contentInset().bottom, 0);
+        }
+        navigation = nullptr;
+        card = nullptr;
+        driver->settle();
+    }
+}
+
+TEST_F(KRPersonViewController_LegacyScreenTests, ACardThatGoesWithItsNavigationKeepsNoKeyboardNotice) {
+    makeCardOfAnn();
+    card->setAllowsEditing(true);
+    navigation = tk::NavigationController::initWithRootViewController(card.get());
+    root = tk::ViewController::create();
+    driver->show(root.get());
+    root->presentViewController_animated_completion(navigation.get(), false, nullptr);
+    driver->settle();
+    // The last change of its navigation was a pop, but not of the card.
+    navigation->pushViewController_animated(tk::ViewController::create().ptr(), false);
+    driver->settle();
+    navigation->popViewControllerAnimated(false);
+    driver->settle();
+    ASSERT_EQ(navigation->lastOperation(), 2);
+    card->setEditing_animated(true, false);
+    driver->settle();
+    KRPersonTableViewDataSource* source = card->dataSource();
+    focusNumber();
+    ASSERT_TRUE(tk::Keyboard::shared().isVisible());
+
+    const int64_t direction = source->customKeyboardOutDirection();
+    root->dismissViewControllerAnimated_completion(true, nullptr);
+    EXPECT_FALSE(tk::Keyboard::shared().isVisible());
+    EXPECT_EQ(source->customKeyboardOutDirection(), direction) << "not the pop's";
+    EXPECT_FALSE(source->cachedKeyboardInfo());
+    driver->settle();
+}
+
+TEST_F(KRPersonViewController_LegacyScreenTests, ALinkingPickerDismissedThroughTheCardIsForgottenAtOnce) {
+    makeCardOfAnn();
+    pushCard();
+    card->helper()->presentLinkingPeoplePickerForPersonTableViewDataSource(card->dataSource());
+    driver->settle();
+    RefPtr<KRPeoplePickerNavigationController> picker = card->helper()->linkingPeoplePicker();
+    ASSERT_TRUE(picker);
+    ASSERT_EQ(navigation->presentedViewController(), picker.get());
+
+    card->dismissModalViewControllerAnimated(true);
+    EXPECT_FALSE(card->helper()->linkingPeoplePicker());
+    EXPECT_FALSE(picker->peoplePickerDelegate());
+    driver->settle();
+    EXPECT_FALSE(navigation->presentedViewController());
+}
+
+// ---- Coming back on screen ------------------------------------------------------------------
+
+TEST_F(KRPersonViewController_LegacyScreenTests, AfterItsOwnPushTheCardIsLaidOutOnceForTheWidthItComesBackAt) {
+    makeCardOfAnn();
+    Ref<ScrollViewLoads> host = base::makeRef<ScrollViewLoads>();
+    card->setPersonViewDelegate(host.ptr());
+    pushCard();
+    KRPersonTableViewDataSource* source = card->dataSource();
+    tk::TableView* table = source->tableView();
+    ASSERT_TRUE(table && source->realHeaderView());
+    const float width = float(table->frame().size.width);
+    auto narrowWhileCovered = [&](float narrower, bool byTheCard) {
+        Ref<tk::ViewController> over = tk::ViewController::create();
+        if (byTheCard) card->helper()->pushViewController_animated(over.ptr(), false);
+        else navigation->pushViewController_animated(over.ptr(), false);
+        driver->settle();
+        tk::Rect frame = table->frame();
+        frame.size.width = narrower;
+        table->setFrame(frame);
+        host->loads.clear();
+        navigation->popViewControllerAnimated(false);
+        driver->settle();
+    };
+
+    narrowWhileCovered(width - 40, true);
+    EXPECT_EQ(source->realHeaderView()->frame().size.width, width - 40);
+    // Back on screen, the host hears of the card's scroll view again.
+    ASSERT_FALSE(host->loads.empty());
+    for (const auto& [controller, view] : host->loads) {
+        EXPECT_EQ(controller, card.get());
+        EXPECT_EQ(view, table);
+    }
+
+    // Covered by the host's own push: the card is not laid out again for it.
+    narrowWhileCovered(width - 80, false);
+    EXPECT_EQ(source->realHeaderView()->frame().size.width, width - 40);
+}
+
+TEST_F(KRPersonViewController_LegacyScreenTests,
+       BackOnTheCardThePinnedFieldHasTheKeyboardAndTheLastFieldIsOnlyScrolledTo) {
+    std::vector<std::string> numbers;
+    for (int i = 0; i < 30; ++i) numbers.push_back("+1 415 555 01" + std::to_string(10 + i));
+    makeCardOfAnn(numbers);
+    card->setAllowsEditing(true);
+    pushCard();
+    card->setEditing_animated(true, false);
+    driver->settle();
+    KRPersonTableViewDataSource* source = card->dataSource();
+    tk::TableView* table = source->tableView();
+
+    // A picker pushed while a number is edited: the user goes back with the Back button.
+    focusNumber();
+    const float keyboardInset = table->contentInset().bottom;
+    ASSERT_GT(keyboardInset, 0);
+    source->beginPinning();
+    ASSERT_TRUE(source->isPinning());
+    card->helper()->pushViewController_animated(tk::ViewController::create().ptr(), false);
+    driver->settle();
+    navigation->popViewControllerAnimated(false);
+    driver->settle();
+    EXPECT_FALSE(source->isPinning());
+    ASSERT_TRUE(focusInTable());
+    EXPECT_TRUE(focusInTable()->isDescendantOfView(numberView(0)));
+    // The keyboard stayed up for the pinned field: the table still clears it.
+    ASSERT_TRUE(tk::Keyboard::shared().isVisible());
+    EXPECT_EQ(table->contentInset().bottom, keyboardInset);
+
+    // The field last made active is far down and its row not loaded: the card
+    // comes back scrolled to it, and the keyboard does not come up for it, then
+    // or when scrolling brings its row in.
+    source->setLastActiveMultiCellContentView(nullptr);
+    ASSERT_FALSE(focusInTable());
+    const tk::IndexPath last = numberRow(29);
+    ASSERT_FALSE(table->cellForRowAtIndexPath(last));
+    source->setLastActiveMultiCellIndexPath(last);
+    navigation->pushViewController_animated(tk::ViewController::create().ptr(), false);
+    driver->settle();
+    navigation->popViewControllerAnimated(false);
+    driver->settle();
+    EXPECT_TRUE(table->rectForRowAtIndexPath(last).intersects(table->bounds()));
+    EXPECT_FALSE(focusInTable());
+    EXPECT_FALSE(source->attemptDelayedBecomeFirstResponder());
+    source->scrollViewDidScroll(table);
+    EXPECT_FALSE(focusInTable());
+    EXPECT_FALSE(tk::Keyboard::shared().isVisible());
 }
 
 }  // namespace
