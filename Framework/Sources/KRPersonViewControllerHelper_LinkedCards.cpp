@@ -29,7 +29,8 @@ namespace {
 // A plain people picker on the helper's handle, answering to the helper, in
 // the card's style when the style goes along with the card's actions.
 Ref<KRPeoplePickerNavigationController> newPeoplePickerOfHelper(KRPersonViewControllerHelper& helper) {
-    Ref<KRPeoplePickerNavigationController> picker = KRPeoplePickerNavigationController::initWithKinroll(helper.kinroll());
+    Ref<KRPeoplePickerNavigationController> picker =
+        KRPeoplePickerNavigationController::initWithKinroll(helper.kinroll());
     KRStyleProviderProtocol* style = helper.styleProvider();
     if (style && style->shouldPropagateStylesThroughUnknownPersonActions()) picker->setStyleProvider(style);
     else picker->setStyleProvider(KRStyleProvider::defaultStyleProvider().ptr());
@@ -51,22 +52,27 @@ KRPersonTableAction::Selector preferredCardSelector() {
 
 bool KRPersonViewControllerHelper::presentPeoplePickerNavigationControllerForRelatedNames(tk::TableViewCell* cell) {
     auto* multiCell = dynamic_cast<KRMultiCell*>(cell);
-    auto* row = multiCell ? dynamic_cast<KRMultiCellContentView_RelatedName*>(multiCell->multiCellContentView()) : nullptr;
+    auto* row =
+        multiCell ? dynamic_cast<KRMultiCellContentView_RelatedName*>(multiCell->multiCellContentView()) : nullptr;
     if (!row) return false;
     // A second tap while the picker is up changes nothing; one that went
     // away without a word is forgotten.
-    if (isOnScreen(m_relatedNamesPeoplePicker.get())) return false;
+    const bool inPopover = m_presentationPopover && m_presentationPopover->isPopoverVisible() &&
+                           m_presentationPopover->contentViewController() == m_relatedNamesPeoplePicker.get();
+    if (inPopover || isOnScreen(m_relatedNamesPeoplePicker.get())) return false;
     if (m_relatedNamesPeoplePicker) m_relatedNamesPeoplePicker->setPeoplePickerDelegate(nullptr);
     Ref keep(*this);
     Ref<KRPeoplePickerNavigationController> picker = newPeoplePickerOfHelper(*this);
     picker->setBehavior(0);
     m_relatedNamesPeoplePicker = picker.ptr();
     m_relatedNameCellContentView = row;
-    tk::View* anchor = cell->editingAccessoryView();
     if (m_styleProvider && m_styleProvider->presentModalViewInPopover()) {
+        // The button, once the table has placed it in the cell; the cell until then.
+        tk::View* anchor = cell->editingAccessoryView();
+        if (!anchor || !anchor->isDescendantOfView(cell)) anchor = cell;
         std::optional<tk::IndexPath> indexPath =
             m_controllerTableView ? m_controllerTableView->indexPathForCell(cell) : std::nullopt;
-        presentInPopover(picker.ptr(), anchor ? anchor : cell, indexPath, tk::PopoverArrowDirectionAny);
+        presentInPopover(picker.ptr(), anchor, indexPath, tk::PopoverArrowDirectionAny);
     } else {
         presentModalViewController(picker.ptr());
     }
@@ -128,7 +134,8 @@ bool KRPersonViewControllerHelper::personViewController_shouldPerformDefaultActi
     KRPersonViewControllerDelegate* delegate = personViewDelegate();
     RefPtr<base::Object> keepDelegate = dynamic_cast<base::Object*>(delegate);
     auto* controller = dynamic_cast<KRPersonViewController*>(viewController());
-    using Ask = KRPersonViewControllerDelegate::Opt_personViewController_shouldPerformDefaultActionForPerson_property_identifier;
+    using Ask =
+        KRPersonViewControllerDelegate::Opt_personViewController_shouldPerformDefaultActionForPerson_property_identifier;
     using AskWithCell = KRPersonViewControllerDelegate::
         Opt_personViewController_shouldPerformDefaultActionForPerson_property_identifier_withMemberCell;
     if (auto* withCell = base::implements<AskWithCell>(delegate))

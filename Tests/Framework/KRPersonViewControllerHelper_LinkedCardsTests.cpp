@@ -8,7 +8,9 @@
 
 #include "ContactsDatabase/KRMultiValue.h"
 #include "Toolkit/Button.h"
+#include "Toolkit/Device.h"
 #include "Toolkit/NavigationItem.h"
+#include "Toolkit/PopoverController.h"
 #include "Toolkit/Window.h"
 
 namespace {
@@ -43,6 +45,13 @@ public:
     }
     bool answer = true;
     std::vector<std::tuple<KRPersonViewController*, KRRecordRef, KRPropertyID>> asked;
+};
+
+// A style provider that puts the card's pickers in popovers.
+class PopoverStyle final : public KRStyleProvider {
+public:
+    static Ref<PopoverStyle> make() { return base::adoptRef(new PopoverStyle); }
+    bool presentModalViewInPopover() override { return true; }
 };
 
 // A legacy card on screen in a navigation controller (above a list when asked).
@@ -116,6 +125,7 @@ protected:
     }
     void releaseTestObjects() override {
         LinkedCardsTest::releaseTestObjects();
+        tk::Device::current().reset();
         ann = nullptr;
         bob = nullptr;
     }
@@ -147,29 +157,50 @@ protected:
 };
 
 TEST_F(RelatedNamesTest, APickedPersonFillsTheRowEndsPinningAndIsSaved) {
-    RefPtr<KRPeoplePickerNavigationController> picker = tapButton();
-    ASSERT_TRUE(picker);
-    EXPECT_EQ(card->helper()->relatedNamesPeoplePicker(), picker.get());
-    EXPECT_EQ(picker->peoplePickerDelegate(), static_cast<KRPeoplePickerNavigationControllerDelegate*>(card->helper()));
-    EXPECT_EQ(picker->behavior(), 0);
-    EXPECT_TRUE(card->dataSource()->isPinning());
-    // A second tap while it is up opens nothing more.
-    EXPECT_EQ(tapButton(), picker.get());
+    for (const bool inPopover : {false, true}) {
+        SCOPED_TRACE(inPopover ? "in a popover" : "modal");
+        if (inPopover) {
+            tk::Device::current().setUserInterfaceIdiom(tk::UserInterfaceIdiomTablet);
+            card->setStyleProvider(PopoverStyle::make());
+            ASSERT_TRUE(row()->textField()->becomeFirstResponder());
+        }
+        RefPtr<KRPeoplePickerNavigationController> picker = tapButton();
+        RefPtr<tk::PopoverController> popover = card->helper()->presentationPopover();
+        if (inPopover) {
+            ASSERT_TRUE(popover);
+            EXPECT_TRUE(popover->isPopoverVisible());
+            picker = dynamic_cast<KRPeoplePickerNavigationController*>(popover->contentViewController());
+        }
+        ASSERT_TRUE(picker);
+        EXPECT_EQ(card->helper()->relatedNamesPeoplePicker(), picker.get());
+        EXPECT_EQ(picker->peoplePickerDelegate(),
+                  static_cast<KRPeoplePickerNavigationControllerDelegate*>(card->helper()));
+        EXPECT_EQ(picker->behavior(), 0);
+        EXPECT_TRUE(card->dataSource()->isPinning());
+        // A second tap while it is up opens nothing more.
+        EXPECT_EQ(tapButton(), inPopover ? nullptr : picker.get());
+        EXPECT_EQ(card->helper()->relatedNamesPeoplePicker(), picker.get());
 
-    // Picking Bob shows no card of his: he becomes the related person.
-    EXPECT_FALSE(card->helper()->peoplePickerNavigationController_shouldContinueAfterSelectingPerson(picker.get(),
-                                                                                                     bob.get()));
-    driver->settle();
-    EXPECT_FALSE(navigation->presentedViewController());
-    EXPECT_FALSE(card->helper()->relatedNamesPeoplePicker());
-    EXPECT_FALSE(picker->peoplePickerDelegate());
-    EXPECT_EQ(row()->text(), "Bob Brown");
-    EXPECT_FALSE(card->dataSource()->isPinning());
-    EXPECT_EQ(firstResponder(), row()->textField());
+        // Picking a person shows no card of hers: she becomes the related person.
+        RefPtr<KRRecord> picked = inPopover ? addPerson(kinroll.get(), Saving::Saved, "Cora", "Cole") : bob;
+        EXPECT_FALSE(card->helper()->peoplePickerNavigationController_shouldContinueAfterSelectingPerson(picker.get(),
+                                                                                                         picked.get()));
+        driver->settle();
+        EXPECT_FALSE(navigation->presentedViewController());
+        if (inPopover) {
+            EXPECT_FALSE(popover->isPopoverVisible());
+            EXPECT_FALSE(card->helper()->presentationPopover());
+        }
+        EXPECT_FALSE(card->helper()->relatedNamesPeoplePicker());
+        EXPECT_FALSE(picker->peoplePickerDelegate());
+        EXPECT_EQ(row()->text(), inPopover ? "Cora Cole" : "Bob Brown");
+        EXPECT_FALSE(card->dataSource()->isPinning());
+        EXPECT_EQ(firstResponder(), row()->textField());
+    }
 
     card->setEditing_animated(false, false);
     driver->settle();
-    EXPECT_EQ(storedRelatedNames(), std::vector<std::string>{"Bob Brown"});
+    EXPECT_EQ(storedRelatedNames(), std::vector<std::string>{"Cora Cole"});
 }
 
 TEST_F(RelatedNamesTest, CancelKeepsTheRowAndGivesItTheKeyboardBack) {
@@ -252,7 +283,8 @@ TEST_F(LinkedCardsTest, ALinkedCardSharesTheListAndAnswersToTheUnifiedCardsHelpe
 TEST_F(LinkedCardsTest, InAPickerTheLinkedCardTakesThePickersCardPrompt) {
     std::vector<Ref<KRRecord>> ann = linkedRecords({{"Ann", nullptr}, {"Ann W", work}});
     show(ann[0].ptr(), true);
-    RefPtr<KRPeoplePickerNavigationController> picker = KRPeoplePickerNavigationController::initWithKinroll(kinroll.get());
+    RefPtr<KRPeoplePickerNavigationController> picker =
+        KRPeoplePickerNavigationController::initWithKinroll(kinroll.get());
     picker->setPrompt_forViewControllerType(std::string("Pick a card"), 2);
     picker->setPrompt_forViewControllerType(std::string("Pick a person"), 1);
     picker->pushViewController_animated(card.get(), false);
@@ -286,8 +318,9 @@ TEST_F(LinkedCardsTest, DeletingALinkedCardsRecordUpdatesTheUnifiedCard) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string tag = std::to_string(++n);
-        std::vector<Ref<KRRecord>> ann = c.records == 3 ? linkedRecords({{"Ann", nullptr}, {"Ann W", work}, {"Ann C", club}})
-                                                        : linkedRecords({{"Ann", nullptr}, {"Ann W", work}});
+        std::vector<Ref<KRRecord>> ann = c.records == 3
+                                             ? linkedRecords({{"Ann", nullptr}, {"Ann W", work}, {"Ann C", club}})
+                                             : linkedRecords({{"Ann", nullptr}, {"Ann W", work}});
         showOnScreen(ann[0].ptr(), true, true);
         ASSERT_EQ(card->helper()->displayedPeople().size(), c.records);
         KRPersonViewController_Legacy* linked = pushLinkedCard(ann[c.deleted].ptr());
