@@ -9,6 +9,7 @@
 #include "KRAccountsAndGroupsViewController.h"
 #include "KRAutorotation.h"
 #include "KRPersonViewController_Legacy.h"
+#include "KRUnknownPersonViewController_Legacy.h"
 #include "KPUIContact/KRContactViewController.h"
 #include "KRContactsFilter.h"
 #include "KRHostSwitches.h"
@@ -410,8 +411,7 @@ bool KRPeoplePickerNavigationController::_pushCardForPerson(KRRecordRef person, 
     const bool directory = filter && filter->isDirectory();
     const bool editable = !filter || filter->isEditable();
     if (KRUIShouldUseLegacyUI()) {
-        // The legacy unknown-person card is not part of this library: a directory person shows nothing.
-        if (directory) return false;
+        if (directory) return _pushLegacyUnknownCardForPerson(person, forceDisableEditing);
         return _pushLegacyCardForPerson(person, forceDisableEditing, editable);
     }
 
@@ -478,6 +478,36 @@ bool KRPeoplePickerNavigationController::_pushLegacyCardForPerson(KRRecordRef pe
     if (m_behavior == KRPeoplePickerBehaviorAddToExistingContact)
         card->setEditing_saveChanges_animated(true, false, false);
     return true;
+}
+
+// A directory person is not one of the contacts: the card offers to add her.
+bool KRPeoplePickerNavigationController::_pushLegacyUnknownCardForPerson(KRRecordRef person, bool forceDisableEditing) {
+    base::Ref<KRUnknownPersonViewController_Legacy> card = KRUnknownPersonViewController_Legacy::init();
+    card->setKinroll(m_model->kinroll());
+    card->setDisplayedPerson(person);
+    card->setDisplayedProperties(m_displayedProperties);
+    card->setAllowsActions(m_allowsActions && m_behavior != KRPeoplePickerBehaviorAddToExistingContact);
+    card->setAllowsAddingToKinroll(!forceDisableEditing && m_allowsEditing &&
+                                   m_behavior != KRPeoplePickerBehaviorChooseCardToLink);
+    card->setUnknownPersonViewDelegate(this);
+    if (m_styleProvider) card->setStyleProvider(m_styleProvider);
+    m_promptHandler->applyPromptToViewController_orientation(*card, interfaceOrientation());
+    pushViewController_animated(card.ptr(), true);
+    return true;
+}
+
+bool KRPeoplePickerNavigationController::
+    unknownPersonViewController_shouldPerformDefaultActionForPerson_property_identifier_withMemberCell(
+        KRUnknownPersonViewController*, KRRecordRef person, KRPropertyID property, KRMultiValueIdentifier identifier,
+        tk::TableViewCell* cell) {
+    return shouldPerformDefaultActionForPerson_property_identifier_withMemberCell(person, property, identifier,
+                                                                                  dynamic_cast<KRMemberCell*>(cell));
+}
+
+void KRPeoplePickerNavigationController::unknownPersonViewController_didResolveToPerson(KRUnknownPersonViewController*,
+                                                                                        KRRecordRef person) {
+    base::Ref<KRPeoplePickerNavigationController> keep(*this);
+    showUnifiedCardForPerson(person);
 }
 
 bool KRPeoplePickerNavigationController::

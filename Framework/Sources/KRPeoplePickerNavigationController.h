@@ -18,6 +18,7 @@
 #include "KRPeoplePickerNavigationControllerDelegate.h"
 #include "KRPersonViewController.h"
 #include "KRStyleProviderProtocol.h"
+#include "KRUnknownPersonViewControllerDelegate.h"
 
 #include "ContactsDatabase/KRKinroll.h"
 
@@ -88,7 +89,11 @@ class KRPeoplePickerNavigationController
       public KRPersonViewControllerDelegate,
       public KRPersonViewControllerDelegate::
           Opt_personViewController_shouldPerformDefaultActionForPerson_property_identifier_withMemberCell,
-      public KRPersonViewControllerDelegate::Opt_personViewController_requestedLinkForPerson {
+      public KRPersonViewControllerDelegate::Opt_personViewController_requestedLinkForPerson,
+      public KRUnknownPersonViewControllerDelegate,
+      public KRUnknownPersonViewControllerDelegate::
+          Opt_unknownPersonViewController_shouldPerformDefaultActionForPerson_property_identifier_withMemberCell,
+      public KRUnknownPersonViewControllerDelegate::Opt_unknownPersonViewController_didResolveToPerson {
 public:
     // Picker mode on a handle of its own, style 0. The form file and bundle are ignored.
     static base::Ref<KRPeoplePickerNavigationController> init();
@@ -204,6 +209,13 @@ public:
         KRPersonViewController* controller, KRRecordRef person, KRPropertyID property, KRMultiValueIdentifier identifier,
         tk::TableViewCell* cell) override;
     void personViewController_requestedLinkForPerson(KRPersonViewController* controller, KRUIPerson* person) override;
+    // Legacy unknown-person card delegate (a directory person): the same
+    // questions; the contact she became is shown in all contacts.
+    bool unknownPersonViewController_shouldPerformDefaultActionForPerson_property_identifier_withMemberCell(
+        KRUnknownPersonViewController* controller, KRRecordRef person, KRPropertyID property,
+        KRMultiValueIdentifier identifier, tk::TableViewCell* cell) override;
+    void unknownPersonViewController_didResolveToPerson(KRUnknownPersonViewController* controller,
+                                                        KRRecordRef person) override;
     bool shouldPerformDefaultActionForPerson_property_identifier_withMemberCell(KRRecordRef person, KRPropertyID property,
                                                                                 KRMultiValueIdentifier identifier,
                                                                                 KRMemberCell* cell);
@@ -263,6 +275,7 @@ protected:
 
 private:
     bool _pushCardForPerson(KRRecordRef person, bool forceDisableEditing);
+    bool _pushLegacyUnknownCardForPerson(KRRecordRef person, bool forceDisableEditing);
     void _applicationEnteringForeground();
     void _updateNavigationButtonsOfStack();
     void _prepareShownController(tk::ViewController* controller);

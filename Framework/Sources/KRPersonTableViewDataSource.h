@@ -469,6 +469,11 @@ public:
     // e-mail sections) show their favourite badges again.
     void reloadFavoritesData();
     void notifyDataWasReloaded();
+    // ---- Linked cards (KRPersonTableViewDataSource_LinkedCards.cpp)
+    // Another linked person gives the name now: the name group and the
+    // header take it, without reading the records again.
+    void reloadPreferredPersonForName();
+    // ---- end of linked cards
 
     // The footer's and the add-to-contacts buttons; the sender is ignored.
     void deleteButtonClicked(base::Object* sender);

@@ -730,6 +730,8 @@ void KRPersonTableViewDataSource::presentRelatedNamesPicker(base::Object* sender
         }
     if (!cell) return;
     setLastActiveMultiCellContentView(cell->multiCellContentView());
+    // ---- Related names: the row's field keeps the keyboard while the picker is up.
+    beginPinning();
     if (auto delegate = m_delegate.lock()) delegate->presentPeoplePickerNavigationControllerForRelatedNames(cell);
 }
 

@@ -4,6 +4,8 @@
 #include "KRPeoplePickerNavigationController.h"
 #include "KRPersonTableViewDataSource.h"
 #include "KRPersonViewControllerHelper.h"
+#include "KRPersonViewController_Legacy.h"
+#include "KRStyleProviderProtocol.h"
 #include "KRPropertyGroup.h"
 
 #include "Base/Assert.h"
@@ -321,6 +323,41 @@ Ref<KRPeoplePickerNavigationController> KRPersonTableViewLinkingDelegate::newPeo
     picker->setHidesSearchableSources(true);
     picker->setBehavior(3);
     return picker;
+}
+
+RefPtr<KRPersonViewController_Legacy> KRPersonTableViewLinkingDelegate::newPersonViewControllerForLinkedCardAtRow(
+    int64_t row) {
+    KRPersonLinkedInfo* info = linkedInfoAtRow(row);
+    RefPtr<KRUIPerson> person = info ? info->person() : nullptr;
+    if (!person) return nullptr;
+    Ref keep(*this);
+    KRPersonTableViewDataSource* source = dataSource();
+    KRPersonViewControllerHelper* owner = helper();
+    Ref<KRPersonViewController_Legacy> card =
+        KRPersonViewController_Legacy::initWithKinroll(source ? source->kinroll() : nullptr);
+    // Its own section of linked cards never shows: this card's list is the one it shares.
+    card->setShouldShowLinkingUIOnCard(false);
+    card->setShouldShowLinkedPeople(info->isUnified());
+    if (source) {
+        card->setAllowsActions(source->allowsActions());
+        card->setAllowsEditing(source->allowsEditing());
+        card->setAllowsSounds(source->allowsSounds());
+        card->setAllowsVibrations(source->allowsVibrations());
+        KRStyleProviderProtocol* style = source->styleProvider();
+        card->setAllowsDeletion(!style || style->linkedCardsShouldAllowDeletion());
+    }
+    card->setAllowsCancel(owner && owner->showsPeoplePickerCancelButton());
+    // One record of a card that shows them together may give the name.
+    card->setAllowsSettingAsPreferredCardForName(m_shouldShowLinkedPeople);
+    if (auto* shown = dynamic_cast<KRPersonViewController_Legacy*>(owner ? owner->viewController() : nullptr)) {
+        card->setDisplayedProperties(shown->displayedProperties());
+        card->setObservesExternalChanges(shown->observesExternalChanges());
+    }
+    card->setDisplayedUIPerson(person);
+    KRPersonTableViewLinkingDelegate* shared = card->dataSource()->linkingDelegate();
+    shared->setAppearsInLinkingPeoplePicker(m_appearsInLinkingPeoplePicker);
+    shared->forceUseLinkedInfos_currentIndexInLinkedInfos(m_linkedInfos, indexOfLinkedInfoAtRow(row));
+    return card;
 }
 
 void KRPersonTableViewLinkingDelegate::setShouldShowLinkedPeople(bool show) {

@@ -29,6 +29,7 @@
 class KRPeoplePickerNavigationController;
 class KRPersonTableViewDataSource;
 class KRPersonViewControllerHelper;
+class KRPersonViewController_Legacy;
 
 // Posted, with the linking delegate as object, each time a reload changed the list.
 inline constexpr const char* kKRPersonLinkingUIDelegateDidReloadLinkedInfosNotification =
@@ -92,6 +93,9 @@ public:
 
     // A new picker for linking another contact, owned by the caller.
     base::Ref<KRPeoplePickerNavigationController> newPeoplePickerForLinking();
+    // A new card of the row's entry, sharing this list, with the card's
+    // permissions; nothing for a row without an entry.
+    base::RefPtr<KRPersonViewController_Legacy> newPersonViewControllerForLinkedCardAtRow(int64_t row);
 
     // ---- Settings of the card
     bool shouldShowLinkedPeople() const { return m_shouldShowLinkedPeople; }

@@ -165,9 +165,20 @@ class KRPersonViewControllerHelper
       public KRPeoplePickerNavigationControllerDelegate::
           Opt_peoplePickerNavigationController_insertEditorDidConfirm_forPerson,
       public KRNewPersonViewControllerDelegate,
-      public KRNewPersonViewControllerDelegate::Opt_newPersonViewController_didCompleteWithNewPerson_informDelegate
+      public KRNewPersonViewControllerDelegate::Opt_newPersonViewController_didCompleteWithNewPerson_informDelegate,
 // ---- end of the unknown card's flows
-{
+      // ---- Related names and linked cards (KRPersonViewControllerHelper_LinkedCards.cpp)
+      public KRPeoplePickerNavigationControllerDelegate::
+          Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson,
+      public KRPersonViewControllerDelegate,
+      public KRPersonViewControllerDelegate::
+          Opt_personViewController_shouldPerformDefaultActionForPerson_property_identifier,
+      public KRPersonEditDelegate,
+      public KRPersonEditDelegate::Opt_personWasDeleted,
+      public KRPersonEditDelegate::Opt_imageUpdatedForPerson,
+      public KRPersonEditDelegate::Opt_preferredPersonDidChangeToPerson,
+      public KRPersonEditDelegate::Opt_shouldBeRemovedFromNavigationStack {
+    // ---- end of related names and linked cards
 public:
     // The controller is not retained; the style number picks the style provider.
     static base::Ref<KRPersonViewControllerHelper> initWithViewController_style(tk::ViewController* controller,
@@ -296,7 +307,6 @@ public:
     void setAddToPersonButtonTitle(std::optional<std::string> title) { m_addToPersonButtonTitle = std::move(title); }
     bool disablePopoverUpdates() const { return m_disablePopoverUpdates; }
     void setDisablePopoverUpdates(bool disable) { m_disablePopoverUpdates = disable; }
-    void updateAllowsSettingAsPreferredCardForName() {}
     // The add-to-favourites action changes the list itself: its own
     // notification is swallowed.
     void ignoreNextFavoritesChange() { ++m_ignoredFavoritesChangeCount; }
@@ -404,12 +414,9 @@ public:
     // ---- The card table's questions (KRPersonTableViewDataSourceDelegate)
     void personTableViewDataSource_selectedImageForEditing(KRPersonTableViewDataSource* dataSource,
                                                            bool editing) override;
-    // The flows of deleting, adding to contacts, linking and related names
-    // are not part of the card yet: these do nothing.
+    // Adding to contacts is not part of the card yet: it does nothing.
     void personTableViewDataSourceSelectedDeletePerson(KRPersonTableViewDataSource*) override { removeSelectedPerson(); }
     void personTableViewDataSourceSelectedAddToContacts(KRPersonTableViewDataSource*) override;
-    bool presentPeoplePickerNavigationControllerForRelatedNames(tk::TableViewCell*) override { return false; }
-    void personTableViewDataSource_pushLinkedCardAtRow(KRPersonTableViewDataSource*, int64_t) override {}
     // A picker for linking another contact; a request while one is on screen is ignored.
     void presentLinkingPeoplePickerForPersonTableViewDataSource(KRPersonTableViewDataSource* dataSource) override;
 
@@ -484,6 +491,34 @@ public:
     void newPersonViewController_didCompleteWithNewPerson_informDelegate(KRNewPersonViewController* controller,
                                                                          KRRecordRef person, bool inform) override;
     // ---- end of the unknown card's flows
+    // ---- Related names and linked cards (KRPersonViewControllerHelper_LinkedCards.cpp)
+    // A people picker for the related-name row of the cell; the picked
+    // person's name goes into the row. A request while one is up is ignored.
+    bool presentPeoplePickerNavigationControllerForRelatedNames(tk::TableViewCell* cell) override;
+    // Only for the related-names picker: fills the row, closes the picker and ends pinning.
+    void peoplePickerNavigationController_setRelatedPerson(KRPeoplePickerNavigationController* picker,
+                                                           KRUIPerson* person);
+    // NO for the related-names picker, whose pick is the related person.
+    bool peoplePickerNavigationController_shouldContinueAfterSelectingPerson(KRPeoplePickerNavigationController* picker,
+                                                                             KRRecordRef person) override;
+    KRPeoplePickerNavigationController* relatedNamesPeoplePicker() const { return m_relatedNamesPeoplePicker.get(); }
+    // Pushes the row's linked card, with this helper as its person-view and edit delegate.
+    void personTableViewDataSource_pushLinkedCardAtRow(KRPersonTableViewDataSource* dataSource, int64_t row) override;
+    // Offers or withdraws the action that makes the displayed person the one
+    // its linked people take their name from.
+    void updateAllowsSettingAsPreferredCardForName();
+    // Not saved.
+    void setAsPreferredCardForName(base::Object* sender);
+    // As delegate of a linked card this helper pushed: the card's own delegates hear what it says.
+    bool personViewController_shouldPerformDefaultActionForPerson_property_identifier(
+        KRPersonViewController* controller, KRRecordRef person, KRPropertyID property,
+        KRMultiValueIdentifier identifier) override;
+    void personWasDeleted() override;
+    void imageUpdatedForPerson(KRRecordRef person) override;
+    void preferredPersonDidChangeToPerson(KRRecordRef person) override;
+    // YES once no linked card is left to show.
+    bool shouldBeRemovedFromNavigationStack() override;
+    // ---- end of related names and linked cards
     void personTableViewDataSource_addNonScrollableHeaderView_animated(KRPersonTableViewDataSource* dataSource,
                                                                        tk::View* headerView, bool animated) override;
     void personTableViewDataSource_removeNonScrollableHeaderViewAnimated(KRPersonTableViewDataSource* dataSource,

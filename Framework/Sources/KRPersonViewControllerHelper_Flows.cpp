@@ -83,7 +83,12 @@ void KRPersonViewControllerHelper::peoplePickerNavigationControllerDidCancel(KRP
     if (picker) picker->setPeoplePickerDelegate(nullptr);
     if (picker == m_linkingPeoplePicker.get()) m_linkingPeoplePicker = nullptr;
     if (picker == m_addToContactsPeoplePicker.get()) m_addToContactsPeoplePicker = nullptr;
-    if (picker == m_relatedNamesPeoplePicker.get()) m_relatedNamesPeoplePicker = nullptr;
+    if (picker == m_relatedNamesPeoplePicker.get()) {
+        // ---- Related names: the row keeps its value and takes the keyboard back.
+        m_relatedNamesPeoplePicker = nullptr;
+        m_relatedNameCellContentView = nullptr;
+        if (KRPersonTableViewDataSource* source = dataSource()) source->endPinning();
+    }
 }
 
 bool KRPersonViewControllerHelper::peoplePickerNavigationController_shouldAllowSelectingPersonWithRecordID(

@@ -10,6 +10,10 @@
 #include "KRCapabilitiesManager.h"
 #include "KRModel.h"
 #include "KRPersonViewController_Legacy.h"
+#include "KRUnknownPersonViewController_Legacy.h"
+#include "KRContactsFilter.h"
+#include "ContactsDatabase/KRTestSupport.h"
+#include "Toolkit/NavigationItem.h"
 #include "KRPeoplePickerNavigationControllerPromptHandler.h"
 #include "KRStyleProvider.h"
 
@@ -366,6 +370,86 @@ TEST_F(PickerTest, AnOlderHostGetsTheLegacyCardAndHearsItsValueTaps) {
         window->setRootViewController(nullptr);
         base::RunLoop::main().advanceBy(1);
     }
+}
+
+// A directory person is not a contact: an older host gets the legacy unknown
+// card, whose offer to add her follows the picker's editing and behaviour.
+TEST_F(PickerTest, AnOlderHostGetsTheLegacyUnknownCardForADirectoryPerson) {
+    base::setLinkedSDKVersion(6);
+    KRRecordRef directory = addDirectorySource(kinroll.get());
+    KRRecordRef dana = KRTestSeedPerson(kinroll.get(), directory, {{kKRPersonFirstNameProperty, base::Value("Dana")}});
+    ASSERT_TRUE(dana);
+    struct Case {
+        const char* name;
+        int64_t behavior;
+        bool allowsEditing, force;
+        bool adding, actions;
+    } cases[] = {
+        {"she may be added", 0, true, false, true, true},
+        {"not when editing is off", 0, false, false, false, true},
+        {"nor when forced off", 0, true, true, false, true},
+        {"nor while linking", 3, true, false, false, true},
+        {"adding a value offers no actions", 1, true, false, true, false},
+    };
+    Ref<Everything> delegate = base::adoptRef(new Everything);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        makePicker(c.behavior);
+        picker->setAllowsCardEditing(c.allowsEditing);
+        picker->setAllowsActions(true);
+        picker->setPeoplePickerDelegate(delegate.ptr());
+        picker->setPrompt_forViewControllerType(std::string("Unknown"), 4);
+        picker->setPrompt_forViewControllerType(std::string("Card"), 2);
+        picker->showMembersOfContactsFilter(
+            KRContactsFilter::initWithDirectorySource_kinroll(directory, kinroll.get()).ptr());
+        showInWindow();
+        ASSERT_TRUE(picker->showCardForPerson_withMemberCell_animate_forceDisableEditing(dana, nullptr, false, c.force));
+        base::RunLoop::main().advanceBy(1);
+        auto* card = dynamic_cast<KRUnknownPersonViewController_Legacy*>(picker->topViewController());
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->displayedPerson(), dana);
+        EXPECT_EQ(card->kinroll(), kinroll.get());
+        EXPECT_EQ(card->allowsAddingToKinroll(), c.adding);
+        EXPECT_EQ(card->allowsActions(), c.actions);
+        EXPECT_EQ(card->navigationItem()->prompt(), "Unknown");
+        ASSERT_EQ(card->unknownPersonViewDelegate(), picker.get());
+        window->setRootViewController(nullptr);
+        base::RunLoop::main().advanceBy(1);
+    }
+
+    // Her value taps are the picker's questions; once added, her contact shows in all contacts.
+    makePicker(0);
+    picker->setPeoplePickerDelegate(delegate.ptr());
+    picker->showMembersOfContactsFilter(
+        KRContactsFilter::initWithDirectorySource_kinroll(directory, kinroll.get()).ptr());
+    showInWindow();
+    ASSERT_TRUE(picker->showCardForPerson_withMemberCell_animate_forceDisableEditing(dana, nullptr, false, false));
+    base::RunLoop::main().advanceBy(1);
+    auto* card = dynamic_cast<KRUnknownPersonViewController_Legacy*>(picker->topViewController());
+    ASSERT_TRUE(card);
+    using Tap = KRUnknownPersonViewControllerDelegate::
+        Opt_unknownPersonViewController_shouldPerformDefaultActionForPerson_property_identifier_withMemberCell;
+    auto* taps = base::implements<Tap>(card->unknownPersonViewDelegate());
+    ASSERT_TRUE(taps);
+    delegate->asked.clear();
+    delegate->answer = false;
+    EXPECT_FALSE(taps->unknownPersonViewController_shouldPerformDefaultActionForPerson_property_identifier_withMemberCell(
+        card, dana, kKRPersonPhoneProperty, 0, nullptr));
+    EXPECT_EQ(delegate->asked, std::vector<std::string>{"valueCell"});
+
+    delegate->answer = true;
+    Ref<KRRecord> added = addPerson(kinroll.get(), Saving::Saved, "Dana", "Added");
+    using Resolve = KRUnknownPersonViewControllerDelegate::Opt_unknownPersonViewController_didResolveToPerson;
+    auto* resolve = base::implements<Resolve>(card->unknownPersonViewDelegate());
+    ASSERT_TRUE(resolve);
+    resolve->unknownPersonViewController_didResolveToPerson(card, added.ptr());
+    base::RunLoop::main().advanceBy(1);
+    EXPECT_FALSE(picker->model()->displayedContactsFilter()->isDirectory());
+    auto* shown = dynamic_cast<KRPersonViewController_Legacy*>(picker->topViewController());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(KRRecordGetRecordID(shown->displayedPerson()), KRRecordGetRecordID(added.ptr()));
+    window->setRootViewController(nullptr);
+    base::RunLoop::main().advanceBy(1);
 }
 
 TEST_F(PickerTest, CardEditingRule) {

@@ -761,8 +761,9 @@ TEST_F(KRPersonTableViewDataSourceCellsTest, the_related_names_button_asks_for_a
     ASSERT_TRUE(row->accessoryButton());
     row->accessoryButton()->sendActionsForControlEvents(tk::ControlEventTouchUpInside);
     EXPECT_EQ(delegate->count("presentPeoplePickerNavigationControllerForRelatedNames"), 1u);
-    EXPECT_EQ(source->lastActiveMultiCellContentView(), row);
-    EXPECT_EQ(source->lastActiveMultiCellIndexPath(), related);
+    // The row being edited keeps the keyboard while the picker is up.
+    EXPECT_TRUE(source->isPinning());
+    EXPECT_EQ(source->pinningMultiCellIndexPath(), std::optional<tk::IndexPath>(related));
     // Out of edit mode the button asks nothing.
     source->setLastActiveMultiCellContentView(nullptr);
     source->setEditing(false);
