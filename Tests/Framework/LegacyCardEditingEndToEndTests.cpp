@@ -288,7 +288,9 @@ TEST_F(LegacyCardEditingEndToEndTest, EditsByTapsAndKeysAreStoredAtDoneAndTheRea
     EXPECT_EQ(street->streetRange().length, 3u);
     EXPECT_GT(rowHeight(kKRPersonAddressProperty, 0), addressHeight);
 
-    // The middle number cleared: its row goes once the focus leaves it, for the birthday.
+    // The middle number cleared: its row stays while it is edited and goes
+    // once its field lets go, here as the table scrolls on to the birthday
+    // and the row leaves the window.
     auto* middle = rowView<KRMultiCellContentView_Simple>(kKRPersonPhoneProperty, 1);
     ASSERT_TRUE(middle);
     driver->tap(*middle->textField());
