@@ -546,7 +546,9 @@ private:
     // The presentation popover goes (animated), or the presenter dismisses
     // `presented` when it still presents it.
     void dismissPresentationOf(tk::ViewController* presented);
-    void presentUnknownCardFlow(tk::ViewController* presented, base::Object* sender, bool inPopover);
+    // In a new presentation popover at the sender (else the card), of that size when given.
+    void presentUnknownCardFlowInPopover(tk::ViewController* presented, base::Object* sender,
+                                         std::optional<tk::Size> size);
     KRUnknownPersonViewController* unknownPersonViewController() const;
     void tellUnknownDelegateDidResolveToPerson(KRRecordRef person);
     base::RefPtr<base::Object> m_addToContactsSheetDelegate;
