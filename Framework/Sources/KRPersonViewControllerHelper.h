@@ -349,8 +349,8 @@ public:
     // ---- The card table's questions (KRPersonTableViewDataSourceDelegate)
     void personTableViewDataSource_selectedImageForEditing(KRPersonTableViewDataSource* dataSource,
                                                            bool editing) override;
-    // The flows of deleting, adding to contacts, linking and related names
-    // are not part of the card yet: these do nothing.
+    // Related names and opening a linked card are not part of the card yet:
+    // these do nothing.
     void personTableViewDataSourceSelectedDeletePerson(KRPersonTableViewDataSource*) override { removeSelectedPerson(); }
     void personTableViewDataSourceSelectedAddToContacts(KRPersonTableViewDataSource*) override;
     bool presentPeoplePickerNavigationControllerForRelatedNames(tk::TableViewCell*) override { return false; }
@@ -543,8 +543,8 @@ private:
     // presentation popover); one that is not is forgotten. YES: still shown.
     // (KRPersonViewControllerHelper_Flows.cpp: the linking picker's too.)
     bool keepPeoplePickerWhileShown(base::RefPtr<KRPeoplePickerNavigationController>& picker);
-    // The presentation popover goes (animated), or the presenter dismisses
-    // `presented` when it still presents it.
+    // The presentation popover goes (animated) when it holds `presented`;
+    // else the presenter dismisses `presented` when it still presents it.
     void dismissPresentationOf(tk::ViewController* presented);
     // In a new presentation popover at the sender (else the card), of that size when given.
     void presentUnknownCardFlowInPopover(tk::ViewController* presented, base::Object* sender,
