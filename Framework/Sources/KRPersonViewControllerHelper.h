@@ -414,7 +414,6 @@ public:
     // ---- The card table's questions (KRPersonTableViewDataSourceDelegate)
     void personTableViewDataSource_selectedImageForEditing(KRPersonTableViewDataSource* dataSource,
                                                            bool editing) override;
-    // Adding to contacts is not part of the card yet: it does nothing.
     void personTableViewDataSourceSelectedDeletePerson(KRPersonTableViewDataSource*) override { removeSelectedPerson(); }
     void personTableViewDataSourceSelectedAddToContacts(KRPersonTableViewDataSource*) override;
     // A picker for linking another contact; a request while one is on screen is ignored.
@@ -639,10 +638,12 @@ private:
     // presentation popover); one that is not is forgotten. YES: still shown.
     // (KRPersonViewControllerHelper_Flows.cpp: the linking picker's too.)
     bool keepPeoplePickerWhileShown(base::RefPtr<KRPeoplePickerNavigationController>& picker);
-    // The presentation popover goes (animated), or the presenter dismisses
-    // `presented` when it still presents it.
+    // The presentation popover goes (animated) when it holds `presented`;
+    // else the presenter dismisses `presented` when it still presents it.
     void dismissPresentationOf(tk::ViewController* presented);
-    void presentUnknownCardFlow(tk::ViewController* presented, base::Object* sender, bool inPopover);
+    // In a new presentation popover at the sender (else the card), of that size when given.
+    void presentUnknownCardFlowInPopover(tk::ViewController* presented, base::Object* sender,
+                                         std::optional<tk::Size> size);
     KRUnknownPersonViewController* unknownPersonViewController() const;
     void tellUnknownDelegateDidResolveToPerson(KRRecordRef person);
     base::RefPtr<base::Object> m_addToContactsSheetDelegate;

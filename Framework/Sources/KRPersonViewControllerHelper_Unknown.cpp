@@ -181,19 +181,21 @@ RefPtr<tk::ViewController> KRPersonViewControllerHelper::viewControllerWithResto
 void KRPersonViewControllerHelper::presentNewContactViewControllerForAddToContacts(base::Object* sender) {
     Ref keep(*this);
     Ref<tk::ViewController> navigation = _newContactViewControllerForAddToContacts();
-    presentUnknownCardFlow(navigation.ptr(), sender,
-                           m_styleProvider && m_styleProvider->presentNewContactsControllersInPopover());
-}
-
-void KRPersonViewControllerHelper::presentUnknownCardFlow(tk::ViewController* presented, base::Object* sender,
-                                                          bool inPopover) {
-    if (!inPopover) {
-        if (m_styleProvider)
-            presented->setModalPresentationStyle(
-                tk::ModalPresentationStyle(m_styleProvider->unknownModalPresentationStyle()));
-        presentModalViewController(presented);
+    if (m_styleProvider && m_styleProvider->presentNewContactsControllersInPopover()) {
+        tk::ViewController* controller = viewController();
+        const float width = controller ? float(controller->contentSizeForViewInPopover().width) : 0.0f;
+        presentUnknownCardFlowInPopover(navigation.ptr(), sender,
+                                        tk::Size{width, kr_heightToFitForViewInPopoverView() - 100.0f});
         return;
     }
+    if (m_styleProvider)
+        navigation->setModalPresentationStyle(
+            tk::ModalPresentationStyle(m_styleProvider->unknownModalPresentationStyle()));
+    presentModalViewController(navigation.ptr());
+}
+
+void KRPersonViewControllerHelper::presentUnknownCardFlowInPopover(tk::ViewController* presented, base::Object* sender,
+                                                                   std::optional<tk::Size> size) {
     tk::View* anchor = shownViewOfSender(sender);
     if (!anchor) anchor = viewForActionSheet();
     if (!anchor) return;
@@ -202,11 +204,7 @@ void KRPersonViewControllerHelper::presentUnknownCardFlow(tk::ViewController* pr
     m_presentationPopover->setDelegate(this);
     m_popoverCellIndexPath.reset();
     m_popoverViewInCellPath.clear();
-    if (dynamic_cast<KRPersonViewControllerHelperNavigationController*>(presented)) {
-        const float width = viewController() ? float(viewController()->contentSizeForViewInPopover().width) : 0.0f;
-        m_presentationPopover->setPopoverContentSize_animated(
-            tk::Size{width, kr_heightToFitForViewInPopoverView() - 100.0f}, false);
-    }
+    if (size) m_presentationPopover->setPopoverContentSize_animated(*size, false);
     KRPopoverManager::popoverController_presentPopoverFromView_permittedArrowDirections_animated_representDelegate(
         m_presentationPopover.get(), anchor, tk::PopoverArrowDirectionAny, true, nullptr);
 }
@@ -269,8 +267,9 @@ void KRPersonViewControllerHelper::presentPeoplePickerNavigationControllerForAdd
     picker->setHidesSearchableSources(true);
     picker->setBehavior(KRPeoplePickerBehaviorAddToExistingContact);
     m_addToContactsPeoplePicker = picker.ptr();
-    presentUnknownCardFlow(picker.ptr(), sender,
-                           m_styleProvider && m_styleProvider->presentNewContactsControllersInPopover());
+    if (m_styleProvider && m_styleProvider->presentNewContactsControllersInPopover())
+        presentUnknownCardFlowInPopover(picker.ptr(), sender, std::nullopt);
+    else presentModalViewController(picker.ptr());
 }
 
 bool KRPersonViewControllerHelper::

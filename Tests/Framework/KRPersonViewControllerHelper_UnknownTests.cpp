@@ -512,7 +512,8 @@ TEST_F(KRPersonViewControllerHelper_UnknownTests, APickerClosedBySomeoneElseIsFo
     EXPECT_TRUE(host->resolved.empty());
 }
 
-TEST_F(KRPersonViewControllerHelper_UnknownTests, OnTheTabletTheStyleProviderChoosesAPopoverAtTheActionOrAModalScreen) {
+TEST_F(KRPersonViewControllerHelper_UnknownTests,
+       OnTheTabletSheetsAndPopoversPointAtTheActionAndTheProviderChoosesAPopover) {
     tk::Device::current().setUserInterfaceIdiom(tk::UserInterfaceIdiomTablet);
     addPerson(kinroll.get(), Saving::Saved, "Dan");
     for (const bool popover : {true, false}) {
@@ -522,6 +523,21 @@ TEST_F(KRPersonViewControllerHelper_UnknownTests, OnTheTabletTheStyleProviderCho
         ASSERT_TRUE(create);
         tk::Button* button = create->button();
         navigation->view()->addSubview(button);
+
+        // The add-to-contacts sheet points at the action that asked, else comes from the card.
+        helper().presentAddToContactsSheetIfNeeded(create);
+        ASSERT_EQ(tk::ActionSheet::visibleSheets().size(), 1u);
+        Ref<tk::ActionSheet> sheet = tk::ActionSheet::visibleSheets().front();
+        EXPECT_TRUE(sheet->isInPopover());
+        EXPECT_EQ(sheet->shownInView().get(), button);
+        sheet->tapButtonAtIndex(sheet->cancelButtonIndex());
+        helper().presentAddToContactsSheetIfNeeded(nullptr);
+        ASSERT_EQ(tk::ActionSheet::visibleSheets().size(), 1u);
+        EXPECT_EQ(tk::ActionSheet::visibleSheets().front()->shownInView().get(), card->view());
+        tk::ActionSheet::visibleSheets().front()->tapButtonAtIndex(2);
+        settle();
+        EXPECT_FALSE(presented());
+        EXPECT_FALSE(helper().presentationPopover());
 
         create->buttonClicked(nullptr);
         settle();
