@@ -99,8 +99,7 @@ public:
     bool shouldUseCardContentProviderWhenAvailable() override { return false; }
 };
 
-class KRPersonViewControllerHelperContentTests
-    : public testing_support::WindowTest<testing_support::DatabaseHandleTest> {
+class KRPersonViewControllerHelperContentTests : public testing_support::WindowTest<testing_support::DatabaseHandleTest> {
 protected:
     void releaseTestObjects() override {
         navigation = nullptr;
@@ -185,7 +184,8 @@ TEST_F(KRPersonViewControllerHelperContentTests, ThePersonsPluginShowsItsTabsUnl
     EXPECT_FALSE(tabs());
 }
 
-TEST_F(KRPersonViewControllerHelperContentTests, TheNextPersonWithoutAPluginLosesTheTabsEvenWhenTheLastLookRefusedProviders) {
+TEST_F(KRPersonViewControllerHelperContentTests,
+       TheNextPersonWithoutAPluginLosesTheTabsEvenWhenTheLastLookRefusedProviders) {
     // The provider's own style refuses providers: it must still go with its person.
     installMapsPlugin("KRHelperContentTestVideoCallLookProvider");
     show(saved("Ann", {std::string(kKRPersonMapsCardContentProviderLabel)}).ptr());
