@@ -204,6 +204,24 @@ TEST_F(KRPersonViewControllerHelperContentTests,
     EXPECT_EQ(container().currentScrollView(), helper().controllerTableView());
 }
 
+TEST_F(KRPersonViewControllerHelperContentTests, TheHostsProviderStaysForTheNextPersonAndStartsAgainAtItsDefaultTab) {
+    // The next person names the maps plug-in: the host's choice still holds.
+    installMapsPlugin("KRHelperContentTestVideoCallLookProvider");
+    show(saved("Ann").ptr());
+    Ref<TabsProvider> provider = base::makeRef<TabsProvider>();
+    helper().setCardContentProvider(provider);
+    ASSERT_TRUE(tabs()->tapSegmentAtIndex(1));
+    ASSERT_TRUE(container().overlayingContainerView());
+
+    card->setDisplayedPerson(saved("Bob", {std::string(kKRPersonMapsCardContentProviderLabel)}).ptr());
+    driver->settle();
+    EXPECT_EQ(helper().cardContentProvider(), provider.ptr());
+    EXPECT_EQ(helper().selectedContentIndex(), 0);
+    EXPECT_EQ(tabs()->selectedSegmentIndex(), 0);
+    EXPECT_FALSE(container().overlayingContainerView());
+    EXPECT_TRUE(tabsShown());
+}
+
 TEST_F(KRPersonViewControllerHelperContentTests, TabsAndTheProvidersHeaderShowOutsideEditingOnly) {
     struct Case {
         const char* name;
