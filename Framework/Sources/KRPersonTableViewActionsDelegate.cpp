@@ -5,6 +5,7 @@
 #include "KRFavoritesList.h"
 #include "KRFrameworkBundles.h"
 #include "KRPersonTableViewDataSource.h"
+#include "Categories/Button+KRConferenceIcon.h"
 
 #include "Base/Format.h"
 #include "Base/Log.h"
@@ -19,6 +20,12 @@ using Selector = KRPersonTableAction::Selector;
 using Self = KRPersonTableViewActionsDelegate;
 
 constexpr int32_t kBottom = kKRPersonTableActionGroupingBottom;
+
+// Whether the call history knows the value's text as a video-call destination.
+bool isCalledByVideoBefore(KRPropertyGroup& group, int64_t index) {
+    std::optional<std::string> text = group.stringValueAtIndex(index);
+    return text && KRCapabilitiesManager::defaultCapabilitiesManager().hasPreviouslyConferencedWithID(*text);
+}
 
 Selector textSelector() { return KR_TABLE_ACTION_SELECTOR(Self, sendTextMessage_person_property_identifier); }
 Selector callSelector() { return KR_TABLE_ACTION_SELECTOR(Self, callContact_person_property_identifier); }
@@ -298,12 +305,8 @@ void KRPersonTableViewActionsDelegate::reloadBottomActionDataForFavorites_textin
                                              conferenceSelector(), kKRPersonPhoneProperty, 1))
                 added->setProperties(std::vector<KRPropertyID>{kKRPersonPhoneProperty, kKRPersonEmailProperty});
             base::RefPtr<KRPersonTableAction> action = bottomAction(conferenceSelector(), kKRPersonPhoneProperty);
-            auto calledBefore = [&](KRPropertyGroup& group, int64_t index) {
-                std::optional<std::string> text = group.stringValueAtIndex(index);
-                return text && capabilities.hasPreviouslyConferencedWithID(*text);
-            };
-            action->setIndicatesGlimcallHistory(anyValueOfProperty(kKRPersonPhoneProperty, calledBefore) ||
-                                                anyValueOfProperty(kKRPersonEmailProperty, calledBefore));
+            action->setIndicatesGlimcallHistory(anyValueOfProperty(kKRPersonPhoneProperty, isCalledByVideoBefore) ||
+                                                anyValueOfProperty(kKRPersonEmailProperty, isCalledByVideoBefore));
             action->setDifferentiationSheetTitle(KRLocalizedFrameworkString("PHONE_ACTION_VIDEO_CONFERENCE_SHEET_TITLE"));
             action->setDelegate(this);
             if (lqz) lqz->showLQZGlimcallButton_withAction(true, action.get());
@@ -538,6 +541,10 @@ void KRPersonTableViewActionsDelegate::presentSheet(KRPersonTableActionSheetKind
             offer.title, offer.label, int32_t(offer.choice.identifier), offer.choice.property,
             reinterpret_cast<void*>(intptr_t(offer.choice.context)), offer.choice.person.get());
         open.choices[index] = offer.choice;
+        if (offer.badged) KRConferenceIcon::kr_addConferenceIcon(*sheet->buttonAtIndex(index));
+        if (open.action && offer.group)
+            open.action->prepareButton_forValueAtIndex_inPropertyGroup(sheet->buttonAtIndex(index), offer.index,
+                                                                       offer.group.get());
     }
     sheet->setCancelButtonIndex(sheet->addButtonWithTitle(KRLocalizedFrameworkString("CANCEL")));
     sheet->setDelegate(this);
@@ -593,8 +600,8 @@ void KRPersonTableViewActionsDelegate::runSheetChoice(KRPersonTableActionSheetKi
         video.entryType = kKRPersonTableFavoriteEntryVideo;
         presentSheet(KRPersonTableActionSheetFavoritesVoiceOrVideo,
                      base::format(KRLocalizedFrameworkString("PHONE_ACTION_FAVORITES_DIFFERENTIATE"), title),
-                     {{KRLocalizedFrameworkString("PHONE_ACTION_VOICE"), "", voice},
-                      {KRLocalizedFrameworkString("PHONE_ACTION_VIDEO_CONFERENCE"), "", video}},
+                     {{KRLocalizedFrameworkString("PHONE_ACTION_VOICE"), "", voice, nullptr, -1, false},
+                      {KRLocalizedFrameworkString("PHONE_ACTION_VIDEO_CONFERENCE"), "", video, nullptr, -1, false}},
                      nullptr, nullptr);
         return;
     }
@@ -628,6 +635,15 @@ void KRPersonTableViewActionsDelegate::performPersonTableAction_atIndexPath(KRPe
 
 void KRPersonTableViewActionsDelegate::presentDifferentiationSheetForAction(KRPersonTableAction* action) {
     presentDifferentiationSheetIfNeededForAction_withPropertyGroup(action, nullptr);
+}
+
+void KRPersonTableViewActionsDelegate::action_willShowButton_forValueAtIndex_inPropertyGroup(KRPersonTableAction* action,
+                                                                                             tk::Button* button,
+                                                                                             int64_t index,
+                                                                                             KRPropertyGroup* group) {
+    if (!action || !button || !group || !(action->selector() == conferenceSelector())) return;
+    if (index >= 0 && index < group->itemCount() && isCalledByVideoBefore(*group, index))
+        KRConferenceIcon::kr_addConferenceIcon(*button);
 }
 
 void KRPersonTableViewActionsDelegate::presentDifferentiationSheetIfNeededForAction_withPropertyGroup(
@@ -664,7 +680,8 @@ void KRPersonTableViewActionsDelegate::presentDifferentiationSheetIfNeededForAct
                      !samePerson(choice.person.get(), m_highlightedValuePerson.get())))
                     continue;
                 found.push_back({group->stringValueAtIndex(i).value_or(""),
-                                 group->localizedPropertyLabelAtIndex(i).value_or(""), std::move(choice)});
+                                 group->localizedPropertyLabelAtIndex(i).value_or(""), std::move(choice), group.ptr(),
+                                 i});
             }
         }
         return found;
@@ -763,8 +780,12 @@ void KRPersonTableViewActionsDelegate::addToFavoritesButtonClicked(base::Object*
                                                                   : kKRPersonTableFavoriteEntryVideo)
                                                  : kKRPersonTableFavoriteEntryVoice;
                 group->getAnyIdentifier_andPerson_atIndex(&choice.identifier, &choice.person, i);
+                // A video favourite (or the question) of a destination called by video before.
+                const bool badged =
+                    choice.entryType != kKRPersonTableFavoriteEntryVoice && isCalledByVideoBefore(*group, i);
                 found.push_back({group->stringValueAtIndex(i).value_or(""),
-                                 group->localizedPropertyLabelAtIndex(i).value_or(""), std::move(choice)});
+                                 group->localizedPropertyLabelAtIndex(i).value_or(""), std::move(choice), nullptr, -1,
+                                 badged});
             }
         });
     }

@@ -59,13 +59,15 @@ inline constexpr int kKRPersonTableFavoriteEntryVoice = 0;
 inline constexpr int kKRPersonTableFavoriteEntryVideo = 1;
 inline constexpr int kKRPersonTableFavoriteEntryAskVoiceOrVideo = 3;
 
-class KRPersonTableViewActionsDelegate : public base::Object,
-                                         public KRPersonTableActionDelegate,
-                                         public KRPersonTableActionDelegate::Opt_presentDifferentiationSheetForAction,
-                                         public KRPersonTableTinyActionDelegate,
-                                         public tk::ActionSheetDelegate,
-                                         public tk::ActionSheetDelegate::Opt_actionSheet_clickedButtonAtIndex,
-                                         public tk::ActionSheetDelegate::Opt_actionSheet_didDismissWithButtonIndex {
+class KRPersonTableViewActionsDelegate
+    : public base::Object,
+      public KRPersonTableActionDelegate,
+      public KRPersonTableActionDelegate::Opt_presentDifferentiationSheetForAction,
+      public KRPersonTableActionDelegate::Opt_action_willShowButton_forValueAtIndex_inPropertyGroup,
+      public KRPersonTableTinyActionDelegate,
+      public tk::ActionSheetDelegate,
+      public tk::ActionSheetDelegate::Opt_actionSheet_clickedButtonAtIndex,
+      public tk::ActionSheetDelegate::Opt_actionSheet_didDismissWithButtonIndex {
 public:
     using ActionList = KRPersonTableActionDataSource::ActionList;
 
@@ -207,6 +209,10 @@ public:
     void presentDifferentiationSheetIfNeededForAction_withPropertyGroup(KRPersonTableAction* action,
                                                                         KRPropertyGroup* group);
     void presentDifferentiationSheetForAction(KRPersonTableAction* action) override;
+    // A value's button of the video-call action gets the video-call badge
+    // when the value is a destination called by video before.
+    void action_willShowButton_forValueAtIndex_inPropertyGroup(KRPersonTableAction* action, tk::Button* button,
+                                                               int64_t index, KRPropertyGroup* group) override;
     bool personTableTinyActionCell_shouldShowAction(KRPersonTableTinyActionCell* cell,
                                                     KRPersonTableAction* action) override;
     void actionSheet_clickedButtonAtIndex(tk::ActionSheet* sheet, int64_t index) override;
@@ -265,6 +271,11 @@ private:
     struct Offer {
         std::string title, label;
         SheetChoice choice;
+        // The value offered, for the action to prepare its button (none for a question).
+        base::RefPtr<KRPropertyGroup> group;
+        int64_t index = -1;
+        // The button carries the video-call badge.
+        bool badged = false;
     };
     // Shows a sheet of the offers with a cancel button through the data
     // source's delegate, and keeps what it offers until it goes away.

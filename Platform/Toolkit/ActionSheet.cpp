@@ -35,13 +35,29 @@ base::Ref<ActionSheet> ActionSheet::initWithTitle_delegate_cancelButtonTitle_des
 }
 
 int64_t ActionSheet::addButtonInternal(const std::string& title, const std::string& label) {
-    m_buttons.push_back(ButtonEntry{title, label});
+    m_buttons.push_back(ButtonEntry{title, label, nullptr});
     return int64_t(m_buttons.size()) - 1;
 }
 
 std::string ActionSheet::buttonTitleAtIndex(int64_t index) const {
     if (index < 0 || index >= int64_t(m_buttons.size())) return {};
     return m_buttons[size_t(index)].title;
+}
+
+Button* ActionSheet::buttonAtIndex(int64_t index) {
+    if (index < 0 || index >= int64_t(m_buttons.size())) return nullptr;
+    ButtonEntry& entry = m_buttons[size_t(index)];
+    if (!entry.button) {
+        entry.button = Button::buttonWithType(ButtonTypeCustom).ptr();
+        entry.button->setTitle_forState(entry.title, ControlStateNormal);
+    }
+    return entry.button.get();
+}
+
+base::RefPtr<Image> ActionSheet::badgeImageAtIndex(int64_t index) const {
+    if (index < 0 || index >= int64_t(m_buttons.size())) return nullptr;
+    const ButtonEntry& entry = m_buttons[size_t(index)];
+    return entry.button ? entry.button->imageForState(ControlStateNormal) : nullptr;
 }
 
 void ActionSheet::show(const char* where, const Rect& rect, View* view, bool inPopover, unsigned directions) {
@@ -54,12 +70,17 @@ void ActionSheet::show(const char* where, const Rect& rect, View* view, bool inP
     if (inPopover) m_style = 1;
     shownSheets().push_back(base::Ref<ActionSheet>(*this));
     std::vector<std::string> titles;
-    for (const auto& b : m_buttons) titles.push_back(b.title);
+    base::Array badged;
+    for (size_t i = 0; i < m_buttons.size(); ++i) {
+        titles.push_back(m_buttons[i].title);
+        if (badgeImageAtIndex(int64_t(i))) badged.push_back(base::Value(int64_t(i)));
+    }
     Recorder::shared().record("actionSheet.show", this,
                               {{"title", m_title},
                                {"buttons", base::Value(base::Array(titles.begin(), titles.end()))},
                                {"cancelIndex", m_cancelIndex},
                                {"destructiveIndex", m_destructiveIndex},
+                               {"badged", base::Value(std::move(badged))},
                                {"where", where},
                                {"directions", int64_t(directions)},
                                {"rect", base::Value(base::Array{double(rect.origin.x), double(rect.origin.y),

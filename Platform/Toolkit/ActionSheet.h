@@ -2,9 +2,15 @@
 // Action sheets. A user tap sends clicked, then will-dismiss, then
 // did-dismiss; a dismissal by code sends only the two dismiss messages, never
 // clicked; a tap outside a sheet shown in a popover dismisses with index -1.
-// Shown sheets are recorded with their titles and indices.
+// Shown sheets are recorded with their titles and indices, and with the
+// indices of the buttons that carry a badge.
+//
+// A button may carry a badge: the image of its button object
+// (buttonAtIndex) for the normal state, drawn after its title.
 
 #include "Base/Protocol.h"
+#include "Toolkit/Button.h"
+#include "Toolkit/Image.h"
 #include "Toolkit/View.h"
 
 namespace tk {
@@ -48,6 +54,11 @@ public:
     }
     int64_t numberOfButtons() const { return int64_t(m_buttons.size()); }
     std::string buttonTitleAtIndex(int64_t index) const;
+    // The button object of an index, made on first use with the title;
+    // nothing for an index of no button. Its normal-state image is the badge.
+    Button* buttonAtIndex(int64_t index);
+    // The badge of a button: nothing without one (or for an index of no button).
+    base::RefPtr<Image> badgeImageAtIndex(int64_t index) const;
     int64_t cancelButtonIndex() const { return m_cancelIndex; }
     void setCancelButtonIndex(int64_t i) { m_cancelIndex = i; }
     int64_t destructiveButtonIndex() const { return m_destructiveIndex; }
@@ -95,6 +106,7 @@ private:
     base::WeakDelegate<ActionSheetDelegate> m_delegate;
     struct ButtonEntry {
         std::string title, label;
+        base::RefPtr<Button> button;
     };
     std::vector<ButtonEntry> m_buttons;
     int64_t m_cancelIndex = kButtonIndexNotFound, m_destructiveIndex = kButtonIndexNotFound;

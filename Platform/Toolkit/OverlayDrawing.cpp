@@ -10,6 +10,7 @@
 #include "Toolkit/Window.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tk {
 
@@ -65,6 +66,23 @@ void button(gfx::BitmapContext& context, const std::string& title, const Rect& r
     oneLine.numberOfLines = 1;
     oneLine.lineBreak = LineBreakByTruncatingMiddle;
     drawTextCentredVertically(context, title, rect.insetBy(kAlertPadding / 2, 0), oneLine);
+}
+
+// A sheet button's title with its badge after it, 5 points apart, the two
+// centred together in the button.
+void badgedButton(gfx::BitmapContext& context, const std::string& title, const Image& badge, const Rect& rect,
+                  const TextDrawing& drawing) {
+    constexpr float kBadgeGap = 5;
+    const Size image = badge.size();
+    const float room = std::max(0.0f, rect.width() - kAlertPadding - image.width - kBadgeGap);
+    const float textWidth = std::min(room, std::ceil(gfx::measureText(title, drawing.drawingFont()).width));
+    const float left = rect.midX() - (textWidth + kBadgeGap + image.width) / 2;
+    TextDrawing oneLine = drawing;
+    oneLine.numberOfLines = 1;
+    oneLine.lineBreak = LineBreakByTruncatingMiddle;
+    drawTextCentredVertically(context, title, Rect(left, rect.minY(), textWidth, rect.height()), oneLine);
+    badge.drawInRect(context,
+                     Rect(left + textWidth + kBadgeGap, rect.midY() - image.height / 2, image.width, image.height));
 }
 
 void drawAlert(gfx::BitmapContext& context, const AlertView& alert, const Rect& bounds) {
@@ -131,7 +149,10 @@ float sheetGroup(gfx::BitmapContext& context, const ActionSheet& sheet, float le
         if (draw) {
             if (y > top) separator(context, Rect(left, y, width, kSeparator));
             const bool isDestructive = i == sheet.destructiveButtonIndex();
-            button(context, sheet.buttonTitleAtIndex(i), r, centred(*buttonFont, isDestructive ? *destructive : *tint));
+            const TextDrawing drawing = centred(*buttonFont, isDestructive ? *destructive : *tint);
+            if (base::RefPtr<Image> badge = sheet.badgeImageAtIndex(i))
+                badgedButton(context, sheet.buttonTitleAtIndex(i), *badge, r, drawing);
+            else button(context, sheet.buttonTitleAtIndex(i), r, drawing);
         }
         y += kSheetButtonHeight;
     }

@@ -475,6 +475,61 @@ TEST_F(KRPersonTableViewActionsDelegateTest, several_values_ask_which_first_and_
     EXPECT_EQ(recorder->told[0].entryType, kKRPersonTableFavoriteEntryVideo);
 }
 
+// Which buttons of the sheet carry the video-call badge, with both its images.
+std::vector<bool> badges(tk::ActionSheet& sheet) {
+    std::vector<bool> badged;
+    for (int64_t i = 0; i < sheet.numberOfButtons(); ++i) {
+        const bool has = bool(sheet.badgeImageAtIndex(i));
+        if (has) {
+            EXPECT_TRUE(sheet.buttonAtIndex(i)->imageForState(tk::ControlStateHighlighted)) << "pressed badge";
+        }
+        badged.push_back(has);
+    }
+    return badged;
+}
+
+TEST_F(KRPersonTableViewActionsDelegateTest,
+       only_video_call_buttons_of_destinations_called_by_video_before_get_the_badge) {
+    Ref<KRUIPerson> bea = person({"+1 415 555 0200", "+1 415 555 0201"}, {"bea@example.org"});
+    card({bea});
+    svc::VideoCall::standIn().addToHistory(shown(kKRPersonPhoneProperty, 0));
+    svc::VideoCall::standIn().addToHistory("bea@example.org");
+    bottom("PHONE_ACTION_VIDEO_CONFERENCE")->buttonClicked(nullptr);
+    ASSERT_EQ(recorder->sheets.size(), 1u);
+    EXPECT_EQ(badges(*recorder->sheets[0]), (std::vector<bool>{true, false, true, false}));
+    recorder->sheets[0]->tapButtonAtIndex(recorder->sheets[0]->cancelButtonIndex());
+
+    // The same destinations offered for a text message carry none.
+    bottom("PHONE_ACTION_TEXT")->buttonClicked(nullptr);
+    ASSERT_EQ(recorder->sheets.size(), 2u);
+    EXPECT_EQ(recorder->lastSheetButtons().front(), shown(kKRPersonPhoneProperty, 0));
+    for (bool badged : badges(*recorder->sheets[1])) EXPECT_FALSE(badged);
+}
+
+TEST_F(KRPersonTableViewActionsDelegateTest,
+       favourites_badge_video_entries_and_questions_of_destinations_called_by_video_before) {
+    // Numbers: neither kind of favourite (asks), a voice favourite (video
+    // only), a video favourite (voice only), one never called; an address (video only).
+    Ref<KRUIPerson> ada =
+        person({"+1 415 555 0100", "+1 415 555 0101", "+1 415 555 0102", "+1 415 555 0103"}, {"ada@example.org"});
+    auto favorites = KRFavoritesList::sharedInstanceWithKinroll(kinroll.get());
+    const std::vector<KRMultiValueIdentifier> ids = phoneIdentifiers(*ada);
+    favorites->addEntry(KRFavoritesEntry::initWithPerson(ada->record(), kKRPersonPhoneProperty, ids[1], 0).get());
+    favorites->addEntry(KRFavoritesEntry::initWithPerson(ada->record(), kKRPersonPhoneProperty, ids[2], 1).get());
+    card({ada});
+    for (int64_t i : {0, 1, 2}) svc::VideoCall::standIn().addToHistory(shown(kKRPersonPhoneProperty, i));
+    svc::VideoCall::standIn().addToHistory("ada@example.org");
+
+    bottom("PHONE_ACTION_ADD_TO_FAVORITES")->buttonClicked(nullptr);
+    ASSERT_EQ(recorder->sheets.size(), 1u);
+    ASSERT_EQ(recorder->lastSheetButtons().size(), 6u);
+    EXPECT_EQ(badges(*recorder->sheets[0]), (std::vector<bool>{true, true, false, false, true, false}));
+    // The voice-or-video question that follows is no value choice: no badges.
+    recorder->sheets[0]->tapButtonAtIndex(0);
+    ASSERT_EQ(recorder->sheets.size(), 2u);
+    for (bool badged : badges(*recorder->sheets[1])) EXPECT_FALSE(badged);
+}
+
 TEST_F(KRPersonTableViewActionsDelegateTest, an_open_favourites_sheet_adds_the_value_it_showed_after_a_reload) {
     // Voice favourites only: a tap adds at once.
     svc::Identity::standIn().setAvailability(svc::identity::kVideoCallService, 0);

@@ -99,8 +99,7 @@ public:
     bool shouldUseCardContentProviderWhenAvailable() override { return false; }
 };
 
-class KRPersonViewControllerHelperContentTests
-    : public testing_support::WindowTest<testing_support::DatabaseHandleTest> {
+class KRPersonViewControllerHelperContentTests : public testing_support::WindowTest<testing_support::DatabaseHandleTest> {
 protected:
     void releaseTestObjects() override {
         navigation = nullptr;
@@ -185,7 +184,8 @@ TEST_F(KRPersonViewControllerHelperContentTests, ThePersonsPluginShowsItsTabsUnl
     EXPECT_FALSE(tabs());
 }
 
-TEST_F(KRPersonViewControllerHelperContentTests, TheNextPersonWithoutAPluginLosesTheTabsEvenWhenTheLastLookRefusedProviders) {
+TEST_F(KRPersonViewControllerHelperContentTests,
+       TheNextPersonWithoutAPluginLosesTheTabsEvenWhenTheLastLookRefusedProviders) {
     // The provider's own style refuses providers: it must still go with its person.
     installMapsPlugin("KRHelperContentTestVideoCallLookProvider");
     show(saved("Ann", {std::string(kKRPersonMapsCardContentProviderLabel)}).ptr());
@@ -202,6 +202,24 @@ TEST_F(KRPersonViewControllerHelperContentTests, TheNextPersonWithoutAPluginLose
     EXPECT_FALSE(container().overlayingContainerView());
     EXPECT_FALSE(card->dataSource()->customPersonTableHeaderView());
     EXPECT_EQ(container().currentScrollView(), helper().controllerTableView());
+}
+
+TEST_F(KRPersonViewControllerHelperContentTests, TheHostsProviderStaysForTheNextPersonAndStartsAgainAtItsDefaultTab) {
+    // The next person names the maps plug-in: the host's choice still holds.
+    installMapsPlugin("KRHelperContentTestVideoCallLookProvider");
+    show(saved("Ann").ptr());
+    Ref<TabsProvider> provider = base::makeRef<TabsProvider>();
+    helper().setCardContentProvider(provider);
+    ASSERT_TRUE(tabs()->tapSegmentAtIndex(1));
+    ASSERT_TRUE(container().overlayingContainerView());
+
+    card->setDisplayedPerson(saved("Bob", {std::string(kKRPersonMapsCardContentProviderLabel)}).ptr());
+    driver->settle();
+    EXPECT_EQ(helper().cardContentProvider(), provider.ptr());
+    EXPECT_EQ(helper().selectedContentIndex(), 0);
+    EXPECT_EQ(tabs()->selectedSegmentIndex(), 0);
+    EXPECT_FALSE(container().overlayingContainerView());
+    EXPECT_TRUE(tabsShown());
 }
 
 TEST_F(KRPersonViewControllerHelperContentTests, TabsAndTheProvidersHeaderShowOutsideEditingOnly) {

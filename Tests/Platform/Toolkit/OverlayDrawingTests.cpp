@@ -12,6 +12,7 @@
 #include "Toolkit/Device.h"
 #include "Toolkit/GraphicsContext.h"
 #include "Toolkit/PopoverController.h"
+#include "Toolkit/Recorder.h"
 #include "Toolkit/ViewController.h"
 #include "Toolkit/Window.h"
 
@@ -102,6 +103,39 @@ TEST_F(OverlayDrawingTest, ASheetStacksItsButtonsAtTheBottomWithTheCancelButtonA
 
     sheet->dismissWithClickedButtonIndex_animated(sheet->cancelButtonIndex(), false);
     EXPECT_EQ(cornerBrightness(renderViewHierarchy(*window)), 255);
+}
+
+TEST_F(OverlayDrawingTest, ABadgedSheetButtonDrawsItsBadgeAfterItsTitle) {
+    auto window = whiteWindow();
+    auto sheet = ActionSheet::initWithTitle_delegate_cancelButtonTitle_destructiveButtonTitle_otherButtonTitles(
+        "", nullptr, "Cancel", "", {"Call", "Video"});
+    EXPECT_FALSE(sheet->buttonAtIndex(3)) << "no button there";
+    EXPECT_FALSE(sheet->badgeImageAtIndex(1)) << "no badge until one is set";
+    Button* video = sheet->buttonAtIndex(1);
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->titleForState(ControlStateNormal), "Video");
+    EXPECT_EQ(sheet->buttonAtIndex(1), video) << "one button object per index";
+    gfx::Bitmap pixels(20, 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) pixels.setPremultiplied(x, y, 0xFFFF0000);
+    video->setImage_forState(
+        Image::imageWithCGImage_scale_orientation(gfx::Image::createWithBitmap(pixels), 1, ImageOrientationUp),
+        ControlStateNormal);
+    EXPECT_TRUE(sheet->badgeImageAtIndex(1));
+    sheet->showInView(window.ptr());
+    auto shown = Recorder::shared().last("actionSheet.show");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->info.get("badged"), base::Value(base::Array{int64_t(1)}));
+
+    const gfx::Bitmap b = renderViewHierarchy(*window);
+    // Video (351 to 406): the title, then the badge to the right of the middle.
+    EXPECT_TRUE(regionOf(b, 8, 351, 160, 406).tinted);
+    EXPECT_FALSE(regionOf(b, 8, 351, 160, 406).red);
+    EXPECT_TRUE(regionOf(b, 160, 351, 312, 406).red);
+    // Call (294 to 349) has none.
+    EXPECT_TRUE(regionOf(b, 8, 294, 312, 349).tinted);
+    EXPECT_FALSE(regionOf(b, 8, 294, 312, 349).red);
+    sheet->dismissWithClickedButtonIndex_animated(sheet->cancelButtonIndex(), false);
 }
 
 TEST_F(OverlayDrawingTest, ASheetInAPopoverStandsBelowItsRectangleWithoutDimmingOrCancel) {
