@@ -541,7 +541,7 @@ TEST_F(KRPersonViewControllerHelper_UnknownTests,
 
         create->buttonClicked(nullptr);
         settle();
-        tk::PopoverController* shownPopover = helper().presentationPopover();
+        RefPtr<tk::PopoverController> shownPopover = helper().presentationPopover();
         if (popover) {
             ASSERT_TRUE(shownPopover);
             EXPECT_TRUE(shownPopover->isPopoverVisible());
