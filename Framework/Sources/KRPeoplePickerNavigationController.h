@@ -92,8 +92,7 @@ class KRPeoplePickerNavigationController
       public KRPersonViewControllerDelegate::Opt_personViewController_requestedLinkForPerson,
       public KRUnknownPersonViewControllerDelegate,
       public KRUnknownPersonViewControllerDelegate::
-          Opt_unknownPersonViewController_shouldPerformDefaultActionForPerson_property_identifier_withMemberCell,
-      public KRUnknownPersonViewControllerDelegate::Opt_unknownPersonViewController_didResolveToPerson {
+          Opt_unknownPersonViewController_shouldPerformDefaultActionForPerson_property_identifier_withMemberCell {
 public:
     // Picker mode on a handle of its own, style 0. The form file and bundle are ignored.
     static base::Ref<KRPeoplePickerNavigationController> init();

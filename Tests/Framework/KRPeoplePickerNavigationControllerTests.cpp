@@ -439,8 +439,7 @@ TEST_F(PickerTest, AnOlderHostGetsTheLegacyUnknownCardForADirectoryPerson) {
 
     delegate->answer = true;
     Ref<KRRecord> added = addPerson(kinroll.get(), Saving::Saved, "Dana", "Added");
-    using Resolve = KRUnknownPersonViewControllerDelegate::Opt_unknownPersonViewController_didResolveToPerson;
-    auto* resolve = base::implements<Resolve>(card->unknownPersonViewDelegate());
+    KRUnknownPersonViewControllerDelegate* resolve = card->unknownPersonViewDelegate();
     ASSERT_TRUE(resolve);
     resolve->unknownPersonViewController_didResolveToPerson(card, added.ptr());
     base::RunLoop::main().advanceBy(1);
