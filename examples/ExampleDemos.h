@@ -20,5 +20,6 @@ bool showCardActions(const std::string& databaseDirectory);
 bool showLegacySections(const std::string& databaseDirectory);
 bool showCarList(const std::string& databaseDirectory);
 bool shareFromLegacyCard(const std::string& databaseDirectory);
+bool legacyFlowsDemo(const std::string& databaseDirectory);
 
 }  // namespace demos

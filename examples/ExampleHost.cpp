@@ -428,6 +428,7 @@ int main(int argc, char** argv) {
         {"the legacy card's sections", [&] { return demos::showLegacySections(directory); }},
         {"the car list", [&] { return demos::showCarList(directory); }},
         {"sharing from the legacy card", [&] { return demos::shareFromLegacyCard(directory); }},
+        {"the legacy card's flows", [&] { return demos::legacyFlowsDemo(directory); }},
     };
     std::vector<std::string> empty;
     for (const auto& [name, step] : steps) {

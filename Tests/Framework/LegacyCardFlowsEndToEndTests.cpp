@@ -98,7 +98,7 @@ protected:
         for (int64_t section = 0; section < table.numberOfSections(); ++section)
             for (int64_t row = 0; row < table.numberOfRowsInSection(section); ++row) {
                 table.scrollToRowAtIndexPath_atScrollPosition_animated({section, row}, tk::TableViewScrollPositionTop,
-                                                                        false);
+                                                                       false);
                 table.layoutIfNeeded();
                 tk::TableViewCell* cell = table.cellForRowAtIndexPath({section, row});
                 if (cell && cell->textLabel() && cell->textLabel()->text() == text) return tapRow(table, {section, row});
@@ -211,9 +211,9 @@ TEST_F(LegacyCardFlowsEndToEndTests, DeletingACardOfThreeRecordsWithOneReadOnlyR
     KRRecordRef directory = KRTestSeedReadonlySource(kinroll.get());
     Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann", "Lee");
     Ref<KRRecord> annAtWork = addPerson(kinroll.get(), Saving::Saved, "Ann", "Lee", work);
-    KRRecordRef copy = KRTestSeedPerson(kinroll.get(), directory,
-                                        {{kKRPersonFirstNameProperty, base::Value("Ann")},
-                                         {kKRPersonLastNameProperty, base::Value("Lee")}});
+    KRRecordRef copy = KRTestSeedPerson(
+        kinroll.get(), directory,
+        {{kKRPersonFirstNameProperty, base::Value("Ann")}, {kKRPersonLastNameProperty, base::Value("Lee")}});
     ASSERT_TRUE(copy);
     const KRRecordID copyID = KRRecordGetRecordID(copy);
     ASSERT_TRUE(KRPersonLinkPerson(ann.ptr(), annAtWork.ptr()));
