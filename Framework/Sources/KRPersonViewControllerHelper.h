@@ -15,6 +15,7 @@
 //
 // Main thread only.
 
+#include "KRNewPersonViewControllerDelegate.h"
 #include "KRPeoplePickerNavigationControllerDelegate.h"
 #include "KRPersonAdditions.h"
 #include "KRPersonEditDelegate.h"
@@ -144,7 +145,16 @@ class KRPersonViewControllerHelper
       public KRPeoplePickerNavigationControllerDelegate,
       public KRPeoplePickerNavigationControllerDelegate::
           Opt_peoplePickerNavigationController_shouldAllowSelectingPersonWithRecordID,
-      public KRPeoplePickerNavigationControllerDelegate::Opt_peoplePickerNavigationController_requestedLinkForPerson {
+      public KRPeoplePickerNavigationControllerDelegate::Opt_peoplePickerNavigationController_requestedLinkForPerson,
+      // ---- The unknown card's flows (KRPersonViewControllerHelper_Unknown.cpp)
+      public KRPeoplePickerNavigationControllerDelegate::
+          Opt_peoplePickerNavigationController_shouldShowInsertEditorForPerson_insertProperty_copyInsertValue_copyInsertLabel,
+      public KRPeoplePickerNavigationControllerDelegate::
+          Opt_peoplePickerNavigationController_insertEditorDidConfirm_forPerson,
+      public KRNewPersonViewControllerDelegate,
+      public KRNewPersonViewControllerDelegate::Opt_newPersonViewController_didCompleteWithNewPerson_informDelegate
+// ---- end of the unknown card's flows
+{
 public:
     // The controller is not retained; the style number picks the style provider.
     static base::Ref<KRPersonViewControllerHelper> initWithViewController_style(tk::ViewController* controller,
@@ -342,7 +352,7 @@ public:
     // The flows of deleting, adding to contacts, linking and related names
     // are not part of the card yet: these do nothing.
     void personTableViewDataSourceSelectedDeletePerson(KRPersonTableViewDataSource*) override { removeSelectedPerson(); }
-    void personTableViewDataSourceSelectedAddToContacts(KRPersonTableViewDataSource*) override {}
+    void personTableViewDataSourceSelectedAddToContacts(KRPersonTableViewDataSource*) override;
     bool presentPeoplePickerNavigationControllerForRelatedNames(tk::TableViewCell*) override { return false; }
     void personTableViewDataSource_pushLinkedCardAtRow(KRPersonTableViewDataSource*, int64_t) override {}
     // A picker for linking another contact; a request while one is on screen is ignored.
@@ -378,6 +388,47 @@ public:
                                                                  KRRecordRef person) override;
     KRPeoplePickerNavigationController* linkingPeoplePicker() const { return m_linkingPeoplePicker.get(); }
     // ---- end of the pickers' delegate
+
+    // ---- The unknown card's flows (KRPersonViewControllerHelper_Unknown.cpp)
+    // Create New Contact and Add to Existing Contact, once per helper, when
+    // adding is allowed and the database is available.
+    void addUnknownPersonActionsIfNeeded();
+    bool didAddUnknownPersonActions() const { return m_didAddUnknownPersonActions; }
+    // Asks how to add the card (new or existing contact); with nobody in the
+    // database there is nothing to add to: straight to a new contact.
+    void presentAddToContactsSheetIfNeeded(base::Object* sender);
+    bool shouldShowAddToExistingContact();
+    // The add-to-contacts sheet's delegate: button 0 a new contact, 1 an existing one.
+    void actionSheet_didDismissWithButtonIndex(tk::ActionSheet* sheet, int64_t index);
+    // A new-contact editor filled with the card's values, in a navigation
+    // controller that keeps the unknown-person screen (for restoration).
+    void presentNewContactViewControllerForAddToContacts(base::Object* sender);
+    base::Ref<tk::ViewController> _newContactViewControllerForAddToContacts();
+    // The helper class's restoration: the editor again, from the stored
+    // unknown-person screen; none without it.
+    static base::RefPtr<tk::ViewController> viewControllerWithRestorationIdentifierPath_coder(
+        const std::vector<std::string>& path, tk::StateRestorationCoder& coder);
+    // A picker of the contact to add the card to. A request while one is on
+    // screen is ignored; one that went away without telling is forgotten.
+    void presentPeoplePickerNavigationControllerForAddToContacts(base::Object* sender);
+    base::Ref<KRPeoplePickerNavigationController> _preparePeoplePicker();
+    KRPeoplePickerNavigationController* addToContactsPeoplePicker() const { return m_addToContactsPeoplePicker.get(); }
+    // The picked contact takes the card's one value in the insert editor (YES),
+    // else the whole card at once (NO, and the host hears the contact).
+    bool peoplePickerNavigationController_shouldShowInsertEditorForPerson_insertProperty_copyInsertValue_copyInsertLabel(
+        KRPeoplePickerNavigationController* picker, KRRecordRef person, KRPropertyID* insertProperty,
+        std::optional<base::Value>* insertValue, std::optional<std::string>* insertLabel) override;
+    void peoplePickerNavigationController_insertEditorDidConfirm_forPerson(KRPeoplePickerNavigationController* picker,
+                                                                           bool confirmed, KRRecordRef person) override;
+    // The new-contact editor is done; only Done or Cancel (informing) ends it:
+    // a save on suspension leaves it open.
+    void newPersonViewController_didCompleteWithNewPerson(KRNewPersonViewController* controller,
+                                                          KRRecordRef person) override {
+        newPersonViewController_didCompleteWithNewPerson_informDelegate(controller, person, true);
+    }
+    void newPersonViewController_didCompleteWithNewPerson_informDelegate(KRNewPersonViewController* controller,
+                                                                         KRRecordRef person, bool inform) override;
+    // ---- end of the unknown card's flows
     void personTableViewDataSource_addNonScrollableHeaderView_animated(KRPersonTableViewDataSource* dataSource,
                                                                        tk::View* headerView, bool animated) override;
     void personTableViewDataSource_removeNonScrollableHeaderViewAnimated(KRPersonTableViewDataSource* dataSource,
@@ -486,6 +537,22 @@ private:
     std::vector<base::Ref<KRUIPerson>> m_displayedPeople;
     base::WeakPtr<KRPersonTableViewDataSource> m_dataSource;
     base::WeakPtr<KRPersonTableViewLinkingDelegate> m_linkingDelegate;
+
+    // ---- The unknown card's flows
+    // The picker is kept while it is on screen (presented, or in the
+    // presentation popover); one that is not is forgotten. YES: still shown.
+    // (KRPersonViewControllerHelper_Flows.cpp: the linking picker's too.)
+    bool keepPeoplePickerWhileShown(base::RefPtr<KRPeoplePickerNavigationController>& picker);
+    // The presentation popover goes (animated), or the presenter dismisses
+    // `presented` when it still presents it.
+    void dismissPresentationOf(tk::ViewController* presented);
+    // In a new presentation popover at the sender (else the card), of that size when given.
+    void presentUnknownCardFlowInPopover(tk::ViewController* presented, base::Object* sender,
+                                         std::optional<tk::Size> size);
+    KRUnknownPersonViewController* unknownPersonViewController() const;
+    void tellUnknownDelegateDidResolveToPerson(KRRecordRef person);
+    base::RefPtr<base::Object> m_addToContactsSheetDelegate;
+    // ---- end of the unknown card's flows
 
     // ---- Value taps and their actions
     void performSocialAction(const KRSocialPostService& service, const base::Value& profile, tk::TableViewCell* cell);

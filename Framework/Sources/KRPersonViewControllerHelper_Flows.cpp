@@ -1,6 +1,6 @@
 // The multi-step flows a user starts from a legacy card: linking another
 // contact through a people picker, deleting the card, and the helper as delegate of the pickers
-// it presents.
+// it presents (the unknown card's flows are in KRPersonViewControllerHelper_Unknown.cpp).
 
 #include "KRPersonViewControllerHelper.h"
 
@@ -23,26 +23,11 @@
 using base::Ref;
 using base::RefPtr;
 
-namespace {
-
-// A picker kept by the helper is gone from the screen when nothing presents
-// it any more (dismissed by someone else, say).
-bool isPresented(const KRPeoplePickerNavigationController* picker) {
-    return picker && (picker->presentingViewController() || picker->isBeingPresented());
-}
-
-}  // namespace
-
 // ---- Linking another contact -----------------------------------------------------------------
 
 void KRPersonViewControllerHelper::presentLinkingPeoplePickerForPersonTableViewDataSource(KRPersonTableViewDataSource*) {
-    // A second tap while the picker is up asks for nothing new; a picker that
-    // went away without telling is forgotten.
-    if (isPresented(m_linkingPeoplePicker.get())) return;
-    if (m_linkingPeoplePicker) {
-        m_linkingPeoplePicker->setPeoplePickerDelegate(nullptr);
-        m_linkingPeoplePicker = nullptr;
-    }
+    // A second tap while the picker is up asks for nothing new.
+    if (keepPeoplePickerWhileShown(m_linkingPeoplePicker)) return;
     KRPersonTableViewLinkingDelegate* linking = linkingDelegate();
     if (!linking) return;
     Ref keep(*this);
@@ -79,12 +64,22 @@ void KRPersonViewControllerHelper::didDismissModalViewController() {
 
 // ---- The pickers' delegate -------------------------------------------------------------------
 
+bool KRPersonViewControllerHelper::keepPeoplePickerWhileShown(RefPtr<KRPeoplePickerNavigationController>& picker) {
+    if (!picker) return false;
+    const bool inPopover = m_presentationPopover && m_presentationPopover->isPopoverVisible() &&
+                           m_presentationPopover->contentViewController() == picker.get();
+    if (inPopover || picker->presentingViewController() || picker->isBeingPresented()) return true;
+    // Gone from the screen without telling (closed by someone else, say).
+    picker->setPeoplePickerDelegate(nullptr);
+    picker = nullptr;
+    return false;
+}
+
 void KRPersonViewControllerHelper::peoplePickerNavigationControllerDidCancel(KRPeoplePickerNavigationController* picker) {
     Ref keep(*this);
     RefPtr<KRPeoplePickerNavigationController> keepPicker = picker;
-    if (m_presentationPopover) dismissPresentationPopover();
-    else if (tk::ViewController* presenter = viewControllerToPresentModal())
-        presenter->dismissViewControllerAnimated_completion(true, nullptr);
+    // The picker's own popover or presentation goes; another one of the card's stays.
+    dismissPresentationOf(picker);
     if (picker) picker->setPeoplePickerDelegate(nullptr);
     if (picker == m_linkingPeoplePicker.get()) m_linkingPeoplePicker = nullptr;
     if (picker == m_addToContactsPeoplePicker.get()) m_addToContactsPeoplePicker = nullptr;
@@ -279,6 +274,8 @@ bool KRPersonViewControllerHelper::_mergeIntoDisplayedPerson(KRRecordRef pickedR
         if (KRKinrollSave(handle, &error)) return true;
         KR_LOG_ERROR(
             base::format("Adding to an existing contact failed: %@", error ? error->description() : std::string()));
+        // The merged values must not go in with the handle's next save.
+        KRKinrollRevert(handle);
         return false;
     }
     // No record of the picked contact takes values: a new one in a writable

@@ -1,9 +1,9 @@
 #pragma once
 // What the unknown-person screen tells its host: the person the shown person
 // became (a new contact, or the existing contact it was added to), and the
-// question before a value's default action. Both are optional: a delegate
-// that answers nothing hears of no resolution, and every value tap performs
-// its default action.
+// question before a value's default action. The resolution is required (a
+// host cannot leave it out); the questions are optional: a delegate that
+// answers none lets every value tap perform its default action.
 
 #include "ContactsDatabase/KRTypes.h"
 
@@ -30,12 +30,17 @@ public:
         virtual ~Opt_personForVCardRepresentation() = default;
         virtual KRRecordRef personForVCardRepresentation() = 0;
     };
-    // `person` is the record the unknown person became, or none when the
-    // card finished without one.
-    struct Opt_unknownPersonViewController_didResolveToPerson {
-        virtual ~Opt_unknownPersonViewController_didResolveToPerson() = default;
-        virtual void unknownPersonViewController_didResolveToPerson(KRUnknownPersonViewController* controller,
-                                                                    KRRecordRef person) = 0;
+    // `person` is the record the unknown person became (a new contact, or the
+    // existing contact it was added to), or none when the card finished
+    // without one (the insert editor was cancelled).
+    virtual void unknownPersonViewController_didResolveToPerson(KRUnknownPersonViewController* controller,
+                                                                KRRecordRef person) = 0;
+
+    // Just before the new-contact editor made from the card is shown, with the record it fills in.
+    struct Opt_unknownPersonViewController_willPresentNewPerson {
+        virtual ~Opt_unknownPersonViewController_willPresentNewPerson() = default;
+        virtual void unknownPersonViewController_willPresentNewPerson(KRUnknownPersonViewController* controller,
+                                                                      KRRecordRef person) = 0;
     };
     // A value was tapped: YES performs the value's default action.
     struct Opt_unknownPersonViewController_shouldPerformDefaultActionForPerson_property_identifier {

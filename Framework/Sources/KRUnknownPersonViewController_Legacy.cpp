@@ -137,9 +137,7 @@ bool KRUnknownPersonViewController_Legacy::
         this, displayedPerson(), group->property(), identifier);
 }
 
-void KRUnknownPersonViewController_Legacy::accessChanged() {
-    // The create and add actions come with the helper's contact flows.
-}
+void KRUnknownPersonViewController_Legacy::accessChanged() { m_helper->addUnknownPersonActionsIfNeeded(); }
 
 // ---- View life cycle ------------------------------------------------------------------------
 
@@ -153,6 +151,7 @@ void KRUnknownPersonViewController_Legacy::loadView() {
 void KRUnknownPersonViewController_Legacy::viewDidLoad() {
     KRUnknownPersonViewController::viewDidLoad();
     m_helper->viewDidLoad();
+    m_helper->addUnknownPersonActionsIfNeeded();
 }
 
 void KRUnknownPersonViewController_Legacy::viewDidUnload() { m_helper->viewDidUnload(); }

@@ -18,6 +18,7 @@
 #include "Categories/ViewController+KRViewControllerType.h"
 #include "KRPersonTableAction.h"
 #include "KRPersonTableViewDataSource.h"
+#include "KRPersonTableViewSharingDelegate.h"
 #include "KRPersonViewControllerHelper.h"
 #include "KRUnknownPersonViewController.h"
 
@@ -91,6 +92,20 @@ public:
     void setMessage(std::optional<std::string> message) { m_dataSource->setMessage(std::move(message)); }
     std::optional<std::string> messageDetail() { return m_dataSource->messageDetail(); }
     void setMessageDetail(std::optional<std::string> detail) { m_dataSource->setMessageDetail(std::move(detail)); }
+    tk::Font* messageFont() { return m_dataSource->messageFont(); }
+    void setMessageFont(base::RefPtr<tk::Font> font) { m_dataSource->setMessageFont(std::move(font)); }
+    tk::Font* messageDetailFont() { return m_dataSource->messageDetailFont(); }
+    void setMessageDetailFont(base::RefPtr<tk::Font> font) { m_dataSource->setMessageDetailFont(std::move(font)); }
+    base::RefPtr<tk::View> customMessageView() { return m_dataSource->customMessageView(); }
+    void setCustomMessageView(base::RefPtr<tk::View> view) { m_dataSource->setCustomMessageView(std::move(view)); }
+    tk::View* personHeaderView() { return m_dataSource->personHeaderView(); }
+    void setPersonHeaderView(base::RefPtr<tk::View> view) { m_dataSource->setPersonHeaderView(std::move(view)); }
+    bool shouldAlignPersonHeaderViewToImage() { return m_dataSource->shouldAlignPersonHeaderViewToImage(); }
+    void setShouldAlignPersonHeaderViewToImage(bool aligns) {
+        m_dataSource->setShouldAlignPersonHeaderViewToImage(aligns);
+    }
+    bool badgeEmailPropertiesForMailVIP() const { return m_dataSource->badgeEmailPropertiesForMailVIP(); }
+    void setBadgeEmailPropertiesForMailVIP(bool badge) { m_dataSource->setBadgeEmailPropertiesForMailVIP(badge); }
     bool allowsActions() const { return m_dataSource->allowsActions(); }
     void setAllowsActions(bool allows) { m_dataSource->setAllowsActions(allows); }
     bool allowsSharing() const { return m_dataSource->allowsSharing(); }
@@ -113,6 +128,27 @@ public:
                                         tk::Selector selector) {
         m_dataSource->setAttribution_enabled_target_action(std::move(attribution), true, target, std::move(selector));
     }
+
+    // ---- Kept by the sharing delegate
+    const std::string& shareMessageSubject() { return sharing()->shareMessageSubject(); }
+    void setShareMessageSubject(std::string subject) { sharing()->setShareMessageSubject(std::move(subject)); }
+    const std::optional<std::string>& shareMessageBody() { return sharing()->shareMessageBody(); }
+    void setShareMessageBody(std::optional<std::string> body) { sharing()->setShareMessageBody(std::move(body)); }
+    bool shareMessageBodyIsHTML() { return sharing()->shareMessageBodyIsHTML(); }
+    void setShareMessageBodyIsHTML(bool html) { sharing()->setShareMessageBodyIsHTML(html); }
+    const std::optional<std::string>& shareLocationURL() { return sharing()->shareLocationURL(); }
+    void setShareLocationURL(std::optional<std::string> url) { sharing()->setShareLocationURL(std::move(url)); }
+    tk::Image* shareLocationSnapshotImage() { return sharing()->shareLocationSnapshotImage(); }
+    void setShareLocationSnapshotImage(base::RefPtr<tk::Image> image) {
+        sharing()->setShareLocationSnapshotImage(std::move(image));
+    }
+    void setWillTweetLocationCallback(KRPersonTableViewSharingDelegate::SocialCallback callback) {
+        sharing()->setWillTweetLocationCallback(std::move(callback));
+    }
+    void setWillWeiboLocationCallback(KRPersonTableViewSharingDelegate::SocialCallback callback) {
+        sharing()->setWillWeiboLocationCallback(std::move(callback));
+    }
+    bool canShareContact() { return sharing()->canShareContact(); }
 
     // ---- Kept by this controller only
     bool allowsContactBlocking() const { return m_allowsContactBlocking; }
@@ -138,6 +174,15 @@ public:
         setHighlightedItemForProperty_withIdentifier_person_important(property, identifier, displayedPerson(), false);
     }
     void reloadImageData() { m_dataSource->reloadImageData(); }
+    // The helper's unknown-card flows, with no sender.
+    void presentAddToContactsSheet() { m_helper->presentAddToContactsSheetIfNeeded(nullptr); }
+    void presentNewContactViewControllerForAddToContacts() {
+        m_helper->presentNewContactViewControllerForAddToContacts(nullptr);
+    }
+    void presentPeoplePickerNavigationControllerForMergeToContact() {
+        m_helper->presentPeoplePickerNavigationControllerForAddToContacts(nullptr);
+    }
+    void presentShareContactSheet() { sharing()->shareContact(nullptr); }
     // YES adds an action titled by the localised key; NO removes the action with that selector, target and place.
     void tellHelperToShow_actionWithSelector_target_localizableTitle_property_withActionGrouping_ordering(
         bool show, const KRPersonTableAction::Selector& selector, base::Object* target, const std::string& titleKey,
@@ -184,6 +229,8 @@ public:
 
 private:
     explicit KRUnknownPersonViewController_Legacy(int64_t style);
+    // The data source's sharing delegate, which knows the helper.
+    KRPersonTableViewSharingDelegate* sharing() const { return m_helper->sharingDelegate(m_dataSource.ptr()); }
 
     base::Ref<KRPersonViewControllerHelper> m_helper;
     bool m_allowsContactBlocking = false;

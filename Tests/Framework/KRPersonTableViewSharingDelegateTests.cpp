@@ -52,6 +52,7 @@ class HostDelegate final
           Opt_unknownPersonViewController_shouldPresentMessageCompositionWithVCard_filename {
 public:
     static Ref<HostDelegate> make() { return base::adoptRef(new HostDelegate); }
+    void unknownPersonViewController_didResolveToPerson(KRUnknownPersonViewController*, KRRecordRef) override {}
     bool personViewController_shouldPresentMessageCompositionWithVCard_filename(KRPersonViewController*,
                                                                                 const base::Data& vCard,
                                                                                 const std::string& fileName) override {

@@ -72,6 +72,7 @@ class UnknownCardDelegate final
           Opt_unknownPersonViewController_shouldPerformDefaultActionForPerson_property_identifier_withMemberCell {
 public:
     static Ref<UnknownCardDelegate> make(bool answer) { return base::adoptRef(new UnknownCardDelegate(answer)); }
+    void unknownPersonViewController_didResolveToPerson(KRUnknownPersonViewController*, KRRecordRef) override {}
     bool unknownPersonViewController_shouldPerformDefaultActionForPerson_property_identifier_withMemberCell(
         KRUnknownPersonViewController*, KRRecordRef, KRPropertyID, KRMultiValueIdentifier, tk::TableViewCell*) override {
         ++asked;
@@ -90,6 +91,7 @@ class SilentDelegate final : public base::Object,
                              public KRUnknownPersonViewControllerDelegate {
 public:
     static Ref<SilentDelegate> make() { return base::adoptRef(new SilentDelegate); }
+    void unknownPersonViewController_didResolveToPerson(KRUnknownPersonViewController*, KRRecordRef) override {}
 };
 
 enum class Kind { PersonCard, UnknownPersonCard, NewPersonCard };

@@ -79,7 +79,6 @@ std::optional<std::string> text(KRRecordRef record, KRPropertyID property) {
 // default-action question with `answer`.
 class Resolver final : public base::Object,
                        public KRUnknownPersonViewControllerDelegate,
-                       public KRUnknownPersonViewControllerDelegate::Opt_unknownPersonViewController_didResolveToPerson,
                        public KRUnknownPersonViewControllerDelegate::
                            Opt_unknownPersonViewController_shouldPerformDefaultActionForPerson_property_identifier {
 public:
@@ -100,7 +99,11 @@ public:
     std::vector<std::pair<KRPropertyID, KRMultiValueIdentifier>> asked;
 };
 
-class Silent final : public base::Object, public KRUnknownPersonViewControllerDelegate {};
+// Answers no question; hears a resolution, as every delegate must.
+class Silent final : public base::Object, public KRUnknownPersonViewControllerDelegate {
+public:
+    void unknownPersonViewController_didResolveToPerson(KRUnknownPersonViewController*, KRRecordRef) override {}
+};
 
 class KRUnknownPersonViewControllerTests : public CardWindowTest {
 protected:

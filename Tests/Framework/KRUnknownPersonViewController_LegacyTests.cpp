@@ -33,6 +33,7 @@ class Asking : public base::Object,
                    Opt_unknownPersonViewController_shouldPerformDefaultActionForPerson_property_identifier {
 public:
     explicit Asking(bool answer) : answer(answer) {}
+    void unknownPersonViewController_didResolveToPerson(KRUnknownPersonViewController*, KRRecordRef) override {}
     bool unknownPersonViewController_shouldPerformDefaultActionForPerson_property_identifier(
         KRUnknownPersonViewController*, KRRecordRef person, KRPropertyID property, KRMultiValueIdentifier) override {
         asked.push_back({person, property});

@@ -158,10 +158,8 @@ void KRUnknownPersonViewController_Modern::dismissAnimated(bool animated) {
 void KRUnknownPersonViewController_Modern::contactViewController_didCompleteWithContact(KRContactViewController*,
                                                                                         KPContact* contact) {
     Ref<KRUnknownPersonViewController_Modern> keep(*this);
-    using Opt = KRUnknownPersonViewControllerDelegate::Opt_unknownPersonViewController_didResolveToPerson;
     auto delegate = m_unknownPersonViewDelegate.lock();
-    if (auto* listens = delegate.optional<Opt>())
-        listens->unknownPersonViewController_didResolveToPerson(this, contact ? contact->record() : nullptr);
+    if (delegate) delegate->unknownPersonViewController_didResolveToPerson(this, contact ? contact->record() : nullptr);
 }
 
 bool KRUnknownPersonViewController_Modern::
@@ -181,12 +179,10 @@ bool KRUnknownPersonViewController_Modern::
 
 void KRUnknownPersonViewController_Modern::reportResolvedPeople(const std::vector<Ref<KRRecord>>& people) {
     Ref<KRUnknownPersonViewController_Modern> keep(*this);
-    using Opt = KRUnknownPersonViewControllerDelegate::Opt_unknownPersonViewController_didResolveToPerson;
     auto delegate = m_unknownPersonViewDelegate.lock();
-    auto* listens = delegate.optional<Opt>();
-    if (!listens) return;
+    if (!delegate) return;
     for (const Ref<KRRecord>& person : people)
-        listens->unknownPersonViewController_didResolveToPerson(this, person.ptr());
+        delegate->unknownPersonViewController_didResolveToPerson(this, person.ptr());
 }
 
 // ---- State restoration ---------------------------------------------------------------
