@@ -477,6 +477,8 @@ bool KRPeoplePickerNavigationController::_pushLegacyCardForPerson(KRRecordRef pe
                                                                            KRPeoplePickerBehaviorChooseCardToLink);
     card->setObservesExternalChanges(false);
     card->setPersonViewDelegate(this);
+    // The list hears what the card saves and deletes, and gives an insertion editor its value.
+    card->setEditDelegate(membersViewController());
     if (m_styleProvider) card->setStyleProvider(m_styleProvider);
     m_promptHandler->applyPromptToViewController_orientation(*card, interfaceOrientation());
     pushViewController_animated(card.ptr(), true);

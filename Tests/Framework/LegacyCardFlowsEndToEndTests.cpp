@@ -19,12 +19,15 @@
 #include "KRPersonTableViewLinkingDelegate.h"
 #include "KRPersonViewControllerHelper.h"
 #include "KRPersonViewController_Legacy.h"
+#include "KRUnknownPersonViewController.h"
+#include "KRUnknownPersonViewController_Legacy.h"
 
 #include "Base/Bundle.h"
 #include "Base/RunLoop.h"
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRLinking.h"
+#include "ContactsDatabase/KRMultiValue.h"
 #include "ContactsDatabase/KRRecord.h"
 #include "ContactsDatabase/KRTestSupport.h"
 #include "Testing/DatabaseTest.h"
@@ -37,11 +40,21 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
 using base::Ref;
 using base::RefPtr;
+
+// The host of an unknown-person card: what the card resolved to, in order (none for nobody).
+class UnknownCallerHost final : public base::Object, public KRUnknownPersonViewControllerDelegate {
+public:
+    void unknownPersonViewController_didResolveToPerson(KRUnknownPersonViewController*, KRRecordRef person) override {
+        resolved.push_back(RefPtr<KRRecord>(person));
+    }
+    std::vector<RefPtr<KRRecord>> resolved;
+};
 
 class LegacyCardFlowsEndToEndTests : public testing_support::WindowTest<testing_support::ContactListTest> {
 protected:
@@ -54,6 +67,9 @@ protected:
     void settleForTearDown() override { settle(); }
     void releaseTestObjects() override {
         picker = nullptr;
+        unknownCard = nullptr;
+        caller = nullptr;
+        unknownHost = nullptr;
         settle();
         kinroll = nullptr;
         // The cards asked the capabilities; the manager goes with the test.
@@ -132,8 +148,50 @@ protected:
         return nullptr;
     }
 
+    // A caller the database does not hold, by number only, on the unknown-person card a host shows.
+    void showUnknownCaller(const std::string& number) {
+        unknownHost = base::adoptRef(new UnknownCallerHost);
+        caller = KRPersonCreateInSource(nullptr);
+        Ref<KRMultiValue> phones = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
+        KRMultiValueAddValueAndLabel(phones.ptr(), base::Value(number), kKRPersonPhoneMobileLabel, nullptr);
+        ASSERT_TRUE(
+            KRRecordSetValue(caller.get(), kKRPersonPhoneProperty, base::Value(RefPtr<base::Object>(phones.ptr()))));
+        RefPtr<KRUnknownPersonViewController> made = KRUnknownPersonViewController::init();
+        unknownCard = dynamic_cast<KRUnknownPersonViewController_Legacy*>(made.get());
+        ASSERT_TRUE(unknownCard);
+        unknownCard->setKinroll(kinroll.get());
+        unknownCard->setUnknownPersonViewDelegate(unknownHost.get());
+        unknownCard->setDisplayedPerson(caller.get());
+        unknownCard->setPrimaryProperty(kKRPersonPhoneProperty);
+        unknownCard->setAllowsActions(true);
+        unknownCard->setAllowsAddingToKinroll(true);
+        driver->show(tk::NavigationController::initWithRootViewController(unknownCard.get()).ptr());
+        settle();
+    }
+    // The numbers of the person with that identifier, read through another handle.
+    std::vector<std::string> storedNumbers(KRRecordID id) {
+        Ref<KRKinroll> reader = open();
+        std::vector<std::string> numbers;
+        KRRecordRef person = KRKinrollGetPersonWithRecordID(reader.ptr(), id);
+        if (!person) return {"(not stored)"};
+        RefPtr<KRMultiValue> phones = KRRecordCopyValue(person, kKRPersonPhoneProperty).asObjectOf<KRMultiValue>();
+        for (KRIndex i = 0; phones && i < KRMultiValueGetCount(phones.get()); ++i)
+            numbers.push_back(KRMultiValueCopyValueAtIndex(phones.get(), i).stringOr(""));
+        return numbers;
+    }
+    // Taps the shown view with that text (a button, a row), as a finger does.
+    void tapText(const std::string& text) {
+        tk::View* view = driver->viewWithText(text);
+        ASSERT_TRUE(view) << text;
+        ASSERT_TRUE(driver->tap(*view)) << text;
+        settle();
+    }
+
     RefPtr<KRKinroll> kinroll;
     RefPtr<KRPeoplePickerNavigationController> picker;
+    RefPtr<UnknownCallerHost> unknownHost;
+    RefPtr<KRRecord> caller;
+    RefPtr<KRUnknownPersonViewController_Legacy> unknownCard;
 };
 
 TEST_F(LegacyCardFlowsEndToEndTests, TheListsAddSavesTheTypedContactAndShowsItsCard) {
@@ -248,6 +306,62 @@ TEST_F(LegacyCardFlowsEndToEndTests, DeletingACardOfThreeRecordsWithOneReadOnlyR
     EXPECT_TRUE(KRKinrollGetPersonWithRecordID(reader.ptr(), KRRecordGetRecordID(bob.ptr())));
     // The list shows what is left: the read-only copy and Bob.
     EXPECT_EQ(picker->model()->numberOfDisplayedMembers(), 2u);
+}
+
+TEST_F(LegacyCardFlowsEndToEndTests, AnUnknownCallerBecomesANewContactWithTheNameTyped) {
+    addPerson(kinroll.get(), Saving::Saved, "Dan", "Cole");
+    showUnknownCaller("555-0142");
+    tapText(KRLocalizedFrameworkString("UNKNOWN_CARD_CREATE_NEW_CONTACT"));
+    auto* wrapper =
+        dynamic_cast<tk::NavigationController*>(unknownCard->navigationController()->presentedViewController());
+    ASSERT_TRUE(wrapper);
+    RefPtr<KRNewPersonViewController_Legacy> editor =
+        dynamic_cast<KRNewPersonViewController_Legacy*>(wrapper->topViewController());
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->displayedPerson(), caller.get());
+
+    tk::TextField* first = nameField(*editor->dataSource(), "First name");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(driver->tap(*first), first);
+    EXPECT_EQ(driver->type("Ines"), 4u);
+    tapBarButton(editor->navigationItem()->rightBarButtonItem());
+
+    EXPECT_FALSE(unknownCard->navigationController()->presentedViewController());
+    ASSERT_EQ(unknownHost->resolved.size(), 1u);
+    ASSERT_TRUE(unknownHost->resolved[0]);
+    const KRRecordID id = KRRecordGetRecordID(unknownHost->resolved[0].get());
+    Ref<KRKinroll> reader = open();
+    KRRecordRef stored = KRKinrollGetPersonWithRecordID(reader.ptr(), id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(firstName(stored), "Ines");
+    EXPECT_EQ(storedNumbers(id), std::vector<std::string>{"555-0142"});
+    EXPECT_EQ(KRKinrollGetPersonCount(reader.ptr()), 2);
+}
+
+TEST_F(LegacyCardFlowsEndToEndTests, AnUnknownCallersNumberIsAddedToThePickedContactThroughTheInsertEditor) {
+    Ref<KRRecord> dan = addPerson(kinroll.get(), Saving::Saved, "Dan", "Cole");
+    showUnknownCaller("555-0142");
+    tapText(KRLocalizedFrameworkString("UNKNOWN_CARD_ADD_TO_EXISTING_CONTACT"));
+    RefPtr<KRPeoplePickerNavigationController> existing =
+        dynamic_cast<KRPeoplePickerNavigationController*>(unknownCard->navigationController()->presentedViewController());
+    ASSERT_TRUE(existing);
+    tapPerson(*existing, dan.ptr());
+    KRPersonViewController_Legacy* insertEditor = topCard(*existing);
+    ASSERT_TRUE(insertEditor);
+    EXPECT_EQ(KRRecordGetRecordID(insertEditor->displayedPerson()), KRRecordGetRecordID(dan.ptr()));
+    EXPECT_TRUE(insertEditor->isEditing());
+    // The insert editor shows the caller's number among Dan's.
+    tk::View* number = driver->viewWithText("555-0142");
+    ASSERT_TRUE(number);
+    EXPECT_TRUE(number->isDescendantOfView(insertEditor->view()));
+    EXPECT_TRUE(unknownHost->resolved.empty());
+    tapBarButton(insertEditor->navigationItem()->rightBarButtonItem());
+    EXPECT_FALSE(unknownCard->navigationController()->presentedViewController());
+    ASSERT_EQ(unknownHost->resolved.size(), 1u);
+    ASSERT_TRUE(unknownHost->resolved[0]);
+    EXPECT_EQ(KRRecordGetRecordID(unknownHost->resolved[0].get()), KRRecordGetRecordID(dan.ptr()));
+    EXPECT_EQ(storedNumbers(KRRecordGetRecordID(dan.ptr())), std::vector<std::string>{"555-0142"});
+    EXPECT_EQ(KRKinrollGetPersonCount(open().ptr()), 1);
 }
 
 }  // namespace
