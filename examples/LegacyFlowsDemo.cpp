@@ -1,7 +1,9 @@
-// The legacy card's flows as an older host drives them, from a script: a
+// The legacy card's flows as an older host drives them, from scripts: a
 // contact created on the new-person card (a name typed into the header's
-// name editor, Done). The saved record is printed as a second handle reads
-// it, then removed, so the database is left as it was.
+// name editor, Done), and an unknown caller's number added to an existing
+// contact (Add to Existing Contact on the unknown-person card, the contact
+// picked, the insert editor's Done). The saved records are printed as a
+// second handle reads them, then put back, so the database is left as it was.
 #include "ExampleDemos.h"
 #include "ScreenPicture.h"
 
@@ -10,8 +12,13 @@
 #include "ContactsDatabase/KRKinroll.h"
 #include "ContactsDatabase/KRMultiValue.h"
 #include "ContactsDatabase/KRRecord.h"
+#include "KRMembersController.h"
+#include "KRMembersViewController.h"
 #include "KRNewPersonViewController.h"
+#include "KRPeoplePickerNavigationController.h"
+#include "KRUnknownPersonViewController_Legacy.h"
 #include "Toolkit/BarButtonItem.h"
+#include "Toolkit/Label.h"
 #include "Toolkit/NavigationController.h"
 #include "Toolkit/NavigationItem.h"
 #include "Toolkit/TextField.h"
@@ -35,6 +42,17 @@ public:
     int completions = 0;
 };
 
+// The host of the unknown-person card: the record the caller became.
+class UnknownCallerHost final : public base::Object, public KRUnknownPersonViewControllerDelegate {
+public:
+    void unknownPersonViewController_didResolveToPerson(KRUnknownPersonViewController*, KRRecordRef person) override {
+        resolved = person;
+        ++resolutions;
+    }
+    base::RefPtr<KRRecord> resolved;
+    int resolutions = 0;
+};
+
 // Lets the real clock run the loop for a moment.
 void runFor(double seconds) {
     base::RunLoop& loop = base::RunLoop::main();
@@ -48,6 +66,30 @@ tk::TextField* fieldWithPlaceholder(tk::View& view, const std::string& placehold
     for (const base::Ref<tk::View>& subview : view.subviews())
         if (tk::TextField* found = fieldWithPlaceholder(*subview, placeholder)) return found;
     return nullptr;
+}
+
+// The first text field under `view` showing that text, depth first.
+tk::TextField* fieldWithText(tk::View& view, const std::string& text) {
+    if (auto* field = dynamic_cast<tk::TextField*>(&view); field && field->text() == text) return field;
+    for (const base::Ref<tk::View>& subview : view.subviews())
+        if (tk::TextField* found = fieldWithText(*subview, text)) return found;
+    return nullptr;
+}
+
+// The first label under `view` showing that text, depth first.
+tk::Label* labelWithText(tk::View& view, const std::string& text) {
+    if (auto* label = dynamic_cast<tk::Label*>(&view); label && label->text() == text) return label;
+    for (const base::Ref<tk::View>& subview : view.subviews())
+        if (tk::Label* found = labelWithText(*subview, text)) return found;
+    return nullptr;
+}
+
+// Taps the middle of a shown view, as a finger does.
+bool tap(tk::Window& window, tk::View* view) {
+    if (!view) return false;
+    window.layoutIfNeeded();
+    const tk::Rect bounds = view->bounds();
+    return window.sendTapAt(view->convertPoint_toView(tk::Point(bounds.midX(), bounds.midY()), nullptr)) != nullptr;
 }
 
 // Types into a field as the keyboard does: focus, then the characters through its delegate.
@@ -102,6 +144,76 @@ bool createContact(const std::string& databaseDirectory, KRKinrollRef db, tk::Vi
     return KRKinrollRemoveRecord(db, host->saved.get()) && KRKinrollSave(db) && KRKinrollGetPersonCount(db) == before;
 }
 
+// The numbers of a person, as one list value (none when she has none).
+base::Value phonesOf(KRRecordRef person) { return KRRecordCopyValue(person, kKRPersonPhoneProperty); }
+
+// An unknown caller on the unknown-person card; Add to Existing Contact, the
+// contact picked in the list, Done on the insert editor that shows the number.
+bool addCallerToContact(const std::string& databaseDirectory, KRKinrollRef db, tk::Window& window) {
+    std::vector<base::Ref<KRRecord>> people = KRKinrollCopyArrayOfAllPeople(db);
+    if (people.empty()) return false;
+    base::Ref<KRRecord> contact = people.front();
+    const base::Value numbersBefore = phonesOf(contact.ptr());
+
+    const std::string number = "555-0177";
+    base::Ref<KRRecord> caller = KRPersonCreateInSource(nullptr);
+    base::Ref<KRMultiValue> phones = KRMultiValueCreateMutable(kKRMultiStringPropertyType);
+    KRMultiValueAddValueAndLabel(phones.ptr(), base::Value(number), kKRPersonPhoneMobileLabel, nullptr);
+    if (!KRRecordSetValue(caller.ptr(), kKRPersonPhoneProperty, base::Value(base::RefPtr<base::Object>(phones.ptr()))))
+        return false;
+    base::Ref<UnknownCallerHost> host = base::adoptRef(new UnknownCallerHost);
+    base::RefPtr<KRUnknownPersonViewController> made = KRUnknownPersonViewController::init();
+    base::RefPtr<KRUnknownPersonViewController_Legacy> card =
+        dynamic_cast<KRUnknownPersonViewController_Legacy*>(made.get());
+    if (!card) return false;
+    card->setKinroll(db);
+    card->setUnknownPersonViewDelegate(host.ptr());
+    card->setDisplayedPerson(caller.ptr());
+    card->setPrimaryProperty(kKRPersonPhoneProperty);
+    card->setAllowsActions(true);
+    card->setAllowsAddingToKinroll(true);
+    base::Ref<tk::NavigationController> navigation = tk::NavigationController::initWithRootViewController(card.get());
+    window.setRootViewController(navigation.ptr());
+    runFor(0.5);
+    std::printf("Unknown caller %s on the legacy card (%s)\n", number.c_str(), card->className().c_str());
+    demos::writeScreenPicture(*navigation, "legacy-unknown-caller");
+
+    if (!tap(window, labelWithText(*card->view(), "Add to Existing Contact"))) return false;
+    runFor(0.5);
+    auto* picker = dynamic_cast<KRPeoplePickerNavigationController*>(navigation->presentedViewController());
+    if (!picker || !picker->membersViewController()) return false;
+    KRMembersController* members = picker->membersViewController()->membersController();
+    std::optional<tk::IndexPath> row = members->tableViewPathToMember(contact.ptr());
+    if (!row) return false;
+    members->tableView()->scrollToRowAtIndexPath_atScrollPosition_animated(*row, tk::TableViewScrollPositionTop, false);
+    members->tableView()->layoutIfNeeded();
+    members->tableView()->tapRowAtIndexPath(*row);
+    runFor(0.5);
+
+    tk::ViewController* insertEditor = picker->topViewController();
+    if (!insertEditor || insertEditor == picker->membersViewController()) return false;
+    const bool shown = fieldWithText(*insertEditor->view(), number) != nullptr;
+    std::printf("  insert editor for %s: editing %s, shows %s: %s\n",
+                KRRecordCopyCompositeName(contact.ptr()).value_or("").c_str(), insertEditor->isEditing() ? "yes" : "no",
+                number.c_str(), shown ? "yes" : "no");
+    demos::writeScreenPicture(*picker, "legacy-insert-editor");
+    tk::BarButtonItem* done = insertEditor->navigationItem()->rightBarButtonItem();
+    if (!done || !done->sendAction()) return false;
+    runFor(0.5);
+
+    if (host->resolutions != 1 || !host->resolved) return false;
+    const KRRecordID id = KRRecordGetRecordID(host->resolved.get());
+    std::printf("  the host heard the caller became record %d\n", int(id));
+    printStored(databaseDirectory, id);
+    // Left as it was for the demonstrations that follow.
+    const bool restored = numbersBefore.isAbsent()
+                              ? KRRecordRemoveValue(contact.ptr(), kKRPersonPhoneProperty)
+                              : KRRecordSetValue(contact.ptr(), kKRPersonPhoneProperty, numbersBefore);
+    window.setRootViewController(nullptr);
+    runFor(0.1);
+    return shown && id == KRRecordGetRecordID(contact.ptr()) && restored && KRKinrollSave(db);
+}
+
 }  // namespace
 
 namespace demos {
@@ -118,6 +230,7 @@ bool legacyFlowsDemo(const std::string& databaseDirectory) {
     window->makeKeyAndVisible();
 
     const bool created = createContact(databaseDirectory, db.get(), *hostScreen);
+    const bool added = addCallerToContact(databaseDirectory, db.get(), *window);
 
     window->endEditing(true);
     if (hostScreen->presentedViewController()) hostScreen->dismissViewControllerAnimated_completion(false, nullptr);
@@ -125,7 +238,7 @@ bool legacyFlowsDemo(const std::string& databaseDirectory) {
     window->setRootViewController(nullptr);
     runFor(0.1);
     base::setLinkedSDKVersion(linked);
-    return created;
+    return created && added;
 }
 
 }  // namespace demos
