@@ -60,28 +60,21 @@ void runFor(double seconds) {
     loop.run();
 }
 
-// The first text field under `view` with that placeholder, depth first.
+// The first view of class T under `view` (itself included) that `matches`, depth first.
+template <typename T> T* findView(tk::View& view, const std::function<bool(const T&)>& matches) {
+    if (auto* found = dynamic_cast<T*>(&view); found && matches(*found)) return found;
+    for (const base::Ref<tk::View>& subview : view.subviews())
+        if (T* found = findView<T>(*subview, matches)) return found;
+    return nullptr;
+}
 tk::TextField* fieldWithPlaceholder(tk::View& view, const std::string& placeholder) {
-    if (auto* field = dynamic_cast<tk::TextField*>(&view); field && field->placeholder() == placeholder) return field;
-    for (const base::Ref<tk::View>& subview : view.subviews())
-        if (tk::TextField* found = fieldWithPlaceholder(*subview, placeholder)) return found;
-    return nullptr;
+    return findView<tk::TextField>(view, [&](const tk::TextField& field) { return field.placeholder() == placeholder; });
 }
-
-// The first text field under `view` showing that text, depth first.
 tk::TextField* fieldWithText(tk::View& view, const std::string& text) {
-    if (auto* field = dynamic_cast<tk::TextField*>(&view); field && field->text() == text) return field;
-    for (const base::Ref<tk::View>& subview : view.subviews())
-        if (tk::TextField* found = fieldWithText(*subview, text)) return found;
-    return nullptr;
+    return findView<tk::TextField>(view, [&](const tk::TextField& field) { return field.text() == text; });
 }
-
-// The first label under `view` showing that text, depth first.
 tk::Label* labelWithText(tk::View& view, const std::string& text) {
-    if (auto* label = dynamic_cast<tk::Label*>(&view); label && label->text() == text) return label;
-    for (const base::Ref<tk::View>& subview : view.subviews())
-        if (tk::Label* found = labelWithText(*subview, text)) return found;
-    return nullptr;
+    return findView<tk::Label>(view, [&](const tk::Label& label) { return label.text() == text; });
 }
 
 // Taps the middle of a shown view, as a finger does.

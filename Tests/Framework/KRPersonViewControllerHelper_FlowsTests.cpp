@@ -270,13 +270,8 @@ protected:
     // The stored phone numbers of the person with that identifier, read through another handle.
     std::vector<std::string> storedNumbers(KRRecordID id) {
         Ref<KRKinroll> other = open();
-        std::vector<std::string> numbers;
         KRRecordRef person = KRKinrollGetPersonWithRecordID(other.ptr(), id);
-        if (!person) return numbers;
-        RefPtr<KRMultiValue> phones = KRRecordCopyValue(person, kKRPersonPhoneProperty).asObjectOf<KRMultiValue>();
-        for (KRIndex i = 0; phones && i < KRMultiValueGetCount(phones.get()); ++i)
-            numbers.push_back(KRMultiValueCopyValueAtIndex(phones.get(), i).stringOr(""));
-        return numbers;
+        return person ? multiStringValues(person, kKRPersonPhoneProperty) : std::vector<std::string>();
     }
     RefPtr<KRUIPerson> unknown;
 };

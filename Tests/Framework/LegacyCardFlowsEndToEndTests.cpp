@@ -171,13 +171,8 @@ protected:
     // The numbers of the person with that identifier, read through another handle.
     std::vector<std::string> storedNumbers(KRRecordID id) {
         Ref<KRKinroll> reader = open();
-        std::vector<std::string> numbers;
         KRRecordRef person = KRKinrollGetPersonWithRecordID(reader.ptr(), id);
-        if (!person) return {"(not stored)"};
-        RefPtr<KRMultiValue> phones = KRRecordCopyValue(person, kKRPersonPhoneProperty).asObjectOf<KRMultiValue>();
-        for (KRIndex i = 0; phones && i < KRMultiValueGetCount(phones.get()); ++i)
-            numbers.push_back(KRMultiValueCopyValueAtIndex(phones.get(), i).stringOr(""));
-        return numbers;
+        return person ? multiStringValues(person, kKRPersonPhoneProperty) : std::vector<std::string>{"(not stored)"};
     }
     // Taps the shown view with that text (a button, a row), as a finger does.
     void tapText(const std::string& text) {
