@@ -40,6 +40,7 @@ set(KR_PUBLIC_HEADERS
   KRNamePropertyGroup.h
   KRPersonTableViewDataSource.h
   KRPersonViewController_Legacy.h
+  KRUnknownPersonViewController_Legacy.h
   KRPersonTableViewSharingDelegate.h
   KRPersonViewControllerHelper.h
   KRPersonAdditions.h

@@ -22,4 +22,6 @@ bool showCarList(const std::string& databaseDirectory);
 bool shareFromLegacyCard(const std::string& databaseDirectory);
 bool editOnLegacyCard(const std::string& databaseDirectory);
 
+bool legacyFlowsDemo(const std::string& databaseDirectory);
+
 }  // namespace demos

@@ -5,6 +5,7 @@
 #include "KRFrameworkBundles.h"
 #include "KRHostSwitches.h"
 #include "KRNewPersonViewController.h"
+#include "KRPersonViewController_Legacy.h"
 #include "KRPrivacyAdditions.h"
 #include "KRRefreshController.h"
 
@@ -312,23 +313,27 @@ bool KRMembersViewController::showInsertEditorForPerson_animate(KRRecordRef pers
     return showCardForPerson_animate(person, animate);
 }
 
-void KRMembersViewController::insertProperty_insertValue_insertLabel(KRPropertyID* property,
-                                                                     std::optional<base::Value>* value,
-                                                                     std::optional<std::string>* label) const {
+void KRMembersViewController::insertProperty_insertValue_insertLabel(KRPropertyID* property, base::Value* value,
+                                                                     std::optional<std::string>* label) {
     if (KRAbstractViewController::behavior() != KRPeoplePickerBehaviorAddToExistingContact) return;
     if (property) *property = m_insertionProperty;
-    if (value) *value = m_insertionValue;
+    if (value) *value = m_insertionValue.value_or(base::Value());
     if (label) *label = m_insertionLabel;
 }
 
-bool KRMembersViewController::personViewController_shouldContinueAfterEditingConfirmed_forPerson(tk::ViewController*,
-                                                                                                 bool confirmed,
-                                                                                                 KRRecordRef person) {
+bool KRMembersViewController::personViewController_shouldContinueAfterEditingConfirmed_forPerson(
+    KRPersonViewController* card, bool confirmed, KRRecordRef person) {
     if (behavior() != KRPeoplePickerBehaviorAddToExistingContact) return true;
     base::Ref<KRMembersViewController> keep(*this);
     KRModel* m = KRAbstractViewController::model();
-    // Only a stored value counts as added: a refused save reports NO.
-    const bool stored = confirmed && m && KRKinrollSave(m->kinroll());
+    // Only a stored value counts as added: a refused save reports NO. A
+    // legacy card writes its own edits, the inserted value among them.
+    bool stored = false;
+    if (confirmed) {
+        if (auto* legacy = dynamic_cast<KRPersonViewController_Legacy*>(card))
+            stored = legacy->saveChangesReportingSuccess();
+        else stored = m && KRKinrollSave(m->kinroll());
+    }
     if (base::RefPtr<KRPeoplePickerNavigationController> picker = peoplePickerNavigationController())
         picker->insertEditorDidConfirm_forPerson(stored, person);
     m_insertionProperty = -1;

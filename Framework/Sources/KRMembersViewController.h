@@ -19,6 +19,7 @@
 #include "KRModelDatabaseChangeDelegate.h"
 #include "KRNewPersonViewControllerDelegate.h"
 #include "KRPeoplePickerNavigationController.h"
+#include "KRPersonEditDelegate.h"
 
 #include "Base/NotificationCenter.h"
 
@@ -45,7 +46,15 @@ class KRMembersViewController final
       public KRPeoplePickerStackMember::Opt_setStyleProvider,
       public KRPeoplePickerStackMember::Opt_setKinroll,
       public KRPeoplePickerStackMember::Opt_updateNavigationButtons,
-      public KRPeoplePickerStackMember::Opt_peoplePickerNavigationControllerNavigationBarStoppedAnimating {
+      public KRPeoplePickerStackMember::Opt_peoplePickerNavigationControllerNavigationBarStoppedAnimating,
+      // The edit delegate of the legacy cards the picker pushes.
+      public KRPersonEditDelegate,
+      public KRPersonEditDelegate::Opt_personViewController_shouldContinueAfterEditingConfirmed_forPerson,
+      public KRPersonEditDelegate::Opt_insertProperty_insertValue_insertLabel,
+      public KRPersonEditDelegate::Opt_nameUpdatedForPerson,
+      public KRPersonEditDelegate::Opt_linksUpdatedForPerson,
+      public KRPersonEditDelegate::Opt_personWasDeleted,
+      public KRPersonEditDelegate::Opt_preferredPersonDidChangeToPerson {
 public:
     static base::Ref<KRMembersViewController> initWithModel(KRModel* model);
     ~KRMembersViewController() override;
@@ -121,10 +130,11 @@ public:
     // A card's insertion edit ended: saves when confirmed and tells the
     // picker's delegate whether the person now holds the value (NO when the
     // save failed). Outside behaviour 1 the card goes on as usual (YES).
-    bool personViewController_shouldContinueAfterEditingConfirmed_forPerson(tk::ViewController* card, bool confirmed,
-                                                                            KRRecordRef person);
-    void insertProperty_insertValue_insertLabel(KRPropertyID* property, std::optional<base::Value>* value,
-                                                std::optional<std::string>* label) const;
+    bool personViewController_shouldContinueAfterEditingConfirmed_forPerson(KRPersonViewController* card, bool confirmed,
+                                                                            KRRecordRef person) override;
+    // The pending insertion, for the legacy card the picker opens in behaviour 1 (none outside it).
+    void insertProperty_insertValue_insertLabel(KRPropertyID* property, base::Value* value,
+                                                std::optional<std::string>* label) override;
 
     // Members controller.
     bool membersController_shouldAllowSelectingPersonWithRecordID(KRMembersController*, KRRecordID recordID) override;
@@ -145,10 +155,10 @@ public:
         KRPeoplePickerNavigationController* picker) override;
 
     // What the cards report.
-    void nameUpdatedForPerson(KRRecordRef person);
-    void linksUpdatedForPerson(KRRecordRef person);
-    void personWasDeleted();
-    void preferredPersonDidChangeToPerson(KRRecordRef person);
+    void nameUpdatedForPerson(KRRecordRef person) override;
+    void linksUpdatedForPerson(KRRecordRef person) override;
+    void personWasDeleted() override;
+    void preferredPersonDidChangeToPerson(KRRecordRef person) override;
     void newPersonViewController_didCompleteWithNewPerson(KRNewPersonViewController* controller,
                                                           KRRecordRef person) override;
 

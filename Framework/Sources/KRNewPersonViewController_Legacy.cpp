@@ -271,7 +271,9 @@ void KRNewPersonViewController_Legacy::loadView() {
 
 void KRNewPersonViewController_Legacy::setEditing_animated(bool editing, bool animated) {
     KRNewPersonViewController::setEditing_animated(editing, animated);
-    m_dataSource->setEditing(editing);
+    // The card's own mode switch, so that its header shows the name editor and
+    // its rows and footer follow; the bare flag would leave them in display.
+    m_dataSource->setEditing_animated(editing, animated);
 }
 
 void KRNewPersonViewController_Legacy::viewDidLoad() {

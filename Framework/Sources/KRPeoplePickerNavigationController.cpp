@@ -18,6 +18,8 @@
 #include "KRPeoplePickerNavigationControllerPromptHandler.h"
 #include "KRPersonAdditions.h"
 #include "KRRefreshController.h"
+#include "KRPersonTableViewDataSource.h"
+#include "KRPersonTableViewLinkingDelegate.h"
 #include "KRStyleProvider.h"
 #include "KRUIDataCollector.h"
 
@@ -470,8 +472,13 @@ bool KRPeoplePickerNavigationController::_pushLegacyCardForPerson(KRRecordRef pe
     card->setAllowsSounds(!forceDisableEditing && m_allowsSounds);
     card->setAllowsVibrations(!forceDisableEditing && m_allowsVibrations);
     card->setShouldShowLinkingUIOnCard(m_behavior != KRPeoplePickerBehaviorChooseCardToLink);
+    // A card in the picker that links a contact offers its Link button and names its accounts.
+    card->dataSource()->linkingDelegate()->setAppearsInLinkingPeoplePicker(m_behavior ==
+                                                                           KRPeoplePickerBehaviorChooseCardToLink);
     card->setObservesExternalChanges(false);
     card->setPersonViewDelegate(this);
+    // The list hears what the card saves and deletes, and gives an insertion editor its value.
+    card->setEditDelegate(membersViewController());
     if (m_styleProvider) card->setStyleProvider(m_styleProvider);
     m_promptHandler->applyPromptToViewController_orientation(*card, interfaceOrientation());
     pushViewController_animated(card.ptr(), true);

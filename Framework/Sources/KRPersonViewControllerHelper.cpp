@@ -139,8 +139,10 @@ void KRPersonViewControllerHelper::_updateDisplayedPeopleForcingReloadData(bool 
     if (linking) linking->reloadLinkingUI();
     std::vector<Ref<KRUIPerson>> people;
     if (m_displayedPerson) {
-        if (linking && linking->shouldShowLinkedPeople() && m_displayedPerson->linkedPeopleCount() >= 2)
-            people = m_displayedPerson->linkedPeople();
+        // The linking delegate's list, which holds a link made on the card
+        // before it is saved, so that the new record shows with the others.
+        if (linking && linking->shouldShowLinkedPeople() && linking->linkedInfos().size() >= 2)
+            people = linking->allNonUnifiedPeople();
         else people.push_back(Ref<KRUIPerson>(*m_displayedPerson));
     }
     setDisplayedPeople_forceReload(people, force);

@@ -103,6 +103,14 @@ std::string DatabaseTest::firstName(KRRecordRef person) {
     return KRRecordCopyValueUnfiltered(person, kKRPersonFirstNameProperty).stringOr("(none)");
 }
 
+std::vector<std::string> DatabaseTest::multiStringValues(KRRecordRef person, KRPropertyID property) {
+    std::vector<std::string> values;
+    base::RefPtr<KRMultiValue> list = KRRecordCopyValue(person, property).asObjectOf<KRMultiValue>();
+    for (KRIndex i = 0; list && i < KRMultiValueGetCount(list.get()); ++i)
+        values.push_back(KRMultiValueCopyValueAtIndex(list.get(), i).stringOr(""));
+    return values;
+}
+
 void DatabaseHandleTest::SetUp() {
     DatabaseTest::SetUp();
     kinroll = open();

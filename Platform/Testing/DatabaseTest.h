@@ -56,6 +56,8 @@ protected:
     static base::Value string(const std::string& text) { return base::Value(text); }
     // The stored or pending first name, "(none)" when unset.
     static std::string firstName(KRRecordRef person);
+    // The strings of a multi-value property of a person, in order; none when unset.
+    static std::vector<std::string> multiStringValues(KRRecordRef person, KRPropertyID property);
 
     // Damage, as a failing disk leaves a file: the file of the database in
     // `folder` (a path) with its 4 KB page `page` (counted from 1) zeroed.

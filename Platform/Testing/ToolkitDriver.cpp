@@ -33,6 +33,15 @@ tk::View* ToolkitDriver::tapAt(tk::Point pointInWindow) {
     return m_window.sendTapAt(pointInWindow);
 }
 
+tk::View* ToolkitDriver::tapRow(tk::TableView& table, tk::IndexPath path) {
+    table.scrollToRowAtIndexPath_atScrollPosition_animated(path, tk::TableViewScrollPositionTop, false);
+    table.layoutIfNeeded();
+    tk::TableViewCell* cell = table.cellForRowAtIndexPath(path);
+    if (!cell) return nullptr;
+    const tk::Rect bounds = cell->bounds();
+    return tapAt(cell->convertPoint_toView(tk::Point(bounds.midX(), bounds.midY()), nullptr));
+}
+
 namespace {
 // The first responder as a key input, kept alive for the key press.
 std::pair<tk::KeyInput*, base::RefPtr<tk::Responder>> keyInputOf(tk::Window& window) {

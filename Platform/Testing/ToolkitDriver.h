@@ -38,6 +38,9 @@ public:
     // Taps a point of the window, as a finger would: the deepest shown view
     // that takes touches there gets the tap. Answers that view, or nothing.
     tk::View* tapAt(tk::Point pointInWindow);
+    // Scrolls a table's row to the top, unanimated, and taps the middle of its
+    // cell. Answers the view hit, or nothing when the row has no cell.
+    tk::View* tapRow(tk::TableView& table, tk::IndexPath path);
     // Types into the first responder (a text field or text view), a character
     // at a time through its delegate. Answers characters accepted.
     size_t type(const std::string& text);

@@ -3,6 +3,7 @@
 #include "KRCapabilitiesManager.h"
 #include "KRContactsFilter.h"
 #include "KRNamePropertyGroup.h"
+#include "KRPersonTableHeaderView.h"
 #include "KRPersonTableViewDataSource.h"
 #include "KRUIPerson.h"
 
@@ -252,6 +253,28 @@ TEST_F(KRNewPersonViewController_LegacyTests, WithoutAccessTheDeniedViewShowsAnd
     type("Lena");
     done();
     EXPECT_EQ(host->heard, std::vector<std::string>{"declared Lena"});
+}
+
+// The whole card enters editing, not only the data source's flag: the header
+// shows its name editor (else nothing takes the name) and the table edits.
+TEST_F(KRNewPersonViewController_LegacyTests, TheCardsHeaderAndTableEditFromTheStartAndAfterAGrant) {
+    for (const bool grantedLater : {false, true}) {
+        SCOPED_TRACE(grantedLater ? "granted later" : "granted before");
+        KRTestSetAuthorizationStatus(grantedLater ? kKRAuthorizationStatusDenied : kKRAuthorizationStatusAuthorized);
+        editor = KRNewPersonViewController_Legacy::init();
+        editor->setKinroll(kinroll.get());
+        editor->view();
+        if (grantedLater) {
+            KRTestSetAuthorizationStatus(kKRAuthorizationStatusAuthorized);
+            editor->accessChanged();
+        }
+        ASSERT_TRUE(editor->isRealViewLoaded());
+        KRPersonTableViewDataSource* source = editor->dataSource();
+        ASSERT_TRUE(source->tableHeaderView());
+        EXPECT_TRUE(source->tableHeaderView()->isEditing());
+        ASSERT_TRUE(source->tableView());
+        EXPECT_TRUE(source->tableView()->isEditing());
+    }
 }
 
 TEST_F(KRNewPersonViewController_LegacyTests, ARestoredEditorGoesOnWithTheValuesTypedBefore) {

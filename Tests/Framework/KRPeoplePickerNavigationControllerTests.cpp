@@ -16,6 +16,9 @@
 #include "Toolkit/NavigationItem.h"
 #include "KRPeoplePickerNavigationControllerPromptHandler.h"
 #include "KRStyleProvider.h"
+#include "KRMembersViewController.h"
+#include "KRPersonTableViewDataSource.h"
+#include "KRPersonTableViewLinkingDelegate.h"
 
 #include "ContactsDatabase/KRConstants.h"
 #include "ContactsDatabase/KRRecord.h"
@@ -352,6 +355,9 @@ TEST_F(PickerTest, AnOlderHostGetsTheLegacyCardAndHearsItsValueTaps) {
         EXPECT_EQ(card->displayedPerson(), john);
         EXPECT_TRUE(card->shouldShowLinkedPeople());
         EXPECT_FALSE(card->observesExternalChanges());
+        EXPECT_FALSE(card->dataSource()->linkingDelegate()->appearsInLinkingPeoplePicker());
+        // The list hears the card's saves and deletion, and answers its insertion.
+        EXPECT_EQ(card->helper()->editDelegate(), static_cast<KRPersonEditDelegate*>(picker->membersViewController()));
         EXPECT_TRUE(card->allowsEditing());
         EXPECT_EQ(card->allowsActions(), behavior == 0);
         // Adding to an existing contact opens the card editing.

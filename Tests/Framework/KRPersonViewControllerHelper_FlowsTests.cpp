@@ -68,6 +68,36 @@ TEST_F(KRPersonViewControllerHelperLinkingTests, LinkThenDoneCommitsTheLink) {
     EXPECT_EQ(storedLinks(ann[0].ptr()), (std::set<std::string>{"Ann", "Ann W", "Bob"}));
 }
 
+// On a card that shows linked people, the picked record joins the shown
+// people and the table's linked rows at once, so that the animated end of
+// editing takes the rows the table holds.
+TEST_F(KRPersonViewControllerHelperLinkingTests, ALinkOnACardShowingLinkedPeopleShowsTheRecordBeforeItIsSaved) {
+    std::vector<Ref<KRRecord>> ann = linkedRecords({{"Ann", nullptr}, {"Ann W", work}});
+    Ref<KRRecord> bob = addPerson(kinroll.get(), Saving::Saved, "Bob", "", club);
+    runUntilIdle();
+    show(ann[0].ptr(), true);
+    navigation = tk::NavigationController::initWithRootViewController(card.get());
+    driver->show(navigation.get());
+    driver->settle();
+    card->setEditing_animated(true, false);
+    tk::TableView* table = card->dataSource()->tableView();
+    const int64_t section = card->dataSource()->indexOfLinkingUISectionWhenEditing(true);
+    ASSERT_NE(section, kKRPersonTableNotFound);
+    const int64_t rowsBefore = table->numberOfRowsInSection(section);
+
+    requestPicker();
+    ASSERT_TRUE(presented());
+    card->helper()->peoplePickerNavigationController_requestedLinkForPerson(presented(), bob.ptr());
+    driver->settle();
+    EXPECT_EQ(card->helper()->displayedPeople().size(), 3u);
+    EXPECT_EQ(table->numberOfRowsInSection(section), rowsBefore + 1);
+
+    card->setEditing_animated(false, true);
+    driver->settle();
+    EXPECT_FALSE(card->isEditing());
+    EXPECT_EQ(storedLinks(ann[0].ptr()), (std::set<std::string>{"Ann", "Ann W", "Bob"}));
+}
+
 TEST_F(KRPersonViewControllerHelperLinkingTests, APickerClosedBehindTheCardsBackIsForgottenAndCancelClosesIt) {
     Ref<KRRecord> ann = addPerson(kinroll.get(), Saving::Saved, "Ann");
     runUntilIdle();
@@ -240,13 +270,8 @@ protected:
     // The stored phone numbers of the person with that identifier, read through another handle.
     std::vector<std::string> storedNumbers(KRRecordID id) {
         Ref<KRKinroll> other = open();
-        std::vector<std::string> numbers;
         KRRecordRef person = KRKinrollGetPersonWithRecordID(other.ptr(), id);
-        if (!person) return numbers;
-        RefPtr<KRMultiValue> phones = KRRecordCopyValue(person, kKRPersonPhoneProperty).asObjectOf<KRMultiValue>();
-        for (KRIndex i = 0; phones && i < KRMultiValueGetCount(phones.get()); ++i)
-            numbers.push_back(KRMultiValueCopyValueAtIndex(phones.get(), i).stringOr(""));
-        return numbers;
+        return person ? multiStringValues(person, kKRPersonPhoneProperty) : std::vector<std::string>();
     }
     RefPtr<KRUIPerson> unknown;
 };

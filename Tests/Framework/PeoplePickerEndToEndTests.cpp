@@ -116,13 +116,8 @@ protected:
     }
     // Taps a shown row, as a finger does: at the middle of its cell on the screen.
     void tapRow(tk::TableView& table, tk::IndexPath path) {
-        table.scrollToRowAtIndexPath_atScrollPosition_animated(path, tk::TableViewScrollPositionTop, false);
-        table.layoutIfNeeded();
-        tk::TableViewCell* cell = table.cellForRowAtIndexPath(path);
-        ASSERT_TRUE(cell);
-        const tk::Rect bounds = cell->bounds();
-        tk::View* hit = driver->tapAt(cell->convertPoint_toView(tk::Point(bounds.midX(), bounds.midY()), nullptr));
-        ASSERT_TRUE(hit && hit->isDescendantOfView(cell));
+        tk::View* hit = driver->tapRow(table, path);
+        ASSERT_TRUE(hit && hit->isDescendantOfView(table.cellForRowAtIndexPath(path)));
     }
     KRContactViewController* topCard() { return dynamic_cast<KRContactViewController*>(picker->topViewController()); }
 
