@@ -21,7 +21,6 @@ bool showLegacySections(const std::string& databaseDirectory);
 bool showCarList(const std::string& databaseDirectory);
 bool shareFromLegacyCard(const std::string& databaseDirectory);
 bool editOnLegacyCard(const std::string& databaseDirectory);
-
 bool legacyFlowsDemo(const std::string& databaseDirectory);
 
 }  // namespace demos

@@ -429,7 +429,6 @@ int main(int argc, char** argv) {
         {"the car list", [&] { return demos::showCarList(directory); }},
         {"sharing from the legacy card", [&] { return demos::shareFromLegacyCard(directory); }},
         {"editing on the legacy card", [&] { return demos::editOnLegacyCard(directory); }},
-
         {"the legacy card's flows", [&] { return demos::legacyFlowsDemo(directory); }},
     };
     std::vector<std::string> empty;
