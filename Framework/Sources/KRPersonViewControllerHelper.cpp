@@ -139,6 +139,9 @@ void KRPersonViewControllerHelper::_updateDisplayedPeopleForcingReloadData(bool 
     if (linking) linking->reloadLinkingUI();
     std::vector<Ref<KRUIPerson>> people;
     if (m_displayedPerson) {
+        // The displayed person keeps the links read now, so that when her own
+        // record is deleted the records linked to her can still be found.
+        (void)m_displayedPerson->linkedPeople();
         // The linking delegate's list, which holds a link made on the card
         // before it is saved, so that the new record shows with the others.
         if (linking && linking->shouldShowLinkedPeople() && linking->linkedInfos().size() >= 2)
