@@ -166,7 +166,7 @@ class KRPersonViewControllerHelper
           Opt_peoplePickerNavigationController_insertEditorDidConfirm_forPerson,
       public KRNewPersonViewControllerDelegate,
       public KRNewPersonViewControllerDelegate::Opt_newPersonViewController_didCompleteWithNewPerson_informDelegate,
-// ---- end of the unknown card's flows
+      // ---- end of the unknown card's flows
       // ---- Related names and linked cards (KRPersonViewControllerHelper_LinkedCards.cpp)
       public KRPeoplePickerNavigationControllerDelegate::
           Opt_peoplePickerNavigationController_shouldContinueAfterSelectingPerson,
