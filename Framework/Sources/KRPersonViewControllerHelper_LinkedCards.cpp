@@ -28,20 +28,6 @@ namespace {
 
 // A plain people picker on the helper's handle, answering to the helper, in
 // the card's style when the style goes along with the card's actions.
-Ref<KRPeoplePickerNavigationController> newPeoplePickerOfHelper(KRPersonViewControllerHelper& helper) {
-    Ref<KRPeoplePickerNavigationController> picker =
-        KRPeoplePickerNavigationController::initWithKinroll(helper.kinroll());
-    KRStyleProviderProtocol* style = helper.styleProvider();
-    if (style && style->shouldPropagateStylesThroughUnknownPersonActions()) picker->setStyleProvider(style);
-    else picker->setStyleProvider(KRStyleProvider::defaultStyleProvider().ptr());
-    picker->setPeoplePickerDelegate(&helper);
-    return picker;
-}
-
-bool isOnScreen(const KRPeoplePickerNavigationController* picker) {
-    return picker && (picker->presentingViewController() || picker->isBeingPresented());
-}
-
 KRPersonTableAction::Selector preferredCardSelector() {
     return KR_TABLE_ACTION_SELECTOR(KRPersonViewControllerHelper, setAsPreferredCardForName);
 }
@@ -57,12 +43,9 @@ bool KRPersonViewControllerHelper::presentPeoplePickerNavigationControllerForRel
     if (!row) return false;
     // A second tap while the picker is up changes nothing; one that went
     // away without a word is forgotten.
-    const bool inPopover = m_presentationPopover && m_presentationPopover->isPopoverVisible() &&
-                           m_presentationPopover->contentViewController() == m_relatedNamesPeoplePicker.get();
-    if (inPopover || isOnScreen(m_relatedNamesPeoplePicker.get())) return false;
-    if (m_relatedNamesPeoplePicker) m_relatedNamesPeoplePicker->setPeoplePickerDelegate(nullptr);
+    if (keepPeoplePickerWhileShown(m_relatedNamesPeoplePicker)) return false;
     Ref keep(*this);
-    Ref<KRPeoplePickerNavigationController> picker = newPeoplePickerOfHelper(*this);
+    Ref<KRPeoplePickerNavigationController> picker = _preparePeoplePicker();
     picker->setBehavior(0);
     m_relatedNamesPeoplePicker = picker.ptr();
     m_relatedNameCellContentView = row;
