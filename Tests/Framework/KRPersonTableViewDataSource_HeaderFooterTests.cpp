@@ -150,6 +150,35 @@ TEST_F(KRPersonTableViewDataSourceHeaderFooterTest, TheTableHeaderIsTheFittedHea
     EXPECT_EQ(card.message(), std::optional<std::string>("Work"));
 }
 
+// Edit grows the header to hold the name editor and Done shrinks it again; the
+// table's header follows in both modes, with or without animation, so that the
+// first row never covers the header.
+TEST_F(KRPersonTableViewDataSourceHeaderFooterTest, TheTableHeaderFollowsTheHeaderAcrossEditAndDone) {
+    for (const bool animated : {true, false}) {
+        SCOPED_TRACE(animated ? "animated" : "not animated");
+        KRPersonTableViewDataSource& card = show({person("Ada", {"555-0100"})});
+        card.setAllowsEditing(true);
+        KRPersonTableHeaderView* header = card.tableHeaderView();
+        ASSERT_NE(header, nullptr);
+        const float displayHeight = header->frame().size.height;
+        for (const bool editing : {true, false}) {
+            SCOPED_TRACE(editing ? "Edit" : "Done");
+            card.setEditing_animated(editing, animated);
+            advanceBy(1);
+            table->layoutIfNeeded();
+            if (editing) EXPECT_GT(header->frame().size.height, displayHeight);
+            else EXPECT_FLOAT_EQ(header->frame().size.height, displayHeight);
+            EXPECT_FLOAT_EQ(tableHeaderHeight(), header->frame().size.height + 7);
+            EXPECT_FLOAT_EQ(card.lastReturnedHeaderHeight(), tableHeaderHeight());
+            ASSERT_GT(table->numberOfSections(), 0);
+            ASSERT_GT(table->numberOfRowsInSection(0), 0);
+            EXPECT_GE(table->rectForRowAtIndexPath(tk::IndexPath(0, 0)).minY(),
+                      header->convertRect_toView(header->bounds(), table.get()).maxY());
+        }
+        releaseTestObjects();
+    }
+}
+
 TEST_F(KRPersonTableViewDataSourceHeaderFooterTest, AHeaderThatDoesNotScrollGoesToTheControllerAndTakesNoRoomInTheTable) {
     style->scrolls = false;
     KRPersonTableViewDataSource& card = show({person("Ada")});
