@@ -28,6 +28,9 @@ void KRPersonTableFooterView::setDeleteActionWithTitle_target_selector_animated(
     if (!m_deleteView) {
         m_deleteView = tk::View::initWithFrame(deleteViewFrame());
         m_deleteView->setAlpha(m_editing ? 1 : 0);
+        // Laid out only while editing: it stretches with the footer, which may
+        // have been made before the table gave it a width.
+        m_deleteView->setAutoresizingMask(tk::ViewAutoresizingFlexibleWidth);
         addSubview(m_deleteView.get());
     }
     removeDeleteAction();
@@ -36,6 +39,7 @@ void KRPersonTableFooterView::setDeleteActionWithTitle_target_selector_animated(
     m_deleteAction->setDelegate(this);
     tk::Button* button = m_deleteAction->button();
     button->setFrame(m_deleteView->bounds());
+    button->setAutoresizingMask(tk::ViewAutoresizingFlexibleWidth);
     m_deleteView->addSubview(button);
     setNeedsLayout();
 }

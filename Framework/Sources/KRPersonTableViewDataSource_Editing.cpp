@@ -110,6 +110,10 @@ void KRPersonTableViewDataSource::setEditing_animated(bool editing, bool animate
             m_tableView->setEditing_animated(editing, true);
             updateHeadersAndFootersForEditing_animated(editing, true);
             m_tableView->endUpdates();
+            // The header was placed without telling the table; the table takes the
+            // new height only when handed it, so hand it over now that the rows have
+            // their new index paths (a reload does this for the switch without animation).
+            supplyHeaderViewToTable();
             tk::View::commitAnimations();
         } else {
             m_editing = editing;

@@ -100,6 +100,8 @@ protected:
         source->setDelegate(delegate.ptr());
         source->setPeople(std::move(people));
         source->setDisplayedProperties_andRefreshUI(std::move(properties), false);
+        // The controller allows deletion while it loads, before the card has its table.
+        if (allowsDeletionBeforeTable) source->setAllowsDeletion(true);
         root = tk::ViewController::create();
         driver->show(root.get());
         table = KRPersonTableView::initWithFrame(tk::makeRect(0, 0, 320, 480));
@@ -115,6 +117,7 @@ protected:
         return header ? header->frame().size.height : -1;
     }
 
+    bool allowsDeletionBeforeTable = false;
     Ref<CardStyle> style = CardStyle::create();
     Ref<RecordingDataSourceDelegate> delegate = RecordingDataSourceDelegate::make();
     RefPtr<KRPersonTableViewDataSource> source;
@@ -148,6 +151,35 @@ TEST_F(KRPersonTableViewDataSourceHeaderFooterTest, TheTableHeaderIsTheFittedHea
     EXPECT_FLOAT_EQ(tableHeaderHeight(), header->frame().size.height + 7);
     EXPECT_EQ(delegate->count(kHeightChanged), 1u);
     EXPECT_EQ(card.message(), std::optional<std::string>("Work"));
+}
+
+// Edit grows the header to hold the name editor and Done shrinks it again; the
+// table's header follows in both modes, with or without animation, so that the
+// first row never covers the header.
+TEST_F(KRPersonTableViewDataSourceHeaderFooterTest, TheTableHeaderFollowsTheHeaderAcrossEditAndDone) {
+    for (const bool animated : {true, false}) {
+        SCOPED_TRACE(animated ? "animated" : "not animated");
+        KRPersonTableViewDataSource& card = show({person("Ada", {"555-0100"})});
+        card.setAllowsEditing(true);
+        KRPersonTableHeaderView* header = card.tableHeaderView();
+        ASSERT_NE(header, nullptr);
+        const float displayHeight = header->frame().size.height;
+        for (const bool editing : {true, false}) {
+            SCOPED_TRACE(editing ? "Edit" : "Done");
+            card.setEditing_animated(editing, animated);
+            advanceBy(1);
+            table->layoutIfNeeded();
+            if (editing) EXPECT_GT(header->frame().size.height, displayHeight);
+            else EXPECT_FLOAT_EQ(header->frame().size.height, displayHeight);
+            EXPECT_FLOAT_EQ(tableHeaderHeight(), header->frame().size.height + 7);
+            EXPECT_FLOAT_EQ(card.lastReturnedHeaderHeight(), tableHeaderHeight());
+            ASSERT_GT(table->numberOfSections(), 0);
+            ASSERT_GT(table->numberOfRowsInSection(0), 0);
+            EXPECT_GE(table->rectForRowAtIndexPath(tk::IndexPath(0, 0)).minY(),
+                      header->convertRect_toView(header->bounds(), table.get()).maxY());
+        }
+        releaseTestObjects();
+    }
 }
 
 TEST_F(KRPersonTableViewDataSourceHeaderFooterTest, AHeaderThatDoesNotScrollGoesToTheControllerAndTakesNoRoomInTheTable) {
@@ -222,6 +254,27 @@ TEST_F(KRPersonTableViewDataSourceHeaderFooterTest, TheDeleteButtonCountsThePeop
             action->buttonClicked(nullptr);
             EXPECT_EQ(delegate->count("personTableViewDataSourceSelectedDeletePerson"), 1u);
         }
+    }
+}
+
+// The footer is made as wide as the table, 0 before the card has one: the delete
+// view made then must still stretch with the footer, hidden or shown.
+TEST_F(KRPersonTableViewDataSourceHeaderFooterTest, TheDeleteViewSpansTheFooterInBothModes) {
+    allowsDeletionBeforeTable = true;
+    KRPersonTableViewDataSource& card = show({person("Ada")});
+    KRPersonTableFooterView* footer = card.tableFooterView();
+    ASSERT_NE(footer, nullptr);
+    ASSERT_NE(footer->deleteView(), nullptr);
+    ASSERT_NE(footer->deleteAction(), nullptr);
+    EXPECT_FLOAT_EQ(footer->frame().width(), 320);
+    for (const bool editing : {false, true, false}) {
+        SCOPED_TRACE(editing ? "editing" : "not editing");
+        card.setEditing_animated(editing, true);
+        advanceBy(1);
+        table->layoutIfNeeded();
+        EXPECT_EQ(footer->deleteView()->frame(), footer->deleteViewFrame());
+        EXPECT_GT(footer->deleteView()->frame().width(), 0);
+        EXPECT_EQ(footer->deleteAction()->button()->frame(), footer->deleteView()->bounds());
     }
 }
 
