@@ -130,10 +130,13 @@ private:
         m_root = pattern;
         KRInitialize();
         base::Preferences::setRoot(m_root / "preferences");
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(shared().m_root, ignored);
-        });
+    }
+    // Destroyed at exit. (An exit handler registered from the constructor
+    // would run after this destructor and find the path already gone, which
+    // left every run's databases behind.)
+    ~ScratchDatabases() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_root, ignored);
     }
 
     std::filesystem::path m_root;

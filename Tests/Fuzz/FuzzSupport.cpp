@@ -33,9 +33,13 @@ const std::filesystem::path& scratchDirectory() {
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         if (!mkdtemp(buffer.data())) fail("cannot make a scratch folder", pattern);
-        std::atexit(&removeScratchDirectory);
         return std::filesystem::path(buffer.data());
     }();
+    // Registered once the path is built, so that the clean-up runs before the
+    // path is destroyed at exit (registered from inside its initialiser, it
+    // ran after and left every run's folder behind).
+    static const bool removedAtExit = std::atexit(&removeScratchDirectory) == 0;
+    (void)removedAtExit;
     return path;
 }
 
