@@ -32,6 +32,16 @@ using card_bench_actions::Target;
 // Values per property and person giving the card about 200 values.
 constexpr int kValuesPerPropertyAndPerson = 12;
 
+// The card's people on an editable data source with the default properties.
+void showCard(KRPersonTableViewDataSource& source, const linked_card_bench::LinkedCard& card) {
+    source.setKinroll(card.kinroll.ptr());
+    source.setStyleProvider(KRStyleProvider::defaultStyleProvider());
+    source.setPeople(card.people);
+    source.setDisplayedProperties_andRefreshUI(KRPersonAdditions::copyDefaultDisplayedProperties(), false);
+    source.resetPropertyGroupStores();
+    source.setAllowsEditing(true);
+}
+
 void BM_SwitchEditingOnALargeLinkedCard(benchmark::State& state) {
     KRInitialize();
     base::RunLoop::main().adoptCurrentThreadAsMain();
@@ -42,12 +52,7 @@ void BM_SwitchEditingOnALargeLinkedCard(benchmark::State& state) {
         Ref<Target> target = base::makeRef<Target>();
         Ref<tk::TableView> table =
             tk::TableView::initWithFrame_style(tk::makeRect(0, 0, 320, 548), tk::TableViewStyleGrouped);
-        source->setKinroll(card.kinroll.ptr());
-        source->setStyleProvider(KRStyleProvider::defaultStyleProvider());
-        source->setPeople(card.people);
-        source->setDisplayedProperties_andRefreshUI(KRPersonAdditions::copyDefaultDisplayedProperties(), false);
-        source->resetPropertyGroupStores();
-        source->setAllowsEditing(true);
+        showCard(*source, card);
         source->setAllowsActions(true);
         addAction(*source, *target, "top", -1, kKRPersonTableActionGroupingTop);
         addAction(*source, *target, "email inline", kKRPersonEmailProperty, kKRPersonTableActionGroupingInline);
@@ -93,12 +98,7 @@ void BM_KeystrokeInAValueRowOfALargeLinkedCard(benchmark::State& state) {
         Ref<KRPersonTableViewDataSource> source = KRPersonTableViewDataSource::init();
         Ref<tk::TableView> table =
             tk::TableView::initWithFrame_style(tk::makeRect(0, 0, 320, 548), tk::TableViewStyleGrouped);
-        source->setKinroll(card.kinroll.ptr());
-        source->setStyleProvider(KRStyleProvider::defaultStyleProvider());
-        source->setPeople(card.people);
-        source->setDisplayedProperties_andRefreshUI(KRPersonAdditions::copyDefaultDisplayedProperties(), false);
-        source->resetPropertyGroupStores();
-        source->setAllowsEditing(true);
+        showCard(*source, card);
         source->setTableView(table);
         table->reloadData();
         source->setEditing_animated(true, false);
