@@ -578,8 +578,10 @@ private:
     template <typename Opt> Opt* owner() const { return base::implements<Opt>(viewController()); }
     void favoritesListChanged();
     void dismissPresentationPopover();
+    // The new presentation popover. Without re-anchoring it is not brought
+    // back at the row's view after a rotation.
     void presentInPopover(tk::ViewController* content, tk::View* anchor, std::optional<tk::IndexPath> row,
-                          unsigned directions);
+                          unsigned directions, std::optional<tk::Size> size = std::nullopt, bool reanchors = true);
     KRPersonViewControllerDelegate* personViewDelegate() const;
     void tellDelegatesScrollViewLoaded();
     bool isNoteProperty(KRPropertyID property) const;

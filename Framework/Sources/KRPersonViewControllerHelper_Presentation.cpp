@@ -171,7 +171,8 @@ void KRPersonViewControllerHelper::kr_updatePopoverSize() {
 // ---- Popovers -----------------------------------------------------------------------------
 
 void KRPersonViewControllerHelper::presentInPopover(tk::ViewController* content, tk::View* anchor,
-                                                    std::optional<tk::IndexPath> row, unsigned directions) {
+                                                    std::optional<tk::IndexPath> row, unsigned directions,
+                                                    std::optional<tk::Size> size, bool reanchors) {
     if (m_presentationPopover) m_presentationPopover->setDelegate(nullptr);
     m_presentationPopover = tk::PopoverController::initWithContentViewController(content);
     m_presentationPopover->setDelegate(this);
@@ -180,8 +181,9 @@ void KRPersonViewControllerHelper::presentInPopover(tk::ViewController* content,
     if (row && m_controllerTableView)
         if (tk::TableViewCell* cell = m_controllerTableView->cellForRowAtIndexPath(*row))
             if (anchor) m_popoverViewInCellPath = KRUIViewIndexPathDrillDown::krIndexPathOfSubview(*cell, *anchor);
+    if (size) m_presentationPopover->setPopoverContentSize_animated(*size, false);
     KRPopoverManager::popoverController_presentPopoverFromView_permittedArrowDirections_animated_representDelegate(
-        m_presentationPopover.get(), anchor, directions, true, this);
+        m_presentationPopover.get(), anchor, directions, true, reanchors ? this : nullptr);
 }
 
 void KRPersonViewControllerHelper::dismissPresentationPopover() {

@@ -199,14 +199,7 @@ void KRPersonViewControllerHelper::presentUnknownCardFlowInPopover(tk::ViewContr
     tk::View* anchor = shownViewOfSender(sender);
     if (!anchor) anchor = viewForActionSheet();
     if (!anchor) return;
-    if (m_presentationPopover) m_presentationPopover->setDelegate(nullptr);
-    m_presentationPopover = tk::PopoverController::initWithContentViewController(presented);
-    m_presentationPopover->setDelegate(this);
-    m_popoverCellIndexPath.reset();
-    m_popoverViewInCellPath.clear();
-    if (size) m_presentationPopover->setPopoverContentSize_animated(*size, false);
-    KRPopoverManager::popoverController_presentPopoverFromView_permittedArrowDirections_animated_representDelegate(
-        m_presentationPopover.get(), anchor, tk::PopoverArrowDirectionAny, true, nullptr);
+    presentInPopover(presented, anchor, std::nullopt, tk::PopoverArrowDirectionAny, size, false);
 }
 
 void KRPersonViewControllerHelper::dismissPresentationOf(tk::ViewController* presented) {
